@@ -1,4 +1,5 @@
 # Build helpers shared by every subsystem folder.
+find_package(GTest REQUIRED)
 include(GoogleTest)
 find_package(Threads REQUIRED)
 
@@ -15,8 +16,15 @@ endif()
 
 # ov_library(<name> <sources...>): one static library of system code. System code runs without
 # exceptions; includes are written from src/ ("vos/ov_vos_queue.h").
+# A folder may declare its library before its first module lands and add sources later with
+# target_sources; until then the library builds from one empty unit.
 function(ov_library name)
-  add_library(${name} STATIC ${ARGN})
+  set(sources ${ARGN})
+  if(NOT sources)
+    set(sources ${PROJECT_BINARY_DIR}/ov_empty_unit.cpp)
+    file(WRITE ${sources} "// Placeholder unit of a library whose modules have not landed yet.\n")
+  endif()
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>)
 endfunction()
