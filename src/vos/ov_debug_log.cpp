@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <pthread.h>
-#include <sys/time.h>
 
 #include "vos/ov_assert.h"
+#include "vos/ov_vos_mutex.h"
+#include "vos/ov_vos_thread.h"
+#include "vos/ov_vos_time.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr uint32_t kForwardFromLevel = kov_log_info;
 uint32_t s_threshold = kDefaultThreshold;
 tOvDebugLogForwardHook s_forward_hook = nullptr;
 bool s_lock_on = false;
-pthread_mutex_t s_serial_logs;
+sOvVosMutex s_serial_logs;
 
 char prv_level_letter(uint32_t level) {
     switch (level) {
@@ -34,22 +35,22 @@ char prv_level_letter(uint32_t level) {
 }
 
 // "[L][hh:mm:ss.mmm][thread] ": the local time of day of the current UTC time with its
-// milliseconds; the desktop's threads have no name, so the column stays empty.
+// milliseconds, and the thread's name (empty on the desktop, so the column reads "[]").
 void prv_format_prefix(uint32_t level, char prefix[kPrefixSize]) {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    time_t seconds = now.tv_sec;
+    uint16_t milliseconds = 0;
+    time_t seconds = (time_t)Ov_Vos_TimeGetUtc(&milliseconds);
     struct tm local;
     localtime_r(&seconds, &local);
     const char *thread_name = "";
-    int name_length = 0;
+    uint32_t name_length = 0;
+    Ov_Vos_ThreadGetCurrentName(&thread_name, &name_length);
     snprintf(prefix, kPrefixSize, "[%c][%02u:%02u:%02u.%03u][%-*s] ", prv_level_letter(level),
              (unsigned)local.tm_hour, (unsigned)local.tm_min, (unsigned)local.tm_sec,
-             (unsigned)(now.tv_usec / 1000), name_length, thread_name);
+             (unsigned)milliseconds, (int)name_length, thread_name ? thread_name : "");
 }
 
 void prv_write_line(const char *prefix, const char *format, va_list args) {
-    if (s_lock_on) pthread_mutex_lock(&s_serial_logs);
+    if (s_lock_on) Ov_Vos_MutexLock(&s_serial_logs, kOvVosWaitForever);
     // The stream's own lock keeps each line whole even while the log lock is off.
     flockfile(stdout);
     fputs(prefix, stdout);
@@ -57,7 +58,7 @@ void prv_write_line(const char *prefix, const char *format, va_list args) {
     fputs("\r\n", stdout);
     fflush(stdout);
     funlockfile(stdout);
-    if (s_lock_on) pthread_mutex_unlock(&s_serial_logs);
+    if (s_lock_on) Ov_Vos_MutexUnlock(&s_serial_logs);
 }
 
 } // namespace
@@ -105,11 +106,8 @@ void Ov_DebugLog_SetLevel(uint32_t level) {
 uint32_t Ov_DebugLog_GetLevel() { return s_threshold; }
 
 void Ov_DebugLog_Init() {
-    pthread_mutexattr_t attributes;
-    OV_ASSERT_FATAL(pthread_mutexattr_init(&attributes) == 0);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    OV_ASSERT_FATAL(pthread_mutex_init(&s_serial_logs, &attributes) == 0);
-    pthread_mutexattr_destroy(&attributes);
+    // A failure to create the mutex is fatal inside the create call.
+    Ov_Vos_MutexCreate(&s_serial_logs, "serial_logs");
     s_lock_on = true;
 }
 

@@ -21,6 +21,7 @@ enum eOvStatus : uint32_t {
     kov_devbridge_not_initialised = 15,
     kov_list_corrupt = 16,
     kov_eviction_refused = 17,
+    kov_not_ready = 18, // not ready, or shutting down
     kov_buffer_too_small = 22,
     kov_queue_full = 256,  // the queue's ring is full; the message was not stored
     kov_queue_empty = 257, // a receive with time-out 0 found the queue empty

@@ -1,0 +1,7 @@
+// Jobs handed to the service thread; on the desktop they run at once on the caller.
+#include "vos/ov_service_thread.h"
+
+bool Ov_ServiceThread_Run(tOvServiceThreadJob job, void *argument) {
+    if (job) job(argument);
+    return true;
+}
