@@ -1,0 +1,120 @@
+// Objects, lexical environments, property pairs and property descriptors.
+#pragma once
+
+#include "js/engine/ecma_globals.h"
+#include "js/engine/ecma_value.h"
+
+// ---- Objects and environments ----
+ecma_object_t *ecma_create_object(ecma_object_t *prototype_p, size_t ext_size,
+                                  ecma_object_type_t type);
+ecma_object_t *ecma_create_decl_lex_env(ecma_object_t *outer_p);
+ecma_object_t *ecma_create_object_lex_env(ecma_object_t *outer_p, ecma_object_t *binding_p,
+                                          ecma_object_type_t type);
+
+inline bool ecma_is_lexical_environment(const ecma_object_t *obj) {
+    return (obj->type_flags_refs &
+            (ECMA_OBJECT_TYPE_MASK | ECMA_OBJECT_FLAG_BUILT_IN_OR_LEXICAL_ENV)) >
+           ECMA_LEXICAL_ENVIRONMENT_TYPE_START;
+}
+inline ecma_object_type_t ecma_get_object_type(const ecma_object_t *obj) {
+    return (ecma_object_type_t)(obj->type_flags_refs & ECMA_OBJECT_TYPE_MASK);
+}
+inline ecma_object_type_t ecma_get_lex_env_type(const ecma_object_t *env) {
+    return (ecma_object_type_t)(env->type_flags_refs & ECMA_OBJECT_TYPE_MASK);
+}
+inline bool ecma_get_object_extensible(const ecma_object_t *obj) {
+    return (obj->type_flags_refs & ECMA_OBJECT_FLAG_EXTENSIBLE) != 0;
+}
+inline void ecma_set_object_extensible(ecma_object_t *obj, bool extensible) {
+    if (extensible)
+        obj->type_flags_refs |= ECMA_OBJECT_FLAG_EXTENSIBLE;
+    else
+        obj->type_flags_refs &= (uint16_t)~ECMA_OBJECT_FLAG_EXTENSIBLE;
+}
+inline bool ecma_get_object_is_builtin(const ecma_object_t *obj) {
+    return (obj->type_flags_refs & ECMA_OBJECT_FLAG_BUILT_IN_OR_LEXICAL_ENV) != 0;
+}
+inline void ecma_set_object_is_builtin(ecma_object_t *obj) {
+    obj->type_flags_refs |= ECMA_OBJECT_FLAG_BUILT_IN_OR_LEXICAL_ENV;
+}
+inline ecma_object_t *ecma_get_object_prototype(const ecma_object_t *obj) {
+    return qmem_get_pointer<ecma_object_t>(obj->u2_cp);
+}
+inline void ecma_set_object_prototype(ecma_object_t *obj, const ecma_object_t *proto_p) {
+    obj->u2_cp = qmem_compress_pointer(proto_p);
+}
+inline ecma_object_t *ecma_get_lex_env_outer_reference(const ecma_object_t *env) {
+    return qmem_get_pointer<ecma_object_t>(env->u2_cp);
+}
+inline ecma_object_t *ecma_get_lex_env_binding_object(const ecma_object_t *env) {
+    return qmem_get_pointer<ecma_object_t>(env->u1_cp);
+}
+inline ecma_property_header_t *ecma_get_property_list(const ecma_object_t *obj) {
+    return qmem_get_pointer<ecma_property_header_t>(obj->u1_cp);
+}
+
+// The built-in extension of a built-in object, or null.
+ecma_built_in_props_t *ecma_get_built_in_props(ecma_object_t *obj);
+// The built-in id, 60 when the object is not a built-in.
+uint8_t ecma_get_object_builtin_id(ecma_object_t *obj);
+// Size of the object's block, by kind.
+size_t ecma_object_get_size(ecma_object_t *obj);
+
+// ---- Properties ----
+inline uint8_t ecma_property_get_type(ecma_property_t prop) {
+    return prop & ECMA_PROPERTY_TYPE_MASK;
+}
+inline bool ecma_is_property_configurable(ecma_property_t p) {
+    return (p & ECMA_PROPERTY_FLAG_CONFIGURABLE) != 0;
+}
+inline bool ecma_is_property_enumerable(ecma_property_t p) {
+    return (p & ECMA_PROPERTY_FLAG_ENUMERABLE) != 0;
+}
+inline bool ecma_is_property_writable(ecma_property_t p) {
+    return (p & ECMA_PROPERTY_FLAG_WRITABLE) != 0;
+}
+void ecma_set_property_writable_attr(ecma_property_t *prop_p, bool value);
+void ecma_set_property_enumerable_attr(ecma_property_t *prop_p, bool value);
+void ecma_set_property_configurable_attr(ecma_property_t *prop_p, bool value);
+
+// The value word of a slot lies at its type byte address plus 7, rounded down to 4.
+inline ecma_value_t *ecma_property_value_ptr(ecma_property_t *prop_p) {
+    return (ecma_value_t *)(((uintptr_t)prop_p + 7) & ~(uintptr_t)3);
+}
+inline ecma_property_pair_t *ecma_property_pair_of(ecma_property_t *prop_p) {
+    return (ecma_property_pair_t *)((uintptr_t)prop_p & ~(uintptr_t)1);
+}
+inline uint32_t ecma_property_slot_index(ecma_property_t *prop_p) {
+    return (uint32_t)((uintptr_t)prop_p & 1u);
+}
+
+ecma_value_t *ecma_create_named_data_property(ecma_object_t *obj, ecma_string_t *name_p,
+                                              uint8_t flags, ecma_property_t **out_prop_p);
+ecma_value_t *ecma_create_named_accessor_property(ecma_object_t *obj, ecma_string_t *name_p,
+                                                  ecma_object_t *get_p, ecma_object_t *set_p,
+                                                  uint8_t flags, ecma_property_t **out_prop_p);
+ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *name_p);
+ecma_value_t *ecma_get_named_data_property(ecma_object_t *obj, ecma_string_t *name_p);
+void ecma_named_data_property_assign_value(ecma_object_t *obj, ecma_value_t *value_p,
+                                           ecma_value_t value);
+ecma_object_t *ecma_get_named_accessor_property_getter(const ecma_value_t *value_p);
+ecma_object_t *ecma_get_named_accessor_property_setter(const ecma_value_t *value_p);
+void ecma_set_named_accessor_property_getter(ecma_object_t *obj, ecma_value_t *value_p,
+                                             ecma_object_t *get_p);
+void ecma_set_named_accessor_property_setter(ecma_object_t *obj, ecma_value_t *value_p,
+                                             ecma_object_t *set_p);
+void ecma_delete_property(ecma_object_t *obj, ecma_value_t *value_p);
+uint32_t ecma_delete_array_properties(ecma_object_t *obj, uint32_t new_length, uint32_t old_length);
+// Releases a slot's name and, for data, its value, and marks it free.
+void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair_p, uint32_t index);
+
+// The name held by a slot as an engine string with one reference (direct strings unchanged).
+ecma_string_t *ecma_string_from_property_name(ecma_property_t prop, uint16_t name_cp);
+uint16_t ecma_string_get_property_name_hash(ecma_property_t prop, uint16_t name_cp);
+uint32_t ecma_string_get_property_index(ecma_property_t prop, uint16_t name_cp);
+bool ecma_string_compare_to_property_name(ecma_property_t prop, uint16_t name_cp,
+                                          const ecma_string_t *str_p);
+
+// ---- Property descriptors ----
+ecma_property_descriptor_t ecma_make_empty_property_descriptor(void);
+void ecma_free_property_descriptor(ecma_property_descriptor_t *desc_p);

@@ -1,0 +1,492 @@
+// The object layer: ECMAScript internal methods over every object kind.
+#include "js/engine/ecma_op_object.h"
+
+#include "js/engine/ecma_builtin.h"
+#include "js/engine/ecma_error.h"
+#include "js/engine/ecma_gc.h"
+#include "js/engine/ecma_object.h"
+#include "js/engine/ecma_op_array.h"
+#include "js/engine/ecma_op_conversion.h"
+#include "js/engine/ecma_op_function.h"
+#include "js/engine/ecma_string.h"
+
+namespace {
+
+constexpr ecma_property_t PRV_PROPERTY_BYTE_MASK = 0x1f; // kind and attributes
+
+inline bool prv_is_string_object(ecma_object_t *obj) {
+    return ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_CLASS &&
+           ((ecma_class_object_t *)obj)->class_id == LIT_MAGIC_STRING_String;
+}
+
+// An own property's value for [[Get]]: a copy, a getter's result, or not-found.
+ecma_value_t prv_find_own(ecma_value_t base, ecma_object_t *obj, ecma_string_t *name_p,
+                          bool *stop_p) {
+    ecma_property_ref_t ref;
+    ecma_property_t prop =
+        ecma_op_object_get_own_property(obj, name_p, &ref, ECMA_PROPERTY_GET_VALUE);
+    *stop_p = false;
+    if (prop == ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) {
+        *stop_p = true;
+        return ECMA_VALUE_NOT_FOUND;
+    }
+    switch (ecma_property_get_type(prop)) {
+    case ECMA_PROPERTY_TYPE_NAMEDDATA:
+        return ecma_fast_copy_value(*ref.value_p);
+    case ECMA_PROPERTY_TYPE_VIRTUAL:
+        return ref.virtual_value;
+    case ECMA_PROPERTY_TYPE_NAMEDACCESSOR: {
+        ecma_object_t *getter = ecma_get_named_accessor_property_getter(ref.value_p);
+        if (getter == nullptr) return ECMA_VALUE_UNDEFINED;
+        return ecma_op_function_call(getter, base, nullptr, 0);
+    }
+    default:
+        return ECMA_VALUE_NOT_FOUND;
+    }
+}
+
+ecma_value_t prv_call_setter(ecma_object_t *setter, ecma_object_t *obj, ecma_value_t value) {
+    ecma_value_t result = ecma_op_function_call(setter, ecma_make_object_value(obj), &value, 1);
+    if (ecma_is_value_error(result)) return result;
+    ecma_free_value(result);
+    return ECMA_VALUE_TRUE;
+}
+
+inline bool prv_desc_is_accessor(const ecma_property_descriptor_t *d) {
+    return (d->flags & (ECMA_PROP_IS_GET_DEFINED | ECMA_PROP_IS_SET_DEFINED)) != 0;
+}
+
+inline bool prv_desc_is_data(const ecma_property_descriptor_t *d) {
+    return (d->flags & (ECMA_PROP_IS_VALUE_DEFINED | ECMA_PROP_IS_WRITABLE_DEFINED)) != 0;
+}
+
+// Creates the property a descriptor asks for on an object that does not have it.
+void prv_create_from_descriptor(ecma_object_t *obj, ecma_string_t *name_p,
+                                const ecma_property_descriptor_t *d) {
+    uint8_t flags = 0;
+    if ((d->flags & ECMA_PROP_IS_CONFIGURABLE_DEFINED) && (d->flags & ECMA_PROP_IS_CONFIGURABLE))
+        flags |= ECMA_PROPERTY_FLAG_CONFIGURABLE;
+    if ((d->flags & ECMA_PROP_IS_ENUMERABLE_DEFINED) && (d->flags & ECMA_PROP_IS_ENUMERABLE))
+        flags |= ECMA_PROPERTY_FLAG_ENUMERABLE;
+    if (prv_desc_is_accessor(d)) {
+        ecma_object_t *getter = (d->flags & ECMA_PROP_IS_GET_DEFINED) ? d->get_p : nullptr;
+        ecma_object_t *setter = (d->flags & ECMA_PROP_IS_SET_DEFINED) ? d->set_p : nullptr;
+        ecma_create_named_accessor_property(obj, name_p, getter, setter, flags, nullptr);
+        return;
+    }
+    if ((d->flags & ECMA_PROP_IS_WRITABLE_DEFINED) && (d->flags & ECMA_PROP_IS_WRITABLE))
+        flags |= ECMA_PROPERTY_FLAG_WRITABLE;
+    ecma_value_t *value_p = ecma_create_named_data_property(obj, name_p, flags, nullptr);
+    if (d->flags & ECMA_PROP_IS_VALUE_DEFINED) *value_p = ecma_copy_value_if_not_object(d->value);
+}
+
+} // namespace
+
+ecma_property_t ecma_op_object_get_own_property(ecma_object_t *obj, ecma_string_t *name_p,
+                                                ecma_property_ref_t *ref_p, uint32_t options) {
+    ecma_object_type_t type = ecma_get_object_type(obj);
+
+    if (type == ECMA_OBJECT_TYPE_ARRAY && ecma_string_is_length(name_p)) {
+        ecma_array_object_t *arr = (ecma_array_object_t *)obj;
+        if (ref_p != nullptr && (options & ECMA_PROPERTY_GET_VALUE))
+            ref_p->virtual_value = ecma_make_uint32_value(arr->length);
+        return arr->length_prop & PRV_PROPERTY_BYTE_MASK;
+    }
+    if (type == ECMA_OBJECT_TYPE_CLASS && prv_is_string_object(obj)) {
+        ecma_string_t *str = ecma_get_string_from_value(((ecma_class_object_t *)obj)->value);
+        if (ecma_string_is_length(name_p)) {
+            if (ref_p != nullptr && (options & ECMA_PROPERTY_GET_VALUE))
+                ref_p->virtual_value = ecma_make_uint32_value(ecma_string_get_length(str));
+            return ECMA_PROPERTY_TYPE_VIRTUAL;
+        }
+        uint32_t index = ecma_string_get_array_index(name_p);
+        if (index != ECMA_STRING_NOT_ARRAY_INDEX && index < ecma_string_get_length(str)) {
+            if (ref_p != nullptr && (options & ECMA_PROPERTY_GET_VALUE)) {
+                ecma_char_t c = ecma_string_get_char_at_pos(str, index);
+                ref_p->virtual_value =
+                    ecma_make_string_value(ecma_new_ecma_string_from_code_unit(c));
+            }
+            return ECMA_PROPERTY_TYPE_VIRTUAL | ECMA_PROPERTY_FLAG_ENUMERABLE;
+        }
+    }
+
+    ecma_property_t *prop = ecma_find_named_property(obj, name_p);
+    if (prop == nullptr) {
+        // Properties that exist before they are first looked up are created now.
+        if (ecma_get_object_is_builtin(obj))
+            prop = ecma_builtin_try_to_instantiate_property(obj, name_p);
+        else if (type == ECMA_OBJECT_TYPE_EXTERNAL_FUNCTION)
+            prop = ecma_op_external_function_try_to_lazy_instantiate_property(obj, name_p);
+        if (prop == nullptr) return 0;
+    }
+    if (ref_p != nullptr) {
+        ref_p->value_p = ecma_property_value_ptr(prop);
+        if (options & ECMA_PROPERTY_GET_EXT_REFERENCE) ref_p->property_p = prop;
+    }
+    return *prop & PRV_PROPERTY_BYTE_MASK;
+}
+
+bool ecma_op_object_has_own_property(ecma_object_t *obj, ecma_string_t *name_p) {
+    ecma_property_t prop = ecma_op_object_get_own_property(obj, name_p, nullptr, 0);
+    return prop != 0 && prop != ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP;
+}
+
+bool ecma_op_object_has_property(ecma_object_t *obj, ecma_string_t *name_p) {
+    for (uint32_t depth = 0; obj != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
+        ecma_property_t prop = ecma_op_object_get_own_property(obj, name_p, nullptr, 0);
+        if (prop == ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) return false;
+        if (prop != 0) return true;
+        obj = ecma_get_object_prototype(obj);
+    }
+    return false;
+}
+
+ecma_value_t ecma_op_object_find_own(ecma_value_t base, ecma_object_t *obj, ecma_string_t *name_p) {
+    bool stop;
+    return prv_find_own(base, obj, name_p, &stop);
+}
+
+ecma_value_t ecma_op_object_find_own_with_base(ecma_object_t *obj, ecma_string_t *name_p) {
+    return ecma_op_object_find_own(ecma_make_object_value(obj), obj, name_p);
+}
+
+ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *name_p) {
+    ecma_value_t base = ecma_make_object_value(obj);
+    for (uint32_t depth = 0; obj != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
+        bool stop;
+        ecma_value_t value = prv_find_own(base, obj, name_p, &stop);
+        if (ecma_is_value_found(value) || stop) return value;
+        obj = ecma_get_object_prototype(obj);
+    }
+    return ECMA_VALUE_NOT_FOUND;
+}
+
+ecma_value_t ecma_op_object_get(ecma_object_t *obj, ecma_string_t *name_p) {
+    ecma_value_t value = ecma_op_object_find(obj, name_p);
+    return ecma_is_value_found(value) ? value : ECMA_VALUE_UNDEFINED;
+}
+
+ecma_value_t ecma_op_object_get_by_magic_id(ecma_object_t *obj, lit_magic_string_id_t id) {
+    return ecma_op_object_get(obj, ecma_get_magic_string(id));
+}
+
+ecma_value_t ecma_reject(bool is_throw) {
+    if (is_throw) return ecma_raise_type_error("Invalid argument type.");
+    return ECMA_VALUE_FALSE;
+}
+
+ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
+                                bool is_throw) {
+    ecma_object_type_t type = ecma_get_object_type(obj);
+
+    if (type == ECMA_OBJECT_TYPE_ARRAY && ecma_string_is_length(name_p)) {
+        ecma_array_object_t *arr = (ecma_array_object_t *)obj;
+        if (!ecma_is_property_writable(arr->length_prop)) return ecma_reject(is_throw);
+        return ecma_op_array_object_set_length(
+            obj, value, is_throw ? (uint32_t)ECMA_ARRAY_SET_LENGTH_FLAG_IS_THROW : 0u);
+    }
+
+    ecma_property_ref_t ref;
+    ecma_property_t own = ecma_op_object_get_own_property(obj, name_p, &ref, 0);
+    if (own != 0 && own != ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) {
+        switch (ecma_property_get_type(own)) {
+        case ECMA_PROPERTY_TYPE_NAMEDDATA:
+            if (!ecma_is_property_writable(own)) return ecma_reject(is_throw);
+            ecma_named_data_property_assign_value(obj, ref.value_p, value);
+            return ECMA_VALUE_TRUE;
+        case ECMA_PROPERTY_TYPE_NAMEDACCESSOR: {
+            ecma_object_t *setter = ecma_get_named_accessor_property_setter(ref.value_p);
+            if (setter == nullptr) return ecma_reject(is_throw);
+            return prv_call_setter(setter, obj, value);
+        }
+        default:
+            // Virtual properties of String objects are read-only.
+            return ecma_reject(is_throw);
+        }
+    }
+
+    if (own != ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) {
+        ecma_object_t *proto = ecma_get_object_prototype(obj);
+        for (uint32_t depth = 0; proto != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
+            ecma_property_t inherited = ecma_op_object_get_own_property(proto, name_p, &ref, 0);
+            if (inherited == ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) break;
+            if (inherited != 0) {
+                switch (ecma_property_get_type(inherited)) {
+                case ECMA_PROPERTY_TYPE_NAMEDACCESSOR: {
+                    ecma_object_t *setter = ecma_get_named_accessor_property_setter(ref.value_p);
+                    if (setter == nullptr) return ecma_reject(is_throw);
+                    return prv_call_setter(setter, obj, value);
+                }
+                default:
+                    if (!ecma_is_property_writable(inherited)) return ecma_reject(is_throw);
+                    break;
+                }
+                break;
+            }
+            proto = ecma_get_object_prototype(proto);
+        }
+    }
+
+    if (!ecma_get_object_extensible(obj)) return ecma_reject(is_throw);
+    if (type == ECMA_OBJECT_TYPE_ARRAY) {
+        ecma_array_object_t *arr = (ecma_array_object_t *)obj;
+        uint32_t index = ecma_string_get_array_index(name_p);
+        if (index != ECMA_STRING_NOT_ARRAY_INDEX && index >= arr->length) {
+            if (!ecma_is_property_writable(arr->length_prop)) return ecma_reject(is_throw);
+            arr->length = index + 1;
+        }
+    }
+    ecma_value_t *value_p = ecma_create_named_data_property(
+        obj, name_p, ECMA_PROPERTY_CONFIGURABLE_ENUMERABLE_WRITABLE, nullptr);
+    *value_p = ecma_copy_value_if_not_object(value);
+    return ECMA_VALUE_TRUE;
+}
+
+ecma_value_t ecma_op_general_object_delete(ecma_object_t *obj, ecma_string_t *name_p,
+                                           bool is_throw) {
+    ecma_property_ref_t ref;
+    ecma_property_t prop =
+        ecma_op_object_get_own_property(obj, name_p, &ref, ECMA_PROPERTY_GET_EXT_REFERENCE);
+    if (prop == 0 || prop == ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) return ECMA_VALUE_TRUE;
+    if (ecma_is_property_configurable(prop) &&
+        ecma_property_get_type(prop) != ECMA_PROPERTY_TYPE_VIRTUAL) {
+        ecma_delete_property(obj, ref.value_p);
+        return ECMA_VALUE_TRUE;
+    }
+    if (is_throw) return ecma_raise_type_error("Expected a configurable property.");
+    return ECMA_VALUE_FALSE;
+}
+
+ecma_value_t ecma_op_object_delete(ecma_object_t *obj, ecma_string_t *name_p, bool is_throw) {
+    // Arguments objects add their parameter mapping here when they are built.
+    return ecma_op_general_object_delete(obj, name_p, is_throw);
+}
+
+ecma_value_t ecma_op_general_object_default_value(ecma_object_t *obj, uint32_t hint) {
+    if (hint == ECMA_PREFERRED_TYPE_NO) {
+        hint = ecma_object_class_is(obj, LIT_MAGIC_STRING_Date) ? ECMA_PREFERRED_TYPE_STRING
+                                                                : ECMA_PREFERRED_TYPE_NUMBER;
+    }
+    lit_magic_string_id_t order[2];
+    if (hint == ECMA_PREFERRED_TYPE_STRING) {
+        order[0] = LIT_MAGIC_STRING_toString;
+        order[1] = LIT_MAGIC_STRING_valueOf;
+    } else {
+        order[0] = LIT_MAGIC_STRING_valueOf;
+        order[1] = LIT_MAGIC_STRING_toString;
+    }
+    for (int i = 0; i < 2; i++) {
+        ecma_value_t member = ecma_op_object_get_by_magic_id(obj, order[i]);
+        if (ecma_is_value_error(member)) return member;
+        if (ecma_op_is_callable(member)) {
+            ecma_value_t result = ecma_op_function_call(ecma_get_object_from_value(member),
+                                                        ecma_make_object_value(obj), nullptr, 0);
+            ecma_free_value(member);
+            if (ecma_is_value_error(result) || !ecma_is_value_object(result)) return result;
+            ecma_free_value(result);
+        } else {
+            ecma_free_value(member);
+        }
+    }
+    return ecma_raise_type_error("Invalid argument type in [[DefaultValue]].");
+}
+
+ecma_value_t ecma_op_object_default_value(ecma_object_t *obj, uint32_t hint) {
+    return ecma_op_general_object_default_value(obj, hint);
+}
+
+ecma_value_t ecma_op_general_object_define_own_property(ecma_object_t *obj, ecma_string_t *name_p,
+                                                        const ecma_property_descriptor_t *d,
+                                                        bool is_throw) {
+    ecma_property_ref_t ref;
+    ref.virtual_value = ECMA_VALUE_UNDEFINED;
+    ecma_property_t current = ecma_op_object_get_own_property(
+        obj, name_p, &ref, ECMA_PROPERTY_GET_VALUE | ECMA_PROPERTY_GET_EXT_REFERENCE);
+
+    if (current == 0 || current == ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) {
+        if (!ecma_get_object_extensible(obj)) return ecma_reject(is_throw);
+        prv_create_from_descriptor(obj, name_p, d);
+        return ECMA_VALUE_TRUE;
+    }
+
+    uint8_t current_type = ecma_property_get_type(current);
+    bool is_virtual = current_type == ECMA_PROPERTY_TYPE_VIRTUAL;
+    bool current_is_data = current_type != ECMA_PROPERTY_TYPE_NAMEDACCESSOR;
+    ecma_value_t current_value =
+        is_virtual ? ref.virtual_value : (current_is_data ? *ref.value_p : ECMA_VALUE_UNDEFINED);
+    ecma_value_t result = ECMA_VALUE_TRUE;
+
+    if (!ecma_is_property_configurable(current)) {
+        if ((d->flags & ECMA_PROP_IS_CONFIGURABLE_DEFINED) &&
+            (d->flags & ECMA_PROP_IS_CONFIGURABLE)) {
+            result = ECMA_VALUE_FALSE;
+        } else if ((d->flags & ECMA_PROP_IS_ENUMERABLE_DEFINED) &&
+                   ((d->flags & ECMA_PROP_IS_ENUMERABLE) != 0) !=
+                       ecma_is_property_enumerable(current)) {
+            result = ECMA_VALUE_FALSE;
+        }
+    }
+
+    if (ecma_is_value_true(result) && (prv_desc_is_data(d) || prv_desc_is_accessor(d))) {
+        if (prv_desc_is_data(d) != current_is_data) {
+            if (!ecma_is_property_configurable(current)) result = ECMA_VALUE_FALSE;
+        } else if (current_is_data) {
+            if (!ecma_is_property_configurable(current) && !ecma_is_property_writable(current)) {
+                if ((d->flags & ECMA_PROP_IS_WRITABLE_DEFINED) &&
+                    (d->flags & ECMA_PROP_IS_WRITABLE)) {
+                    result = ECMA_VALUE_FALSE;
+                } else if ((d->flags & ECMA_PROP_IS_VALUE_DEFINED) &&
+                           !ecma_op_same_value(d->value, current_value)) {
+                    result = ECMA_VALUE_FALSE;
+                }
+            }
+        } else if (!ecma_is_property_configurable(current)) {
+            if (((d->flags & ECMA_PROP_IS_GET_DEFINED) &&
+                 d->get_p != ecma_get_named_accessor_property_getter(ref.value_p)) ||
+                ((d->flags & ECMA_PROP_IS_SET_DEFINED) &&
+                 d->set_p != ecma_get_named_accessor_property_setter(ref.value_p))) {
+                result = ECMA_VALUE_FALSE;
+            }
+        }
+    }
+    if (is_virtual) ecma_free_value(ref.virtual_value);
+    if (!ecma_is_value_true(result)) return ecma_reject(is_throw);
+    // A virtual property that passes these checks asks for no change.
+    if (is_virtual) return ECMA_VALUE_TRUE;
+
+    ecma_property_t *prop_p = ref.property_p;
+    if ((prv_desc_is_data(d) || prv_desc_is_accessor(d)) &&
+        prv_desc_is_data(d) != current_is_data) {
+        // Changing between data and accessor keeps configurable and enumerable only.
+        uint8_t keep =
+            (uint8_t)(*prop_p & (ECMA_PROPERTY_FLAG_CONFIGURABLE | ECMA_PROPERTY_FLAG_ENUMERABLE));
+        ecma_delete_property(obj, ref.value_p);
+        ecma_value_t *value_p;
+        if (current_is_data)
+            value_p =
+                ecma_create_named_accessor_property(obj, name_p, nullptr, nullptr, keep, &prop_p);
+        else
+            value_p = ecma_create_named_data_property(obj, name_p, keep, &prop_p);
+        ref.value_p = value_p;
+        current_is_data = !current_is_data;
+    }
+    if (current_is_data) {
+        if (d->flags & ECMA_PROP_IS_VALUE_DEFINED)
+            ecma_named_data_property_assign_value(obj, ref.value_p, d->value);
+        if (d->flags & ECMA_PROP_IS_WRITABLE_DEFINED)
+            ecma_set_property_writable_attr(prop_p, (d->flags & ECMA_PROP_IS_WRITABLE) != 0);
+    } else {
+        if (d->flags & ECMA_PROP_IS_GET_DEFINED)
+            ecma_set_named_accessor_property_getter(obj, ref.value_p, d->get_p);
+        if (d->flags & ECMA_PROP_IS_SET_DEFINED)
+            ecma_set_named_accessor_property_setter(obj, ref.value_p, d->set_p);
+    }
+    if (d->flags & ECMA_PROP_IS_ENUMERABLE_DEFINED)
+        ecma_set_property_enumerable_attr(prop_p, (d->flags & ECMA_PROP_IS_ENUMERABLE) != 0);
+    if (d->flags & ECMA_PROP_IS_CONFIGURABLE_DEFINED)
+        ecma_set_property_configurable_attr(prop_p, (d->flags & ECMA_PROP_IS_CONFIGURABLE) != 0);
+    return ECMA_VALUE_TRUE;
+}
+
+ecma_value_t ecma_op_object_define_own_property(ecma_object_t *obj, ecma_string_t *name_p,
+                                                const ecma_property_descriptor_t *desc_p,
+                                                bool is_throw) {
+    if (ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_ARRAY)
+        return ecma_op_array_object_define_own_property(obj, name_p, desc_p, is_throw);
+    return ecma_op_general_object_define_own_property(obj, name_p, desc_p, is_throw);
+}
+
+bool ecma_op_object_get_own_property_descriptor(ecma_object_t *obj, ecma_string_t *name_p,
+                                                ecma_property_descriptor_t *desc_p) {
+    ecma_property_ref_t ref;
+    ecma_property_t prop =
+        ecma_op_object_get_own_property(obj, name_p, &ref, ECMA_PROPERTY_GET_VALUE);
+    if (prop == 0 || prop == ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) return false;
+    *desc_p = ecma_make_empty_property_descriptor();
+    uint16_t flags = ECMA_PROP_IS_ENUMERABLE_DEFINED | ECMA_PROP_IS_CONFIGURABLE_DEFINED;
+    if (ecma_is_property_enumerable(prop)) flags |= ECMA_PROP_IS_ENUMERABLE;
+    if (ecma_is_property_configurable(prop)) flags |= ECMA_PROP_IS_CONFIGURABLE;
+    switch (ecma_property_get_type(prop)) {
+    case ECMA_PROPERTY_TYPE_NAMEDACCESSOR:
+        flags |= ECMA_PROP_IS_GET_DEFINED | ECMA_PROP_IS_SET_DEFINED;
+        desc_p->get_p = ecma_get_named_accessor_property_getter(ref.value_p);
+        desc_p->set_p = ecma_get_named_accessor_property_setter(ref.value_p);
+        if (desc_p->get_p != nullptr) ecma_ref_object(desc_p->get_p);
+        if (desc_p->set_p != nullptr) ecma_ref_object(desc_p->set_p);
+        break;
+    case ECMA_PROPERTY_TYPE_VIRTUAL:
+        flags |= ECMA_PROP_IS_VALUE_DEFINED | ECMA_PROP_IS_WRITABLE_DEFINED;
+        if (ecma_is_property_writable(prop)) flags |= ECMA_PROP_IS_WRITABLE;
+        desc_p->value = ref.virtual_value;
+        break;
+    default:
+        flags |= ECMA_PROP_IS_VALUE_DEFINED | ECMA_PROP_IS_WRITABLE_DEFINED;
+        if (ecma_is_property_writable(prop)) flags |= ECMA_PROP_IS_WRITABLE;
+        desc_p->value = ecma_copy_value(*ref.value_p);
+        break;
+    }
+    desc_p->flags = flags;
+    return true;
+}
+
+ecma_value_t ecma_op_object_has_instance(ecma_object_t *obj, ecma_value_t value) {
+    if (!ecma_op_object_is_callable(obj))
+        return ecma_raise_type_error("Expected a function object.");
+    return ecma_op_function_has_instance(obj, value);
+}
+
+bool ecma_op_object_is_prototype_of(ecma_object_t *obj, ecma_object_t *candidate_p) {
+    for (ecma_object_t *p = ecma_get_object_prototype(candidate_p); p != nullptr;
+         p = ecma_get_object_prototype(p)) {
+        if (p == obj) return true;
+    }
+    return false;
+}
+
+lit_magic_string_id_t ecma_object_get_class_name(ecma_object_t *obj) {
+    switch (ecma_get_object_type(obj)) {
+    case ECMA_OBJECT_TYPE_CLASS:
+        return ((ecma_class_object_t *)obj)->class_id;
+    case ECMA_OBJECT_TYPE_ARRAY:
+        return LIT_MAGIC_STRING_Array;
+    case ECMA_OBJECT_TYPE_PSEUDO_ARRAY:
+        return LIT_MAGIC_STRING_Arguments;
+    case ECMA_OBJECT_TYPE_FUNCTION:
+    case ECMA_OBJECT_TYPE_EXTERNAL_FUNCTION:
+    case ECMA_OBJECT_TYPE_BOUND_FUNCTION:
+    case ECMA_OBJECT_TYPE_ARROW_FUNCTION:
+        return LIT_MAGIC_STRING_Function;
+    default:
+        break;
+    }
+    if (ecma_get_object_is_builtin(obj)) {
+        uint8_t id = ecma_get_object_builtin_id(obj);
+        if (id == ECMA_BUILTIN_ID_MATH) return LIT_MAGIC_STRING_Math;
+        if (id == ECMA_BUILTIN_ID_JSON) return LIT_MAGIC_STRING_JSON;
+        if (id >= ECMA_BUILTIN_ID_ERROR_PROTOTYPE && id <= ECMA_BUILTIN_ID_URI_ERROR_PROTOTYPE)
+            return LIT_MAGIC_STRING_Error;
+    }
+    return LIT_MAGIC_STRING_Object;
+}
+
+bool ecma_object_class_is(ecma_object_t *obj, lit_magic_string_id_t class_id) {
+    return ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_CLASS &&
+           ((ecma_class_object_t *)obj)->class_id == class_id;
+}
+
+ecma_object_t *ecma_op_create_object_object_noarg(void) {
+    ecma_object_t *proto = ecma_builtin_get(ECMA_BUILTIN_ID_OBJECT_PROTOTYPE);
+    ecma_object_t *obj = ecma_create_object(proto, 0, ECMA_OBJECT_TYPE_GENERAL);
+    ecma_deref_object(proto);
+    return obj;
+}
+
+ecma_object_t *ecma_op_create_object_object_noarg_and_set_prototype(ecma_object_t *proto_p) {
+    return ecma_create_object(proto_p, 0, ECMA_OBJECT_TYPE_GENERAL);
+}
+
+ecma_value_t ecma_op_create_object_object_arg(ecma_value_t value) {
+    if (ecma_is_value_undefined(value) || ecma_is_value_null(value))
+        return ecma_make_object_value(ecma_op_create_object_object_noarg());
+    return ecma_op_to_object(value);
+}

@@ -1,0 +1,333 @@
+// Engine heap: first-fit free list, 8-byte pool, compressed pointers and statistics.
+#include "js/engine/qmem_heap.h"
+
+#include <cstring>
+
+namespace {
+
+inline uint8_t *prv_area(void) {
+    return QUOLL_CONTEXT(heap_p) + QMEM_ALIGNMENT;
+}
+
+inline qmem_heap_free_t *prv_list_head(void) {
+    return (qmem_heap_free_t *)QUOLL_CONTEXT(heap_p);
+}
+
+inline qmem_heap_free_t *prv_region_at(uint32_t offset) {
+    return (qmem_heap_free_t *)(prv_area() + offset);
+}
+
+inline uint32_t prv_offset_of(const void *ptr) {
+    return (uint32_t)((const uint8_t *)ptr - prv_area());
+}
+
+inline void prv_raise_peak(size_t value, size_t *peak_p) {
+    if (value > *peak_p) *peak_p = value;
+}
+
+inline void prv_mark_block_end(const uint8_t *end_p, bool set) {
+    size_t unit = (size_t)(end_p - QUOLL_CONTEXT(heap_p)) >> QMEM_ALIGNMENT_LOG;
+    uint8_t *map = QUOLL_CONTEXT(qmem_alloc_end_map);
+    if (set)
+        map[unit] |= 1u;
+    else
+        map[unit] &= (uint8_t)~1u;
+}
+
+// Moves the collection limit up in whole steps until the allocated size lies below it.
+inline void prv_raise_limit(void) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    while (ctx->qmem_heap_allocated_size >= ctx->qmem_heap_limit)
+        ctx->qmem_heap_limit += QMEM_HEAP_LIMIT_STEP;
+}
+
+void *prv_alloc_raw(size_t size) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
+    qmem_heap_free_t *head = prv_list_head();
+    const uint32_t required = (uint32_t)qmem_align(size);
+    uint8_t *block = nullptr;
+
+    if (required == QMEM_ALIGNMENT && head->next_offset != QMEM_HEAP_END_OF_LIST) {
+        // The 8-byte case takes the front of the first region without walking.
+        qmem_heap_free_t *first = prv_region_at(head->next_offset);
+        stats->alloc_iter_count++;
+        block = (uint8_t *)first;
+        if (first->size == QMEM_ALIGNMENT) {
+            head->next_offset = first->next_offset;
+        } else {
+            qmem_heap_free_t *rest = (qmem_heap_free_t *)(block + QMEM_ALIGNMENT);
+            rest->next_offset = first->next_offset;
+            rest->size = first->size - QMEM_ALIGNMENT;
+            head->next_offset = prv_offset_of(rest);
+        }
+        if (ctx->qmem_free_skip_p == first) {
+            ctx->qmem_free_skip_p = head->next_offset == QMEM_HEAP_END_OF_LIST
+                                        ? head
+                                        : prv_region_at(head->next_offset);
+        }
+        ctx->qmem_heap_allocated_size += QMEM_ALIGNMENT;
+    } else {
+        qmem_heap_free_t *prev = head;
+        uint32_t offset = head->next_offset;
+        while (offset != QMEM_HEAP_END_OF_LIST) {
+            qmem_heap_free_t *region = prv_region_at(offset);
+            stats->alloc_iter_count++;
+            if (region->size >= required) {
+                block = (uint8_t *)region;
+                if (region->size > required) {
+                    qmem_heap_free_t *rest = (qmem_heap_free_t *)(block + required);
+                    rest->next_offset = region->next_offset;
+                    rest->size = region->size - required;
+                    prev->next_offset = prv_offset_of(rest);
+                } else {
+                    prev->next_offset = region->next_offset;
+                }
+                ctx->qmem_free_skip_p = prev;
+                ctx->qmem_heap_allocated_size += required;
+                break;
+            }
+            prev = region;
+            offset = region->next_offset;
+        }
+    }
+
+    prv_raise_limit();
+    if (block == nullptr) return nullptr;
+
+    stats->allocated_bytes += required;
+    stats->waste_bytes += required - size;
+    stats->alloc_count++;
+    prv_raise_peak(stats->allocated_bytes, &stats->peak_allocated_bytes);
+    prv_raise_peak(stats->waste_bytes, &stats->peak_waste_bytes);
+    prv_mark_block_end(block + required, true);
+    return block;
+}
+
+void *prv_alloc_with_gc(size_t size, bool ret_null_on_error) {
+    if (size == 0) return nullptr;
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    if ((ctx->init_flags & QUOLL_INIT_MEM_GC_BEFORE_LIMIT) &&
+        ctx->qmem_heap_allocated_size + size >= ctx->qmem_heap_limit) {
+        qmem_run_free_unused_memory_callbacks(QMEM_FREE_UNUSED_MEMORY_SEVERITY_LOW);
+    }
+    void *block = prv_alloc_raw(size);
+    if (block != nullptr) return block;
+    // Out of room: a low pass, then a high pass, retrying after each.
+    qmem_run_free_unused_memory_callbacks(QMEM_FREE_UNUSED_MEMORY_SEVERITY_LOW);
+    block = prv_alloc_raw(size);
+    if (block != nullptr) return block;
+    qmem_run_free_unused_memory_callbacks(QMEM_FREE_UNUSED_MEMORY_SEVERITY_HIGH);
+    block = prv_alloc_raw(size);
+    if (block != nullptr || ret_null_on_error) return block;
+    quoll_fatal(ERR_OUT_OF_MEMORY);
+}
+
+size_t *prv_category_counter(qmem_stats_category_t category, size_t **peak_pp) {
+    qmem_heap_stats_t *stats = &QUOLL_CONTEXT(qmem_heap_stats);
+    switch (category) {
+    case QMEM_STATS_BYTE_CODE:
+        *peak_pp = &stats->peak_byte_code_bytes;
+        return &stats->byte_code_bytes;
+    case QMEM_STATS_STRING:
+        *peak_pp = &stats->peak_string_bytes;
+        return &stats->string_bytes;
+    case QMEM_STATS_OBJECT:
+        *peak_pp = &stats->peak_object_bytes;
+        return &stats->object_bytes;
+    case QMEM_STATS_PROPERTY:
+        *peak_pp = &stats->peak_property_bytes;
+        return &stats->property_bytes;
+    case QMEM_STATS_NONE:
+        break;
+    }
+    *peak_pp = nullptr;
+    return nullptr;
+}
+
+} // namespace
+
+void qmem_heap_init(void) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    qmem_heap_free_t *head = prv_list_head();
+    qmem_heap_free_t *region = prv_region_at(0);
+    region->next_offset = QMEM_HEAP_END_OF_LIST;
+    region->size = ctx->heap_size - QMEM_ALIGNMENT;
+    head->next_offset = 0;
+    head->size = 0;
+    ctx->qmem_free_skip_p = head;
+    ctx->qmem_heap_limit = QMEM_HEAP_LIMIT_STEP;
+    memset(ctx->qmem_alloc_end_map, 0, sizeof(ctx->qmem_alloc_end_map));
+    ctx->qmem_heap_stats.size = ctx->heap_size - QMEM_ALIGNMENT;
+}
+
+void qmem_heap_finalize(void) {
+    qmem_pools_collect_empty();
+    // Init flag 0x4 asks for a statistics report; this build prints none.
+}
+
+void *qmem_heap_alloc_block(size_t size) {
+    return prv_alloc_with_gc(size, false);
+}
+
+void *qmem_heap_alloc_block_null_on_error(size_t size) {
+    return prv_alloc_with_gc(size, true);
+}
+
+void qmem_heap_free_block(void *ptr, size_t size) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
+    qmem_heap_free_t *head = prv_list_head();
+    uint8_t *block = (uint8_t *)ptr;
+    const uint32_t size_aligned = (uint32_t)qmem_align(size);
+    const uint32_t block_offset = prv_offset_of(block);
+
+    stats->free_iter_count++;
+    qmem_heap_free_t *prev;
+    if (block > (uint8_t *)ctx->qmem_free_skip_p) {
+        prev = ctx->qmem_free_skip_p;
+        stats->skip_count++;
+    } else {
+        prev = head;
+        stats->nonskip_count++;
+    }
+    while (prev->next_offset != QMEM_HEAP_END_OF_LIST && prev->next_offset < block_offset) {
+        prev = prv_region_at(prev->next_offset);
+        stats->free_iter_count++;
+    }
+
+    qmem_heap_free_t *region;
+    if (prev != head && (uint8_t *)prev + prev->size == block) {
+        prev->size += size_aligned;
+        region = prev;
+    } else {
+        region = (qmem_heap_free_t *)block;
+        region->next_offset = prev->next_offset;
+        region->size = size_aligned;
+        prev->next_offset = block_offset;
+    }
+    if (region->next_offset != QMEM_HEAP_END_OF_LIST &&
+        (uint8_t *)region + region->size == (uint8_t *)prv_region_at(region->next_offset)) {
+        qmem_heap_free_t *next = prv_region_at(region->next_offset);
+        region->size += next->size;
+        region->next_offset = next->next_offset;
+    }
+    ctx->qmem_free_skip_p = prev;
+
+    ctx->qmem_heap_allocated_size -= size_aligned;
+    while (ctx->qmem_heap_allocated_size + QMEM_HEAP_LIMIT_STEP <= ctx->qmem_heap_limit)
+        ctx->qmem_heap_limit -= QMEM_HEAP_LIMIT_STEP;
+
+    stats->free_count++;
+    stats->allocated_bytes -= size_aligned;
+    stats->waste_bytes -= size_aligned - size;
+    prv_mark_block_end(block + size_aligned, false);
+}
+
+size_t qmem_heap_allocated_block_size(const void *ptr) {
+    const uint8_t *block = (const uint8_t *)ptr;
+    const uint8_t *heap = QUOLL_CONTEXT(heap_p);
+    if (block < heap + QMEM_ALIGNMENT) return 0;
+    const uint8_t *heap_end = heap + QUOLL_CONTEXT(heap_size);
+    const uint8_t *map = QUOLL_CONTEXT(qmem_alloc_end_map);
+    for (size_t k = 1;; k++) {
+        const uint8_t *end = block + QMEM_ALIGNMENT * k;
+        if (end > heap_end || (map[(size_t)(end - heap) >> QMEM_ALIGNMENT_LOG] & 1u)) {
+            return QMEM_ALIGNMENT * k;
+        }
+    }
+}
+
+void *qmem_pools_alloc(size_t size) {
+    (void)size;
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    if (ctx->qmem_pool_8_p != nullptr) {
+        void *chunk = ctx->qmem_pool_8_p;
+        ctx->qmem_pool_8_p = *(void **)chunk;
+        return chunk;
+    }
+    return qmem_heap_alloc_block(QMEM_ALIGNMENT);
+}
+
+void qmem_pools_free(void *ptr, size_t size) {
+    (void)size;
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    *(void **)ptr = ctx->qmem_pool_8_p;
+    ctx->qmem_pool_8_p = ptr;
+}
+
+void qmem_pools_collect_empty(void) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    while (ctx->qmem_pool_8_p != nullptr) {
+        void *chunk = ctx->qmem_pool_8_p;
+        ctx->qmem_pool_8_p = *(void **)chunk;
+        qmem_heap_free_block(chunk, QMEM_ALIGNMENT);
+    }
+}
+
+void qmem_run_free_unused_memory_callbacks(qmem_free_unused_memory_severity_t severity) {
+    qmem_free_unused_memory_callback_t callback = QUOLL_CONTEXT(free_unused_memory_cb);
+    if (callback != nullptr) callback(severity);
+    qmem_pools_collect_empty();
+}
+
+qmem_free_unused_memory_callback_t
+qmem_register_free_unused_memory_callback(qmem_free_unused_memory_callback_t callback) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    qmem_free_unused_memory_callback_t previous = ctx->free_unused_memory_cb;
+    ctx->free_unused_memory_cb = callback;
+    return previous;
+}
+
+void qmem_unregister_free_unused_memory_callback(qmem_free_unused_memory_callback_t callback) {
+    (void)callback;
+    QUOLL_CONTEXT(free_unused_memory_cb) = nullptr;
+}
+
+void qmem_stats_allocate(qmem_stats_category_t category, size_t size) {
+    size_t *peak_p;
+    size_t *counter_p = prv_category_counter(category, &peak_p);
+    if (counter_p == nullptr) return;
+    *counter_p += size;
+    prv_raise_peak(*counter_p, peak_p);
+}
+
+void qmem_stats_free(qmem_stats_category_t category, size_t size) {
+    size_t *peak_p;
+    size_t *counter_p = prv_category_counter(category, &peak_p);
+    if (counter_p != nullptr) *counter_p -= size;
+}
+
+void qmem_stats_allocate_byte_code_bytes(size_t size) {
+    qmem_stats_allocate(QMEM_STATS_BYTE_CODE, size);
+}
+
+void *qmem_alloc_pool_chunk(qmem_stats_category_t category) {
+    void *chunk = qmem_pools_alloc(QMEM_ALIGNMENT);
+    qmem_stats_allocate(category, QMEM_ALIGNMENT);
+    return chunk;
+}
+
+void qmem_free_pool_chunk(void *ptr, qmem_stats_category_t category) {
+    qmem_stats_free(category, QMEM_ALIGNMENT);
+    qmem_pools_free(ptr, QMEM_ALIGNMENT);
+}
+
+void *qmem_alloc_block(size_t size, qmem_stats_category_t category) {
+    void *block = qmem_heap_alloc_block(size);
+    qmem_stats_allocate(category, size);
+    return block;
+}
+
+void qmem_free_block(void *ptr, size_t size, qmem_stats_category_t category) {
+    qmem_stats_free(category, size);
+    qmem_heap_free_block(ptr, size);
+}
+
+void *quoll_heap_alloc(size_t size) {
+    return qmem_heap_alloc_block_null_on_error(size);
+}
+
+void quoll_heap_free(void *mem_p, size_t size) {
+    qmem_heap_free_block(mem_p, size);
+}

@@ -1,0 +1,60 @@
+// Engine heap: first-fit free list, 8-byte pool, compressed pointers and statistics.
+#pragma once
+
+#include "js/engine/ecma_globals.h"
+
+// Statistics categories of the allocations by kind.
+typedef enum {
+    QMEM_STATS_NONE = 0,
+    QMEM_STATS_BYTE_CODE,
+    QMEM_STATS_STRING,
+    QMEM_STATS_OBJECT,
+    QMEM_STATS_PROPERTY,
+} qmem_stats_category_t;
+
+constexpr uint32_t QMEM_ALIGNMENT = 8;
+constexpr uint32_t QMEM_ALIGNMENT_LOG = 3;
+// The collection limit moves in steps of this size.
+constexpr size_t QMEM_HEAP_LIMIT_STEP = 8192;
+constexpr uint32_t QMEM_HEAP_END_OF_LIST = 0xffffffffu;
+
+inline size_t qmem_align(size_t size) {
+    return (size + QMEM_ALIGNMENT - 1) & ~size_t(QMEM_ALIGNMENT - 1);
+}
+
+void qmem_heap_init(void);
+void qmem_heap_finalize(void);
+
+void *qmem_heap_alloc_block(size_t size);
+void *qmem_heap_alloc_block_null_on_error(size_t size);
+void qmem_heap_free_block(void *ptr, size_t size);
+size_t qmem_heap_allocated_block_size(const void *ptr);
+
+void *qmem_pools_alloc(size_t size);
+void qmem_pools_free(void *ptr, size_t size);
+void qmem_pools_collect_empty(void);
+
+void qmem_run_free_unused_memory_callbacks(qmem_free_unused_memory_severity_t severity);
+
+void qmem_stats_allocate(qmem_stats_category_t category, size_t size);
+void qmem_stats_free(qmem_stats_category_t category, size_t size);
+void qmem_stats_allocate_byte_code_bytes(size_t size);
+
+// Allocation by kind: each keeps its statistics category.
+void *qmem_alloc_pool_chunk(qmem_stats_category_t category);
+void qmem_free_pool_chunk(void *ptr, qmem_stats_category_t category);
+void *qmem_alloc_block(size_t size, qmem_stats_category_t category);
+void qmem_free_block(void *ptr, size_t size, qmem_stats_category_t category);
+
+// Compressed pointers: distance from the heap start in 8-byte units; 0 is null.
+inline qmem_cpointer_t qmem_compress_pointer(const void *ptr) {
+    if (ptr == nullptr) return 0;
+    return (qmem_cpointer_t)(((const uint8_t *)ptr - QUOLL_CONTEXT(heap_p)) >> QMEM_ALIGNMENT_LOG);
+}
+inline void *qmem_decompress_pointer(qmem_cpointer_t cp) {
+    if (cp == 0) return nullptr;
+    return QUOLL_CONTEXT(heap_p) + ((size_t)cp << QMEM_ALIGNMENT_LOG);
+}
+template <typename T> inline T *qmem_get_pointer(qmem_cpointer_t cp) {
+    return (T *)qmem_decompress_pointer(cp);
+}

@@ -1,0 +1,206 @@
+// Public interface of the quoll JavaScript engine: contexts, values, heap and magic strings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The 32-bit tagged value word. The low three bits are the type tag; see ecma_value.h for the
+// encoding. Every value the engine returns belongs to the caller and is given back with
+// quoll_release_value.
+typedef uint32_t quoll_value_t;
+
+// Kinds reported by quoll_value_get_type.
+typedef enum {
+    QUOLL_TYPE_NONE = 0,
+    QUOLL_TYPE_UNDEFINED = 1,
+    QUOLL_TYPE_NULL = 2,
+    QUOLL_TYPE_BOOLEAN = 3,
+    QUOLL_TYPE_NUMBER = 4,
+    QUOLL_TYPE_STRING = 5,
+    QUOLL_TYPE_OBJECT = 6,
+    QUOLL_TYPE_FUNCTION = 7,
+    QUOLL_TYPE_ERROR = 8,
+} quoll_type_t;
+
+// Standard error kinds, as created by quoll_create_error and reported by quoll_get_error_type.
+typedef enum {
+    QUOLL_ERROR_NONE = 0,
+    QUOLL_ERROR_COMMON = 1,
+    QUOLL_ERROR_EVAL = 2,
+    QUOLL_ERROR_RANGE = 3,
+    QUOLL_ERROR_REFERENCE = 4,
+    QUOLL_ERROR_SYNTAX = 5,
+    QUOLL_ERROR_TYPE = 6,
+    QUOLL_ERROR_URI = 7,
+} quoll_error_t;
+
+// Codes handed to quoll_fatal and on to the host's quoll_port_fatal.
+typedef enum {
+    ERR_OUT_OF_MEMORY = 10,
+    ERR_SYSCALL = 11,
+    ERR_REF_COUNT_LIMIT = 12,
+    ERR_DISABLED_BYTE_CODE = 13,
+    ERR_FAILED_INTERNAL_ASSERTION = 120,
+} quoll_fatal_code_t;
+
+// Flags of quoll_init.
+enum : uint32_t {
+    QUOLL_INIT_MEM_STATS = 0x4u, // a statistics report at heap finalisation (none printed)
+    QUOLL_INIT_MEM_GC_BEFORE_LIMIT = 0x20u, // collect before an allocation reaches the limit
+    QUOLL_INIT_LINE_INFO_PER_LINE = 0x40u,  // read by the parser
+};
+
+// Severity handed to the low-memory callback.
+typedef enum {
+    QMEM_FREE_UNUSED_MEMORY_SEVERITY_LOW = 0,
+    QMEM_FREE_UNUSED_MEMORY_SEVERITY_HIGH = 1,
+} qmem_free_unused_memory_severity_t;
+
+typedef void (*qmem_free_unused_memory_callback_t)(qmem_free_unused_memory_severity_t severity);
+
+// The allocator statistics kept in the context; every field is a byte or event count.
+typedef struct {
+    size_t size;
+    size_t allocated_bytes;
+    size_t peak_allocated_bytes;
+    size_t waste_bytes;
+    size_t peak_waste_bytes;
+    size_t byte_code_bytes;
+    size_t peak_byte_code_bytes;
+    size_t string_bytes;
+    size_t peak_string_bytes;
+    size_t object_bytes;
+    size_t peak_object_bytes;
+    size_t property_bytes;
+    size_t peak_property_bytes;
+    size_t skip_count;
+    size_t nonskip_count;
+    size_t alloc_count;
+    size_t free_count;
+    size_t alloc_iter_count;
+    size_t free_iter_count;
+} qmem_heap_stats_t;
+
+// What quoll_get_memory_stats reports to the host.
+typedef struct {
+    size_t version;
+    size_t size;
+    size_t allocated_bytes;
+    size_t peak_allocated_bytes;
+    size_t reserved[4];
+} quoll_heap_stats_t;
+
+// Per-context data of a host module: one static record per kind of data.
+typedef struct {
+    void (*init_cb)(void *data);
+    void (*deinit_cb)(void *data);
+    void (*finalize_cb)(void *data);
+    size_t bytes_needed;
+} quoll_context_data_manager_t;
+
+// Native function handler: (function object, this, arguments, count) -> value or error reference.
+typedef quoll_value_t (*quoll_external_handler_t)(const quoll_value_t function_obj,
+                                                  const quoll_value_t this_val,
+                                                  const quoll_value_t args_p[],
+                                                  const uint32_t args_count);
+
+struct quoll_context_t;
+typedef struct quoll_context_t quoll_context_t;
+
+typedef void *(*quoll_context_alloc_t)(size_t size, void *user_data);
+
+// ---- Port hooks: implemented by the host, called by the engine. ----
+// The context every engine call works on; asked on every context access.
+quoll_context_t *quoll_port_get_current_context(void);
+// A fatal condition (quoll_fatal_code_t); never returns (the host unwinds to its recovery point).
+[[noreturn]] void quoll_port_fatal(uint32_t code);
+// Milliseconds since the epoch.
+double quoll_port_get_current_time(void);
+// Local time minus UTC in milliseconds.
+double quoll_port_get_local_time_zone_adjustment(double unix_ms, bool is_utc);
+// A job was added to an empty job queue.
+void quoll_port_job_queue_not_empty(void);
+
+// ---- Context and lifecycle ----
+quoll_context_t *quoll_create_context(uint32_t heap_size, quoll_context_alloc_t alloc,
+                                      void *user_data);
+void quoll_init(uint32_t flags);
+void quoll_cleanup(void);
+void *quoll_get_context_data(const quoll_context_data_manager_t *manager_p);
+void quoll_gc(uint32_t mode);
+bool quoll_get_memory_stats(quoll_heap_stats_t *out_stats_p);
+bool quoll_is_feature_enabled(uint32_t feature);
+quoll_value_t quoll_run_all_enqueued_jobs(void);
+[[noreturn]] void quoll_fatal(uint32_t code);
+
+// ---- Heap ----
+void *quoll_heap_alloc(size_t size);
+void quoll_heap_free(void *mem_p, size_t size);
+qmem_free_unused_memory_callback_t
+qmem_register_free_unused_memory_callback(qmem_free_unused_memory_callback_t callback);
+void qmem_unregister_free_unused_memory_callback(qmem_free_unused_memory_callback_t callback);
+
+// ---- Magic strings and text validation ----
+void quoll_register_magic_strings(const uint8_t *const *strings_p, uint32_t count,
+                                  const uint32_t *sizes_p);
+bool quoll_is_valid_utf8_string(const uint8_t *bytes_p, size_t size);
+bool quoll_is_valid_cesu8_string(const uint8_t *bytes_p, size_t size);
+
+// ---- Values ----
+quoll_value_t quoll_acquire_value(quoll_value_t value);
+void quoll_release_value(quoll_value_t value);
+
+bool quoll_value_is_undefined(const quoll_value_t value);
+bool quoll_value_is_null(const quoll_value_t value);
+bool quoll_value_is_boolean(const quoll_value_t value);
+bool quoll_value_is_number(const quoll_value_t value);
+bool quoll_value_is_string(const quoll_value_t value);
+bool quoll_value_is_object(const quoll_value_t value);
+bool quoll_value_is_error(const quoll_value_t value);
+bool quoll_value_is_abort(const quoll_value_t value);
+bool quoll_value_is_array(const quoll_value_t value);
+bool quoll_value_is_function(const quoll_value_t value);
+bool quoll_value_is_constructor(const quoll_value_t value);
+quoll_type_t quoll_value_get_type(const quoll_value_t value);
+
+bool quoll_get_boolean_value(const quoll_value_t value);
+double quoll_get_number_value(const quoll_value_t value);
+
+bool quoll_value_to_boolean(const quoll_value_t value);
+quoll_value_t quoll_value_to_number(const quoll_value_t value);
+quoll_value_t quoll_value_to_object(const quoll_value_t value);
+quoll_value_t quoll_value_to_primitive(const quoll_value_t value);
+quoll_value_t quoll_value_to_string(const quoll_value_t value);
+
+quoll_value_t quoll_create_undefined(void);
+quoll_value_t quoll_create_null(void);
+quoll_value_t quoll_create_boolean(bool value);
+quoll_value_t quoll_create_number(double value);
+quoll_value_t quoll_create_number_infinity(bool sign);
+quoll_value_t quoll_create_number_nan(void);
+quoll_value_t quoll_create_string(const uint8_t *str_p);
+quoll_value_t quoll_create_string_sz(const uint8_t *str_p, size_t str_size);
+quoll_value_t quoll_create_string_from_utf8(const uint8_t *str_p);
+quoll_value_t quoll_create_string_sz_from_utf8(const uint8_t *str_p, size_t str_size);
+
+uint32_t quoll_get_string_size(const quoll_value_t value);
+uint32_t quoll_get_utf8_string_size(const quoll_value_t value);
+uint32_t quoll_get_string_length(const quoll_value_t value);
+uint32_t quoll_get_utf8_string_length(const quoll_value_t value);
+uint32_t quoll_string_to_char_buffer(const quoll_value_t value, uint8_t *buffer_p,
+                                     uint32_t buffer_size);
+uint32_t quoll_string_to_utf8_char_buffer(const quoll_value_t value, uint8_t *buffer_p,
+                                          uint32_t buffer_size);
+uint32_t quoll_substring_to_char_buffer(const quoll_value_t value, uint32_t start_pos,
+                                        uint32_t end_pos, uint8_t *buffer_p, uint32_t buffer_size);
+uint32_t quoll_substring_to_utf8_char_buffer(const quoll_value_t value, uint32_t start_pos,
+                                             uint32_t end_pos, uint8_t *buffer_p,
+                                             uint32_t buffer_size);
+
+quoll_value_t quoll_create_error(quoll_error_t error_type, const uint8_t *message_p);
+quoll_value_t quoll_create_error_sz(quoll_error_t error_type, const uint8_t *message_p,
+                                    size_t message_size);
+quoll_value_t quoll_create_error_from_value(quoll_value_t value, bool take);
+quoll_value_t quoll_create_abort_from_value(quoll_value_t value, bool take);
+quoll_value_t quoll_get_value_from_error(quoll_value_t value, bool release);
+quoll_error_t quoll_get_error_type(quoll_value_t value);

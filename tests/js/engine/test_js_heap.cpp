@@ -1,0 +1,164 @@
+// Engine heap: block sizes, merging, the collection limit, the end map and out-of-memory passes.
+#include "js_test_port.h"
+
+#include "js/engine/ecma_gc.h"
+#include "js/engine/qmem_heap.h"
+
+#include <algorithm>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A heap reset to one free region after the context is initialised, so that block counts are
+// exact; the engine objects made by initialisation are gone, so the block is only freed.
+class JsHeapTest : public JsEngineTest {
+  protected:
+    void SetUp() override {
+        Open(kHeapSize, QUOLL_INIT_MEM_GC_BEFORE_LIMIT);
+        qmem_heap_init();
+        ctx_->qmem_heap_allocated_size = 0;
+        ctx_->qmem_heap_stats = qmem_heap_stats_t{};
+        ctx_->qmem_heap_stats.size = kHeapSize - 8;
+        ctx_->qmem_pool_8_p = nullptr;
+        qmem_register_free_unused_memory_callback(nullptr);
+    }
+    void TearDown() override { Abandon(); }
+
+    // The free list as (offset, size) pairs.
+    std::vector<std::pair<uint32_t, uint32_t>> FreeList() {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        qmem_heap_free_t *head = (qmem_heap_free_t *)ctx_->heap_p;
+        for (uint32_t off = head->next_offset; off != 0xffffffffu;) {
+            qmem_heap_free_t *r = (qmem_heap_free_t *)(ctx_->heap_p + 8 + off);
+            out.emplace_back(off, r->size);
+            off = r->next_offset;
+        }
+        return out;
+    }
+};
+
+std::vector<int> g_passes;
+
+void prv_record_pass(qmem_free_unused_memory_severity_t severity) {
+    g_passes.push_back((int)severity);
+}
+
+TEST_F(JsHeapTest, OneByteTakesEightAndCountsSevenAsWaste) {
+    void *p = qmem_heap_alloc_block(1);
+    EXPECT_EQ(ctx_->qmem_heap_stats.allocated_bytes, 8u);
+    EXPECT_EQ(ctx_->qmem_heap_stats.waste_bytes, 7u);
+    EXPECT_EQ(qmem_heap_allocated_block_size(p), 8u);
+    EXPECT_EQ(qmem_heap_alloc_block(0), nullptr);
+    qmem_heap_free_block(p, 1);
+    EXPECT_EQ(ctx_->qmem_heap_stats.allocated_bytes, 0u);
+    EXPECT_EQ(ctx_->qmem_heap_stats.waste_bytes, 0u);
+}
+
+TEST_F(JsHeapTest, NeighboursMergeInEitherOrder) {
+    for (int order = 0; order < 2; order++) {
+        void *a = qmem_heap_alloc_block(24);
+        void *b = qmem_heap_alloc_block(40);
+        void *guard = qmem_heap_alloc_block(8);
+        qmem_heap_free_block(order == 0 ? a : b, order == 0 ? 24 : 40);
+        qmem_heap_free_block(order == 0 ? b : a, order == 0 ? 40 : 24);
+        auto list = FreeList();
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0], std::make_pair(0u, 64u));
+        qmem_heap_free_block(guard, 8);
+        EXPECT_EQ(FreeList(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, kHeapSize - 8}}));
+    }
+}
+
+TEST_F(JsHeapTest, FreeingEverythingInAnyOrderRestoresOneRegion) {
+    std::mt19937 rng(7);
+    std::vector<std::pair<void *, size_t>> blocks;
+    size_t expected = 0;
+    for (int i = 0; i < 400; i++) {
+        size_t size = 1 + rng() % 300;
+        void *p = qmem_heap_alloc_block(size);
+        EXPECT_EQ(qmem_heap_allocated_block_size(p), qmem_align(size));
+        blocks.emplace_back(p, size);
+        expected += qmem_align(size);
+    }
+    EXPECT_EQ(ctx_->qmem_heap_stats.allocated_bytes, expected);
+    std::shuffle(blocks.begin(), blocks.end(), rng);
+    for (auto &b : blocks) qmem_heap_free_block(b.first, b.second);
+    EXPECT_EQ(FreeList(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, kHeapSize - 8}}));
+    EXPECT_EQ(ctx_->qmem_heap_stats.allocated_bytes, 0u);
+    EXPECT_EQ(ctx_->qmem_heap_stats.alloc_count, 400u);
+    EXPECT_EQ(ctx_->qmem_heap_stats.free_count, 400u);
+}
+
+TEST_F(JsHeapTest, CollectionLimitMovesInSteps) {
+    void *base = qmem_heap_alloc_block(4000);
+    EXPECT_EQ(ctx_->qmem_heap_limit, 8192u);
+    void *big = qmem_heap_alloc_block(20000);
+    EXPECT_EQ(ctx_->qmem_heap_limit, 24576u);
+    qmem_heap_free_block(big, 20000);
+    EXPECT_EQ(ctx_->qmem_heap_limit, 8192u);
+    qmem_heap_free_block(base, 4000);
+    EXPECT_EQ(ctx_->qmem_heap_limit, 0u);
+    void *one = qmem_heap_alloc_block(8);
+    EXPECT_EQ(ctx_->qmem_heap_limit, 8192u);
+    qmem_heap_free_block(one, 8);
+}
+
+TEST_F(JsHeapTest, BlockEndingAtHeapEndMarksTheExtraMapByte) {
+    void *all = qmem_heap_alloc_block(kHeapSize - 8);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(ctx_->qmem_alloc_end_map[kHeapSize / 8] & 1u, 1u);
+    EXPECT_EQ(qmem_heap_allocated_block_size(all), kHeapSize - 8);
+    qmem_heap_free_block(all, kHeapSize - 8);
+    EXPECT_EQ(ctx_->qmem_alloc_end_map[kHeapSize / 8] & 1u, 0u);
+}
+
+TEST_F(JsHeapTest, PoolChunksComeBackAtCollectEmpty) {
+    void *a = qmem_pools_alloc(8);
+    void *b = qmem_pools_alloc(8);
+    qmem_pools_free(a, 8);
+    EXPECT_EQ(qmem_pools_alloc(8), a) << "a freed chunk is reused first";
+    qmem_pools_free(a, 8);
+    qmem_pools_free(b, 8);
+    EXPECT_EQ(ctx_->qmem_heap_stats.allocated_bytes, 16u) << "pooled chunks stay allocated";
+    qmem_pools_collect_empty();
+    EXPECT_EQ(ctx_->qmem_heap_stats.allocated_bytes, 0u);
+}
+
+// Fills the heap so that the free list is empty.
+void prv_fill_heap(void) {
+    while (qmem_heap_alloc_block_null_on_error(4096) != nullptr) {
+    }
+    while (qmem_heap_alloc_block_null_on_error(8) != nullptr) {
+    }
+}
+
+TEST_F(JsHeapTest, ExhaustedHeapRunsLowLowHighBeforeGivingNull) {
+    prv_fill_heap();
+    qmem_register_free_unused_memory_callback(prv_record_pass);
+    g_passes.clear();
+    EXPECT_EQ(qmem_heap_alloc_block_null_on_error(16), nullptr);
+    // The limit pass (init flag 0x20), then the two passes of a failed attempt.
+    EXPECT_EQ(g_passes, (std::vector<int>{0, 0, 1}));
+}
+
+TEST_F(JsHeapTest, ExhaustedHeapIsFatalAfterThePasses) {
+    prv_fill_heap();
+    qmem_register_free_unused_memory_callback(prv_record_pass);
+    g_passes.clear();
+    uint32_t code = 0;
+    bool fatal = js_test_runs_fatal([](void *) { qmem_heap_alloc_block(16); }, nullptr, &code);
+    EXPECT_TRUE(fatal);
+    EXPECT_EQ(code, (uint32_t)ERR_OUT_OF_MEMORY);
+    EXPECT_EQ(g_passes, (std::vector<int>{0, 0, 1}));
+}
+
+TEST_F(JsEngineTest, FirstRegistrationReturnsTheEngineRoutine) {
+    qmem_free_unused_memory_callback_t engine =
+        qmem_register_free_unused_memory_callback(prv_record_pass);
+    EXPECT_EQ(engine, ecma_free_unused_memory);
+    EXPECT_EQ(qmem_register_free_unused_memory_callback(engine), prv_record_pass);
+}
+
+} // namespace
