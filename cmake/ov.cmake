@@ -6,6 +6,9 @@ find_package(Threads REQUIRED)
 add_compile_options(-Wall -Wextra)
 if(OV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # The instrumentation makes GCC report uninitialised reads inside the standard library's own
+  # templates (std::function in <regex>) that are not there.
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(OV_FUZZ)

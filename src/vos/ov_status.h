@@ -34,6 +34,7 @@ enum eOvStatus : uint32_t {
 // takes a number that nothing else uses.
 enum eOvMsgId : int16_t {
     kov_msg_altimeter = 3,
+    kov_msg_button_timer = 5, // timer purpose: button debounce and hold
     kov_msg_bt_headset = 4,
     kov_msg_charger = 6,
     kov_msg_hrm = 8,
@@ -45,6 +46,7 @@ enum eOvMsgId : int16_t {
     kov_msg_battery = 18,
     kov_msg_altim_service = 20,
     kov_msg_alarm_event = 22,
+    kov_msg_alarm_timer = 23, // timer purpose: the alarm manager's minute timers
     kov_msg_alarm_trigger = 24,
     kov_msg_music = 27,
     kov_msg_alarm_mgr = 31,
@@ -73,6 +75,7 @@ enum eOvMsgId : int16_t {
     kov_msg_poll_memory_pressure = 87,
     kov_msg_js_clock_tick = 88,
     kov_msg_js_timer = 89,
+    kov_msg_switchboard_scheduler = 91, // timer purpose: the switchboard scheduler
     kov_msg_js_eval = 93,
     kov_msg_switchboard_endpoint = 94,
     kov_msg_switchboard_store = 95,

@@ -14,10 +14,9 @@ uintptr_t s_lowest = 0;
 uint16_t s_profile_count[kProfileOffsets];
 uint16_t s_profile_time[kProfileOffsets];
 
-// The address of a local of this frame stands for the caller's current stack position.
+// The frame of this call stands for the caller's current stack position.
 __attribute__((noinline)) uintptr_t prv_stack_position() {
-    volatile char marker = 0;
-    return (uintptr_t)&marker;
+    return (uintptr_t)__builtin_frame_address(0);
 }
 
 } // namespace

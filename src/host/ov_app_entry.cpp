@@ -1,0 +1,325 @@
+// Program entry: brings the simulated watch up in its fixed order, then runs the window's event
+// loop on the main thread. Also owns the service thread and the standard-input poll.
+#include "host/ov_app_entry.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/select.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "appmgmt/ov_app_data.h"
+#include "appmgmt/ov_app_file_transfer.h"
+#include "appmgmt/ovsys_app_mgr.h"
+#include "appmgmt/ovsys_pkg_mgr.h"
+#include "console/ov_service_stdio.h"
+#include "console/ovsys_mftest.h"
+#include "gui/ov_gui.h"
+#include "gui/ov_gui_app_launcher.h"
+#include "host/ov_developer_bridge.h"
+#include "host/ov_kv.h"
+#include "host/ov_service_key.h"
+#include "host/ov_service_sdl.h"
+#include "host/ov_simcontrol_server.h"
+#include "host/ov_websocket.h"
+#include "host/ovsys_mem.h"
+#include "host/sim/ov_service_sensorhub.h"
+#include "host/sim/ov_sim_app_comm.h"
+#include "js/runtime/ovsys_js_repl.h"
+#include "services/ov_alarm_mgr.h"
+#include "services/ov_alarms.h"
+#include "services/ov_service_button.h"
+#include "services/ov_service_display.h"
+#include "services/ov_service_location.h"
+#include "services/ov_service_user_tutorial.h"
+#include "services/ov_settings_mgr.h"
+#include "services/ov_switchboard.h"
+#include "services/ovsys_app_idle.h"
+#include "services/ovsys_exercise_history.h"
+#include "services/ovsys_goals.h"
+#include "services/ovsys_notification.h"
+#include "toolkit/glue/ov_gui_glue.h"
+#include "vfs/ov_vfs_sim.h"
+#include "vfs/ovutil_filesystem_sim.h"
+#include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
+#include "vos/ov_vos.h"
+#include "vos/ov_vos_pool.h"
+#include "vos/ov_vos_queue.h"
+#include "vos/ov_vos_thread.h"
+#include "vos/ov_vos_timer.h"
+#include "vos/ovsys_init_tracking.h"
+
+namespace {
+
+constexpr int16_t kServiceQueueDepth = 20;
+constexpr uint8_t kServiceQueuePayload = 48;
+constexpr const char *kDefaultControlHost = "127.0.0.1";
+constexpr uint16_t kDefaultControlPort = 63981;
+constexpr int32_t kScreenSize = 300;
+constexpr uint32_t kSerialPollMs = 10;
+constexpr uint32_t kShutdownGraceMs = 500;
+constexpr uint64_t kSystemBytePoolBudget = 0xFFFFFFFFu;
+
+// Init bits the entry point sets itself: its own, and the location service's (whose thread the
+// desktop never starts).
+constexpr uint32_t kInitBitEntry = 2;
+constexpr uint32_t kInitBitLocation = 4;
+
+// Status of a command line that cannot be used, and of a control server that cannot listen.
+constexpr int kExitBadOption = 2;
+constexpr int kExitControlServer = 4;
+
+uint32_t s_service_queue = 0;
+sOvVosBytePool s_byte_pool_0;
+
+void prv_service_thread(void *);
+void prv_serial_poll_thread(void *);
+
+// The system threads, created in row order; every row belongs to the system (112), flag 1.
+const sOvVosThreadDesc s_system_threads[] = {
+    {0, "VOSTimers", Ov_VosTimers_Service, 256, 10, 112, 1},
+    {0, "MftestRxDriver", Ov_Mftest_RunRxThread, 7000, 18, 112, 1},
+    {0, "MftestTxDriver", Ov_Mftest_RunTxThread, 1536, 14, 112, 1},
+    {0, "SerialPoll", prv_serial_poll_thread, 1536, 14, 112, 1},
+    {0, "Display", Ov_ServiceDisplay_Thread, 1536, 14, 112, 1},
+    {0, "ServiceThread", prv_service_thread, 2048, 14, 112, 1},
+    {0, "GUI", Ov_Gui_Thread, 1408, 14, 112, 1},
+    {0, "DeveloperBridge", Ov_DeveloperBridge_Thread, 4000, 14, 112, 1},
+    {0, "SimWebSocket", Ov_WebSocket_ServiceThread, 4000, 14, 112, 1},
+    {0, "SimControlServer", Ov_SimControlServer_Thread, 4000, 14, 112, 1},
+    {0, "SimControlServerNotification", Ov_SimControlServer_NotificationThread, 4000, 14, 112, 1},
+};
+
+// The option's value, or null when the option is absent or is the last argument. found tells
+// whether the option was given at all.
+const char *prv_option_value(int argc, char **argv, const char *option, bool *found) {
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], option) != 0) continue;
+        if (found) *found = true;
+        return i + 1 < argc ? argv[i + 1] : nullptr;
+    }
+    return nullptr;
+}
+
+bool prv_parse_port(const char *text, uint16_t *port) {
+    if (!text || !*text) return false;
+    char *end = nullptr;
+    errno = 0;
+    long value = strtol(text, &end, 10);
+    if (errno || *end != '\0' || value < 1 || value > 65535) return false;
+    *port = (uint16_t)value;
+    return true;
+}
+
+uint32_t prv_payload_word(const uint8_t *payload, uint32_t length) {
+    uint32_t word = 0;
+    memcpy(&word, payload, length < sizeof word ? length : sizeof word);
+    return word;
+}
+
+// One message of "srvThrQ" to the service that owns it; everything unlisted is consumed.
+void prv_dispatch_service_message(int16_t type, int16_t subtype, uint32_t value,
+                                  uint8_t *payload, uint32_t length) {
+    switch (type) {
+    case kov_msg_timer:
+        switch (subtype) {
+        case kov_msg_button_timer: Ov_ServiceButton_HandleMessage(type, subtype, value, payload); break;
+        case kov_msg_alarm_timer: Ov_AlarmMgr_driver_service(type, subtype, value, payload); break;
+        case kov_msg_switchboard_scheduler: Ov_SwitchboardScheduler_HandleTimer(type, subtype, value, payload); break;
+        case kov_msg_switchboard_store: Ov_SwitchboardRecordStore_HandleMessage(type, subtype, value, payload); break;
+        default: break;
+        }
+        break;
+    case kov_msg_alarm_event:
+        if (subtype == kov_msg_alarm_trigger) Ov_AlarmMgr_driver_service(type, subtype, value, payload);
+        break;
+    case kov_msg_button: Ov_ServiceButton_HandleMessage(type, subtype, value, payload); break;
+    case kov_msg_app_idle: Ovsys_AppIdle_HandleAppIdleMsg(subtype, prv_payload_word(payload, length)); break;
+    case kov_msg_setting_set: {
+        uint16_t setting_id = 0;
+        memcpy(&setting_id, payload, length < sizeof setting_id ? length : sizeof setting_id);
+        Ov_SettingsMgr_NotifyChanged(setting_id);
+        break;
+    }
+    case kov_msg_switchboard_endpoint: Ov_Switchboard_HandleEndpointMessage(type, subtype, value, payload); break;
+    case kov_msg_switchboard_store: Ov_SwitchboardRecordStore_HandleMessage(type, subtype, value, payload); break;
+    default: break;
+    }
+}
+
+// "ServiceThread": sets up the services that use "srvThrQ", then dispatches its messages one
+// after another for the life of the process.
+void prv_service_thread(void *) {
+    Ov_AlarmMgr_Init(0, s_service_queue);
+    Ov_ServiceButton_Init(Ov_Vos_ProcessGetCurrentId(), s_service_queue);
+    Ovsys_AppIdle_Init(s_service_queue);
+    for (;;) {
+        int16_t type = 0, subtype = 0;
+        uint32_t value = 0, length = 0;
+        uint8_t payload[kServiceQueuePayload] = {0};
+        if (Ov_Vos_MsgQueueReceive(s_service_queue, -1, &type, &subtype, &value, payload,
+                                   sizeof payload, &length) != kov_ok) {
+            continue;
+        }
+        prv_dispatch_service_message(type, subtype, value, payload, length);
+    }
+}
+
+bool prv_stdin_ready_now() {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(STDIN_FILENO, &readable);
+    struct timeval none = {0, 0};
+    return select(STDIN_FILENO + 1, &readable, nullptr, nullptr, &none) > 0;
+}
+
+// "SerialPoll": feeds standard input to the console every 10 ms. Input that is already at its
+// end at start (an empty file, /dev/null) never ends the process; input that ends later does.
+void prv_serial_poll_thread(void *) {
+    bool ended_at_start = false;
+    if (prv_stdin_ready_now()) {
+        int c = fgetc(stdin);
+        if (c == EOF) {
+            ended_at_start = true;
+        } else {
+            ungetc(c, stdin);
+        }
+    }
+    for (;;) {
+        Ov_Vos_ThreadSleep(kSerialPollMs);
+        Ov_ServiceStdio_PollRx();
+        if (!ended_at_start && feof(stdin)) {
+            // Other threads still run: end at once without running exit handlers under them.
+            fflush(nullptr);
+            _exit(0);
+        }
+    }
+}
+
+void prv_seed_random() {
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    srand((unsigned)((uint64_t)now.tv_sec * 1000u + (uint64_t)now.tv_usec / 1000u));
+}
+
+// The system services in their fixed order; each asserts on its own failures.
+void prv_init_services() {
+    Ov_Kv_Init();
+    Ov_ServiceDisplay_Init();
+    Ovsys_PkgMgr_Init();
+    Ovsys_PkgMgr_LoadInstallResults();
+    Ov_SettingsMgr_Init();
+    Ovsys_Appmgr_Init();
+    Ov_Alarms_Init();
+    Ov_ServiceUserTutorial_Init();
+    Ov_ServiceLocation_Init();
+    Ov_ServiceSensorhub_Init();
+    Ovsys_JsRepl_Init();
+    Ov_DeveloperBridge_InitHeapSnapshot();
+    Ov_AppData_Init();
+    Ov_AppComm_Init();
+    Ov_AppFileTransfer_Init();
+    Ovsys_Goals_Init();
+    Ovsys_ExerciseHistory_Init();
+    Ovsys_Notification_Init();
+    Ov_ServiceKey_Init();
+}
+
+// The lower layers reach the higher ones only through what is registered here: the window's
+// frames go to the control server, its close button to the launcher, a snapshot's forced frame
+// to the toolkit glue, and the file utilities' scratch buffers come from the system allocator.
+void prv_connect_layers() {
+    Ov_ServiceSdl_SetFrameSink(Ov_SimControl_GetState, Ov_SimControl_PushFrame);
+    Ov_ServiceKey_SetCloseHandler(Ov_Gui_Launcher_ExitForegroundApp);
+    Ov_ServiceSdl_SetInvalidateHandler([](GravuInstance *instance) { Ov_Gui_Glue_InvalidateAppWindow(instance); });
+    OvUtil_File_SetScratchAllocator(Ovsys_Mem_AllocScratch, Ovsys_Mem_Free);
+}
+
+void prv_create_system_threads() {
+    uint32_t handles[sizeof s_system_threads / sizeof s_system_threads[0]] = {0};
+    for (size_t i = 0; i < sizeof s_system_threads / sizeof s_system_threads[0]; i++) {
+        Ov_Vos_ThreadCreate(&s_system_threads[i], nullptr, &handles[i]);
+    }
+    for (uint32_t handle : handles) Ov_Vos_ThreadStart(handle);
+}
+
+} // namespace
+
+void Ov_AppEntry_ParseOptions(int argc, char **argv, sOvAppEntryOptions *options) {
+    *options = sOvAppEntryOptions{};
+    options->overlay_root = prv_option_value(argc, argv, "--vfs-overlay-root", nullptr);
+    prv_option_value(argc, argv, "--headless", &options->headless);
+    bool host_given = false, port_given = false;
+    const char *host = prv_option_value(argc, argv, "--simulator-control-host", &host_given);
+    const char *port = prv_option_value(argc, argv, "--simulator-control-port", &port_given);
+    options->control_server = host_given || port_given;
+    options->control_host = host ? host : kDefaultControlHost;
+    options->control_port = kDefaultControlPort;
+    options->control_port_text = port;
+    options->control_port_valid = !port || prv_parse_port(port, &options->control_port);
+}
+
+void Ov_AppEntry_CreateServiceQueue() {
+    int32_t handle = Ov_Vos_MsgQueueCreate("srvThrQ", kServiceQueueDepth, kServiceQueuePayload);
+    OV_ASSERT_FATAL(handle > 0);
+    s_service_queue = (uint32_t)handle;
+}
+
+uint32_t Ov_AppEntry_GetServiceQueue() { return s_service_queue; }
+
+int gravuStart(void *, void *, void *) {
+    fputs("gravuStart now a no-op", stdout);
+    return 0;
+}
+
+int Ov_AppEntry_Main(int argc, char **argv) {
+    sOvAppEntryOptions options;
+    Ov_AppEntry_ParseOptions(argc, argv, &options);
+    if (!options.control_port_valid) {
+        fprintf(stderr, "simulator: --simulator-control-port needs a port number from 1 to 65535, "
+                        "not \"%s\"\n", options.control_port_text);
+        return kExitBadOption;
+    }
+
+    prv_connect_layers();
+    prv_seed_random();
+    Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
+    if (options.overlay_root) Ov_Vfs_SetOverlayRoot(options.overlay_root);
+    Ov_Vfs_Init(nullptr, nullptr);
+    Ov_Vos_Init();
+    Ovsys_InitTracking_Init();
+    Ov_Vos_BytePoolCreate(&s_byte_pool_0, "byte pool 0", nullptr, kSystemBytePoolBudget);
+    prv_init_services();
+    Ov_AppEntry_CreateServiceQueue();
+    Ov_SwitchboardRouter_Init();
+    Ov_Switchboard_Init();
+
+    uint32_t window = Ov_ServiceSdl_Init("Orvek Simulator", kScreenSize, kScreenSize, options.headless);
+    if (window != 0) return (int)window;
+
+    prv_create_system_threads();
+    Ovsys_InitTracking_MarkDone(kInitBitEntry);
+    Ovsys_InitTracking_MarkDone(kInitBitLocation);
+    Ovsys_InitTracking_WaitAll();
+
+    if (options.control_server) {
+        // The line is written only once the server listens, so a port in use never reads as
+        // a server that is starting.
+        if (Ov_SimControlServer_Start(options.control_host, options.control_port) != kov_ok) {
+            fprintf(stderr, "simulator: the simulator control server cannot listen on %s:%u\n",
+                    options.control_host, (unsigned)options.control_port);
+            fflush(nullptr);
+            _exit(kExitControlServer);
+        }
+        Ov_DebugLog_Log(kov_log_info, "Simulator control server starting on %s:%d",
+                        options.control_host, (int)options.control_port);
+    }
+    Ovsys_AppIdle_SystemUp();
+    Ov_ServiceSdl_RunEventLoop();
+    Ov_Vos_ThreadSleep(kShutdownGraceMs);
+    Ov_ServiceKey_Stop();
+    return 0;
+}

@@ -1,0 +1,22 @@
+// App processes: each app runs as one virtual-OS thread "SIMAPP" whose process id is the app id.
+#pragma once
+
+#include <cstdint>
+
+#include "vos/ov_status.h"
+
+// Starts the app's thread with the argument list {the app id in decimal, the given texts...}
+// (args null-terminated, or null); out_app_id gets the app id. Any failure is fatal. 0.
+uint32_t Ovsys_ProcessMgr_LaunchApp(uint32_t app_id, void *unused, const char *const *args,
+                                    int16_t *out_app_id);
+// The body of an app process: its folders, the app runner, the resource clean-up and the
+// process-exit message {54, 0, ms time, u32 app id} to the exit queue.
+void Ovsys_ProcessMgr_AppThread(void *start_record);
+// The launcher's queue that learns of ended apps; one at a time (a second registration, or
+// unregistering another queue, is fatal). 0.
+uint32_t Ovsys_ProcessMgr_RegisterExitQueue(uint32_t queue);
+uint32_t Ovsys_ProcessMgr_UnregisterExitQueue(uint32_t queue);
+
+// The JavaScript app runner: runs one app in the calling thread until it ends. Provided by the
+// app runtime, which every program that launches apps links.
+int runjs_app_main(int argc, char **argv);

@@ -1,0 +1,13 @@
+// Simulated connected GPS: fixes come from the control peer; start and stop go to it.
+#pragma once
+
+#include <cstdint>
+
+#include "vos/ov_status.h"
+
+// Ask the control client to start ({83, 0}) or stop ({83, 1}) feeding fixes. Stopping first
+// republishes the last fix as no longer valid. 0.
+eOvStatus Ov_ServiceConnGps_Start();
+eOvStatus Ov_ServiceConnGps_Stop();
+// A second registration is a programming error (fatal). 0.
+eOvStatus Ov_ServiceConnGps_RegisterSimControlQueue(int32_t queue);

@@ -1,0 +1,78 @@
+// Simulated music service: a source record, playlist enumerators and a client, without any
+// playlist or selected track.
+#pragma once
+
+#include <cstdint>
+
+#include "vos/ov_status.h"
+
+struct sOvMusicSource {
+    uint32_t local_source;
+    uint32_t source; // 2 the phone
+};
+
+// Event mask bits of the client: bit 0 source and track events (subtype 1), bit 2 playback
+// events (subtype 4). Events are {27, subtype, value = time in ms, sOvMusicEventMsg}.
+constexpr uint32_t kOvMusicEventSource = 0x1;
+constexpr uint32_t kOvMusicEventPlayback = 0x4;
+enum : int16_t {
+    kOvMusicEventSubtypeSource = 1,
+    kOvMusicEventSubtypePlayback = 4,
+};
+
+struct sOvMusicEventMsg {
+    sOvMusicSource source;
+    uint32_t reserved;
+};
+static_assert(sizeof(sOvMusicEventMsg) == 12, "a music event carries 12 bytes");
+
+// Playback states of Ov_Music_GetPlaybackState.
+constexpr uint32_t kOvMusicPlaying = 1;
+constexpr uint32_t kOvMusicStopped = 2;
+
+// 2 when a different queue is registered; 3 for a negative queue without mask bit 0; else
+// the queue and mask are stored and the track library is built (once); 0. A refused
+// registration stores nothing.
+eOvStatus Ov_Music_RegisterClient(int32_t queue, uint32_t mask);
+eOvStatus Ov_Music_UnregisterClient(int32_t queue);
+// The registered client queue, 0 when none.
+int32_t Ov_Music_GetClientQueue();
+eOvStatus Ov_Music_GetSource(sOvMusicSource *out);
+// Stores the source and tells the client (subtype 1).
+eOvStatus Ov_Music_SetSource(uint32_t source);
+eOvStatus Ov_Music_SetLocalSource(uint32_t local_source);
+// The enumerator id 1 or 2 with cursor 0; 0 (and a warning line) when both are taken.
+uint32_t Ov_Music_OpenPlaylistEnumerator(uint32_t *out_cursor);
+// 1 for an id outside 1..2, 3 when it is not open; else 0.
+eOvStatus Ov_Music_ClosePlaylistEnumerator(uint32_t id);
+// 0: there are no playlists.
+uint32_t Ov_Music_NextPlaylist(uint32_t enumerator);
+// 1 for a playlist id below 1, else 3: no tracks.
+eOvStatus Ov_Music_OpenTrackEnumerator(int32_t playlist);
+eOvStatus Ov_Music_SelectTrack(int32_t playlist, int32_t track);
+// 1 for an id below 1, 3 when it is not open; else 0.
+eOvStatus Ov_Music_CloseTrackEnumerator(int32_t id);
+// 8: no track or source selected.
+eOvStatus Ov_Music_GetTrackInfo(int32_t track, void *out_info);
+// Without a selected track: play, stop, previous and next answer 3.
+eOvStatus Ov_Music_Play();
+eOvStatus Ov_Music_Pause();
+eOvStatus Ov_Music_Stop();
+eOvStatus Ov_Music_GetPlaybackState(uint32_t *out_state);
+eOvStatus Ov_Music_PreviousTrack();
+eOvStatus Ov_Music_NextTrack();
+eOvStatus Ov_Music_VolumeUp();
+eOvStatus Ov_Music_VolumeDown();
+// The popup's play/pause flag.
+eOvStatus Ov_Music_GetPlayPause(uint8_t *out);
+eOvStatus Ov_Music_TogglePlayPause();
+eOvStatus Ov_Music_SetPlayPause(uint8_t on);
+// A byte with any of its low 5 bits set is left alone (0); otherwise it is cleared and the
+// answer is 1 (also for a missing pointer).
+uint32_t Ov_Music_TakeUpdateMark(uint8_t *mark);
+eOvStatus Ov_Music_PopupHook();
+// The phone's media link: writes 0 (not connected); 0.
+eOvStatus Ov_Music_GetPhoneConnectionState(uint32_t *out_state);
+
+// Back to the start-up state (the library, once built, stays).
+void Ov_Music_Reset();

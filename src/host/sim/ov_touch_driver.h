@@ -1,0 +1,6 @@
+// The touch panel's driver: touches come from the window on the desktop.
+#pragma once
+
+#include <cstdint>
+
+void Ov_TouchDriver_SetEnabled(uint8_t on);

@@ -1,0 +1,5 @@
+// User tutorial service.
+#pragma once
+
+// Creates the tutorial lock.
+void Ov_ServiceUserTutorial_Init();

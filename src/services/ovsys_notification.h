@@ -1,0 +1,5 @@
+// Notification store.
+#pragma once
+
+// Creates the notification pool and locks; failures are fatal.
+void Ovsys_Notification_Init();

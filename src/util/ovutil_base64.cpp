@@ -1,0 +1,95 @@
+// Base64 helpers: decoding a received text in place and appending to a text being built.
+#include "util/ovutil_base64.h"
+
+#include <cstring>
+
+#include <mbedtls/base64.h>
+
+static_assert(kOvBase64BufferTooSmall == MBEDTLS_ERR_BASE64_BUFFER_TOO_SMALL);
+
+// One group of four characters stands for three bytes.
+static constexpr size_t kGroupChars = 4;
+static constexpr size_t kGroupBytes = 3;
+
+static bool prv_base64_is_alphabet(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
+}
+
+// The decoder is lenient (it skips white space and accepts unpadded lengths); the texts we
+// receive must be strict groups of four, padded only at the end.
+static bool prv_base64_is_strict(const char *text, size_t length) {
+    if (length == 0 || length % kGroupChars != 0) return false;
+    for (size_t group = 0; group < length; group += kGroupChars) {
+        const char *g = text + group;
+        bool last = group + kGroupChars == length;
+        if (!prv_base64_is_alphabet(g[0]) || !prv_base64_is_alphabet(g[1])) return false;
+        if (g[2] == '=') {
+            if (g[3] != '=' || !last) return false;
+        } else if (!prv_base64_is_alphabet(g[2])) {
+            return false;
+        } else if (g[3] == '=') {
+            if (!last) return false;
+        } else if (!prv_base64_is_alphabet(g[3])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static size_t prv_base64_encoded_length(size_t bytes) {
+    return (bytes + kGroupBytes - 1) / kGroupBytes * kGroupChars;
+}
+
+uint32_t OvUtil_Base64_DecodeInPlace(char *text, size_t length) {
+    if (!text || !prv_base64_is_strict(text, length)) return 0;
+    size_t decoded = 0;
+    // The output trails the input (three bytes for every four characters read), so decoding
+    // into the same buffer never overwrites characters still to be read.
+    int rc = mbedtls_base64_decode((unsigned char *)text, length, &decoded,
+                                   (const unsigned char *)text, length);
+    return rc == 0 ? (uint32_t)decoded : 0;
+}
+
+int OvUtil_Base64_Append(char *buffer_start, size_t capacity, char *cursor, size_t *out_added,
+                         const void *data, size_t length) {
+    if (out_added) *out_added = 0;
+    if (!buffer_start || !cursor || cursor < buffer_start ||
+        (size_t)(cursor - buffer_start) > capacity || (!data && length > 0))
+        return MBEDTLS_ERR_BASE64_INVALID_CHARACTER;
+    size_t before = (size_t)(cursor - buffer_start);
+    size_t room = capacity - before;
+    if (prv_base64_encoded_length(length) > room) return kOvBase64BufferTooSmall;
+    if (length == 0) return 0;
+
+    const uint8_t *bytes = (const uint8_t *)data;
+    uint8_t tail[kGroupBytes];
+    size_t tail_bytes = 0, absorbed = 0;
+    bool padded = before >= kGroupChars && cursor[-1] == '=';
+    if (padded) {
+        int rc = mbedtls_base64_decode(tail, sizeof tail, &tail_bytes,
+                                       (const unsigned char *)cursor - kGroupChars, kGroupChars);
+        if (rc != 0) return rc;
+        absorbed = kGroupBytes - tail_bytes < length ? kGroupBytes - tail_bytes : length;
+    }
+    size_t rest = length - absorbed;
+    // The encoder also writes a terminator: check the whole need before changing anything.
+    size_t need = (rest ? prv_base64_encoded_length(rest) : 0) + 1;
+    if (need > room) return kOvBase64BufferTooSmall;
+
+    if (padded) {
+        memcpy(tail + tail_bytes, bytes, absorbed);
+        size_t written = 0;
+        int rc = mbedtls_base64_encode((unsigned char *)cursor - kGroupChars, room + kGroupChars,
+                                       &written, tail, tail_bytes + absorbed);
+        if (rc != 0) return rc;
+    }
+    size_t added = 0;
+    if (rest) {
+        int rc =
+            mbedtls_base64_encode((unsigned char *)cursor, room, &added, bytes + absorbed, rest);
+        if (rc != 0) return rc;
+    }
+    if (out_added) *out_added = added;
+    return 0;
+}

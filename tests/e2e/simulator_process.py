@@ -1,0 +1,72 @@
+"""Starts the simulator binary headless in a temporary folder of its own and reads its output."""
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+
+SIMULATOR = os.environ.get("OV_SIMULATOR", "")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Simulator:
+    """One simulator process. stdin is a pipe unless stdin_devnull is set."""
+
+    def __init__(self, *args, stdin_devnull=False, env=None, folder=None):
+        self.folder = folder or tempfile.mkdtemp(prefix="ovsim-")
+        environment = dict(os.environ)
+        environment.setdefault("SDL_VIDEODRIVER", "offscreen")
+        environment.update(env or {})
+        self.process = subprocess.Popen(
+            [SIMULATOR, "--headless", *args], cwd=self.folder, env=environment,
+            stdin=subprocess.DEVNULL if stdin_devnull else subprocess.PIPE,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self._out = bytearray()
+        self._err = bytearray()
+        self._lock = threading.Condition()
+        threading.Thread(target=self._pump, args=(self.process.stdout, self._out), daemon=True).start()
+        threading.Thread(target=self._pump, args=(self.process.stderr, self._err), daemon=True).start()
+
+    def _pump(self, stream, into):
+        for chunk in iter(lambda: stream.read1(65536), b""):
+            with self._lock:
+                into.extend(chunk)
+                self._lock.notify_all()
+
+    def stdout(self):
+        with self._lock:
+            return bytes(self._out)
+
+    def stderr(self):
+        with self._lock:
+            return bytes(self._err)
+
+    def wait_for_output(self, text, timeout=20.0):
+        """Waits until stdout holds the bytes; False when the time runs out or the process ends."""
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while text not in self._out:
+                left = deadline - time.monotonic()
+                if left <= 0 or self.process.poll() is not None:
+                    return text in self._out
+                self._lock.wait(min(left, 0.1))
+            return True
+
+    def close_stdin(self):
+        self.process.stdin.close()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(10)
+        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
+            if stream:
+                stream.close()
+        shutil.rmtree(self.folder, ignore_errors=True)

@@ -1,0 +1,89 @@
+"""The simulator starts from nothing in an empty folder, logs in its line format, starts the
+control server only when asked, and ends with its standard input."""
+import os
+import re
+import socket
+import subprocess
+import time
+import unittest
+
+from simulator_process import SIMULATOR, Simulator, free_port
+
+LOG_LINE = re.compile(rb"\[[VDIWEA?]\]\[\d\d:\d\d:\d\d\.\d\d\d\]\[\] [^\r\n]*\r\n")
+
+
+class StartUp(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(SIMULATOR and os.access(SIMULATOR, os.X_OK), "OV_SIMULATOR names the binary")
+        self.sims = []
+
+    def tearDown(self):
+        for sim in self.sims:
+            sim.stop()
+
+    def start(self, *args, **kwargs):
+        sim = Simulator(*args, **kwargs)
+        self.sims.append(sim)
+        return sim
+
+    def test_fresh_folder_gets_its_host_folders_and_the_control_line_names_host_and_port(self):
+        port = free_port()
+        sim = self.start("--simulator-control-port", str(port))
+        line = b"Simulator control server starting on 127.0.0.1:%d\r\n" % port
+        self.assertTrue(sim.wait_for_output(line), sim.stdout())
+        for folder in ("cache", "staging", "apps", "Resources", "Resources/fonts",
+                       "Resources/switcher", "service/exhist"):
+            self.assertTrue(os.path.isdir(os.path.join(sim.folder, folder)), folder)
+        for raw in sim.stdout().split(b"\r\n")[:-1]:
+            if raw.startswith(b"["):
+                self.assertRegex(raw + b"\r\n", LOG_LINE)
+        with socket.create_connection(("127.0.0.1", port), timeout=5):
+            pass
+
+    def test_control_host_option_alone_uses_the_default_port(self):
+        port = 63981
+        with socket.socket() as probe:
+            if probe.connect_ex(("127.0.0.1", port)) == 0:
+                self.skipTest("the default port is in use on this machine")
+        sim = self.start("--simulator-control-host", "127.0.0.1")
+        self.assertTrue(sim.wait_for_output(b"starting on 127.0.0.1:63981\r\n"), sim.stdout())
+
+    def test_without_control_options_no_server_line_and_closing_stdin_ends_with_0(self):
+        sim = self.start()
+        time.sleep(1.5)  # start-up has long finished; the line would be there by now
+        self.assertIsNone(sim.process.poll())
+        self.assertNotIn(b"Simulator control server", sim.stdout())
+        closed = time.monotonic()
+        sim.close_stdin()
+        self.assertEqual(sim.process.wait(5), 0)
+        self.assertLess(time.monotonic() - closed, 1.0)
+
+    def test_stdin_at_its_end_at_start_keeps_it_running(self):
+        sim = self.start(stdin_devnull=True)
+        time.sleep(1.5)
+        self.assertIsNone(sim.process.poll(), sim.stderr()[-2000:])
+
+    def test_no_usable_video_driver_exits_3(self):
+        sim = self.start(env={"SDL_VIDEODRIVER": "no-such-driver"})
+        self.assertEqual(sim.process.wait(20), 3)
+
+    def test_port_in_use_is_reported_and_ends_non_zero(self):
+        with socket.socket() as busy:
+            busy.bind(("127.0.0.1", 0))
+            busy.listen(1)
+            port = busy.getsockname()[1]
+            sim = self.start("--simulator-control-port", str(port))
+            self.assertNotEqual(sim.process.wait(20), 0)
+        self.assertIn(b"cannot listen on 127.0.0.1:%d" % port, sim.stderr())
+        self.assertNotIn(b"Simulator control server starting", sim.stdout())
+
+    def test_an_invalid_port_value_is_a_clear_error(self):
+        for value in ("70000", "abc", "0", ""):
+            result = subprocess.run([SIMULATOR, "--headless", "--simulator-control-port", value],
+                                    capture_output=True, timeout=20, stdin=subprocess.DEVNULL)
+            self.assertEqual(result.returncode, 2, value)
+            self.assertIn(b"needs a port number from 1 to 65535", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
