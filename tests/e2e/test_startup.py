@@ -34,6 +34,9 @@ class StartUp(unittest.TestCase):
         for folder in ("cache", "staging", "apps", "Resources", "Resources/fonts",
                        "Resources/switcher", "service/exhist"):
             self.assertTrue(os.path.isdir(os.path.join(sim.folder, folder)), folder)
+        # The system store, with the install-result record of the package manager at its key.
+        store = os.path.join(sim.folder, "Resources", "lattix_em_kv_112.bin")
+        self.assertGreaterEqual(os.path.getsize(store), 289 * 2930 + 4 + 2632)
         for raw in sim.stdout().split(b"\r\n")[:-1]:
             if raw.startswith(b"["):
                 self.assertRegex(raw + b"\r\n", LOG_LINE)

@@ -1,0 +1,138 @@
+"""The simulator-control channel of the real binary, driven by Python's websockets client."""
+import asyncio
+import os
+import unittest
+
+import websockets
+
+from control_client import NULL_RESULT, Client, error_text, request
+from simulator_process import Simulator, free_port
+
+INITIALIZE_RESULT = (
+    '{"jsonrpc":"2.0","result":{"displayDimensions":{"w":300,"h":300},"capabilities":'
+    '{"protocol":{"maxMessageSize":524288},"display":{"imageFormat":"ARGB8888",'
+    '"variableBrightness":true,"onOff":true},"gps":true,"barometer":true,"accelerometer":true,'
+    '"gyroscope":true,"orientation":true,"hrm":true,"bodypresence":true}},"id":1}')
+DEVBRIDGE_STATUS = '{"jsonrpc":"2.0","method":"devbridge.status","params":{"status":"disconnected"}}'
+DISPLAY_STATUS = ('{"jsonrpc":"2.0","method":"display.status","params":{"on":true,'
+                  '"aodActive":false,"stayOn":false,"brightness":1}}')
+FRAME_BYTES = 300 * 300 * 4
+
+
+class ControlChannel(unittest.TestCase):
+    env = {}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.port = free_port()
+        cls.sim = Simulator("--simulator-control-port", str(cls.port), env=cls.env)
+        assert cls.sim.wait_for_output(b"Simulator control server starting"), cls.sim.stdout()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sim.stop()
+
+    def run_async(self, coroutine):
+        return asyncio.run(asyncio.wait_for(coroutine, 60))
+
+    async def initialised_client(self):
+        client = await Client.connect(self.port)
+        self.assertEqual(await client.call(request("initialize", {}, 1)), INITIALIZE_RESULT)
+        self.assertEqual(await client.next_text(), DEVBRIDGE_STATUS)
+        self.assertEqual(await client.next_text(), DISPLAY_STATUS)
+        return client
+
+    def test_frames_flow_only_after_initialize(self):
+        async def scenario():
+            client = await Client.connect(self.port)
+            # Frames are presented all the time; none may reach a client that has not initialised.
+            self.assertEqual(await client.call(request("initialize")), error_text(-32602, "Invalid Params"))
+            with self.assertRaises(asyncio.TimeoutError):
+                await asyncio.wait_for(client.socket.recv(), 0.5)
+            self.assertEqual(await client.call(request("initialize", {}, 1)), INITIALIZE_RESULT)
+            self.assertEqual(await client.next_text(), DEVBRIDGE_STATUS)
+            self.assertEqual(await client.next_text(), DISPLAY_STATUS)
+            for _ in range(3):
+                frame = await client.next_frame()
+                self.assertEqual(len(frame), FRAME_BYTES)
+                self.assertTrue(all(alpha == 255 for alpha in frame[3::4]))
+            await client.close()
+        self.run_async(scenario())
+
+    def test_a_second_client_replaces_the_first(self):
+        async def scenario():
+            first = await self.initialised_client()
+            second = await Client.connect(self.port)
+            with self.assertRaises(websockets.ConnectionClosed):
+                while True:
+                    await asyncio.wait_for(first.socket.recv(), 10)
+            self.assertEqual(await second.call(request("apps.status", {})),
+                             '{"jsonrpc":"2.0","result":{"apps":[]},"id":7}')
+            await second.close()
+        self.run_async(scenario())
+
+    def test_json_rpc_errors_and_refused_requests(self):
+        cases = [
+            ('{"jsonrpc":"2.0","method":"in', error_text(-32700, "Parse Error", "null")),
+            ('{"jsonrpc":"2.0","method":"no.such.method","id":7}', error_text(-32601, "Method Not Found")),
+            (request("power.update", {"chargeLevel": 1.5, "chargerState": "charging"}),
+             error_text(-32602, "chargeLevel field must be between 0 and 1")),
+            (request("power.update", {"chargeLevel": 0.5, "chargerState": "full"}),
+             error_text(-32602, "chargerState field not a valid state")),
+            (request("power.update", {"chargeLevel": 0.5, "chargerState": "charging"}), NULL_RESULT),
+            (request("primarygoal.update", {"primaryGoal": "sleep"}),
+             error_text(-32700, "Primary Goal invalid value")),
+            (request("input.button", {"button": "home", "pressed": "true"}),
+             error_text(-32602, "Invalid button identifier")),
+            (request("devbridge.connect", {"uri": "http://example"}), error_text(-32603, "Internal Error")),
+            (request("sensor.update", {"sensor": "hrm", "readings": {"timestamp": 1, "heartRate": 60}}),
+             error_text(-32602, "Sensor readings field must be an array")),
+            (request("sensor.update", {"sensor": "accelerometer",
+                                       "readings": [{"timestamp": 1, "x": 40, "y": 0, "z": 0}]}),
+             error_text(-32602, "|x|, |y|, and |z| must be <= 39.2266")),
+            (request("sensor.update", {"sensor": "hrm", "readings": [{"timestamp": 1, "heartRate": 61}]}),
+             NULL_RESULT),
+        ]
+
+        async def scenario():
+            client = await self.initialised_client()
+            for text, expected in cases:
+                self.assertEqual(await client.call(text), expected, text)
+            await client.close()
+        self.run_async(scenario())
+
+
+    def test_an_oversize_message_closes_only_its_connection(self):
+        async def scenario():
+            client = await Client.connect(self.port)
+            await client.socket.send("{" + " " * 600000 + "}")
+            with self.assertRaises(websockets.ConnectionClosed):
+                while True:
+                    await asyncio.wait_for(client.socket.recv(), 10)
+            self.assertEqual(client.socket.close_code, 1009)
+            again = await self.initialised_client()
+            await again.close()
+        self.run_async(scenario())
+        self.assertIsNone(self.sim.process.poll())
+
+
+class ControlUri(unittest.TestCase):
+    def test_the_control_uri_refuses_other_uris(self):
+        port = free_port()
+        sim = Simulator("--simulator-control-port", str(port), env={"OV_SIMCONTROL_URI": "/simctl"})
+        try:
+            self.assertTrue(sim.wait_for_output(b"Simulator control server starting"))
+
+            async def scenario():
+                with self.assertRaises(Exception):
+                    await Client.connect(port, "/")
+                client = await Client.connect(port, "/simctl")
+                self.assertEqual(await client.call(request("initialize", {}, 1)), INITIALIZE_RESULT)
+                await client.close()
+            asyncio.run(asyncio.wait_for(scenario(), 60))
+        finally:
+            sim.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
