@@ -344,12 +344,13 @@ TEST_F(WebSocketTest, IncomingMessageSizeIsBounded) {
 }
 
 // Sends numbered messages until the layer refuses one; answers how many it took.
-uint32_t fill_send_list(sOvWebSocket *ws, uint32_t size) {
+// Sends numbered messages from `first` on until one is refused; answers how many were taken.
+uint32_t fill_send_list(sOvWebSocket *ws, uint32_t size, uint32_t first = 0) {
     std::vector<uint8_t> message(size, '.');
-    for (uint32_t i = 0; i < 1000; i++) {
+    for (uint32_t i = first; i < first + 1000; i++) {
         int n = snprintf((char *)message.data(), 32, "msg-%u;", i);
         message[(size_t)n] = '.';
-        if (Ov_WebSocket_SendBinary(ws, message.data(), size) == 0) return i;
+        if (Ov_WebSocket_SendBinary(ws, message.data(), size) == 0) return i - first;
     }
     return 1000;
 }
@@ -363,6 +364,14 @@ TEST_F(WebSocketTest, ClientSendListHoldsAtMostOneHundredMessages) {
     // The peer reads nothing: what the sockets do not take waits in the send list.
     uint32_t accepted = fill_send_list(ws, 256 * 1024);
     EXPECT_GE(accepted, kOvWebSocketMaxQueued);
+    // The service thread may still move a few messages into the socket buffers until they are
+    // full; top the list up until three rounds in a row take nothing.
+    for (int idle_rounds = 0, round = 0; idle_rounds < 3 && round < 500; round++) {
+        Ov_Vos_ThreadSleep(20);
+        uint32_t more = fill_send_list(ws, 256 * 1024, accepted);
+        accepted += more;
+        idle_rounds = more == 0 ? idle_rounds + 1 : 0;
+    }
     EXPECT_LT(accepted, 2 * kOvWebSocketMaxQueued) << "the bound holds the list near 100";
     EXPECT_EQ(Ov_WebSocket_SendText(ws, "x", 1), 0u) << "still full";
     // Every message that was taken arrives, in order.
