@@ -20,6 +20,9 @@ eOvStatus Ov_Gui_Launcher_LaunchApp(uint32_t app_id, uint32_t mode, uint32_t lau
 // With selector 0: the id of the app in the running slot; 8 when none runs, 1 for another
 // selector, 3 for a null out, 18 before the launcher has started.
 eOvStatus Ov_Gui_Launcher_GetRunningAppId(uint32_t selector, uint32_t *out_app_id);
+// The message queue of the running app with that id: 0; 7 when that app is not the running
+// one; 18 before the launcher has started.
+eOvStatus Ov_Gui_Launcher_GetAppQueue(uint32_t app_id, uint32_t *out_queue);
 // Asks the app to end: posts {12, 106} {app id, exit reason} to the system app's queue; the
 // post's status (18 while there is no system app).
 eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason);

@@ -60,3 +60,26 @@ eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason) 
     return Ov_Vos_MsgQueueSend(queue, kov_msg_launcher, kLauncherRequestExit, Ov_Vos_TimeGetMs(),
                                payload, sizeof(payload));
 }
+
+namespace {
+
+// The app a test names as running, and its queue; none by default.
+std::atomic<uint32_t> s_running_app{kOvAppIdNone};
+std::atomic<uint32_t> s_running_queue{0};
+
+} // namespace
+
+// Test hook of the stand-in: the app that runs and its queue (app id 127: none).
+void Ov_Gui_Launcher_StandinSetRunningApp(uint32_t app_id, uint32_t queue) {
+    s_running_app.store(app_id);
+    s_running_queue.store(queue);
+}
+
+eOvStatus Ov_Gui_Launcher_GetAppQueue(uint32_t app_id, uint32_t *out_queue) {
+    if (!out_queue) return kov_invalid_param;
+    if (s_running_app.load() != kOvAppIdNone && s_running_app.load() == app_id) {
+        *out_queue = s_running_queue.load();
+        return kov_ok;
+    }
+    return s_launcher_queue.load() ? kov_invalid_handle : kLauncherNotStarted;
+}

@@ -13,11 +13,15 @@
 #include "appmgmt/ov_app_data.h"
 #include "appmgmt/ov_app_file_transfer.h"
 #include "appmgmt/ovsys_app_mgr.h"
+#include "appmgmt/ovpub_settings.h"
+#include "appmgmt/ovpubdnt_app.h"
 #include "appmgmt/ovsys_pkg_mgr.h"
 #include "console/ov_service_stdio.h"
 #include "console/ovsys_mftest.h"
 #include "gui/ov_gui.h"
+#include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_app_launcher.h"
+#include "gui/ov_wm.h"
 #include "host/ov_developer_bridge.h"
 #include "host/ov_kv.h"
 #include "host/ov_service_key.h"
@@ -26,6 +30,7 @@
 #include "host/ov_websocket.h"
 #include "host/ovsys_mem.h"
 #include "host/sim/ov_service_sensorhub.h"
+#include "host/sim/ov_sim_hooks.h"
 #include "host/sim/ov_sim_app_comm.h"
 #include "js/runtime/ovsys_js_repl.h"
 #include "services/ov_alarm_mgr.h"
@@ -41,6 +46,7 @@
 #include "services/ovsys_goals.h"
 #include "services/ovsys_notification.h"
 #include "toolkit/glue/ov_gui_glue.h"
+#include "toolkit/gravulib/gravulib.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vfs/ovutil_filesystem_sim.h"
 #include "vos/ov_assert.h"
@@ -228,14 +234,61 @@ void prv_init_services() {
     Ov_ServiceKey_Init();
 }
 
+// The toolkit's glue reaches the window manager, the app framework, settings, the app debug
+// channel and the developer bridge's console through this table. Entries whose subsystem is not
+// built yet stay empty, which the glue treats as a refusal.
+const sOvGuiGlueHooks s_glue_hooks = {
+    [](int32_t window, OvGuiGlueRect *rect) {
+        return Ov_WM_GetWindowRect(window, reinterpret_cast<WM_Rect *>(rect));
+    },
+    [](int32_t window, const OvGuiGlueRect *rect, uint32_t delay_ms) {
+        return Ov_WM_InvalidateWindow(window, reinterpret_cast<const WM_Rect *>(rect), delay_ms);
+    },
+    Ov_Gui_App_GetLattixContext,
+    appCommon_FindElementById,
+    Ov_SettingsMgr_Open,
+    [](int32_t handle, uint16_t setting, void *buffer, uint32_t length, uint32_t *out_length) {
+        uint16_t got = 0;
+        uint32_t status = Ov_SettingsMgr_Get(handle, setting, buffer, (uint16_t)length, &got);
+        if (out_length) *out_length = got;
+        return status;
+    },
+    [](int32_t handle) { return (uint32_t)Ov_SettingsMgr_Close(handle); },
+    [](void *buffer, uint32_t length, uint32_t *out_length) {
+        return (uint32_t)Ovpub_Settings_GetClockType(buffer, length, out_length);
+    },
+    nullptr, // the system string table comes with the switcher
+    nullptr,
+    nullptr,
+    nullptr,
+    [](const void *result, uint32_t size) {
+        return (uint32_t)Ovpubdnt_App_DebugCommandResult(result, size);
+    },
+    nullptr, // the console's dump selector comes with the console
+    [](uint8_t from_host, const char *source, uint32_t line, uint32_t column, uint32_t kind,
+       const char *text) {
+        // The bridge copies both texts before the call returns.
+        OvDevBridgeConsoleMessage message = {from_host, const_cast<char *>(source), line, column,
+                                             kind, const_cast<char *>(text)};
+        return (uint32_t)Ovpub_DeveloperBridge_SendConsoleMessage(&message);
+    },
+};
+
 // The lower layers reach the higher ones only through what is registered here: the window's
 // frames go to the control server, its close button to the launcher, a snapshot's forced frame
-// to the toolkit glue, and the file utilities' scratch buffers come from the system allocator.
+// to the toolkit glue, the file utilities' scratch buffers come from the system allocator, the
+// simulated activity and GPS tell the goals and the location service, staged outgoing app files
+// are offered to the control client, and the toolkit reports through its glue.
 void prv_connect_layers() {
     Ov_ServiceSdl_SetFrameSink(Ov_SimControl_GetState, Ov_SimControl_PushFrame);
     Ov_ServiceKey_SetCloseHandler(Ov_Gui_Launcher_ExitForegroundApp);
     Ov_ServiceSdl_SetInvalidateHandler([](GravuInstance *instance) { Ov_Gui_Glue_InvalidateAppWindow(instance); });
     OvUtil_File_SetScratchAllocator(Ovsys_Mem_AllocScratch, Ovsys_Mem_Free);
+    Ov_SimHooks_SetGoals(Ovsys_Goals_UpdateProgress);
+    Ov_SimHooks_SetLocation(Ov_ServiceLocation_SetFixStatus);
+    Ov_AppFileTransferOutgoing_SetPeerRequest(Ov_SimControl_RequestAppCommFile);
+    set_glue_error_hook(Ov_Gui_Glue_ReportError);
+    Ov_Gui_Glue_SetHooks(&s_glue_hooks);
 }
 
 void prv_create_system_threads() {

@@ -191,8 +191,12 @@ int32_t prv_map(const char *root, const char *device_path, char *out_host, uint1
     std::string base = root;
     if (match.row->per_app) {
         OvVfsThreadRecord *record = prv_record(pid);
-        // A per-app path from a process that was never given its folders is a programming error.
-        OV_ASSERT_FATAL(record && record->app_folder[0] != '\0');
+        // A process that was never given its folders has no per-app paths. Such paths also come
+        // from content (a view's image reference), so they are refused rather than fatal.
+        if (!record || record->app_folder[0] == '\0') {
+            errno = EACCES;
+            return -1;
+        }
         prv_append_part(base, record->app_folder);
     }
     prv_append_part(base, match.host_folder.c_str());

@@ -15,7 +15,7 @@ INITIALIZE_RESULT = (
     '"gyroscope":true,"orientation":true,"hrm":true,"bodypresence":true}},"id":1}')
 DEVBRIDGE_STATUS = '{"jsonrpc":"2.0","method":"devbridge.status","params":{"status":"disconnected"}}'
 DISPLAY_STATUS = ('{"jsonrpc":"2.0","method":"display.status","params":{"on":true,'
-                  '"aodActive":false,"stayOn":false,"brightness":1}}')
+                  '"aodActive":false,"stayOn":false,"brightness":0.4}}')
 FRAME_BYTES = 300 * 300 * 4
 
 

@@ -755,6 +755,11 @@ TEST_F(SimControlTest, AppcommFileCopiesARegularFileIntoTheTransferFolder) {
 
 TEST_F(SimControlTest, CompanionMessagesReachTheApp) {
     auto client = connect(false);
+    // Messages go to the app in front, which owns their app-data objects.
+    {
+        std::lock_guard<std::mutex> guard(world().lock);
+        world().foreground = 5;
+    }
     int32_t app_queue = Ov_Vos_MsgQueueCreate("AppCommTest", 8, 32);
     ASSERT_GT(app_queue, 0);
     Ov_AppComm_RegisterAppQueue(app_queue);

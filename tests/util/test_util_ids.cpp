@@ -4,11 +4,13 @@
 #include <string>
 
 #include "appmgmt/ovsys_app_mgr.h"
+#include "host/ov_kv.h"
 #include "util/ovutil_crc.h"
 #include "util/ovutil_crc_file.h"
 #include "util/ovutil_uuid.h"
 #include "util/ovutil_version.h"
 #include "vfs/vfs_test_support.h"
+#include "vos/ov_vos.h"
 
 namespace {
 
@@ -91,8 +93,10 @@ TEST(AppUuid, ForwardsToTheRegisteredLookups) {
     OvUtil_AppUuid_RegisterLookups(nullptr);
 }
 
-// The app manager (its stand-in until it is built) registers its lookups when it starts.
+// The app manager registers its lookups when it starts (on its store, as the start-up has it).
 TEST(AppUuid, TheAppManagerAnswersOnceStarted) {
+    Ov_Vos_Init();
+    Ov_Kv_Init();
     Ovsys_Appmgr_Init();
     OvUuid uuid, system;
     OvUtil_AppUuid_FromBuiltinId(1, &system); // the fixed system UUID
@@ -100,7 +104,7 @@ TEST(AppUuid, TheAppManagerAnswersOnceStarted) {
         ASSERT_EQ(OvUtil_AppUuid_FromLocalId(id, &uuid), kov_ok) << id;
         EXPECT_TRUE(OvUtil_Uuid_IsEqual(&uuid, &system)) << id;
     }
-    EXPECT_EQ(OvUtil_AppUuid_FromLocalId(5, &uuid), (eOvStatus)1280); // not installed
+    EXPECT_EQ(OvUtil_AppUuid_FromLocalId(5, &uuid), (eOvStatus)768); // no app: no UUID record
     EXPECT_EQ(OvUtil_AppUuid_FromLocalId(0, &uuid), kov_invalid_param);
     EXPECT_EQ(OvUtil_AppUuid_FromLocalId(200, &uuid), kov_invalid_param);
 

@@ -302,3 +302,17 @@ TEST(VfsOverlay, ServesOnlyWhatTheHostRootCannotRead) {
 }
 
 } // namespace
+
+// A per-app path asked for by a process that has no folders (a reference in content, say) is
+// refused; it must not end the program.
+TEST(VfsMap, PerAppPathWithoutAppFoldersIsRefused) {
+    ovtest::run_as(
+        120,
+        [] {
+            Mapped cache = map("/mnt/cache/image.png");
+            EXPECT_EQ(cache.result, -1);
+            EXPECT_EQ(cache.host, "");
+            EXPECT_EQ(map("/private/data/settings.json").result, -1);
+        },
+        false);
+}

@@ -16,6 +16,12 @@ void Ov_DisplayDriver_SetSleep(uint8_t) {}
 
 void Ov_DisplayDriver_SetPower(uint8_t) {}
 
+void Ov_DisplayDriver_Deinit() {}
+
+void Ov_DisplayDriver_SetLowPowerLevel(uint32_t) {}
+
+void Ov_DisplayDriver_SetHold(uint8_t) {}
+
 eOvStatus Ov_DisplayDriver_GetBrightnessRange(uint32_t, uint32_t, uint32_t, uint8_t *out_maximum,
                                               uint8_t *out_minimum) {
     if (out_maximum) *out_maximum = kBrightnessMax;

@@ -1,8 +1,8 @@
 // Simulated connected GPS: fixes come from the control peer; start and stop go to it.
 #include "host/sim/ov_service_conn_gps.h"
 
+#include "host/sim/ov_sim_hooks.h"
 #include "host/sim/ov_sim_notify.h"
-#include "services/ov_service_location.h"
 #include "vos/ov_assert.h"
 
 namespace {
@@ -10,6 +10,7 @@ namespace {
 constexpr uint8_t kFixNone = 0;
 
 int32_t s_control_queue;
+const uint32_t s_live_data[kOvGpsLiveDataSize / sizeof(uint32_t)] = {};
 
 } // namespace
 
@@ -19,7 +20,7 @@ eOvStatus Ov_ServiceConnGps_Start() {
 }
 
 eOvStatus Ov_ServiceConnGps_Stop() {
-    Ov_ServiceLocation_SetFixStatus(kFixNone);
+    Ov_SimHooks_LocationSetFixStatus(kFixNone);
     Ov_SimNotify_ToControl(s_control_queue, kov_msg_gps, 1, nullptr, 0);
     return kov_ok;
 }
@@ -29,3 +30,9 @@ eOvStatus Ov_ServiceConnGps_RegisterSimControlQueue(int32_t queue) {
     s_control_queue = queue;
     return kov_ok;
 }
+
+const void *Ov_ServiceConnGps_GetLiveData() {
+    return s_live_data;
+}
+
+void Ov_ServiceConnGps_FixHook(const void *) {}

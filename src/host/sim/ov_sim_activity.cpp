@@ -7,7 +7,7 @@
 
 #include "host/sim/ov_sim_clock.h"
 #include "host/sim/ov_sim_heart_rate.h"
-#include "services/ovsys_goals.h"
+#include "host/sim/ov_sim_hooks.h"
 
 namespace {
 
@@ -130,26 +130,26 @@ uint16_t Ov_Activity_GetGoalCalories(uint32_t selector) {
 void Ov_Activity_SetLocalDistance(int32_t millimetres) {
     s_distance.local = millimetres;
     prv_override();
-    Ovsys_Goals_UpdateProgress(kGoalDistance);
+    Ov_SimHooks_GoalsUpdateProgress(kGoalDistance);
 }
 
 void Ov_Activity_SetAdjustedDistance(int32_t millimetres) {
     s_distance.adjusted = millimetres;
     prv_override();
-    Ovsys_Goals_UpdateProgress(kGoalDistance);
+    Ov_SimHooks_GoalsUpdateProgress(kGoalDistance);
 }
 
 void Ov_Activity_SetLocalSteps(int32_t steps) {
     s_steps.local = steps;
     s_steps.adjusted = steps;
     prv_override();
-    Ovsys_Goals_UpdateProgress(kGoalSteps);
+    Ov_SimHooks_GoalsUpdateProgress(kGoalSteps);
 }
 
 void Ov_Activity_SetAdjustedSteps(int32_t steps) {
     s_steps.adjusted = steps;
     prv_override();
-    Ovsys_Goals_UpdateProgress(kGoalSteps);
+    Ov_SimHooks_GoalsUpdateProgress(kGoalSteps);
 }
 
 namespace {
@@ -165,48 +165,48 @@ void Ov_Activity_SetLocalCalories(int16_t calories) {
     s_calories.local = calories;
     s_goal_calories.local = prv_goal_calories_of(calories);
     prv_override();
-    Ovsys_Goals_UpdateProgress(kGoalCalories);
+    Ov_SimHooks_GoalsUpdateProgress(kGoalCalories);
 }
 
 void Ov_Activity_SetAdjustedCalories(int16_t calories) {
     s_calories.adjusted = calories;
     s_goal_calories.adjusted = prv_goal_calories_of(calories);
     prv_override();
-    Ovsys_Goals_UpdateProgress(kGoalCalories);
+    Ov_SimHooks_GoalsUpdateProgress(kGoalCalories);
 }
 
 void Ov_Activity_SetLocalGoalCalories(uint16_t calories) {
     s_goal_calories.local = calories;
     prv_override();
-    Ovsys_Goals_UpdateProgress(kGoalCalories);
+    Ov_SimHooks_GoalsUpdateProgress(kGoalCalories);
 }
 
 void Ov_Activity_SetAdjustedGoalCalories(uint16_t calories) {
     s_goal_calories.adjusted = calories;
     prv_override();
-    Ovsys_Goals_UpdateProgress(kGoalCalories);
+    Ov_SimHooks_GoalsUpdateProgress(kGoalCalories);
 }
 
 void Ov_Activity_SetLocalElevationGain(uint16_t tenths_m) {
     s_elevation.local = tenths_m;
-    Ovsys_Goals_UpdateProgress(kGoalElevation);
+    Ov_SimHooks_GoalsUpdateProgress(kGoalElevation);
 }
 
 void Ov_Activity_SetAdjustedElevationGain(uint16_t tenths_m) {
     s_elevation.adjusted = tenths_m;
-    Ovsys_Goals_UpdateProgress(kGoalElevation);
+    Ov_SimHooks_GoalsUpdateProgress(kGoalElevation);
 }
 
 void Ov_Activity_SetLocalActiveMinutes(uint16_t minutes) {
     s_active_minutes.local = minutes;
     prv_override();
-    Ovsys_Goals_UpdateProgress(kGoalActiveMinutes);
+    Ov_SimHooks_GoalsUpdateProgress(kGoalActiveMinutes);
 }
 
 void Ov_Activity_SetAdjustedActiveMinutes(uint16_t minutes) {
     s_active_minutes.adjusted = minutes;
     prv_override();
-    Ovsys_Goals_UpdateProgress(kGoalActiveMinutes);
+    Ov_SimHooks_GoalsUpdateProgress(kGoalActiveMinutes);
 }
 
 void Ov_Activity_Reset() {
@@ -219,3 +219,15 @@ void Ov_Activity_Reset() {
     s_walk_distance_mm = 0;
     s_walk_active_ms = 0;
 }
+
+bool Ov_Activity_IsReady() {
+    return true;
+}
+
+bool Ov_Activity_IsTracking() {
+    return true;
+}
+
+void Ov_Activity_GoalsChangeBegin() {}
+
+void Ov_Activity_GoalsChangeEnd() {}

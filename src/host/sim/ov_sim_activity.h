@@ -35,3 +35,10 @@ void Ov_Activity_SetAdjustedActiveMinutes(uint16_t minutes);
 
 // Back to the start-up state: no override, the walk starts again from the time of day.
 void Ov_Activity_Reset();
+
+// The tracker is always ready and tracking on the desktop.
+bool Ov_Activity_IsReady();
+bool Ov_Activity_IsTracking();
+// Around a change of the goals; the desktop tracker keeps no goal state of its own.
+void Ov_Activity_GoalsChangeBegin();
+void Ov_Activity_GoalsChangeEnd();

@@ -17,3 +17,5 @@ void Ov_Display_SetBrightnessSetting(uint8_t value) {
 uint8_t Ov_Display_GetBrightnessSetting() {
     return s_brightness;
 }
+
+void Ov_Backlight_ApplyNits() {}

@@ -91,3 +91,5 @@ uint8_t Ov_HeartRate_GetWalkPatternRate() {
     if (s % 3 == 0) rate = (uint8_t)(rate + adjustment);
     return rate;
 }
+
+void Ov_HeartRate_ApplySetting(uint8_t) {}

@@ -31,3 +31,5 @@ void Ov_HeartRate_SetDefaultZones();
 uint8_t Ov_HeartRate_GetMaxHeartRate();
 // The simulated heart rate of the walk: a ten-minute cycle over the local time of day.
 uint8_t Ov_HeartRate_GetWalkPatternRate();
+// Applies the heart-rate setting (off, auto, on); the simulated sensor always runs.
+void Ov_HeartRate_ApplySetting(uint8_t setting);

@@ -8,3 +8,7 @@ eOvStatus Ov_Notification_SendReplyText(const char *, uint32_t) {
 eOvStatus Ov_Notification_SendAncsData(const void *, uint32_t) {
     return kov_not_supported;
 }
+
+eOvStatus Ov_Notification_DeleteAllOnPhone(const void *) {
+    return kov_not_supported;
+}

@@ -1,4 +1,4 @@
-// The switchboard's local record ids: a counter handed out in blocks, tagged with bit 30.
+// The switchboard's simulated phone side: local record ids and the companion-link hooks.
 #include "host/sim/ov_sim_switchboard.h"
 
 #include "vos/ov_vos_cond.h"
@@ -40,3 +40,19 @@ uint32_t Ov_Switchboard_NextLocalId() {
     Ov_Vos_MutexUnlock(&s_mutex);
     return (id & kIdMask) | kOvSwitchboardLocalIdBit;
 }
+
+eOvStatus Ov_SwitchboardComms_Init() {
+    return kov_ok;
+}
+
+void Ov_SwitchboardComms_Start() {}
+
+int32_t Ov_Ancs_GetNotificationUid(uint32_t) {
+    return -1;
+}
+
+eOvStatus Ov_Ancs_ForgetRecord(uint32_t) {
+    return kov_ok;
+}
+
+void Ov_Ancs_SendDismiss(uint32_t, const uint32_t *, uint32_t) {}

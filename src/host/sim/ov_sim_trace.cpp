@@ -8,3 +8,7 @@ eOvStatus Ov_Trace_RefcountEvent(uint32_t, uint32_t, uint32_t) {
 eOvStatus Ov_Trace_ErrorEvent(uint32_t, const void *, uint32_t) {
     return kov_ok;
 }
+
+eOvStatus Ov_Trace_RecordEvent(uint32_t, uint32_t, uint32_t) {
+    return kov_ok;
+}

@@ -2,3 +2,5 @@
 #include "host/sim/ov_touch_driver.h"
 
 void Ov_TouchDriver_SetEnabled(uint8_t) {}
+
+void Ov_TouchDriver_NotifyDisplayOff(uint8_t) {}

@@ -4,3 +4,10 @@
 
 // Creates the semaphore "JsReplSemaphore" (count 1).
 void Ovsys_JsRepl_Init();
+// Takes "JsReplSemaphore", waiting without time-out. The app that receives the evaluation
+// message gives it back once it has taken the command.
+void Ovsys_JsRepl_Lock();
+// Gives "JsReplSemaphore" back (when the evaluation message could not be posted).
+void Ovsys_JsRepl_Unlock();
+// Copies at most 127 bytes of JavaScript source into the shared command buffer.
+void Ovsys_JsRepl_SetCommand(const char *text);

@@ -1,0 +1,248 @@
+// ZIP reader of app bundles: a forward-only walk of the central directory with stored and
+// deflated entries.
+#include "appmgmt/ov_app_bundle_zip.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "vos/ov_debug_log.h"
+#include "vos/ov_vos_pool.h"
+
+namespace {
+
+constexpr uint32_t kZipLocalSignature = 0x04034B50;
+constexpr uint32_t kZipDirectorySignature = 0x02014B50;
+constexpr uint32_t kZipEndSignature = 0x06054B50;
+constexpr uint32_t kZipEndRecordSize = 22;
+constexpr uint32_t kZipDirectoryHeaderSize = 46;
+constexpr uint32_t kZipLocalHeaderSize = 30;
+constexpr uint16_t kZipFlagUtf8 = 1u << 11; // the only general-purpose flag we accept
+constexpr uint16_t kZipMethodStored = 0;
+constexpr uint16_t kZipMethodDeflated = 8;
+constexpr uint32_t kZipCrcChunk = 256;
+constexpr uint32_t kZipInputChunk = 2048;
+
+// Inflate's state and its 32 KiB window fit this budget; one inflate runs at a time.
+constexpr uint64_t kZlibPoolBudget = 44416;
+sOvVosBytePool s_zlib_pool;
+std::once_flag s_zlib_pool_once;
+
+uint16_t prv_u16(const uint8_t *p) {
+    return (uint16_t)(p[0] | (p[1] << 8));
+}
+uint32_t prv_u32(const uint8_t *p) {
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+bool prv_seek(FILE *file, uint32_t offset) {
+    return fseek(file, (long)offset, SEEK_SET) == 0;
+}
+bool prv_read(FILE *file, void *buffer, uint32_t length) {
+    return fread(buffer, 1, length, file) == length;
+}
+
+voidpf prv_zlib_alloc(voidpf, uInt items, uInt size) {
+    return Ov_Vos_BytePoolAllocate(&s_zlib_pool, (uint64_t)items * size);
+}
+void prv_zlib_free(voidpf, voidpf address) {
+    Ov_Vos_BytePoolFree(address);
+}
+
+// The entry's data offset from its local header: 30 + name length + extra length.
+bool prv_data_offset(FILE *file, OvZipEntry *entry) {
+    if (entry->data_offset) return true;
+    uint8_t header[kZipLocalHeaderSize];
+    if (!prv_seek(file, entry->local_header_offset) || !prv_read(file, header, sizeof header) ||
+        prv_u32(header) != kZipLocalSignature) {
+        return false;
+    }
+    entry->data_offset = kZipLocalHeaderSize + prv_u16(header + 26) + prv_u16(header + 28);
+    return true;
+}
+
+// A stored entry's bytes against the directory's CRC-32 (zlib's, the one ZIP uses).
+uint32_t prv_check_stored(FILE *file, OvZipEntry *entry, uint32_t expected_crc) {
+    // Reads use the uncompressed size; a stored entry whose sizes differ would hand out bytes
+    // that the check did not cover.
+    if (entry->compressed_size != entry->uncompressed_size) return kov_zip_bad_crc;
+    if (!prv_data_offset(file, entry)) return kov_zip_bad_crc;
+    uint64_t start = (uint64_t)entry->local_header_offset + entry->data_offset;
+    if (start > UINT32_MAX || !prv_seek(file, (uint32_t)start)) return kov_zip_bad_crc;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    uint8_t chunk[kZipCrcChunk];
+    for (uint32_t left = entry->compressed_size; left > 0;) {
+        uint32_t piece = left < kZipCrcChunk ? left : kZipCrcChunk;
+        if (!prv_read(file, chunk, piece)) return kov_zip_bad_crc;
+        crc = crc32(crc, chunk, piece);
+        left -= piece;
+    }
+    return crc == expected_crc ? (uint32_t)kov_ok : (uint32_t)kov_zip_bad_crc;
+}
+
+// Reads one directory record at the cursor. Fills the entry and answers 0 for a file, 16 at
+// the end record, a reader result otherwise; is_directory tells a folder entry.
+uint32_t prv_read_record(OvAppBundle *bundle, bool *is_directory) {
+    OvZipReader *zip = &bundle->zip;
+    uint8_t header[kZipDirectoryHeaderSize];
+    if (!prv_seek(zip->file, zip->cursor)) return kov_zip_seek_failed;
+    if (!prv_read(zip->file, header, 4)) return kov_zip_short_read;
+    uint32_t signature = prv_u32(header);
+    if (signature == kZipEndSignature) return kov_zip_end_of_directory;
+    if (signature != kZipDirectorySignature) return kov_zip_bad_signature;
+    if (!prv_read(zip->file, header + 4, kZipDirectoryHeaderSize - 4)) return kov_zip_short_read;
+    uint16_t flags = prv_u16(header + 8);
+    uint16_t method = prv_u16(header + 10);
+    // Encryption, data descriptors and other options are not supported.
+    if ((flags & ~kZipFlagUtf8) != 0) return kov_zip_unsupported;
+    if (method != kZipMethodStored && method != kZipMethodDeflated) return kov_zip_unsupported;
+    uint32_t crc = prv_u32(header + 16);
+    uint16_t name_length = prv_u16(header + 28);
+    uint16_t extra_length = prv_u16(header + 30);
+    uint16_t comment_length = prv_u16(header + 32);
+
+    OvZipEntry *entry = &bundle->entry;
+    memset(entry, 0, sizeof *entry);
+    entry->compressed_size = prv_u32(header + 20);
+    entry->uncompressed_size = prv_u32(header + 24);
+    entry->local_header_offset = prv_u32(header + 42);
+    entry->method = method;
+    uint32_t kept = name_length < kOvZipNameMax ? name_length : kOvZipNameMax;
+    if (kept && !prv_read(zip->file, entry->name, kept)) return kov_zip_short_read;
+    entry->name[kept] = '\0';
+    char last = kept ? entry->name[kept - 1] : '\0';
+    if (name_length > kept) {
+        // The rest of a long name is skipped; only its last character matters (a folder).
+        if (fseek(zip->file, (long)(name_length - kept - 1), SEEK_CUR) != 0)
+            return kov_zip_seek_failed;
+        int c = fgetc(zip->file);
+        if (c == EOF) return kov_zip_short_read;
+        last = (char)c;
+    }
+    *is_directory = last == '/';
+    uint64_t next = (uint64_t)zip->cursor + kZipDirectoryHeaderSize + name_length + extra_length +
+                    comment_length;
+    if (next > UINT32_MAX) return kov_zip_seek_failed;
+
+    if (!*is_directory) {
+        if (method == kZipMethodStored) {
+            uint32_t status = prv_check_stored(zip->file, entry, crc);
+            if (status != kov_ok) return status;
+        } else if (zip->inflater_ready && inflateReset(&zip->inflater) != Z_OK) {
+            return kov_zip_inflater_reset;
+        }
+    }
+    zip->cursor = (uint32_t)next;
+    return kov_ok;
+}
+
+} // namespace
+
+uint32_t Ov_AppBundleZip_Open(OvAppBundle *bundle) {
+    OvZipReader *zip = &bundle->zip;
+    zip->file = bundle->file;
+    uint8_t end[kZipEndRecordSize];
+    if (fseek(zip->file, -(long)kZipEndRecordSize, SEEK_END) != 0) return kov_zip_seek_failed;
+    if (!prv_read(zip->file, end, sizeof end)) return kov_zip_short_read;
+    // An archive comment would push the end record away from the end: not supported.
+    if (prv_u32(end) != kZipEndSignature) return kov_zip_no_end_record;
+    uint16_t disk = prv_u16(end + 4), directory_disk = prv_u16(end + 6);
+    uint16_t on_disk = prv_u16(end + 8), total = prv_u16(end + 10);
+    if (disk != 0 || directory_disk != 0 || on_disk != total) {
+        OV_LOGE("Unsupported feature. Disk number %d, Dir Disk Number %d, Num Entries %d", disk,
+                directory_disk, on_disk);
+        return kov_zip_unsupported;
+    }
+    zip->directory_offset = prv_u32(end + 16);
+    zip->cursor = zip->directory_offset;
+    zip->entry_count = 0;
+    uint64_t total_size = 0;
+    while (true) {
+        bool is_directory = false;
+        uint32_t status = prv_read_record(bundle, &is_directory);
+        if (status == kov_zip_end_of_directory) break;
+        if (status != kov_ok) return status;
+        if (++zip->entry_count > kOvZipMaxEntries) return kov_zip_unsupported;
+        total_size += bundle->entry.uncompressed_size;
+    }
+    // Summed wide: a wrapped 32-bit sum would let an oversized bundle pass the size check.
+    zip->total_uncompressed = total_size > UINT32_MAX ? UINT32_MAX : (uint32_t)total_size;
+    zip->cursor = zip->directory_offset;
+    memset(&bundle->entry, 0, sizeof bundle->entry);
+    return kov_ok;
+}
+
+void Ov_AppBundleZip_Rewind(OvAppBundle *bundle) {
+    bundle->zip.cursor = bundle->zip.directory_offset;
+}
+
+uint32_t Ov_AppBundleZip_Next(OvAppBundle *bundle) {
+    while (true) {
+        bool is_directory = false;
+        uint32_t status = prv_read_record(bundle, &is_directory);
+        if (status != kov_ok || !is_directory) return status;
+    }
+}
+
+uint32_t Ov_AppBundleZip_Read(OvAppBundle *bundle, OvZipEntry *entry, uint32_t offset,
+                              uint32_t length, void *buffer) {
+    OvZipReader *zip = &bundle->zip;
+    if (!entry || !buffer || length == 0) return 0;
+    if (entry->method == kZipMethodStored) {
+        if (!prv_data_offset(zip->file, entry)) return 0;
+        uint64_t at = (uint64_t)entry->local_header_offset + entry->data_offset + offset;
+        if (at > UINT32_MAX || !prv_seek(zip->file, (uint32_t)at)) return 0;
+        return (uint32_t)fread(buffer, 1, length, zip->file);
+    }
+    if (entry->method != kZipMethodDeflated) return 0;
+    // Inflate runs forward only: a read must continue where the last one stopped.
+    if (offset != entry->produced) return 0;
+    std::call_once(s_zlib_pool_once, [] {
+        Ov_Vos_BytePoolCreate(&s_zlib_pool, "zlib_pool", nullptr, kZlibPoolBudget);
+    });
+    if (!zip->inflater_ready) {
+        memset(&zip->inflater, 0, sizeof zip->inflater);
+        zip->inflater.zalloc = prv_zlib_alloc;
+        zip->inflater.zfree = prv_zlib_free;
+        if (inflateInit2(&zip->inflater, -MAX_WBITS) != Z_OK) return 0;
+        zip->inflater_ready = 1;
+    }
+    if (!prv_data_offset(zip->file, entry)) return 0;
+    uint8_t *input = (uint8_t *)malloc(kZipInputChunk);
+    if (!input) return 0;
+    uint64_t data_start = (uint64_t)entry->local_header_offset + entry->data_offset;
+    zip->inflater.next_out = (Bytef *)buffer;
+    zip->inflater.avail_out = length;
+    bool failed = false;
+    while (true) {
+        // Input that inflate left unread is read again: each pass starts at what it consumed.
+        uint64_t at = data_start + entry->consumed;
+        uint32_t left = entry->compressed_size - entry->consumed;
+        uint32_t piece = left < kZipInputChunk ? left : kZipInputChunk;
+        if (at > UINT32_MAX || !prv_seek(zip->file, (uint32_t)at) ||
+            (piece && !prv_read(zip->file, input, piece))) {
+            failed = true;
+            break;
+        }
+        zip->inflater.next_in = input;
+        zip->inflater.avail_in = piece;
+        int result = inflate(&zip->inflater, Z_NO_FLUSH);
+        entry->consumed += piece - zip->inflater.avail_in;
+        if (result == Z_STREAM_END || result == Z_BUF_ERROR) break;
+        if (result != Z_OK) {
+            failed = true;
+            break;
+        }
+        if (zip->inflater.avail_out == 0) break;
+    }
+    uint32_t produced = failed ? 0 : length - zip->inflater.avail_out;
+    free(input);
+    entry->produced += produced;
+    return produced;
+}
+
+void Ov_AppBundleZip_EndInflate(OvAppBundle *bundle) {
+    if (!bundle->zip.inflater_ready) return;
+    inflateEnd(&bundle->zip.inflater);
+    bundle->zip.inflater_ready = 0;
+}

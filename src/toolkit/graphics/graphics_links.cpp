@@ -1,0 +1,23 @@
+// The graphics context's links to the rest of the toolkit: its registration in the instance
+// and the font back end's per-context state.
+#include "toolkit/graphics/graphics_links.h"
+
+#include "toolkit/glue/gravu_instance.h"
+#include "toolkit/glue/ov_gui_lattix_draw_glyph.h"
+
+void graphics_register(GravuGraphics *graphics) {
+    set_graphics(graphics->instance, graphics);
+}
+
+void graphics_unregister(GravuGraphics *graphics) {
+    if (get_graphics(graphics->instance) == graphics) set_graphics(graphics->instance, nullptr);
+}
+
+int graphics_create_font_state(GravuGraphics *graphics) {
+    return Ov_Gui_LattixFont_ContextInit(graphics);
+}
+
+void graphics_release_font_state(GravuGraphics *graphics) {
+    Ov_Gui_LattixFont_ContextDeinit(graphics);
+    graphics->font_state = nullptr;
+}

@@ -1,0 +1,38 @@
+// Shared helpers of the graphics context's modules: the GL table, error reporting and the
+// links to the instance record, the font back end and the asset cache.
+#pragma once
+
+#include "host/ov_service_sdl.h"
+#include "toolkit/graphics/gravu_graphics.h"
+#include "toolkit/gravulib/gravu_status.h"
+#include "toolkit/gravulib/gravulib.h"
+
+// Every GL call goes through the window's entry-point table.
+inline const sOvGlTable *graphics_gl() {
+    return Ov_ServiceSdl_GetGlTable();
+}
+
+// Passes the error to the glue's error hook and returns it, so a caller reports and returns in
+// one step.
+inline int graphics_fail(int error) {
+    glue_error(error, 0);
+    return error;
+}
+
+// The program a primitive draws with: clipping picks the clipped variant.
+inline int graphics_program(const GravuGraphics *graphics, int index) {
+    return graphics->clipping ? index : index + kGravuUnclippedProgramOffset;
+}
+
+// The matrix that maps a unit mesh centred on the origin onto the box (x, y, w, h).
+void graphics_box_pretransform(GravuMatrix *m, float x, float y, float w, float h);
+
+// The pick matrix (projection x current), recomputed when the current matrix changed.
+const GravuMatrix *graphics_pick_matrix(GravuGraphics *graphics);
+
+// Tests a circle as its inscribed regular octagon starting at (cx + r, cy).
+int graphics_pick_circle(GravuGraphics *graphics, float cx, float cy, float r);
+
+// Records a hit of the current element when the pick polygon contains the pick point.
+void graphics_pick_hit(GravuGraphics *graphics, const float (*points)[2], int count,
+                       uint32_t color);

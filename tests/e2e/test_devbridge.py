@@ -1,0 +1,292 @@
+"""The developer bridge of the real binary, connected through the control channel to a bridge
+server on Python's websockets library."""
+import asyncio
+import base64
+import http
+import json
+import os
+import re
+import struct
+import time
+import unittest
+
+import websockets
+
+from control_client import NULL_RESULT, Client, request
+from simulator_process import Simulator, free_port
+
+TOKEN = "Bearer e2e-s3cret"
+SCREEN = 300
+PPM_HEADER = b"P6\n300 300\n255\n"
+
+
+class BridgeServer:
+    """Accepts the simulator's bridge connections and keeps them in arrival order."""
+
+    def __init__(self, refuse_status=None, close_at_once=False):
+        self.refuse_status = refuse_status
+        self.close_at_once = close_at_once
+        self.attempts = asyncio.Queue()  # (monotonic time, request headers)
+        self.connections = asyncio.Queue()
+        self.server = None
+
+    async def start(self):
+        self.server = await websockets.serve(self.handler, "127.0.0.1", 0, max_size=None,
+                                             compression=None, ping_interval=None,
+                                             process_request=self.process_request)
+        return self.server.sockets[0].getsockname()[1]
+
+    async def process_request(self, path, headers):
+        self.attempts.put_nowait((time.monotonic(), headers))
+        if self.refuse_status:
+            return self.refuse_status, [], b"no\n"
+        return None
+
+    async def handler(self, ws, path):
+        if self.close_at_once:
+            await ws.close(1000, "bye")
+            return
+        await self.connections.put(ws)
+        await ws.wait_closed()
+
+    async def stop(self, simulator):
+        # The simulator goes first, taking its connections with it: a control client that
+        # closes while frames flow waits out its close time-outs, and a bridge that keeps
+        # reconnecting would hold the server open.
+        simulator.stop()
+        self.server.close()
+        await self.server.wait_closed()
+
+
+class Bridge:
+    """One open bridge connection, seen from the server: requests out, the simulator's messages
+    in."""
+
+    def __init__(self, ws):
+        self.ws = ws
+        self.next_id = 1
+
+    async def receive(self, timeout=15.0):
+        return json.loads(await asyncio.wait_for(self.ws.recv(), timeout))
+
+    async def call(self, method, params=None):
+        message = {"jsonrpc": "2.0", "method": method, "id": self.next_id}
+        if params is not None:
+            message["params"] = params
+        self.next_id += 1
+        await self.ws.send(json.dumps(message))
+        return await self.reply(message["id"])
+
+    async def reply(self, id_):
+        while True:
+            message = await self.receive()
+            if message.get("id") == id_ and "method" not in message:
+                return message
+
+    async def stream(self, stream):
+        """The data of an outgoing stream: its chunks and how it ended."""
+        chunks = []
+        while True:
+            message = await self.receive()
+            method = message.get("method", "")
+            if method == "io.write" and message["params"]["stream"] == stream:
+                self.assert_chunk(message["params"])
+                chunks.append(base64.b64decode(message["params"]["data"], validate=True))
+            elif method.endswith((".finalize", ".abort")) and message["params"] == {"stream": stream}:
+                return chunks, method
+
+    @staticmethod
+    def assert_chunk(params):
+        assert list(params) == ["stream", "encoding", "data"], params
+        assert params["encoding"] == "base64", params
+
+
+class Control:
+    """The control channel: answers by id, and the "devbridge.status" notifications kept in
+    order of arrival."""
+
+    def __init__(self, client):
+        self.client = client
+        self.statuses = []
+
+    async def next(self, timeout):
+        message = json.loads(await self.client.next_text(timeout))
+        if message.get("method") == "devbridge.status":
+            self.statuses.append(message["params"]["status"])
+        return message
+
+    async def call(self, text):
+        id_ = json.loads(text)["id"]
+        await self.client.socket.send(text)
+        while True:
+            message = await self.next(10.0)
+            if message.get("id") == id_ and "method" not in message:
+                return message
+
+    async def status(self, wanted, timeout=15.0):
+        """Waits until the bridge has reported the status (now or earlier)."""
+        deadline = time.monotonic() + timeout
+        while wanted not in self.statuses:
+            await self.next(max(0.1, deadline - time.monotonic()))
+        self.statuses = self.statuses[self.statuses.index(wanted) + 1:]
+
+
+class DeveloperBridge(unittest.TestCase):
+    def setUp(self):
+        self.port = free_port()
+        self.sim = Simulator("--simulator-control-port", str(self.port))
+        self.assertTrue(self.sim.wait_for_output(b"Simulator control server starting"),
+                        self.sim.stdout())
+
+    def tearDown(self):
+        self.sim.stop()
+
+    def run_async(self, coroutine):
+        return asyncio.run(asyncio.wait_for(coroutine, 90))
+
+    async def control(self):
+        # Frames pile up unread between the requests: a short close time-out lets the
+        # connection go at once when the simulator ends.
+        socket = await websockets.connect("ws://127.0.0.1:%d/" % self.port, max_size=None,
+                                          open_timeout=10, close_timeout=1)
+        control = Control(Client(socket))
+        await control.call(request("initialize", {}, 1))
+        await control.status("disconnected")
+        return control
+
+    async def connect(self, control, bridge_port, path="/bridge"):
+        answer = await control.call(request("devbridge.connect", {
+            "uri": "ws://127.0.0.1:%d%s" % (bridge_port, path), "authorization": TOKEN}))
+        self.assertEqual(json.dumps(answer, separators=(",", ":")), NULL_RESULT)
+
+    def test_handshake_initialize_ping_screenshot_and_errors(self):
+        async def scenario():
+            server = BridgeServer()
+            bridge_port = await server.start()
+            control = await self.control()
+            await self.connect(control, bridge_port)
+            _, headers = await asyncio.wait_for(server.attempts.get(), 15)
+            self.assertEqual(headers["X-Relay-Host-Roles"], "APP_HOST")
+            self.assertEqual(headers["X-Relay-Host-ID"], "Arlet 2 Simulator")
+            self.assertEqual(headers["X-Relay-Host-Display-Name"], "Arlet 2 Simulator")
+            agent = re.fullmatch(r"Orvek Tessen/35\.(\d+\.\d+\.\d+)-sim-d2b0f0bc9f",
+                                 headers["User-Agent"])
+            self.assertIsNotNone(agent, headers["User-Agent"])
+            self.assertEqual(headers["Authorization"], TOKEN)
+            bridge = Bridge(await asyncio.wait_for(server.connections.get(), 15))
+            await control.status("connected")
+
+            version = agent.group(1) + "-sim-d2b0f0bc9f"
+            initialized = await bridge.call("initialize", {"additionalEncodings": ["none"]})
+            result = initialized["result"]
+            self.assertEqual(result["device"], "Tessen 35." + version)
+            self.assertEqual(result["hostKind"], "device")
+            capabilities = result["capabilities"]
+            self.assertEqual(capabilities["protocol"], {
+                "batchRequest": False, "maxMessageSize": 8192,
+                "additionalSerializations": ["cbor-definite"]})
+            self.assertEqual(capabilities["appHost"]["install"]["appCompatibility"][0]["version"],
+                             version)
+            self.assertEqual(capabilities["appHost"]["screenshot"],
+                             {"stream": True, "imageFormats": ["P6.sRGB"]})
+            await control.status("initialized")
+
+            await bridge.ws.send('{"jsonrpc":"2.0","method":"ping","id":77}')
+            self.assertEqual(await bridge.ws.recv(), '{"jsonrpc":"2.0","result":null,"id":77}')
+
+            # A screenshot: its length, the PPM header as the first chunk, the pixels in chunks
+            # of at most 5952 bytes, then the finalize request; the raw file holds the same.
+            answer = await bridge.call("app.screenshot.stream.capture",
+                                       {"stream": 5, "imageFormat": "P6.sRGB"})
+            self.assertEqual(answer["result"], {"length": 270015})
+            chunks, end = await bridge.stream(5)
+            self.assertEqual(end, "app.screenshot.stream.finalize")
+            self.assertEqual(chunks[0], PPM_HEADER)
+            self.assertTrue(all(0 < len(chunk) <= 5952 for chunk in chunks[1:]))
+            pixels = b"".join(chunks[1:])
+            self.assertEqual(len(pixels), SCREEN * SCREEN * 3)
+            with open(os.path.join(self.sim.folder, "bridge_screenshot.dat"), "rb") as raw:
+                data = raw.read()
+            self.assertEqual(data[:4], b"\xed\xfe\xce\xfa")
+            self.assertEqual(struct.unpack("<HHH", data[4:10]), (SCREEN, SCREEN, 24))
+            self.assertEqual(data[10:], pixels)
+
+            cases = [
+                ("app.screenshot.stream.capture", {"stream": 6, "imageFormat": "P6"}, -32602),
+                ("app.screenshot.stream.capture", {"stream": "6\"", "imageFormat": "P6.sRGB"},
+                 -32602),
+                ("no.such.method", {}, -32601),
+                ("io.write", {"stream": 3, "data": "AAAA"}, -32602),
+                ("app.launchComponent", {"component": "clockface", "uuid": "x"}, -32602),
+                ("app.debug.evalToString", {"cmd": "1"}, -1),
+                ("app.debug.heapSnapshot.capture", {"format": "quoll-1", "stream": 1}, -1),
+                ("initialize", None, -32602),
+            ]
+            for method, params, code in cases:
+                answer = await bridge.call(method, params)
+                self.assertEqual(answer["error"]["code"], code, (method, params))
+            await bridge.ws.send('{"jsonrpc":"2.0","method":"in')
+            self.assertEqual(await bridge.receive(), {
+                "jsonrpc": "2.0", "error": {"code": -32700, "message": "Parse Error"}, "id": None})
+
+            # A stream that is no bundle: refused, and its staging file is gone.
+            begin = await bridge.call("app.install.stream.begin", {"componentBundle": "app"})
+            stream = begin["result"]["stream"]
+            staging = os.path.join(self.sim.folder, "staging", "app_install.tmp%d" % stream)
+            self.assertTrue(os.path.exists(staging))
+            self.assertEqual((await bridge.call("io.write", {
+                "stream": stream, "encoding": "none", "data": "not a zip"}))["result"], None)
+            finalize = await bridge.call("app.install.stream.finalize", {"stream": stream})
+            self.assertEqual(finalize["error"], {"code": -32603, "message": "Internal Error"})
+            self.assertFalse(os.path.exists(staging))
+
+            await server.stop(self.sim)
+        self.run_async(scenario())
+        output = self.sim.stdout() + self.sim.stderr()
+        self.assertIn(b'Connecting to "ws://127.0.0.1:', output)
+        self.assertNotIn(b"s3cret", output)
+
+    def test_reconnect_backoff(self):
+        async def scenario():
+            server = BridgeServer(close_at_once=True)
+            bridge_port = await server.start()
+            control = await self.control()
+            await self.connect(control, bridge_port)
+            times = []
+            for _ in range(4):
+                when, _ = await asyncio.wait_for(server.attempts.get(), 15)
+                times.append(when)
+            await control.status("reconnectBackoff")
+            for gap, delay in zip([b - a for a, b in zip(times, times[1:])], [0, 1, 2]):
+                self.assertGreater(gap, delay - 0.05)
+                self.assertLess(gap, delay + 0.9)
+            await server.stop(self.sim)
+        self.run_async(scenario())
+
+    def test_unauthorized_stops_reconnecting(self):
+        async def scenario():
+            server = BridgeServer(refuse_status=http.HTTPStatus.UNAUTHORIZED)
+            bridge_port = await server.start()
+            control = await self.control()
+            await self.connect(control, bridge_port)
+            await asyncio.wait_for(server.attempts.get(), 15)
+            await control.status("unauthorized")
+            with self.assertRaises(asyncio.TimeoutError):
+                await asyncio.wait_for(server.attempts.get(), 2.5)
+            # A new connect request starts over.
+            await self.connect(control, bridge_port)
+            await asyncio.wait_for(server.attempts.get(), 15)
+            await control.status("unauthorized")
+
+            # URLs of the control client that are no WebSocket URL, or would add lines to the
+            # handshake, are refused.
+            for uri in ["http://127.0.0.1:%d/" % bridge_port,
+                        "ws://127.0.0.1:%d/x\r\nX-Evil: 1" % bridge_port]:
+                answer = await control.call(request("devbridge.connect", {"uri": uri}))
+                self.assertEqual(answer["error"]["code"], -32603, uri)
+            await server.stop(self.sim)
+        self.run_async(scenario())
+
+
+if __name__ == "__main__":
+    unittest.main()
