@@ -4,6 +4,7 @@
 #include "js/engine/ecma_gc.h"
 #include "js/engine/ecma_jobqueue.h"
 #include "js/engine/ecma_lex_env.h"
+#include "js/engine/ecma_literal_storage.h"
 #include "js/engine/ecma_value.h"
 #include "js/engine/qmem_heap.h"
 
@@ -70,7 +71,7 @@ void quoll_cleanup(void) {
     ecma_finalize_global_lex_env();
     ecma_builtin_finalize_all();
     ecma_gc_run(QMEM_FREE_UNUSED_MEMORY_SEVERITY_LOW);
-    // Literal storage is released here once the parser fills it.
+    ecma_finalize_lit_storage();
 
     ctx->status_flags &= ~ECMA_STATUS_API_AVAILABLE;
     quoll_context_data_header_t *node = ctx->context_data_p;
