@@ -32,6 +32,11 @@ function(ov_library name)
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>)
 endfunction()
 
+# The guard linked into every test program: a failed global set-up fails the program instead of
+# leaving all its tests "Skipped", which CTest would count as passing.
+add_library(ov_test_setup_guard OBJECT ${PROJECT_SOURCE_DIR}/tests/support/setup_guard.cpp)
+target_link_libraries(ov_test_setup_guard PRIVATE GTest::gtest)
+
 # ov_test(<name> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [TIMEOUT <s>]): one
 # GoogleTest program whose tests CTest discovers one by one.
 function(ov_test name)
@@ -41,7 +46,8 @@ function(ov_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ov_test_setup_guard GTest::gtest GTest::gmock
+    GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

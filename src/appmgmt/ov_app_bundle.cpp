@@ -1,6 +1,8 @@
 // App bundles: ZIP archives that carry an app, read through a table of operations per bundle type.
 #include "appmgmt/ov_app_bundle.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "appmgmt/ov_app_bundle_zip.h"
@@ -34,6 +36,28 @@ const OvAppBundleOps *prv_ops(const OvAppBundle *bundle) {
 
 } // namespace
 
+namespace {
+
+constexpr uint32_t kLastErrorSize = 192;
+thread_local char t_last_error[kLastErrorSize];
+
+} // namespace
+
+const char *Ov_AppBundle_GetLastError() {
+    return t_last_error;
+}
+
+void Ov_AppBundle_ClearLastError() {
+    t_last_error[0] = '\0';
+}
+
+void Ov_AppBundle_SetLastError(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(t_last_error, sizeof t_last_error, format, args);
+    va_end(args);
+}
+
 eOvStatus Ov_AppBundle_Open(const char *path, OvAppBundle *bundle) {
     return Ov_AppBundle_OpenAt(path, 0, kOvAppBundleMaxSize, bundle);
 }
@@ -42,6 +66,7 @@ eOvStatus Ov_AppBundle_OpenAt(const char *path, uint32_t offset, uint32_t max_si
                               OvAppBundle *bundle) {
     if (max_size > kOvAppBundleMaxSize || !path || !bundle) return kov_invalid_param;
     if (bundle->file) OV_Assert_Fatal(__FILE__, __LINE__, __func__, "bundle already open", 0);
+    Ov_AppBundle_ClearLastError();
     FILE *file = Ov_Vfs_Fopen(path, "rb");
     if (!file) return kov_fail;
     uint64_t file_size = 0;
@@ -65,13 +90,17 @@ eOvStatus Ov_AppBundle_OpenAt(const char *path, uint32_t offset, uint32_t max_si
     uint32_t signature = (uint32_t)magic[0] | ((uint32_t)magic[1] << 8) |
                          ((uint32_t)magic[2] << 16) | ((uint32_t)magic[3] << 24);
     if (signature != kZipLocalSignature) {
+        Ov_AppBundle_SetLastError("the bundle is not a ZIP archive");
         fclose(file);
         memset(bundle, 0, sizeof *bundle);
         return kov_invalid_handle;
     }
     bundle->type = kOvAppBundleTypeZip;
-    if (Ov_AppBundleZip_Open(bundle) != kov_ok) {
+    uint32_t status = Ov_AppBundleZip_Open(bundle);
+    if (status != kov_ok) {
         // A damaged archive is refused whole: nothing of it is handed out.
+        if (!t_last_error[0])
+            Ov_AppBundle_SetLastError("the ZIP archive cannot be read (%u)", status);
         Ov_AppBundleZip_EndInflate(bundle);
         fclose(file);
         memset(bundle, 0, sizeof *bundle);

@@ -186,3 +186,9 @@ eOvStatus Ov_AppBundle_ForEachPartialDelete(OvAppBundle *bundle, tOvAppBundlePat
 
 // The operation table of the ZIP type (its manifest-backed slots live with the manifest reader).
 const OvAppBundleOps *Ov_AppBundle_ZipOps();
+
+// Why the last bundle operation of the calling thread refused the bundle (the archive, one of
+// its entries, its manifest), for the developer's error message; "" when it gave no reason.
+const char *Ov_AppBundle_GetLastError();
+void Ov_AppBundle_ClearLastError();
+void Ov_AppBundle_SetLastError(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -24,7 +24,8 @@ constexpr uint32_t kBuildIdTextSize = 21;
 constexpr uint32_t kAppTypeTextSize = 32;
 constexpr uint32_t kI18nSize = 1024;
 constexpr uint32_t kLocaleKeySize = 6; // five characters and the terminator
-constexpr uint32_t kLocaleObjectSize = 64;
+// A translation's object is read whole (the manifest bounds it), however it is indented.
+constexpr uint32_t kLocaleObjectSize = kManifestMaxSize + 1;
 constexpr uint32_t kPermissionNameSize = 31;
 constexpr uint32_t kIconFileSize = 128;
 constexpr uint32_t kWipeColorSize = 8;
@@ -48,9 +49,16 @@ eOvStatus prv_manifest(OvAppBundle *bundle, const char **out_text) {
     while ((status = Ov_AppBundleZip_Next(bundle)) == kov_ok) {
         if (strcmp(bundle->entry.name, kManifestName) == 0) break;
     }
-    if (status != kov_ok) return kov_not_found;
+    if (status != kov_ok) {
+        Ov_AppBundle_SetLastError("the bundle has no %s", kManifestName);
+        return kov_not_found;
+    }
     OvZipEntry *entry = &bundle->entry;
-    if (entry->uncompressed_size > kManifestMaxSize) return kov_fail;
+    if (entry->uncompressed_size > kManifestMaxSize) {
+        Ov_AppBundle_SetLastError("%s holds %u bytes, more than %u", kManifestName,
+                                  entry->uncompressed_size, kManifestMaxSize);
+        return kov_fail;
+    }
     char *text = (char *)malloc(entry->uncompressed_size + 1);
     if (!text) return kov_no_mem;
     uint32_t size = entry->uncompressed_size;
@@ -266,6 +274,9 @@ eOvStatus prv_zip_name_for_locale(OvAppBundle *bundle, OvLocaleCode code, char *
             prv_json_status(prv_member(object, "name", -1, out_name, kNameSize), out_name) ==
                 kov_ok) {
             found = true;
+        } else {
+            OV_LOGW("%s: the \"i18n\" entry %s gives no name; the app's name stands for it",
+                    kManifestName, chosen);
         }
     }
     free(i18n);

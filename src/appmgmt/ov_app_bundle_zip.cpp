@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "appmgmt/ov_app_bundle.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_pool.h"
 
@@ -22,6 +23,7 @@ constexpr uint16_t kZipMethodStored = 0;
 constexpr uint16_t kZipMethodDeflated = 8;
 constexpr uint32_t kZipCrcChunk = 256;
 constexpr uint32_t kZipInputChunk = 2048;
+constexpr uint32_t kZipVerifyChunk = 16384;
 
 // Inflate's state and its 32 KiB window fit this budget; one inflate runs at a time.
 constexpr uint64_t kZlibPoolBudget = 44416;
@@ -77,12 +79,74 @@ uint32_t prv_check_stored(FILE *file, OvZipEntry *entry, uint32_t expected_crc) 
         crc = crc32(crc, chunk, piece);
         left -= piece;
     }
-    return crc == expected_crc ? (uint32_t)kov_ok : (uint32_t)kov_zip_bad_crc;
+    if (crc != expected_crc) {
+        Ov_AppBundle_SetLastError("the entry %s fails its CRC-32 check", entry->name);
+        return kov_zip_bad_crc;
+    }
+    return kov_ok;
+}
+
+// A deflated entry inflated whole, checked like a stored one: it must end at exactly its
+// declared size with the directory's CRC-32. Inflating stops as soon as it would pass that size,
+// so a member that inflates to more than it declares is refused without being expanded.
+uint32_t prv_check_deflated(FILE *file, OvZipEntry *entry, uint32_t expected_crc) {
+    if (!prv_data_offset(file, entry)) return kov_zip_bad_crc;
+    uint64_t start = (uint64_t)entry->local_header_offset + entry->data_offset;
+    if (start > UINT32_MAX || !prv_seek(file, (uint32_t)start)) return kov_zip_bad_crc;
+    z_stream stream;
+    memset(&stream, 0, sizeof stream);
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return kov_zip_inflater_reset;
+    uint8_t *input = (uint8_t *)malloc(kZipInputChunk);
+    uint8_t *output = (uint8_t *)malloc(kZipVerifyChunk);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    uint64_t produced = 0;
+    uint32_t left = entry->compressed_size;
+    uint32_t status = input && output ? (uint32_t)kov_zip_bad_crc : (uint32_t)kov_zip_short_read;
+    bool ended = false, oversized = false;
+    while (input && output && !ended && !oversized) {
+        if (stream.avail_in == 0) {
+            uint32_t piece = left < kZipInputChunk ? left : kZipInputChunk;
+            if (piece == 0 || !prv_read(file, input, piece)) break;
+            left -= piece;
+            stream.next_in = input;
+            stream.avail_in = piece;
+        }
+        // One byte more than the declared size may come out: that byte tells an oversized one.
+        uint64_t room = entry->uncompressed_size - produced + 1;
+        stream.next_out = output;
+        stream.avail_out = room < kZipVerifyChunk ? (uInt)room : kZipVerifyChunk;
+        uInt offered = stream.avail_out;
+        int result = inflate(&stream, Z_NO_FLUSH);
+        uInt got = offered - stream.avail_out;
+        produced += got;
+        if (produced > entry->uncompressed_size) {
+            oversized = true;
+            break;
+        }
+        crc = crc32(crc, output, got);
+        if (result == Z_STREAM_END)
+            ended = true;
+        else if (result != Z_OK && !(result == Z_BUF_ERROR && got > 0))
+            break;
+    }
+    inflateEnd(&stream);
+    free(input);
+    free(output);
+    if (oversized) {
+        Ov_AppBundle_SetLastError("the entry %s inflates past its declared size of %u bytes",
+                                  entry->name, entry->uncompressed_size);
+    } else if (ended && produced == entry->uncompressed_size && crc == expected_crc) {
+        status = kov_ok;
+    } else if (status != kov_zip_short_read) {
+        Ov_AppBundle_SetLastError("the entry %s fails its size or CRC-32 check", entry->name);
+    }
+    return status;
 }
 
 // Reads one directory record at the cursor. Fills the entry and answers 0 for a file, 16 at
-// the end record, a reader result otherwise; is_directory tells a folder entry.
-uint32_t prv_read_record(OvAppBundle *bundle, bool *is_directory) {
+// the end record, a reader result otherwise; is_directory tells a folder entry. The walk of
+// the open (verify set) also inflates every deflated entry to check it.
+uint32_t prv_read_record(OvAppBundle *bundle, bool *is_directory, bool verify) {
     OvZipReader *zip = &bundle->zip;
     uint8_t header[kZipDirectoryHeaderSize];
     if (!prv_seek(zip->file, zip->cursor)) return kov_zip_seek_failed;
@@ -94,8 +158,13 @@ uint32_t prv_read_record(OvAppBundle *bundle, bool *is_directory) {
     uint16_t flags = prv_u16(header + 8);
     uint16_t method = prv_u16(header + 10);
     // Encryption, data descriptors and other options are not supported.
-    if ((flags & ~kZipFlagUtf8) != 0) return kov_zip_unsupported;
-    if (method != kZipMethodStored && method != kZipMethodDeflated) return kov_zip_unsupported;
+    if ((flags & ~kZipFlagUtf8) != 0 ||
+        (method != kZipMethodStored && method != kZipMethodDeflated)) {
+        Ov_AppBundle_SetLastError("an entry uses a ZIP feature bundles cannot use (flags 0x%x, "
+                                  "method %u)",
+                                  flags, method);
+        return kov_zip_unsupported;
+    }
     uint32_t crc = prv_u32(header + 16);
     uint16_t name_length = prv_u16(header + 28);
     uint16_t extra_length = prv_u16(header + 30);
@@ -110,16 +179,14 @@ uint32_t prv_read_record(OvAppBundle *bundle, bool *is_directory) {
     uint32_t kept = name_length < kOvZipNameMax ? name_length : kOvZipNameMax;
     if (kept && !prv_read(zip->file, entry->name, kept)) return kov_zip_short_read;
     entry->name[kept] = '\0';
-    char last = kept ? entry->name[kept - 1] : '\0';
     if (name_length > kept) {
-        // The rest of a long name is skipped; only its last character matters (a folder).
-        if (fseek(zip->file, (long)(name_length - kept - 1), SEEK_CUR) != 0)
-            return kov_zip_seek_failed;
-        int c = fgetc(zip->file);
-        if (c == EOF) return kov_zip_short_read;
-        last = (char)c;
+        // A name cut to the field would install under another name, and two names that share
+        // their first characters would become one file.
+        Ov_AppBundle_SetLastError("the entry name %s... is longer than %u characters", entry->name,
+                                  kOvZipNameMax);
+        return kov_zip_unsupported;
     }
-    *is_directory = last == '/';
+    *is_directory = kept > 0 && entry->name[kept - 1] == '/';
     uint64_t next = (uint64_t)zip->cursor + kZipDirectoryHeaderSize + name_length + extra_length +
                     comment_length;
     if (next > UINT32_MAX) return kov_zip_seek_failed;
@@ -127,6 +194,9 @@ uint32_t prv_read_record(OvAppBundle *bundle, bool *is_directory) {
     if (!*is_directory) {
         if (method == kZipMethodStored) {
             uint32_t status = prv_check_stored(zip->file, entry, crc);
+            if (status != kov_ok) return status;
+        } else if (verify) {
+            uint32_t status = prv_check_deflated(zip->file, entry, crc);
             if (status != kov_ok) return status;
         } else if (zip->inflater_ready && inflateReset(&zip->inflater) != Z_OK) {
             return kov_zip_inflater_reset;
@@ -159,7 +229,7 @@ uint32_t Ov_AppBundleZip_Open(OvAppBundle *bundle) {
     uint64_t total_size = 0;
     while (true) {
         bool is_directory = false;
-        uint32_t status = prv_read_record(bundle, &is_directory);
+        uint32_t status = prv_read_record(bundle, &is_directory, true);
         if (status == kov_zip_end_of_directory) break;
         if (status != kov_ok) return status;
         if (++zip->entry_count > kOvZipMaxEntries) return kov_zip_unsupported;
@@ -179,7 +249,7 @@ void Ov_AppBundleZip_Rewind(OvAppBundle *bundle) {
 uint32_t Ov_AppBundleZip_Next(OvAppBundle *bundle) {
     while (true) {
         bool is_directory = false;
-        uint32_t status = prv_read_record(bundle, &is_directory);
+        uint32_t status = prv_read_record(bundle, &is_directory, false);
         if (status != kov_ok || !is_directory) return status;
     }
 }
@@ -208,6 +278,10 @@ uint32_t Ov_AppBundleZip_Read(OvAppBundle *bundle, OvZipEntry *entry, uint32_t o
         zip->inflater_ready = 1;
     }
     if (!prv_data_offset(zip->file, entry)) return 0;
+    // Nothing past the declared size is ever handed out.
+    if (entry->produced >= entry->uncompressed_size) return 0;
+    uint32_t room = entry->uncompressed_size - entry->produced;
+    if (length > room) length = room;
     uint8_t *input = (uint8_t *)malloc(kZipInputChunk);
     if (!input) return 0;
     uint64_t data_start = (uint64_t)entry->local_header_offset + entry->data_offset;

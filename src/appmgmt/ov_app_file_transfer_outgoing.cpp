@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "appmgmt/ov_app_file_transfer.h"
 #include "appmgmt/ovsys_app_mgr.h"
@@ -13,7 +14,6 @@
 #include "util/ovutil_crc_file.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vfs/ovpub_file_stub.h"
-#include "vfs/ovutil_arrayfs.h"
 #include "vfs/ovutil_filesystem_sim.h"
 #include "vfs/ovutil_path.h"
 #include "vos/ov_assert.h"
@@ -229,10 +229,11 @@ bool prv_enumerate_visit(const sStagedFile *file, void *context) {
     return enumerate->count < enumerate->max_count;
 }
 
+// The frozen list is gathered here and written in one piece: the list file lives below the
+// read-only "/system/approot" prefix, which the record-array file refuses to write, and a whole
+// replacement never leaves a torn list for the reader.
 struct sFreeze {
-    sOvUtilArrayFs list;
-    uint32_t count;
-    bool failed;
+    std::vector<AppFileTransferListRecord> records;
 };
 
 bool prv_freeze_visit(const sStagedFile *file, void *context) {
@@ -254,24 +255,13 @@ bool prv_freeze_visit(const sStagedFile *file, void *context) {
         OV_LOGE("File found, but path can't be created to compute crc");
         return true;
     }
-    // The list is emptied only once there is a first record to put in it.
-    if (freeze->count == 0 && OvUtil_ArrayFs_Clear(&freeze->list) != kov_ok) {
-        OV_LOGE("ArrayFs can't be reset");
-        freeze->failed = true;
-        return false;
-    }
     memcpy(record.uuid, uuid.bytes, sizeof record.uuid);
     record.build_id = build_id;
     record.file_id = file->file_id;
     snprintf(record.name, sizeof record.name, "%s", file->name);
     record.size = (uint32_t)size;
     record.crc = crc;
-    if (OvUtil_ArrayFs_Append(&freeze->list, &record) != kov_ok) {
-        OV_LOGE("Element can't be appended to ArrayFs");
-        freeze->failed = true;
-        return false;
-    }
-    freeze->count++;
+    freeze->records.push_back(record);
     return true;
 }
 
@@ -510,21 +500,23 @@ uint32_t Ov_AppFileTransferOutgoing_FreezeList(const char **out_path) {
     if (out_path) *out_path = nullptr;
     prv_lock();
     sFreeze freeze;
-    memset(&freeze, 0, sizeof freeze);
-    if (OvUtil_ArrayFs_Init(&freeze.list, kOvAppFileTransferListPath,
-                            kOvAppFileTransferRecordSize) != kov_ok) {
-        OV_LOGE("ArrayFs can't be initialized");
-        prv_unlock();
-        return 0;
-    }
     bool scanned = prv_scan_all(prv_freeze_visit, &freeze);
+    // With no staged file the list is left as it was.
+    bool failed = false;
+    if (scanned && !freeze.records.empty() &&
+        OvUtil_FileSystem_WriteFile(
+            kOvAppFileTransferListPath, freeze.records.data(),
+            (uint32_t)(freeze.records.size() * sizeof(AppFileTransferListRecord))) != kov_ok) {
+        OV_LOGE("ArrayFs can't be reset");
+        failed = true;
+    }
     prv_unlock();
-    if (!scanned || freeze.failed) {
+    if (!scanned || failed) {
         OV_LOGE("List freeze scan failed unexpectedly");
         return 0;
     }
     if (out_path) *out_path = kOvAppFileTransferListPath;
-    return freeze.count;
+    return (uint32_t)freeze.records.size();
 }
 
 uint32_t Ov_AppFileTransferOutgoing_GetCount() {

@@ -2,6 +2,9 @@
 // "/system/apps/<id>/assets.manifest".
 #include "appmgmt/ovsys_app_asset_manifest.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,6 +20,22 @@ constexpr uint32_t kAssetPathSize = 1025;
 
 void prv_path(uint32_t app_id, char *out) {
     snprintf(out, kPathSize, "/system/apps/%u/assets.manifest", app_id);
+}
+
+// The copy that an install changes; the leading dot keeps it out of folder listings.
+void prv_temp_path(uint32_t app_id, char *out) {
+    snprintf(out, kPathSize, "/system/apps/%u/.assets.manifest.tmp", app_id);
+}
+
+OvAssetManifestHandle *prv_handle(uint32_t app_id, FILE *file) {
+    OvAssetManifestHandle *handle = (OvAssetManifestHandle *)calloc(1, sizeof *handle);
+    if (!handle) {
+        fclose(file);
+        return nullptr;
+    }
+    handle->app_id = app_id;
+    handle->file = file;
+    return handle;
 }
 
 bool prv_version_ok(FILE *file) {
@@ -46,52 +65,71 @@ eOvStatus Ovsys_AppAssetManifest_Open(uint32_t app_id, OvAssetManifestHandle **o
     *out_handle = nullptr;
     char path[kPathSize];
     prv_path(app_id, path);
-    FILE *file = Ov_Vfs_Fopen(path, "r+");
+    FILE *file = Ov_Vfs_Fopen(path, "r");
     if (!file) return kov_not_found;
     if (!prv_version_ok(file)) {
         fclose(file);
         return kov_fail;
     }
-    OvAssetManifestHandle *handle = (OvAssetManifestHandle *)calloc(1, sizeof *handle);
-    if (!handle) {
-        fclose(file);
-        return kov_no_mem;
-    }
-    handle->app_id = app_id;
-    handle->file = file;
+    OvAssetManifestHandle *handle = prv_handle(app_id, file);
+    if (!handle) return kov_no_mem;
     *out_handle = handle;
     return kov_ok;
 }
 
 eOvStatus Ovsys_AppAssetManifest_OpenOrCreate(uint32_t app_id, OvAssetManifestHandle **out_handle) {
     if (!out_handle) return kov_invalid_param;
-    if (Ovsys_AppAssetManifest_Open(app_id, out_handle) == kov_ok) return kov_ok;
-    char path[kPathSize];
+    *out_handle = nullptr;
+    char path[kPathSize], temp[kPathSize];
     prv_path(app_id, path);
-    FILE *file = Ov_Vfs_Fopen(path, "w+");
-    if (!file) return kov_fail;
-    uint32_t version = kOvAssetManifestVersion;
-    if (fwrite(&version, sizeof version, 1, file) != 1 || fflush(file) != 0) {
-        fclose(file);
-        return kOvPkgMgrWriteFailed;
+    prv_temp_path(app_id, temp);
+    bool created = false;
+    FILE *file = nullptr;
+    OvAssetManifestHandle *existing = nullptr;
+    if (Ovsys_AppAssetManifest_Open(app_id, &existing) == kov_ok) {
+        Ovsys_AppAssetManifest_Close(existing);
+        if (Ov_Vfs_CopyFile(path, temp) != kov_ok) return kov_fail;
+        file = Ov_Vfs_Fopen(temp, "r+");
+        if (!file) return kov_fail;
+    } else {
+        created = true;
+        file = Ov_Vfs_Fopen(temp, "w+");
+        if (!file) return kov_fail;
+        uint32_t version = kOvAssetManifestVersion;
+        if (fwrite(&version, sizeof version, 1, file) != 1 || fflush(file) != 0) {
+            fclose(file);
+            Ov_Vfs_Remove(temp);
+            return kOvPkgMgrWriteFailed;
+        }
     }
-    OvAssetManifestHandle *handle = (OvAssetManifestHandle *)calloc(1, sizeof *handle);
+    OvAssetManifestHandle *handle = prv_handle(app_id, file);
     if (!handle) {
-        fclose(file);
+        Ov_Vfs_Remove(temp);
         return kov_no_mem;
     }
-    handle->app_id = app_id;
-    handle->file = file;
-    handle->created = 1;
+    handle->created = created ? 1 : 0;
+    handle->writing = 1;
     *out_handle = handle;
     return kov_ok;
 }
 
 eOvStatus Ovsys_AppAssetManifest_Close(OvAssetManifestHandle *handle) {
     if (!handle) return kov_invalid_param;
-    eOvStatus status = handle->file && fclose(handle->file) != 0 ? kov_fail : kov_ok;
+    bool ok = !handle->failed;
+    if (handle->file) {
+        ok = fflush(handle->file) == 0 && ok;
+        if (handle->writing) ok = fsync(fileno(handle->file)) == 0 && ok;
+        ok = fclose(handle->file) == 0 && ok;
+    }
+    if (handle->writing) {
+        char path[kPathSize], temp[kPathSize];
+        prv_path(handle->app_id, path);
+        prv_temp_path(handle->app_id, temp);
+        ok = ok && Ov_Vfs_Rename(temp, path) == 0;
+        if (!ok) Ov_Vfs_Remove(temp);
+    }
     free(handle);
-    return status;
+    return ok ? kov_ok : kov_fail;
 }
 
 eOvStatus Ovsys_AppAssetManifest_Update(OvAssetManifestHandle *handle, const char *name,
@@ -109,8 +147,10 @@ eOvStatus Ovsys_AppAssetManifest_Update(OvAssetManifestHandle *handle, const cha
             if (stored_length != length || memcmp(stored, name, length) != 0) continue;
             if (fseek(file, -(long)kOvAssetManifestDigestSize, SEEK_CUR) != 0 ||
                 fwrite(digest, 1, kOvAssetManifestDigestSize, file) != kOvAssetManifestDigestSize ||
-                fflush(file) != 0)
+                fflush(file) != 0) {
+                handle->failed = 1;
                 return kOvPkgMgrWriteFailed;
+            }
             return kov_ok;
         }
     }
@@ -119,8 +159,10 @@ eOvStatus Ovsys_AppAssetManifest_Update(OvAssetManifestHandle *handle, const cha
         fwrite(&stored_length, sizeof stored_length, 1, file) != 1 ||
         fwrite(name, 1, length, file) != length ||
         fwrite(digest, 1, kOvAssetManifestDigestSize, file) != kOvAssetManifestDigestSize ||
-        fflush(file) != 0)
+        fflush(file) != 0) {
+        handle->failed = 1;
         return kOvPkgMgrWriteFailed;
+    }
     return kov_ok;
 }
 
@@ -151,15 +193,24 @@ eOvStatus Ovsys_AppAssetManifest_Compact(OvAssetManifestHandle *handle,
     }
     fclose(file);
     handle->file = nullptr;
+    // Only the copy is rewritten: the manifest itself changes when the handle closes.
     char path[kPathSize];
-    prv_path(handle->app_id, path);
+    if (handle->writing) {
+        prv_temp_path(handle->app_id, path);
+    } else {
+        prv_path(handle->app_id, path);
+    }
     FILE *rewritten = Ov_Vfs_Fopen(path, "w+");
-    if (!rewritten) return kov_fail;
+    if (!rewritten) {
+        handle->failed = 1;
+        return kov_fail;
+    }
     uint32_t version = kOvAssetManifestVersion;
     bool ok = fwrite(&version, sizeof version, 1, rewritten) == 1 &&
               (kept.empty() || fwrite(kept.data(), 1, kept.size(), rewritten) == kept.size()) &&
               fflush(rewritten) == 0 && prv_version_ok(rewritten);
     handle->file = rewritten;
+    if (!ok) handle->failed = 1;
     return ok ? kov_ok : kov_fail;
 }
 

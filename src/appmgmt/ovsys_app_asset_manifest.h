@@ -17,6 +17,10 @@ struct OvAssetManifestHandle {
     uint32_t app_id;
     FILE *file;
     uint8_t created; // the file was made by this open: updates only append
+    // Opened to be changed: the changes go to a temporary copy that closing renames over the
+    // manifest, so that a kill at any moment leaves the old manifest or the new one.
+    uint8_t writing;
+    uint8_t failed; // a write failed: closing keeps the old manifest
 };
 
 struct OvBundleTypeSteps;

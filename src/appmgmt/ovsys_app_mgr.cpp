@@ -11,6 +11,7 @@
 #include "appmgmt/ovsys_permission_migration.h"
 #include "host/ov_event_log.h"
 #include "host/ov_kv.h"
+#include "services/ov_system_settings.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_cond.h"
@@ -32,6 +33,8 @@ constexpr uint32_t kWipeRead = 8;
 constexpr uint32_t kDisplayNameMax = 30;
 constexpr uint32_t kLocaleChunk = 5;
 constexpr uint32_t kPropertyCount = 64; // six bits of property number per id
+// The longest record an app holds: a display-name list of 2930 bytes and its pad byte.
+constexpr uint32_t kRecordCopyMax = 2932;
 constexpr uint32_t kAssetsDisplayNameMax = 91;
 
 // Valid bits of a cache entry.
@@ -235,7 +238,13 @@ void Ovsys_Appmgr_SetLocaleSource(tOvAppmgrLocaleSource source) {
 }
 
 OvLocaleCode Ovsys_Appmgr_CurrentLocale() {
-    return s_locale_source ? s_locale_source() : kOvLocaleEnUs;
+    if (s_locale_source) return s_locale_source();
+    // Until the localisation service registers, the locale setting itself is the system
+    // locale, so that display names follow it from the start.
+    uint32_t code = 0;
+    if (OvSystemSettings_Get(kov_system_setting_locale, &code, sizeof code) != kov_ok || code == 0)
+        return kOvLocaleEnUs;
+    return code;
 }
 
 void Ovsys_Appmgr_ClearCacheEntry(uint32_t app_id) {
@@ -252,6 +261,42 @@ eOvStatus Ovsys_Appmgr_DeleteAppRecords(uint32_t app_id) {
         uint32_t status = Ov_Kv_Delete(s_store, Ovsys_Appmgr_Key(app_id, property));
         if (status != kov_ok && first == kov_ok) first = (eOvStatus)status;
     }
+    Ovsys_Appmgr_PropUnlock();
+    return first;
+}
+
+eOvStatus Ovsys_Appmgr_SaveRecords(uint32_t app_id, tOvAppmgrRecords *out_records) {
+    if (!out_records || !prv_valid_id(app_id)) return kov_invalid_param;
+    out_records->clear();
+    static uint8_t buffer[kRecordCopyMax];
+    eOvStatus result = kov_ok;
+    Ovsys_Appmgr_PropLock();
+    for (uint16_t property = 1; property < kPropertyCount && result == kov_ok; property++) {
+        uint16_t got = 0;
+        uint32_t status =
+            Ov_Kv_Read(s_store, Ovsys_Appmgr_Key(app_id, property), sizeof buffer, &got, buffer);
+        if (status == kOvAppmgrPropertyMissing) continue;
+        if (status != kov_ok) {
+            result = (eOvStatus)status;
+            break;
+        }
+        out_records->push_back({property, std::string((const char *)buffer, got)});
+    }
+    Ovsys_Appmgr_PropUnlock();
+    return result;
+}
+
+eOvStatus Ovsys_Appmgr_RestoreRecords(uint32_t app_id, const tOvAppmgrRecords *records) {
+    if (!records || !prv_valid_id(app_id)) return kov_invalid_param;
+    Ovsys_Appmgr_PropLock();
+    eOvStatus first = Ovsys_Appmgr_DeleteAppRecords(app_id);
+    for (const sOvAppmgrRecordCopy &record : *records) {
+        uint32_t status = Ov_Kv_Write(s_store, Ovsys_Appmgr_Key(app_id, record.property),
+                                      (uint32_t)record.bytes.size(), record.bytes.data());
+        if (status != kov_ok && first == kov_ok) first = (eOvStatus)status;
+    }
+    // The cache holds the failed version's values: it is read again from the records.
+    Ovsys_Appmgr_ClearCacheEntry(app_id);
     Ovsys_Appmgr_PropUnlock();
     return first;
 }

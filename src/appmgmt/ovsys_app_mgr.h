@@ -148,7 +148,8 @@ void Ovsys_Appmgr_Unlock();
 int32_t Ovsys_Appmgr_GetKvStore();
 uint32_t Ovsys_Appmgr_GetQueue();
 // The current system locale comes from the localisation service, which sits above this
-// library: the start-up registers its getter. Without one the locale is en-US.
+// library: the start-up registers its getter. Without one it is the locale setting (en-US when
+// that cannot be read).
 typedef OvLocaleCode (*tOvAppmgrLocaleSource)();
 void Ovsys_Appmgr_SetLocaleSource(tOvAppmgrLocaleSource source);
 OvLocaleCode Ovsys_Appmgr_CurrentLocale();
@@ -248,8 +249,13 @@ eOvStatus Ovsys_Appmgr_SetSideloadFlags(uint16_t flags);
 // Adds a listener queue (at most 4): 0 (also when it is registered already); 1 for a queue
 // that is not valid, 2 when all four slots are taken.
 eOvStatus Ovsys_Appmgr_RegisterListener(uint32_t queue);
+// Called at the end of every Ovsys_Appmgr_Init, whose listener table starts empty: the start-up
+// registers the switcher's start here, so that it listens before the first install.
+typedef void (*tOvAppmgrStartHook)();
+void Ovsys_Appmgr_SetStartHook(tOvAppmgrStartHook hook);
 eOvStatus Ovsys_Appmgr_UnregisterListener(uint32_t queue);
-// Posts the event to every listener and, with wait set, waits for the one answer.
+// Posts the event to every listener and, with wait set, waits for the one answer. An answer
+// that does not come within 5 s is logged and the caller goes on; it is dropped when it comes.
 void _Appmgr_SendMessages(int16_t event, const OvUuid *uuid, uint32_t app_id, uint32_t value,
                           bool wait);
 // Tells the listeners that the list of apps changed and waits for the answer.

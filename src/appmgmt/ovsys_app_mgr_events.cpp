@@ -2,6 +2,7 @@
 // with everything an app owns, and the start-up that repairs the database.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_app_mgr_private.h"
@@ -55,8 +56,26 @@ uint32_t s_queue = 0;
 uint32_t s_listeners[kListenerSlots];
 uint8_t s_listener_count = 0;
 uint32_t s_removing = kOvAppIdNone; // the id whose removal runs now
+tOvAppmgrStartHook s_start_hook = nullptr;
+// Answers still owed to waits that timed out: when they come they answer nothing.
+uint32_t s_late_answers = 0;
+
+std::mutex s_wait_lock;
 
 const OvUuid kZeroUuid = {};
+
+// Takes out the answers to earlier waits that timed out, so that none answers a later event.
+void prv_drop_late_answers() {
+    while (s_late_answers > 0) {
+        int16_t type = 0, subtype = 0;
+        uint32_t time_value = 0, length = 0;
+        uint8_t answer[kQueuePayload];
+        if (Ov_Vos_MsgQueueReceive(s_queue, 0, &type, &subtype, &time_value, answer, sizeof answer,
+                                   &length) != kov_ok)
+            return;
+        s_late_answers--;
+    }
+}
 
 eOvStatus prv_read_info_or_fatal(OvAppmgrInfo *info) {
     if (Ovsys_Appmgr_ReadInfo(info) != kov_ok) OV_APPMGR_FATAL("appman_info cannot be read");
@@ -154,6 +173,7 @@ void Ovsys_Appmgr_Init() {
     memset(s_listeners, 0, sizeof s_listeners);
     s_listener_count = 0;
     s_removing = kOvAppIdNone;
+    s_late_answers = 0;
     // A second start (a test's restart) begins from a fresh queue, as the process would.
     if (s_queue) Ov_Vos_MsgQueueDelete(s_queue);
     int32_t queue = Ov_Vos_MsgQueueCreate("AppMgrQ", kQueueDepth, kQueuePayload);
@@ -173,6 +193,11 @@ void Ovsys_Appmgr_Init() {
     if (Ovsys_Appmgr_SyncBuiltinApps() != kov_ok) OV_APPMGR_FATAL("built-in apps");
     Ovsys_Appmgr_MigratePermissions();
     Ovsys_Appmgr_Unlock();
+    if (s_start_hook) s_start_hook();
+}
+
+void Ovsys_Appmgr_SetStartHook(tOvAppmgrStartHook hook) {
+    s_start_hook = hook;
 }
 
 uint32_t Ovsys_Appmgr_GetQueue() {
@@ -290,6 +315,13 @@ eOvStatus Ovsys_Appmgr_UnregisterListener(uint32_t queue) {
 
 void _Appmgr_SendMessages(int16_t event, const OvUuid *uuid, uint32_t app_id, uint32_t value,
                           bool wait) {
+    // One waiting event at a time: the answers carry nothing but the event code, so two threads
+    // that waited together could take each other's answer.
+    std::unique_lock<std::mutex> waiting(s_wait_lock, std::defer_lock);
+    if (wait) {
+        waiting.lock();
+        prv_drop_late_answers();
+    }
     OvAppEvent payload;
     payload.uuid = uuid ? *uuid : kZeroUuid;
     payload.app_id = app_id;
@@ -315,20 +347,33 @@ void _Appmgr_SendMessages(int16_t event, const OvUuid *uuid, uint32_t app_id, ui
     int16_t type = 0, subtype = 0;
     uint32_t time_value = 0, length = 0;
     uint8_t answer[kQueuePayload];
-    eOvStatus status = Ov_Vos_MsgQueueReceive(s_queue, kAnswerTimeoutMs, &type, &subtype,
-                                              &time_value, answer, sizeof answer, &length);
-    if (status == kov_timeout) {
-        OV_LOGE("%s: Timed out app response to msg %d ... Are your assets up to date?",
-                "_Appmgr_SendMessages", event);
-        OV_LOGE("Returning to blocking forever in hopes the app responds to us ...");
-        status = Ov_Vos_MsgQueueReceive(s_queue, -1, &type, &subtype, &time_value, answer,
-                                        sizeof answer, &length);
+    uint32_t started = Ov_Vos_TimeGetMs();
+    while (true) {
+        uint32_t waited = Ov_Vos_TimeGetMs() - started;
+        int32_t left = waited < (uint32_t)kAnswerTimeoutMs ? kAnswerTimeoutMs - (int32_t)waited : 0;
+        eOvStatus status = Ov_Vos_MsgQueueReceive(s_queue, left, &type, &subtype, &time_value,
+                                                  answer, sizeof answer, &length);
+        if (status == kov_timeout || status == kov_queue_empty) {
+            // Waiting longer would hold the caller (the bridge, the control server) for ever on
+            // a listener that may never answer: the change goes ahead without the answer.
+            OV_LOGE("%s: Timed out app response to msg %d ... Are your assets up to date?",
+                    "_Appmgr_SendMessages", event);
+            OV_LOGE("Going on without the answer to msg %d", event);
+            s_late_answers++;
+            return;
+        }
+        if (status != kov_ok) {
+            OV_LOGD("status is %u", status);
+            OV_APPMGR_FATAL("no answer from the app manager's listener");
+        }
+        if (type == kOvAppmgrAnswerType && subtype == event) return;
+        if (s_late_answers > 0) {
+            // The answer to an earlier wait that timed out.
+            s_late_answers--;
+            continue;
+        }
+        OV_APPMGR_FATAL("answer to another app event");
     }
-    if (status != kov_ok) {
-        OV_LOGD("status is %u", status);
-        OV_APPMGR_FATAL("no answer from the app manager's listener");
-    }
-    if (subtype != event) OV_APPMGR_FATAL("answer to another app event");
 }
 
 void Ovsys_Appmgr_NotifyAppListChanged() {
@@ -578,23 +623,57 @@ eOvStatus Ovsys_Appmgr_RemoveIncompatibleApps() {
 
 // -- roll-back of a failed install
 
+namespace {
+
+// The header after a failed install: the id is installed again (kept) or left pending for the
+// clean-up to remove; it is upgrading no more.
+eOvStatus prv_write_failed_install(uint32_t app_id, bool kept) {
+    OvAppmgrInfo info;
+    prv_read_info_or_fatal(&info);
+    if (kept) {
+        OvUtil_Bits128_SetBit(&info.registered, app_id);
+        OvUtil_Bits128_ClearBit(&info.pending, app_id);
+    } else {
+        OvUtil_Bits128_ClearBit(&info.registered, app_id);
+        OvUtil_Bits128_SetBit(&info.pending, app_id);
+    }
+    OvUtil_Bits128_ClearBit(&info.upgrade, app_id);
+    eOvStatus status = Ovsys_Appmgr_WriteInfo(&info);
+    if (status != kov_ok) OV_ASSERT_REPORT(kOvAppmgrAssertType, "status == kov_ok");
+    return status;
+}
+
+void prv_announce_failed_install(uint32_t app_id, const OvUuid *uuid, uint8_t type,
+                                 eOvStatus status) {
+    _Appmgr_SendMessages(kOvAppmgrEventInstallFailed, uuid, app_id, type, false);
+    Ovsys_Appmgr_RecordTransition(kOvAppmgrEventInstallFailed, app_id, uuid, status);
+}
+
+} // namespace
+
 void Ovsys_Appmgr_OnError(uint32_t app_id) {
     if (app_id >= 1 && app_id <= kOvAppIdSystemLast) {
-        OvAppmgrInfo info;
-        prv_read_info_or_fatal(&info);
-        OvUtil_Bits128_ClearBit(&info.registered, app_id);
-        OvUtil_Bits128_ClearBit(&info.upgrade, app_id);
-        OvUtil_Bits128_SetBit(&info.pending, app_id);
-        eOvStatus status = Ovsys_Appmgr_WriteInfo(&info);
-        if (status != kov_ok) OV_ASSERT_REPORT(kOvAppmgrAssertType, "status == kov_ok");
+        prv_write_failed_install(app_id, false);
         OvUuid uuid;
         uint8_t type = 0;
         prv_identity(app_id, &uuid, &type);
-        status = Ovsys_Appmgr_DeleteAppRecords(app_id);
+        eOvStatus status = Ovsys_Appmgr_DeleteAppRecords(app_id);
         if (status != kov_ok) printf("Error while removing app properties: %u\r\n", status);
         Ovsys_Appmgr_ClearCacheEntry(app_id);
-        _Appmgr_SendMessages(kOvAppmgrEventInstallFailed, &uuid, app_id, type, false);
-        Ovsys_Appmgr_RecordTransition(kOvAppmgrEventInstallFailed, app_id, &uuid, status);
+        prv_announce_failed_install(app_id, &uuid, type, status);
     }
     Ovsys_Appmgr_ReleaseAllLocks();
+}
+
+eOvStatus Ovsys_Appmgr_OnUpgradeError(uint32_t app_id, const tOvAppmgrRecords *records) {
+    Ovsys_Appmgr_Lock();
+    eOvStatus restored = Ovsys_Appmgr_RestoreRecords(app_id, records);
+    if (restored != kov_ok) OV_LOGE("Records of app %u not restored: %d", app_id, (int)restored);
+    eOvStatus status = prv_write_failed_install(app_id, true);
+    OvUuid uuid;
+    uint8_t type = 0;
+    prv_identity(app_id, &uuid, &type);
+    Ovsys_Appmgr_ReleaseAllLocks();
+    prv_announce_failed_install(app_id, &uuid, type, status);
+    return restored != kov_ok ? restored : status;
 }

@@ -107,7 +107,13 @@ eOvStatus _migrateToVersion1(uint32_t app_id) {
     if (Ov_Kv_Read(backup, Ovsys_Appmgr_Key(app_id, kLastNameKey), sizeof probe, &got, probe) ==
         kOvAppmgrPropertyMissing) {
         const uint8_t marker[2] = {0, 0};
-        Ov_Kv_Write(backup, Ovsys_Appmgr_Key(app_id, kLastNameKey), sizeof marker, marker);
+        // Without its marker an interrupted conversion would not be repaired: it does not start.
+        if (Ov_Kv_Write(backup, Ovsys_Appmgr_Key(app_id, kLastNameKey), sizeof marker, marker) !=
+            kov_ok) {
+            prv_report("_migrateToVersion1", "kov_ok == status");
+            Ov_Kv_Close(backup);
+            return kov_fail;
+        }
     }
 
     char names[kOldLocaleCount][kOldNameSize + 1];

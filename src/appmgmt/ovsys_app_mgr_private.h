@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "appmgmt/ovsys_app_mgr.h"
 
@@ -38,3 +40,19 @@ void Ovsys_Appmgr_RecordTransition(uint32_t event, uint32_t app_id, const OvUuid
 // announces it.
 eOvStatus Ovsys_Appmgr_BeginInstall(uint32_t app_id, const OvUuid *uuid, uint32_t app_type);
 eOvStatus Ovsys_Appmgr_FinishInstall(uint32_t app_id);
+
+// The records of an installed app, kept while its upgrade runs: a failed upgrade writes them
+// back, so the installed version stays as it was.
+struct sOvAppmgrRecordCopy {
+    uint16_t property;
+    std::string bytes;
+};
+typedef std::vector<sOvAppmgrRecordCopy> tOvAppmgrRecords;
+// Reads every record of the id: 0, or the failing store status.
+eOvStatus Ovsys_Appmgr_SaveRecords(uint32_t app_id, tOvAppmgrRecords *out_records);
+// Replaces every record of the id with the saved ones: 0, or the first failing store status.
+eOvStatus Ovsys_Appmgr_RestoreRecords(uint32_t app_id, const tOvAppmgrRecords *records);
+// The roll-back of a failed upgrade: the saved records come back, the id is registered again
+// and neither pending nor upgrading (its count unchanged), the listeners are told that the
+// install failed, and every level of "AppProp" and "AppMgr" that the caller holds is released.
+eOvStatus Ovsys_Appmgr_OnUpgradeError(uint32_t app_id, const tOvAppmgrRecords *records);

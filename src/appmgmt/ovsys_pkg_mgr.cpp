@@ -2,6 +2,10 @@
 // and their roll-back.
 #include "appmgmt/ovsys_pkg_mgr.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +53,12 @@ struct __attribute__((packed)) sReservationRow {
 };
 
 sOvVosMutex s_lock;
+OvPkgMgrFailure s_failure;
+
+// The upgrade's copy of the app's folder, and the folder it was taken from.
+constexpr const char *kUpgradeCopyFolder = "/system/staging/upgrade";
+constexpr const char *kUpgradeCopyFormat = "/system/staging/upgrade/%u/";
+constexpr const char *kAppFolderFormat = "/system/apps/%u/";
 
 // Install statuses of the steps, in the log line and in the event record.
 enum : uint32_t {
@@ -77,11 +87,46 @@ void prv_record(uint32_t type, const void *data, uint32_t length) {
 // Logs a failed step with its install status and records it.
 void prv_log_failure(eOvStatus code, const char *step, uint32_t app_id, uint32_t client,
                      uint32_t status) {
+    s_failure.step = step;
+    s_failure.install_status = status;
+    s_failure.code = code;
+    // A step that named no cause may have met one in the bundle (a manifest field, an entry).
+    if (!s_failure.detail[0])
+        snprintf(s_failure.detail, sizeof s_failure.detail, "%s", Ov_AppBundle_GetLastError());
+    if (s_failure.detail[0]) OV_LOGA("Install failure: %s", s_failure.detail);
     OV_LOGA("Error %d at install step %s", (int)code, step);
     OV_LOGA("Installer error %d for appid %d, client %d with install status %d", (int)code,
             (int)app_id, (int)client, (int)status);
     uint32_t record[2] = {0, code};
     prv_record(status, record, sizeof record);
+}
+
+// "ll-cc", or "ll" for a language alone.
+const char *prv_locale_text(OvLocaleCode code, char *out /* 6 bytes */) {
+    out[0] = (char)(code >> 24);
+    out[1] = (char)(code >> 16);
+    out[2] = '-';
+    out[3] = (char)(code >> 8);
+    out[4] = (char)code;
+    out[5] = '\0';
+    if (!out[3]) out[2] = '\0';
+    return out;
+}
+
+// Names the manifest field whose value the app's records could not take.
+void prv_explain_register_failure(OvAppBundle *bundle) {
+    char name[kOvAppmgrNameSize];
+    uint64_t build_id = 0;
+    int32_t count = 0;
+    if (Ov_AppBundle_GetName(bundle, name) != kov_ok) {
+        Ovsys_PkgMgr_SetFailureDetail("manifest.json: \"name\" is missing or empty");
+    } else if (Ov_AppBundle_GetBuildId(bundle, &build_id) != kov_ok) {
+        Ovsys_PkgMgr_SetFailureDetail("manifest.json: \"buildId\" is missing or is not a number");
+    } else if (Ov_AppBundle_GetLocaleCount(bundle, &count) != kov_ok) {
+        Ovsys_PkgMgr_SetFailureDetail("manifest.json: \"i18n\" cannot be read");
+    } else {
+        Ovsys_PkgMgr_SetFailureDetail("the app's records cannot be written");
+    }
 }
 
 bool prv_has_uuid(const OvUuid *uuid, const OvUuid *list, size_t count) {
@@ -96,23 +141,40 @@ bool prv_has_uuid(const OvUuid *uuid, const OvUuid *list, size_t count) {
 eOvStatus prv_size_check(OvAppBundle *bundle, const OvBundleTypeSteps *, uint8_t) {
     uint8_t js = 0;
     if (Ov_AppBundle_IsJsBundle(bundle, &js) != kov_ok) return kov_fail;
-    if (js && bundle->zip.total_uncompressed >= kJsBundleSizeLimit) return kOvPkgMgrTooLarge;
+    if (js && bundle->zip.total_uncompressed >= kJsBundleSizeLimit) {
+        Ovsys_PkgMgr_SetFailureDetail("its entries hold %u bytes, at most %u are allowed",
+                                      bundle->zip.total_uncompressed, kJsBundleSizeLimit - 1);
+        return kOvPkgMgrTooLarge;
+    }
     return kov_ok;
 }
 
 eOvStatus prv_global_id_check(OvAppBundle *bundle, const OvBundleTypeSteps *, uint8_t) {
     OvUuid uuid;
-    if (Ov_AppBundle_GetUuid(bundle, &uuid) != kov_ok || OvUtil_Uuid_IsNullOrZero(&uuid))
+    eOvStatus status = Ov_AppBundle_GetUuid(bundle, &uuid);
+    if (status != kov_ok || OvUtil_Uuid_IsNullOrZero(&uuid)) {
+        // A bundle without a readable manifest has told why already.
+        if (!Ov_AppBundle_GetLastError()[0])
+            Ovsys_PkgMgr_SetFailureDetail("manifest.json: \"uuid\" is missing, zero or no UUID");
         return kov_fail;
-    if (prv_has_uuid(&uuid, kReservedUuids, sizeof kReservedUuids / sizeof kReservedUuids[0]))
+    }
+    if (prv_has_uuid(&uuid, kReservedUuids, sizeof kReservedUuids / sizeof kReservedUuids[0])) {
+        char text[kOvUuidTextSize];
+        Ovsys_PkgMgr_SetFailureDetail("manifest.json: \"uuid\" %s is reserved for the system",
+                                      OvUtil_Uuid_ToString(&uuid, text));
         return kov_invalid_handle;
+    }
     return kov_ok;
 }
 
 eOvStatus prv_type_check(OvAppBundle *bundle, const OvBundleTypeSteps *, uint8_t) {
     int32_t type = 0;
-    if (Ov_AppBundle_GetAppType(bundle, &type) != kov_ok) return kov_fail;
-    return type >= 16 && type <= 19 ? kov_ok : kov_fail;
+    if (Ov_AppBundle_GetAppType(bundle, &type) != kov_ok || type < 16 || type > 19) {
+        Ovsys_PkgMgr_SetFailureDetail(
+            "manifest.json: \"appType\" is neither \"app\" nor \"clockface\"");
+        return kov_fail;
+    }
+    return kov_ok;
 }
 
 eOvStatus prv_api_check(OvAppBundle *bundle, const OvBundleTypeSteps *, uint8_t) {
@@ -139,8 +201,11 @@ eOvStatus prv_permission_check(OvAppBundle *bundle, const OvBundleTypeSteps *typ
     if (status != kov_ok) return status;
     bool third_party = app_type == kOvAppTypeApp || app_type == kOvAppTypeClockFace;
     if (third_party && (!Ovsys_Permission_InternalBitsAllowed(1, &record) ||
-                        !Ovsys_Permission_RequestedIdsValid(1, &requested)))
+                        !Ovsys_Permission_RequestedIdsValid(1, &requested))) {
+        Ovsys_PkgMgr_SetFailureDetail(
+            "manifest.json: \"requestedPermissions\" asks for permissions apps cannot hold");
         return kov_invalid_handle;
+    }
     uint8_t sideloaded = 0;
     if (Ov_PkgMgr_GetSideloadFlag(bundle, type->sideload_flag_key, &sideloaded) != kov_ok)
         return kov_fail;
@@ -165,6 +230,11 @@ eOvStatus prv_locale_check(OvAppBundle *bundle, const OvBundleTypeSteps *, uint8
     OvLocaleCode current = Ovsys_Appmgr_CurrentLocale();
     for (int32_t i = 0; status == kov_ok && i < count; i++) found = found || codes[i] == current;
     free(codes);
+    if (!found) {
+        char text[6];
+        Ovsys_PkgMgr_SetFailureDetail("manifest.json: \"i18n\" does not list the watch's locale %s",
+                                      prv_locale_text(current, text));
+    }
     return found ? kov_ok : kov_fail;
 }
 
@@ -223,7 +293,10 @@ eOvStatus prv_start(sOvPkgMgrInstall *install) {
     int32_t type = 0;
     Ov_AppBundle_GetUuid(install->bundle, &uuid);
     Ov_AppBundle_GetAppType(install->bundle, &type);
-    return Ovsys_Appmgr_BeginInstall(install->app_id, &uuid, (uint32_t)type);
+    eOvStatus status = Ovsys_Appmgr_BeginInstall(install->app_id, &uuid, (uint32_t)type);
+    if (status == kOvAppmgrPending)
+        Ovsys_PkgMgr_SetFailureDetail("another install or removal is under way");
+    return status;
 }
 
 eOvStatus prv_register_with_manager(sOvPkgMgrInstall *install) {
@@ -313,7 +386,10 @@ eOvStatus prv_register_with_manager(sOvPkgMgrInstall *install) {
         }
     }
     // On failure both locks stay held: the roll-back releases them.
-    if (!ok) return kov_fail;
+    if (!ok) {
+        prv_explain_register_failure(bundle);
+        return kov_fail;
+    }
     Ovsys_Appmgr_PropUnlock();
     Ovsys_Appmgr_Unlock();
     return result;
@@ -406,6 +482,90 @@ eOvStatus prv_clean() {
 
 namespace {
 
+// -- upgrades: what a failed one puts back
+
+struct sOvPkgMgrUpgradeCopy {
+    tOvAppmgrRecords records;
+    char folder[kPathSize]; // the app's folder
+    char copy[kPathSize];   // its copy, or "" when the app had no folder
+};
+
+// Copies a folder tree between two device paths (both ending in a slash).
+bool prv_copy_tree(const char *from, const char *to) {
+    if (OvUtil_File_MkdirP(to, 0) != kov_ok) return false;
+    DIR *folder = Ov_Vfs_Opendir(from);
+    if (!folder) return false;
+    bool ok = true;
+    while (struct dirent *item = readdir(folder)) {
+        if (strcmp(item->d_name, ".") == 0 || strcmp(item->d_name, "..") == 0) continue;
+        char source[kOvVfsPathSize], target[kOvVfsPathSize];
+        int source_length = snprintf(source, sizeof source, "%s%s", from, item->d_name);
+        int target_length = snprintf(target, sizeof target, "%s%s", to, item->d_name);
+        struct stat info;
+        ok = source_length > 0 && source_length < (int)sizeof source - 1 && target_length > 0 &&
+             target_length < (int)sizeof target - 1 && Ov_Vfs_Stat(source, &info) == 0;
+        if (ok && S_ISDIR(info.st_mode)) {
+            strcat(source, "/");
+            strcat(target, "/");
+            ok = prv_copy_tree(source, target);
+        } else if (ok) {
+            ok = Ov_Vfs_CopyFile(source, target) == kov_ok;
+        }
+        if (!ok) break;
+    }
+    closedir(folder);
+    return ok;
+}
+
+uint32_t prv_remove_if_there(const char *path) {
+    return OvUtil_FileSystem_Exists(path) ? OvUtil_File_RemoveRecursive(path) : (uint32_t)kov_ok;
+}
+
+// Before an upgrade touches anything: the app's records and a copy of its folder.
+eOvStatus prv_keep_installed(sOvPkgMgrInstall *install) {
+    uint32_t id = install->app_id;
+    sOvPkgMgrUpgradeCopy *keep = new sOvPkgMgrUpgradeCopy();
+    snprintf(keep->folder, sizeof keep->folder, kAppFolderFormat, id);
+    bool ok = Ovsys_Appmgr_SaveRecords(id, &keep->records) == kov_ok;
+    if (ok && OvUtil_FileSystem_Exists(keep->folder)) {
+        snprintf(keep->copy, sizeof keep->copy, kUpgradeCopyFormat, id);
+        ok = prv_remove_if_there(keep->copy) == kov_ok && prv_copy_tree(keep->folder, keep->copy);
+    }
+    if (!ok) {
+        if (keep->copy[0]) prv_remove_if_there(keep->copy);
+        delete keep;
+        Ovsys_PkgMgr_SetFailureDetail("the installed version of app %u cannot be kept aside", id);
+        return kov_fail;
+    }
+    install->upgrade = reinterpret_cast<sOvPkgMgrUpgrade *>(keep);
+    return kov_ok;
+}
+
+sOvPkgMgrUpgradeCopy *prv_upgrade_copy(sOvPkgMgrInstall *install) {
+    return reinterpret_cast<sOvPkgMgrUpgradeCopy *>(install->upgrade);
+}
+
+// A failed upgrade: the app's folder and records come back as they were.
+void prv_put_back_installed(sOvPkgMgrInstall *install) {
+    sOvPkgMgrUpgradeCopy *keep = prv_upgrade_copy(install);
+    bool files = prv_remove_if_there(keep->folder) == kov_ok;
+    if (files && keep->copy[0]) files = Ov_Vfs_Rename(keep->copy, keep->folder) == 0;
+    if (!files) OV_LOGE("The files of app %u cannot be put back", install->app_id);
+    Ovsys_Appmgr_OnUpgradeError(install->app_id, &keep->records);
+}
+
+void prv_drop_upgrade_copy(sOvPkgMgrInstall *install) {
+    sOvPkgMgrUpgradeCopy *keep = prv_upgrade_copy(install);
+    if (!keep) return;
+    if (keep->copy[0]) {
+        prv_remove_if_there(keep->copy);
+        // The folder of the copies goes with the last one (an upgrade runs at a time).
+        Ov_Vfs_Rmdir(kUpgradeCopyFolder);
+    }
+    delete keep;
+    install->upgrade = nullptr;
+}
+
 eOvStatus prv_remove_existing_assets(sOvPkgMgrInstall *install) {
     return Ovsys_PkgMgr_RemoveExistingAssetsStep(install);
 }
@@ -486,6 +646,13 @@ void prv_run_clean(const OvBundleTypeSteps *type) {
 eOvStatus prv_install_failed(sOvPkgMgrInstall *install, eOvStatus code, const char *step,
                              uint32_t status, bool clean) {
     prv_log_failure(code, step, install->app_id, install->client, status);
+    if (install->upgrade) {
+        // Only a first install is removed: an upgrade that fails leaves the installed version
+        // as it was, with its id and its place in the count.
+        prv_put_back_installed(install);
+        prv_drop_upgrade_copy(install);
+        return code;
+    }
     if (install->type->on_error) install->type->on_error(install->app_id);
     if (clean) prv_run_clean(install->type);
     return code;
@@ -497,8 +664,34 @@ const OvBundleTypeSteps *Ovsys_PkgMgr_AppBundleType() {
     return &kAppBundleType;
 }
 
+namespace {
+
+constexpr const char *kStagingFolder = "/system/staging/";
+constexpr const char *kStagingFilePrefix = "app_install.tmp";
+
+// What an install that was killed left in the staging folder: the bundles the developer bridge
+// was receiving and the copies of apps being upgraded (whose half-done upgrade the app manager's
+// start-up removes).
+void prv_remove_staging_leftovers() {
+    if (prv_remove_if_there(kUpgradeCopyFolder) != kov_ok)
+        OV_LOGE("Staging: %s cannot be removed", kUpgradeCopyFolder);
+    DIR *folder = Ov_Vfs_Opendir(kStagingFolder);
+    if (!folder) return;
+    size_t prefix = strlen(kStagingFilePrefix);
+    while (struct dirent *item = readdir(folder)) {
+        if (strncmp(item->d_name, kStagingFilePrefix, prefix) != 0) continue;
+        char path[kOvVfsPathSize];
+        snprintf(path, sizeof path, "%s%s", kStagingFolder, item->d_name);
+        if (Ov_Vfs_Remove(path) != 0) OV_LOGE("Staging: %s cannot be removed", path);
+    }
+    closedir(folder);
+}
+
+} // namespace
+
 void Ovsys_PkgMgr_Init() {
     if (Ov_Vos_MutexCreate(&s_lock, "PkgMgr") != kov_ok) OV_APPMGR_FATAL("PkgMgr");
+    prv_remove_staging_leftovers();
 }
 
 void Ovsys_PkgMgr_Lock() {
@@ -530,7 +723,7 @@ eOvStatus Ovsys_PkgMgr_CheckBundle(OvAppBundle *bundle, const OvBundleTypeSteps 
 eOvStatus Ovsys_PkgMgr_RunInstallSteps(OvAppBundle *bundle, const OvBundleTypeSteps *type,
                                        uint32_t client) {
     if (!bundle || !type) return kov_invalid_param;
-    sOvPkgMgrInstall install = {bundle, type, (uint8_t)client, 0, 0, 0};
+    sOvPkgMgrInstall install = {bundle, type, (uint8_t)client, 0, 0, 0, nullptr};
 
     eOvStatus code = type->is_installed ? type->is_installed(&install) : kov_ok;
     if (code != kov_ok)
@@ -558,6 +751,18 @@ eOvStatus Ovsys_PkgMgr_RunInstallSteps(OvAppBundle *bundle, const OvBundleTypeSt
     if (code != kov_ok)
         return prv_install_failed(&install, code, "bundle_type->allocate_local_id",
                                   kStatusAllocateId, false);
+    OvAppmgrInfo info;
+    code = Ovsys_Appmgr_ReadInfo(&info);
+    if (code == kov_ok && OvUtil_Bits128_Test(&info.registered, install.app_id) &&
+        !Ov_AppId_IsSystem(install.app_id)) {
+        code = prv_keep_installed(&install);
+    }
+    if (code != kov_ok) {
+        // Nothing has changed yet: there is nothing to roll back.
+        prv_log_failure(code, "bundle_type->allocate_local_id", install.app_id, install.client,
+                        kStatusAllocateId);
+        return code;
+    }
 
     for (const sInstallStepRow &row : kInstallSteps) {
         tOvPkgMgrInstallStep step = type->*row.slot;
@@ -565,13 +770,27 @@ eOvStatus Ovsys_PkgMgr_RunInstallSteps(OvAppBundle *bundle, const OvBundleTypeSt
         code = step(&install);
         if (code != kov_ok) return prv_install_failed(&install, code, row.name, row.status, true);
     }
+    prv_drop_upgrade_copy(&install);
     uint8_t success[8] = {0};
     prv_record(kEventTypeSuccess, success, sizeof success);
     return kov_ok;
 }
 
+const OvPkgMgrFailure *Ovsys_PkgMgr_GetLastFailure() {
+    return &s_failure;
+}
+
+void Ovsys_PkgMgr_SetFailureDetail(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(s_failure.detail, sizeof s_failure.detail, format, args);
+    va_end(args);
+}
+
 eOvStatus Ovsys_PkgMgr_InstallBundle(OvAppBundle *bundle, const OvBundleTypeSteps *type,
                                      uint32_t client) {
+    memset(&s_failure, 0, sizeof s_failure);
+    Ov_AppBundle_ClearLastError();
     eOvStatus status = Ovsys_PkgMgr_CheckBundle(bundle, type, client, kOvPkgMgrCheckAll);
     if (status != kov_ok) return status;
     return Ovsys_PkgMgr_RunInstallSteps(bundle, type, client & 0xFF);

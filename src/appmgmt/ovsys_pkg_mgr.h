@@ -30,6 +30,7 @@ enum : uint32_t {
 };
 
 struct OvBundleTypeSteps;
+struct sOvPkgMgrUpgrade;
 
 // One install as the steps see it.
 struct sOvPkgMgrInstall {
@@ -39,7 +40,22 @@ struct sOvPkgMgrInstall {
     uint32_t app_id;   // 0 until allocate_local_id has picked it
     uint8_t installed; // is_installed: the same build is installed already
     uint8_t pending;   // install_or_removal_pending: some id is pending
+    // Over an installed app: what its failure puts back (its records and files).
+    sOvPkgMgrUpgrade *upgrade;
 };
+
+// Why the last install failed: the step (its text in the log), its install status, the code,
+// and what the step told of the cause ("" when nothing). Callers read it while they hold
+// "PkgMgr"; every install starts it afresh.
+struct OvPkgMgrFailure {
+    const char *step; // null when the last install did not fail
+    uint32_t install_status;
+    eOvStatus code;
+    char detail[192];
+};
+const OvPkgMgrFailure *Ovsys_PkgMgr_GetLastFailure();
+// A step tells why it fails, before it returns its code.
+void Ovsys_PkgMgr_SetFailureDetail(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 typedef eOvStatus (*tOvPkgMgrCheckStep)(OvAppBundle *bundle, const OvBundleTypeSteps *type,
                                         uint8_t client);
@@ -116,6 +132,9 @@ eOvStatus Ovsys_PkgMgr_InstallAssetsFromBundle(OvAppBundle *bundle, uint32_t app
 // 41 when the type's asset path check refuses the result.
 eOvStatus Ovsys_PkgMgr_MakeAssetPath(char *out_path, const char *entry_name, uint32_t app_id,
                                      const OvBundleTypeSteps *type);
+// Whether the bundle holds exactly the files of the installed app, byte for byte (by the
+// digests of its asset manifest); true when the app has no asset manifest to tell by.
+bool Ovsys_PkgMgr_BundleMatchesInstalled(OvAppBundle *bundle, uint32_t app_id);
 // The remove_existing_assets step of the app bundle type.
 eOvStatus Ovsys_PkgMgr_RemoveExistingAssetsStep(sOvPkgMgrInstall *install);
 // The app bundle type's asset path check: refuses entry names that would leave the app's asset

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "appmgmt/ovsys_app_asset_manifest.h"
 #include "appmgmt/ovsys_app_mgr.h"
@@ -56,10 +58,18 @@ eOvStatus prv_delete_listed(const char *entry_path, void *context) {
     sOvPkgMgrInstall *install = ((sPartialContext *)context)->install;
     char full[kAssetPathSize];
     eOvStatus status = Ovsys_PkgMgr_MakeAssetPath(full, entry_path, install->app_id, install->type);
-    if (status != kov_ok)
+    if (status != kov_ok) {
+        Ovsys_PkgMgr_SetFailureDetail(".partial.json: the path %s would leave the app's folder",
+                                      entry_path);
         return Ovsys_PkgMgr_ReportInstallError(status, install->type, install->app_id,
                                                install->client, kStatusPathRefused, false);
-    if (Ov_Vfs_Remove(full) != 0) return kOvPkgMgrRemoveFailed;
+    }
+    if (Ov_Vfs_Remove(full) != 0) {
+        Ovsys_PkgMgr_SetFailureDetail(".partial.json deletes %s, which the installed app does "
+                                      "not have",
+                                      entry_path);
+        return kOvPkgMgrRemoveFailed;
+    }
     char assets[64];
     int prefix = snprintf(assets, sizeof assets, "/system/apps/%u/assets", install->app_id);
     for (char *slash = strrchr(full, '/'); slash && slash - full > prefix;
@@ -108,10 +118,13 @@ eOvStatus prv_install_entry(OvAppBundle *bundle, const OvBundleEntryRecord *reco
     char path[kAssetPathSize];
     eOvStatus status = Ovsys_PkgMgr_MakeAssetPath(path, record->name, app_id, type);
     if (status != kov_ok) {
+        Ovsys_PkgMgr_SetFailureDetail("the entry path %s would leave the app's folder",
+                                      record->name);
         *out_status = kStatusPathRefused;
         return status;
     }
     if (OvUtil_FileSystem_EnsureDirectory(path) != kov_ok) {
+        Ovsys_PkgMgr_SetFailureDetail("the folder of %s cannot be created", path);
         *out_status = kStatusFolder;
         return kOvPkgMgrTargetFailed;
     }
@@ -128,6 +141,7 @@ eOvStatus prv_install_entry(OvAppBundle *bundle, const OvBundleEntryRecord *reco
         if (target) fclose(target);
         uint8_t unused[kOvAssetManifestDigestSize];
         if (digest) Ovpub_Crypto_Sha256Finish(digest, unused);
+        Ovsys_PkgMgr_SetFailureDetail("%s cannot be created", path);
         *out_status = kStatusOpen;
         return kOvPkgMgrTargetFailed;
     }
@@ -161,10 +175,20 @@ eOvStatus prv_install_entry(OvAppBundle *bundle, const OvBundleEntryRecord *reco
     uint8_t value[kOvAssetManifestDigestSize];
     if (digest) Ovpub_Crypto_Sha256Finish(digest, value);
     if (status != kov_ok) {
+        Ovsys_PkgMgr_SetFailureDetail("the entry %s cannot be copied to %s (%d)", record->name,
+                                      path, (int)status);
         *out_status = kStatusCopy;
         return status;
     }
-    if (manifest) Ovsys_AppAssetManifest_Update(manifest, record->name, value);
+    if (manifest) {
+        status = Ovsys_AppAssetManifest_Update(manifest, record->name, value);
+        if (status != kov_ok) {
+            Ovsys_PkgMgr_SetFailureDetail("the asset manifest cannot take %s (%d)", record->name,
+                                          (int)status);
+            *out_status = kStatusCopy;
+            return status;
+        }
+    }
     return kov_ok;
 }
 
@@ -294,12 +318,58 @@ eOvStatus Ovsys_PkgMgr_InstallAssetsFromBundle(OvAppBundle *bundle, uint32_t app
     }
     Ov_AppBundle_EndEntries(bundle);
     if (manifest) {
-        Ovsys_AppAssetManifest_Compact(manifest, type);
-        Ovsys_AppAssetManifest_Close(manifest);
+        // A corrupt manifest fails its compaction without failing the step.
+        if (result == kov_ok) Ovsys_AppAssetManifest_Compact(manifest, type);
+        // The manifest changes only with an install that went through.
+        if (result != kov_ok) manifest->failed = 1;
+        if (Ovsys_AppAssetManifest_Close(manifest) != kov_ok && result == kov_ok) {
+            Ovsys_PkgMgr_SetFailureDetail("the asset manifest of app %u cannot be written", app_id);
+            result = kOvPkgMgrWriteFailed;
+        }
     }
     printf("\r\n");
     fflush(stdout);
     OV_LOGA("Installing Done!");
     OV_LOGA("Time spent installing assets (ms): %u", Ov_Vos_TimeGetMs() - started);
     return result;
+}
+
+bool Ovsys_PkgMgr_BundleMatchesInstalled(OvAppBundle *bundle, uint32_t app_id) {
+    OvAssetManifestHandle *manifest = nullptr;
+    // Without a manifest (an app not sideloaded) nothing tells its files apart: they count as
+    // the same.
+    if (Ovsys_AppAssetManifest_Open(app_id, &manifest) != kov_ok) return true;
+    std::map<std::string, std::string> installed;
+    char name[kOvAssetManifestNameMax + 1];
+    uint8_t digest[kOvAssetManifestDigestSize];
+    while (Ovsys_AppAssetManifest_ReadEntry(manifest, name, digest) == kov_ok)
+        installed[name] = std::string((const char *)digest, sizeof digest);
+    Ovsys_AppAssetManifest_Close(manifest);
+
+    bool same = true;
+    size_t seen = 0;
+    static uint8_t buffer[kCopyBufferSize];
+    OvBundleEntryRecord record;
+    Ov_AppBundle_RewindEntries(bundle);
+    while (same && Ov_AppBundle_NextEntry(bundle, &record)) {
+        auto found = installed.find(record.name);
+        sOvCryptoSha256Context *context = nullptr;
+        if (found == installed.end() || Ovpub_Crypto_Sha256Start(&context) != kov_ok) {
+            same = false;
+            break;
+        }
+        for (uint32_t offset = 0; same && offset < record.size;) {
+            uint32_t piece = record.size - offset < sizeof buffer ? record.size - offset
+                                                                  : (uint32_t)sizeof buffer;
+            same = Ov_AppBundle_ReadEntry(bundle, &record, offset, piece, buffer) == kov_ok &&
+                   Ovpub_Crypto_Sha256Update(context, buffer, piece) == kov_ok;
+            offset += piece;
+        }
+        uint8_t value[kOvAssetManifestDigestSize];
+        same = Ovpub_Crypto_Sha256Finish(context, value) == kov_ok && same &&
+               found->second == std::string((const char *)value, sizeof value);
+        seen++;
+    }
+    Ov_AppBundle_EndEntries(bundle);
+    return same && seen == installed.size();
 }

@@ -1,5 +1,20 @@
-// Standard-input service of the console: tells the console when input is ready.
+// Standard-input service of the console: wakes the console when input may be waiting, and the
+// raw reads and writes of standard input and output.
 #pragma once
 
-// Called every 10 ms by "SerialPoll": when standard input is not at its end, wakes the console.
+#include <cstdint>
+
+#include "vos/ov_vos_flags.h"
+
+// Remembers the event-flag group and the bits to set in it when input may be waiting.
+void Ov_ServiceStdio_RegisterRx(sOvVosFlags *group, uint8_t bits);
+void Ov_ServiceStdio_UnregisterRx();
+// Sets the registered bits in the registered group (OR); nothing without a group or bits.
+void Ov_ServiceStdio_NotifyRx();
+// Called every 10 ms by "SerialPoll": when standard input is not at its end, as NotifyRx.
 void Ov_ServiceStdio_PollRx();
+// One write of the block to standard output, then a flush; the count written.
+uint32_t Ov_ServiceStdio_Write(const void *data, uint32_t length);
+// 0 at once when standard input is at its end; else blocking reads of one byte until the count
+// is reached or a read gives nothing. The count read.
+uint32_t Ov_ServiceStdio_Read(void *buffer, uint32_t count);

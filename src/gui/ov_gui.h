@@ -1,6 +1,29 @@
-// GUI thread: owns the window manager and its queue "GUIQ", and starts the system app.
+// GUI thread and system app: the window manager's loop on "GUIQ" and the "GuiSystemApp" thread.
 #pragma once
 
-// Thread "GUI": creates "GUIQ" (20 entries, 32-byte payloads), sets init bit 1, waits for all
-// init bits, then runs the window manager's loop for the life of the process.
+#include <cstdint>
+
+struct AppDescriptor;
+
+// Thread "GUI": creates "GUIQ" (20 entries, 32-byte payloads), starts the window manager, sets
+// init bit 1, waits for all init bits, starts the system app and runs the GUI loop for the life
+// of the process.
 void Ov_Gui_Thread(void *argument);
+void Ov_Gui_ThreadMain(void *argument);
+// The GUI loop: drains the queue; on an idle pass completes display transitions, removes deleted
+// windows and draws and presents a frame when something is dirty. Never returns.
+void Ov_Gui_RunLoop(uint32_t queue);
+// A pause after every frame (the firmware-update popup slows drawing down); 0 at start.
+void Ov_Gui_SetFrameDelay(uint32_t ms);
+void Ov_Gui_GetFrameStats(uint32_t *a, uint32_t *b, uint32_t *c, uint32_t *d);
+
+// The switcher's descriptor, hosted by the system app; registered before the GUI thread starts.
+// Without one the system app runs without a view.
+void Ov_Gui_SystemApp_SetSwitcher(const AppDescriptor *descriptor);
+// Starts the fonts and the "GuiSystemApp" thread; failures are fatal.
+void Ov_Gui_SystemApp_Launch();
+// 1 for a missing output; 8 (and 0) when never started; else 0 with the running flag.
+uint32_t Ov_Gui_SystemApp_IsRunning(uint8_t *out_running);
+// Asks the system app to end and waits up to wait_ms: 8 when done or never started, 259 when it
+// still runs.
+uint32_t Ov_Gui_SystemApp_Shutdown(uint32_t wait_ms);

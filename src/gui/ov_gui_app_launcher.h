@@ -26,3 +26,46 @@ eOvStatus Ov_Gui_Launcher_GetAppQueue(uint32_t app_id, uint32_t *out_queue);
 // Asks the app to end: posts {12, 106} {app id, exit reason} to the system app's queue; the
 // post's status (18 while there is no system app).
 eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason);
+
+// ---- the launcher's own operations
+// Launcher states of the running slot.
+enum : uint32_t {
+    kLauncherCreating = 0,
+    kLauncherCreated = 1,
+    kLauncherBackgrounding = 2,
+    kLauncherBackground = 3,
+    kLauncherForegrounding = 4,
+    kLauncherForeground = 5,
+    kLauncherExitRequested = 6,
+    kLauncherTerminated = 7,
+    kLauncherCreationFailed = 8,
+};
+
+// Runs once in the system app's create hook: the state, "LAUNCHER", the 1-second timer and the
+// process manager's exit client. Any failure is fatal.
+void Ov_Gui_Launcher_Start(uint32_t queue);
+void Ov_Gui_Launcher_Stop();
+// The system app's handler, called first for every message of its queue: 8 consumed, 12 not,
+// 5 for the shut-down (the system app's own handler sees it too).
+uint32_t Ov_Gui_Launcher_ProcessEvent(int16_t type, int16_t subtype, const void *payload,
+                                      uint32_t length);
+// For apps that start other apps: 0, 3 when more than three such launches came within 30 s,
+// 8 when the running app is not yet up, 15 when the launch was not queued, or a look-up error.
+eOvStatus Ov_Gui_Launcher_LaunchAppByUuid(const char *uuid, const char *const *argv, bool force);
+eOvStatus Ov_Gui_Launcher_CloseApp(uint32_t app_id);
+eOvStatus Ov_Gui_Launcher_TerminateApp(uint32_t app_id);
+eOvStatus Ov_Gui_Launcher_GetAppState(uint32_t app_id, uint32_t *out_state);
+uint32_t Ov_Gui_Launcher_GetAppWindow(uint32_t app_id);
+bool Ov_Gui_Launcher_HasDrawnFirstFrame(uint32_t app_id);
+// For the running app: 0 when it is (being) brought there, 7 from a state that cannot, 1 for a
+// bad id; another app is a broken invariant.
+eOvStatus Ov_Gui_Launcher_ForegroundApp(uint32_t app_id);
+eOvStatus Ov_Gui_Launcher_BackgroundApp(uint32_t app_id);
+// The app-timeout value recorded for the switcher: 0, or 8 when no app runs.
+eOvStatus Ov_Gui_Launcher_SetAppTimeout(uint32_t value);
+eOvStatus Ov_Gui_Launcher_GetAppTimeout(uint32_t *out_value);
+void Ov_Gui_Launcher_GetLaunchTimes(uint32_t *out_launch_ms, uint32_t *out_exit_ms);
+
+// For the tests of the launcher's users: puts the app in the running slot, in the foreground,
+// with that queue (127: none); a launcher that was not started serves only this slot.
+void Ov_Gui_Launcher_SetRunningAppForTest(uint32_t app_id, uint32_t queue);

@@ -21,6 +21,7 @@
 #include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_app_launcher.h"
+#include "gui/ov_gui_hooks.h"
 #include "gui/ov_wm.h"
 #include "host/ov_developer_bridge.h"
 #include "host/ov_kv.h"
@@ -35,6 +36,7 @@
 #include "js/runtime/ovsys_js_repl.h"
 #include "services/ov_alarm_mgr.h"
 #include "services/ov_alarms.h"
+#include "services/ov_i18n.h"
 #include "services/ov_service_button.h"
 #include "services/ov_service_display.h"
 #include "services/ov_service_location.h"
@@ -45,8 +47,11 @@
 #include "services/ovsys_exercise_history.h"
 #include "services/ovsys_goals.h"
 #include "services/ovsys_notification.h"
+#include "sysapps/switcher.h"
+#include "sysapps/switcher.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/gravulib/gravulib.h"
+#include "util/ovutil_uuid.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vfs/ovutil_filesystem_sim.h"
 #include "vos/ov_assert.h"
@@ -161,6 +166,7 @@ void prv_dispatch_service_message(int16_t type, int16_t subtype, uint32_t value,
 void prv_service_thread(void *) {
     Ov_AlarmMgr_Init(0, s_service_queue);
     Ov_ServiceButton_Init(Ov_Vos_ProcessGetCurrentId(), s_service_queue);
+    Ov_ServiceButton_RegisterHook([](WM_ButtonCode code) { return (eOvStatus)WM_ButtonCallback(code); });
     Ovsys_AppIdle_Init(s_service_queue);
     for (;;) {
         int16_t type = 0, subtype = 0;
@@ -186,6 +192,7 @@ bool prv_stdin_ready_now() {
 // end at start (an empty file, /dev/null) never ends the process; input that ends later does.
 void prv_serial_poll_thread(void *) {
     bool ended_at_start = false;
+    bool shutting_down = false;
     if (prv_stdin_ready_now()) {
         int c = fgetc(stdin);
         if (c == EOF) {
@@ -197,10 +204,15 @@ void prv_serial_poll_thread(void *) {
     for (;;) {
         Ov_Vos_ThreadSleep(kSerialPollMs);
         Ov_ServiceStdio_PollRx();
-        if (!ended_at_start && feof(stdin)) {
-            // Other threads still run: end at once without running exit handlers under them.
-            fflush(nullptr);
-            _exit(0);
+        if (!ended_at_start && !shutting_down && feof(stdin)) {
+            // The launcher asks the app in front to exit and the system app then ends the
+            // process; without a launcher there is nothing to end first.
+            shutting_down = Ov_Gui_Launcher_ExitForegroundApp() == kov_ok;
+            if (!shutting_down) {
+                // Other threads still run: end at once without running exit handlers under them.
+                fflush(nullptr);
+                _exit(0);
+            }
         }
     }
 }
@@ -257,10 +269,21 @@ const sOvGuiGlueHooks s_glue_hooks = {
     [](void *buffer, uint32_t length, uint32_t *out_length) {
         return (uint32_t)Ovpub_Settings_GetClockType(buffer, length, out_length);
     },
-    nullptr, // the system string table comes with the switcher
-    nullptr,
-    nullptr,
-    nullptr,
+    // the system string table, through the localisation forwarding
+    Ov_I18n_SysTextKeyByName,
+    [](uint32_t id, uint32_t *out_length) {
+        return (uint32_t)Ov_I18n_SysTextMaxLength(id, out_length);
+    },
+    [](uint32_t id, uint64_t size, char *buffer) {
+        return (uint32_t)Ov_I18n_SysTextCopy(id, size, buffer);
+    },
+    [](uint32_t id, char *buffer, uint64_t size, uint32_t *out_length) {
+        int32_t length = 0;
+        uint32_t size32 = size > UINT32_MAX ? UINT32_MAX : (uint32_t)size;
+        uint32_t status = (uint32_t)Ov_I18n_SysLocaleGetText(id, buffer, size32, &length);
+        if (out_length) *out_length = (uint32_t)length;
+        return status;
+    },
     [](const void *result, uint32_t size) {
         return (uint32_t)Ovpubdnt_App_DebugCommandResult(result, size);
     },
@@ -274,6 +297,48 @@ const sOvGuiGlueHooks s_glue_hooks = {
     },
 };
 
+// The GUI core reaches the services, the app manager and the developer links through this table.
+const sOvGuiHooks s_gui_hooks = {
+    [] { Ov_ServiceDisplay_UserTouched(); },
+    [] { Ovsys_AppIdle_TouchEvent(); },
+    [] { Ovsys_AppIdle_ButtonPress(); },
+    [] { Ovsys_AppIdle_LargeObjectDetected(); },
+    [](uint32_t app_id, uint32_t state) { Ov_SimControl_NotifyAppState(app_id, state); },
+    [](int16_t subtype) { Ov_SimControl_NotifyDisplayEvent(subtype); },
+    [] {
+        OvDevBridgeState state = 0;
+        return Ovpub_DeveloperBridge_GetState(&state) == kov_ok && state == kOvDevBridgeInitialized;
+    },
+    [](const char *text) {
+        OvDevBridgeConsoleMessage message = {1, nullptr, 0, 0, kOvDevBridgeConsoleError,
+                                             const_cast<char *>(text)};
+        Ovpub_DeveloperBridge_SendConsoleMessage(&message);
+    },
+    [](uint32_t app_id) { Ovpub_DeveloperBridge_SendAppLifecycle((int32_t)app_id, kOvDevBridgeAppClosed); },
+    [](uint32_t app_id) {
+        uint8_t js = 0;
+        return Ovsys_Appmgr_IsJsApp(app_id, &js) == kov_ok && js != 0;
+    },
+    [](uint32_t app_id) {
+        OvUuid uuid;
+        return Ovsys_Appmgr_GetAppUuid(app_id, &uuid) == kov_ok;
+    },
+    [](const char *text, uint32_t *out_app_id) {
+        OvUuid uuid;
+        if (!OvUtil_Uuid_FromString(text, &uuid)) return (uint32_t)kov_invalid_param;
+        return (uint32_t)Ovsys_Appmgr_GetLocalIdByUuid(&uuid, out_app_id);
+    },
+    [](bool *out_is_clock_face) {
+        const OvBuiltinAppRow *row = Ovsys_Appmgr_GetBuiltinRowCount() ? Ovsys_Appmgr_GetBuiltinRow(0) : nullptr;
+        if (!row) return kOvAppIdNone;
+        *out_is_clock_face = Switcher_IsAppClock(row->app_id);
+        return row->app_id;
+    },
+    [](uint8_t kind, uint8_t sub_kind, const void *data, uint32_t length) {
+        Ovpubdnt_App_RecordEvent(kind, sub_kind, data, length);
+    },
+};
+
 // The lower layers reach the higher ones only through what is registered here: the window's
 // frames go to the control server, its close button to the launcher, a snapshot's forced frame
 // to the toolkit glue, the file utilities' scratch buffers come from the system allocator, the
@@ -281,14 +346,17 @@ const sOvGuiGlueHooks s_glue_hooks = {
 // are offered to the control client, and the toolkit reports through its glue.
 void prv_connect_layers() {
     Ov_ServiceSdl_SetFrameSink(Ov_SimControl_GetState, Ov_SimControl_PushFrame);
+    Ov_ServiceSdl_SetFrameSinkReadyHandler([] { Ov_WM_InvalidateWindow(Ov_WM_GetDesktopWindow(), nullptr, 0); });
     Ov_ServiceKey_SetCloseHandler(Ov_Gui_Launcher_ExitForegroundApp);
     Ov_ServiceSdl_SetInvalidateHandler([](GravuInstance *instance) { Ov_Gui_Glue_InvalidateAppWindow(instance); });
     OvUtil_File_SetScratchAllocator(Ovsys_Mem_AllocScratch, Ovsys_Mem_Free);
     Ov_SimHooks_SetGoals(Ovsys_Goals_UpdateProgress);
     Ov_SimHooks_SetLocation(Ov_ServiceLocation_SetFixStatus);
     Ov_AppFileTransferOutgoing_SetPeerRequest(Ov_SimControl_RequestAppCommFile);
+    Ovsys_Appmgr_SetStartHook(Switcher_Start);
     set_glue_error_hook(Ov_Gui_Glue_ReportError);
     Ov_Gui_Glue_SetHooks(&s_glue_hooks);
+    Ov_Gui_SetHooks(&s_gui_hooks);
 }
 
 void prv_create_system_threads() {
@@ -373,6 +441,8 @@ int Ov_AppEntry_Main(int argc, char **argv) {
     Ovsys_AppIdle_SystemUp();
     Ov_ServiceSdl_RunEventLoop();
     Ov_Vos_ThreadSleep(kShutdownGraceMs);
+    // An exercise whose save failed when it was added gets another try before the process ends.
+    Ovsys_ExerciseHistory_Save();
     Ov_ServiceKey_Stop();
     return 0;
 }

@@ -340,13 +340,16 @@ void prv_connect() {
 
 void prv_on_message_available() {
     memset(g_bridge.receive, 0, sizeof g_bridge.receive);
-    uint32_t length =
-        Ov_WebSocket_Receive(g_bridge.ws, g_bridge.receive, kOvDevBridgeMessageMax + 1);
+    // The whole message is taken, whatever its length (the WebSocket layer bounds it), so that
+    // one over the bridge's bound can still be answered by its id.
+    static char whole[kOvWebSocketMaxMessage + 1];
+    uint32_t length = Ov_WebSocket_Receive(g_bridge.ws, whole, kOvWebSocketMaxMessage);
+    whole[length] = '\0';
     if (length > kOvDevBridgeMessageMax) {
-        // A cut message could still read as a shorter, different request: it is not handled.
-        OV_LOGE("Developer bridge: dropped a message longer than %u bytes",
-                (unsigned)kOvDevBridgeMessageMax);
+        // Handling it as it stands would pass what its buffers cannot hold; it is refused.
+        Ov_DevBridgeProtocol_RefuseOversized(g_bridge.endpoint, &g_bridge.link, whole, length);
     } else if (length > 0) {
+        memcpy(g_bridge.receive, whole, length);
         g_bridge.receive[length] = '\0';
         Ov_JsonRpc_HandleMessage(g_bridge.endpoint, g_bridge.receive, length);
     }

@@ -49,7 +49,8 @@ struct OvDevBridgeInstallJob {
     OvDevBridgeInstallStream *stream;
     OvAppBundle bundle;
     uint8_t done;      // the install succeeded
-    const char *error; // a static message, or null
+    const char *error; // the message of a failure (a static text or message below), or null
+    char message[kOvDevBridgeErrorTextSize];
 };
 
 namespace {
@@ -117,6 +118,13 @@ constexpr const char *kMsgSnapshotEnqueueFailed =
     "Snapshot request failed to enqueue - app may have closed.";
 constexpr const char *kMsgReplaceGallery = "Cannot replace an application installed via the "
                                            "gallery; uninstall the application and try again.";
+constexpr const char *kMsgNotPermitted = "Cannot install application. Either this is a Orvek "
+                                         "application or you used an internal only permission.";
+constexpr const char *kMsgTooLarge = "Application bundle too large; reduce size and try again.";
+constexpr const char *kMsgTooManyApps =
+    "Too many applications installed; uninstall an application and try again.";
+constexpr const char *kMsgQuota = "Exceeded filesystem quota while installing application; "
+                                  "uninstall this application and try again.";
 
 // A heap-snapshot request, owned by its handle in "JsHpSnp".
 struct sSnapshotRequest {
@@ -683,8 +691,10 @@ void prv_devbridge_install_done(void *argument) {
     bool proceed = true;
     OvUuid uuid;
     uint32_t installed_id = kOvAppIdNone;
+    // The system's own UUID names no installed app: the install's checks refuse it, saying so.
     if (Ov_AppBundle_GetUuid(&job->bundle, &uuid) == kov_ok &&
-        Ovsys_Appmgr_GetLocalIdByUuid(&uuid, &installed_id) == kov_ok) {
+        Ovsys_Appmgr_GetLocalIdByUuid(&uuid, &installed_id) == kov_ok &&
+        !Ov_AppId_IsSystem(installed_id)) {
         uint8_t sideloaded = 0;
         if (Ovsys_Appmgr_IsSideloaded(installed_id, &sideloaded) != kov_ok) {
             OV_LOGE("Failed to check sideloaded flag on installed app");
@@ -695,6 +705,8 @@ void prv_devbridge_install_done(void *argument) {
         }
     }
     if (proceed) {
+        // An app with this UUID before the install: a failure then leaves that version in place.
+        bool upgrade = installed_id != kOvAppIdNone && !Ov_AppId_IsSystem(installed_id);
         eOvStatus result = Ovsys_PkgMgr_InstallBundle(&job->bundle, Ovsys_PkgMgr_AppBundleType(),
                                                       kOvPkgMgrClientSideload);
         switch ((uint32_t)result) {
@@ -710,24 +722,42 @@ void prv_devbridge_install_done(void *argument) {
             break;
         }
         case 8:
-            job->done = 1;
+            // The same build: nothing was replaced. When the bundle's files differ from the
+            // installed ones the developer must hear that the change did not land.
+            if (upgrade && !Ovsys_PkgMgr_BundleMatchesInstalled(&job->bundle, installed_id)) {
+                uint64_t build_id = 0;
+                Ov_AppBundle_GetBuildId(&job->bundle, &build_id);
+                snprintf(job->message, sizeof job->message,
+                         "Nothing was replaced: build %016" PRIX64 " of this app is installed "
+                         "already and the bundle's files differ from it; bump buildId in "
+                         "manifest.json to install them.",
+                         build_id);
+                job->error = job->message;
+            } else {
+                job->done = 1;
+            }
             break;
         case 6:
-            job->error = "Cannot install application. Either this is a Orvek application or you "
-                         "used an internal only permission.";
+            job->error = kMsgNotPermitted;
             break;
         case 22:
-            job->error = "Application bundle too large; reduce size and try again.";
+            job->error = kMsgTooLarge;
             break;
         case 1281:
-            job->error = "Too many applications installed; uninstall an application and try again.";
+            job->error = kMsgTooManyApps;
             break;
         case 2851:
-            job->error = "Exceeded filesystem quota while installing application; uninstall this "
-                         "application and try again.";
+            job->error = kMsgQuota;
             break;
-        default:
+        default: {
+            const OvPkgMgrFailure *failure = Ovsys_PkgMgr_GetLastFailure();
+            snprintf(job->message, sizeof job->message, "Install failed%s%s (%s, error %d)%s",
+                     failure->detail[0] ? ": " : "", failure->detail,
+                     failure->step ? failure->step : "install", (int)result,
+                     upgrade ? "; the installed version is kept" : "");
+            job->error = job->message;
             break;
+        }
         }
     }
     Ovsys_PkgMgr_Unlock();
@@ -739,7 +769,7 @@ void prv_devbridge_install_done(void *argument) {
     }
 }
 
-int32_t prv_install_finalize(OvJsonRpcContext *, const char *id, OvDevBridgeLink *link,
+int32_t prv_install_finalize(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink *link,
                              const char *params, uint32_t length) {
     OV_LOGD("Got app.install.stream.finalize request");
     if (!params) return kInvalidParams;
@@ -766,10 +796,15 @@ int32_t prv_install_finalize(OvJsonRpcContext *, const char *id, OvDevBridgeLink
     }
     if (Ov_AppBundle_Open(stream->path, &job->bundle) != kov_ok) {
         OV_LOGE("Failed to read bundle %s", stream->path);
+        char message[kOvDevBridgeErrorTextSize];
+        snprintf(message, sizeof message, "Failed to read bundle: %s",
+                 Ov_AppBundle_GetLastError()[0] ? Ov_AppBundle_GetLastError()
+                                                : "it cannot be opened");
+        Ov_JsonRpc_SendError(endpoint, id, kInternalError, message, nullptr);
         free(job);
         free(request_id);
         prv_stream_remove(stream);
-        return kInternalError;
+        return 0;
     }
     job->generation = link->generation;
     job->request_id = request_id;
@@ -1130,6 +1165,37 @@ int32_t Ov_DevBridgeProtocol_HandleNotification(OvJsonRpcContext *, const char *
         return kInvalidParams;
     }
     return 0;
+}
+
+void Ov_DevBridgeProtocol_RefuseOversized(OvJsonRpcContext *endpoint, void *user,
+                                          const char *message, uint32_t length) {
+    OvDevBridgeLink *link = prv_link(user);
+    OV_LOGE("Developer bridge: a message of %u bytes is longer than %u bytes", (unsigned)length,
+            (unsigned)kOvDevBridgeMessageMax);
+    if (!endpoint) return;
+    char method[64];
+    char id_value[kOvDevBridgeMessageMax / 8];
+    uint32_t id_length = 0;
+    // Only a request (a method and an id) is waiting for an answer.
+    if (!prv_get(link, message, length, "method", method, sizeof method) ||
+        !prv_get(link, message, length, "id", id_value, sizeof id_value, &id_length) ||
+        id_length == 0 || id_length >= sizeof id_value) {
+        return;
+    }
+    bool cbor = link->getter == OvUtil_Cbor_GetRawValue;
+    bool is_string = cbor ? OvUtil_Cbor_MemberIsString(message, length, "id")
+                          : OvUtil_Json_MemberIsString(message, "id");
+    char id[sizeof id_value * 6 + 3];
+    if (is_string) {
+        OvUtil_Json_EscapeString(id, sizeof id, id_value, true);
+    } else {
+        snprintf(id, sizeof id, "%s", id_value);
+    }
+    char text[160];
+    snprintf(text, sizeof text,
+             "Invalid params: the %s message holds %u bytes, more than maxMessageSize %u", method,
+             (unsigned)length, (unsigned)kOvDevBridgeMessageMax);
+    Ov_JsonRpc_SendError(endpoint, id, kInvalidParams, text, nullptr);
 }
 
 // -- connection end

@@ -11,6 +11,8 @@
 
 // Every message on the bridge, in both directions, is at most this long.
 constexpr uint32_t kOvDevBridgeMessageMax = 8192;
+// The message of an install refusal: a reason, its step and its code.
+constexpr uint32_t kOvDevBridgeErrorTextSize = 320;
 
 // Peer-encodings bits: what the host accepts in "io.write" data besides its default.
 enum : uint32_t {
@@ -64,6 +66,10 @@ int32_t Ov_DevBridgeProtocol_HandleNotification(OvJsonRpcContext *endpoint, cons
                                                 void *user);
 // The connection ends: unfinished install streams are closed and removed, a pending evaluation
 // and a pending heap snapshot are forgotten.
+// A message longer than kOvDevBridgeMessageMax: a request among them is answered with its id
+// and -32602 (as a member too long for its buffer is), with the sizes in the message.
+void Ov_DevBridgeProtocol_RefuseOversized(OvJsonRpcContext *endpoint, void *user,
+                                          const char *message, uint32_t length);
 void Ov_DevBridgeProtocol_ConnectionEnded();
 // Closes and removes every install stream that is not being installed.
 void Ov_DevBridgeProtocol_AbortInstallStreams();

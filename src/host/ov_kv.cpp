@@ -3,12 +3,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "util/ovutil_crc.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
 #include "vos/ov_handle.h"
 #include "vos/ov_vos_cond.h"
 #include "vos/ov_vos_thread.h"
@@ -20,6 +24,18 @@ constexpr uint16_t kKvQuotaApp = 128;
 constexpr uint16_t kKvQuotaSystem = 128;
 constexpr uint8_t kKvResourceType = 0;
 constexpr const char *kKvPathFormat = "/mnt/sysassets/lattix_em_kv_%d.bin";
+constexpr const char *kKvJournalFormat = "/mnt/sysassets/lattix_em_kv_%d.bin.journal";
+
+// A journal entry: this head, then the bytes that go to the slot from its start (a length word,
+// the reserved bytes and the record, or only the length word of a delete). The checksum covers
+// the key, the length and the bytes, so an entry torn by a kill is never taken for a change.
+constexpr uint32_t kJournalMagic = 0x4C4E524A; // "JRNL"
+struct __attribute__((packed)) sJournalHead {
+    uint32_t magic; // 0 once the slot holds the change
+    uint16_t key;
+    uint16_t length;
+    uint32_t crc;
+};
 
 sOvHandleSlot s_slots[kKvSlots];
 sOvHandleTable s_table;
@@ -33,6 +49,7 @@ std::map<OvKvStoreId, OvKvStore *> s_open_stores;
 uint32_t prv_close_record(OvKvStore *store) {
     s_open_stores.erase(store->id);
     uint32_t status = fclose(store->stream) == 0 ? (uint32_t)kov_ok : (uint32_t)kov_fail;
+    if (close(store->journal_fd) != 0) status = kov_fail;
     Ov_Vos_MutexDelete(&store->mutex);
     free(store);
     return status;
@@ -45,35 +62,89 @@ uint32_t prv_release(void *resource) {
     return prv_close_record(store);
 }
 
+bool prv_seek_slot(FILE *stream, uint16_t key) {
+    return fseek(stream, (long)key * kOvKvSlotSize, SEEK_SET) == 0;
+}
+
+bool prv_put_slot(FILE *stream, uint16_t key, const uint8_t *bytes, uint32_t length) {
+    bool ok = prv_seek_slot(stream, key) && fwrite(bytes, 1, length, stream) == length;
+    return fflush(stream) == 0 && ok;
+}
+
+uint32_t prv_journal_crc(const sJournalHead &head, const uint8_t *bytes) {
+    uint32_t crc = OvUtil_Crc32_Update(0, sizeof head.key + sizeof head.length, &head.key, false);
+    return OvUtil_Crc32_Update(crc, head.length, bytes, true);
+}
+
+// Writes the change of a whole journal entry into its slot: a kill may have stopped it before
+// the slot held it all. Doing it again when the slot already holds it changes nothing.
+bool prv_replay_journal(FILE *stream, int journal_fd) {
+    uint8_t entry[sizeof(sJournalHead) + kOvKvSlotSize];
+    ssize_t got = pread(journal_fd, entry, sizeof entry, 0);
+    if (got < 0) return false;
+    sJournalHead head;
+    if ((size_t)got < sizeof head) return true;
+    memcpy(&head, entry, sizeof head);
+    if (head.magic != kJournalMagic || head.length > kOvKvSlotSize ||
+        (size_t)got < sizeof head + head.length ||
+        prv_journal_crc(head, entry + sizeof head) != head.crc)
+        return true;
+    return prv_put_slot(stream, head.key, entry + sizeof head, head.length);
+}
+
 // Caller holds s_open_lock.
 OvKvStore *prv_open_record(OvKvStoreId store_id) {
     auto found = s_open_stores.find(store_id);
     if (found != s_open_stores.end()) return found->second;
-    char path[64];
+    char path[64], journal[80];
     snprintf(path, sizeof path, kKvPathFormat, (int)store_id);
+    snprintf(journal, sizeof journal, kKvJournalFormat, (int)store_id);
     struct stat st;
     if (Ov_Vfs_Stat(path, &st) != 0) {
+        // A journal without its store belongs to a store that was removed (the app went).
+        Ov_Vfs_Unlink(journal);
         FILE *created = Ov_Vfs_Fopen(path, "wb");
         if (!created || fclose(created) != 0) return nullptr;
     }
     FILE *stream = Ov_Vfs_Fopen(path, "rb+");
     if (!stream) return nullptr;
+    int journal_fd = Ov_Vfs_Open(journal, O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+    if (journal_fd < 0 || !prv_replay_journal(stream, journal_fd)) {
+        if (journal_fd >= 0) close(journal_fd);
+        fclose(stream);
+        return nullptr;
+    }
     OvKvStore *store = (OvKvStore *)calloc(1, sizeof *store);
     OV_ASSERT_FATAL(store != nullptr);
     store->stream = stream;
+    store->journal_fd = journal_fd;
     store->id = store_id;
     Ov_Vos_MutexCreate(&store->mutex, "KVMtx");
     s_open_stores[store_id] = store;
     return store;
 }
 
+// Journals the slot's new bytes, writes them in place and voids the journal entry. Caller holds
+// the store's lock.
+uint32_t prv_change_slot(OvKvStore *store, uint16_t key, const uint8_t *bytes, uint32_t length) {
+    uint8_t entry[sizeof(sJournalHead) + kOvKvSlotSize];
+    sJournalHead head = {kJournalMagic, key, (uint16_t)length, 0};
+    head.crc = prv_journal_crc(head, bytes);
+    memcpy(entry, &head, sizeof head);
+    memcpy(entry + sizeof head, bytes, length);
+    ssize_t entry_length = (ssize_t)(sizeof head + length);
+    if (pwrite(store->journal_fd, entry, (size_t)entry_length, 0) != entry_length) return kov_fail;
+    if (!prv_put_slot(store->stream, key, bytes, length)) return kov_fail;
+    // An entry that stays valid is only written into its slot again at the next open.
+    const uint32_t voided = 0;
+    if (pwrite(store->journal_fd, &voided, sizeof voided, 0) != (ssize_t)sizeof voided)
+        OV_LOGW("KV store %d: cannot void its journal entry", (int)store->id);
+    return kov_ok;
+}
+
 OvKvStore *prv_resolve(int32_t handle) {
     return (OvKvStore *)Ov_Handle_GetResource(&s_table, handle, Ov_Vos_ProcessGetCurrentId(),
                                               kKvResourceType);
-}
-
-bool prv_seek_slot(FILE *stream, uint16_t key) {
-    return fseek(stream, (long)key * kOvKvSlotSize, SEEK_SET) == 0;
 }
 
 } // namespace
@@ -158,14 +229,25 @@ uint32_t Ov_Kv_Write(int32_t handle, uint16_t key, uint32_t length, const void *
     OvKvStore *store = prv_resolve(handle);
     if (!store) return kov_invalid_param;
     Ov_Vos_MutexLock(&store->mutex, kOvVosWaitForever);
+    // The slot's new bytes: the length word, the reserved bytes as the file has them (zeros past
+    // its end), the record.
+    uint8_t image[kOvKvSlotSize] = {};
     uint16_t stored = (uint16_t)length;
-    bool ok = prv_seek_slot(store->stream, key) &&
-              fwrite(&stored, sizeof stored, 1, store->stream) == 1 &&
-              fseek(store->stream, (long)(kOvKvSlotHeaderSize - sizeof stored), SEEK_CUR) == 0 &&
-              fwrite(data, 1, length, store->stream) == length;
-    if (fflush(store->stream) != 0) ok = false;
+    memcpy(image, &stored, sizeof stored);
+    uint32_t status = kov_ok;
+    if (!prv_seek_slot(store->stream, key) ||
+        fseek(store->stream, (long)sizeof stored, SEEK_CUR) != 0) {
+        status = kov_fail;
+    } else {
+        size_t got =
+            fread(image + sizeof stored, 1, kOvKvSlotHeaderSize - sizeof stored, store->stream);
+        if (got < kOvKvSlotHeaderSize - sizeof stored && ferror(store->stream)) status = kov_fail;
+        clearerr(store->stream);
+    }
+    memcpy(image + kOvKvSlotHeaderSize, data, length);
+    if (status == kov_ok) status = prv_change_slot(store, key, image, kOvKvSlotHeaderSize + length);
     Ov_Vos_MutexUnlock(&store->mutex);
-    return ok ? (uint32_t)kov_ok : (uint32_t)kov_fail;
+    return status;
 }
 
 uint32_t Ov_Kv_Delete(int32_t handle, uint16_t key) {
@@ -173,9 +255,7 @@ uint32_t Ov_Kv_Delete(int32_t handle, uint16_t key) {
     if (!store) return kov_invalid_param;
     Ov_Vos_MutexLock(&store->mutex, kOvVosWaitForever);
     uint16_t deleted = kOvKvLengthDeleted;
-    bool ok = prv_seek_slot(store->stream, key) &&
-              fwrite(&deleted, sizeof deleted, 1, store->stream) == 1;
-    if (fflush(store->stream) != 0) ok = false;
+    uint32_t status = prv_change_slot(store, key, (const uint8_t *)&deleted, sizeof deleted);
     Ov_Vos_MutexUnlock(&store->mutex);
-    return ok ? (uint32_t)kov_ok : (uint32_t)kov_fail;
+    return status;
 }

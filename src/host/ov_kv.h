@@ -26,8 +26,15 @@ constexpr uint16_t kOvKvLengthDeleted = 0xFFFF;
 
 // The open store behind every handle of one store id: one stream and one lock, shared by all
 // openers, so that no opener reads through a stale buffer.
+//
+// A change is written whole, with its checksum, into the store's journal beside the file before
+// it goes into its slot, and the journal entry is voided once the slot holds it. A kill at any
+// moment leaves the old record, or a whole journal entry that the next open writes into the slot
+// before anything is read: never a torn record. (Rewriting the whole file under a temporary name
+// for each change would not do: a store file spans up to 192 MB of slots.)
 struct OvKvStore {
     FILE *stream;      // "rb+"
+    int journal_fd;    // the file's path and ".journal"
     sOvVosMutex mutex; // "KVMtx"
     OvKvStoreId id;
     uint32_t open_count; // handles that name this record
@@ -49,7 +56,8 @@ uint32_t Ov_Kv_Read(int32_t handle, uint16_t key, uint16_t buffer_length, uint16
 uint32_t Ov_Kv_ReadAtOffset(int32_t handle, uint16_t key, uint16_t offset, uint16_t buffer_length,
                             uint16_t *out_length, void *buffer);
 // 0; 769 for an odd or zero length or one longer than kOvKvMaxRecordLength (nothing written);
-// 1 for a handle that does not resolve; 3 for a file error.
+// 1 for a handle that does not resolve; 3 for a file error (when the journal could not be
+// written nothing changed; when the slot could not, the next open finishes the change).
 uint32_t Ov_Kv_Write(int32_t handle, uint16_t key, uint32_t length, const void *data);
 // Marks the slot empty (its bytes stay); 0, 1 or 3.
 uint32_t Ov_Kv_Delete(int32_t handle, uint16_t key);

@@ -22,6 +22,10 @@ namespace {
 
 // Set by the start-up, read by snapshot takers and the frame presentation.
 std::atomic<tOvServiceSdlInvalidateHandler> s_invalidate_handler{nullptr};
+// Asks for a full frame when the frame sink's client has just initialised: frames go out only
+// when something changes, and a new client must see the screen as it is.
+std::atomic<tOvServiceSdlSinkReadyHandler> s_sink_ready_handler{nullptr};
+bool s_sink_was_ready;
 std::atomic<tOvServiceSdlFrameSinkState> s_frame_sink_state{nullptr};
 std::atomic<tOvServiceSdlFrameSinkPush> s_frame_sink_push{nullptr};
 
@@ -328,7 +332,16 @@ void prv_read_frame(SDL_Surface *target) {
                        target->w, target->h);
 }
 
+void prv_check_sink_ready() {
+    tOvServiceSdlFrameSinkState sink_state = s_frame_sink_state.load();
+    bool ready = sink_state && sink_state() == kSimControlInitialised;
+    tOvServiceSdlSinkReadyHandler handler = s_sink_ready_handler.load();
+    if (ready && !s_sink_was_ready && handler) handler();
+    s_sink_was_ready = ready;
+}
+
 void prv_frame_tick_always() {
+    prv_check_sink_ready();
     tOvServiceSdlFrameTickCallback callback = s_sdl.frame_tick_callback.load();
     if (!callback) return;
     prv_lock(&s_sdl.lock);
@@ -593,6 +606,10 @@ void Ov_ServiceSdl_SetFrameSink(tOvServiceSdlFrameSinkState get_state,
 
 void Ov_ServiceSdl_SetInvalidateHandler(tOvServiceSdlInvalidateHandler handler) {
     s_invalidate_handler.store(handler);
+}
+
+void Ov_ServiceSdl_SetFrameSinkReadyHandler(tOvServiceSdlSinkReadyHandler handler) {
+    s_sink_ready_handler.store(handler);
 }
 
 uint32_t Ov_ServiceSdl_RegisterTouchCallback(tOvServiceSdlTouchCallback callback) {

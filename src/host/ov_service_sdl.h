@@ -169,6 +169,10 @@ typedef void (*tOvServiceSdlFrameSinkPush)(const void *pixels, uint32_t length);
 void Ov_ServiceSdl_SetFrameSink(tOvServiceSdlFrameSinkState get_state,
                                 tOvServiceSdlFrameSinkPush push);
 void Ov_ServiceSdl_SetInvalidateHandler(tOvServiceSdlInvalidateHandler handler);
+// Called on the main thread when the frame sink's client has initialised (the window manager
+// then redraws the whole screen for it); the start-up registers it.
+typedef void (*tOvServiceSdlSinkReadyHandler)();
+void Ov_ServiceSdl_SetFrameSinkReadyHandler(tOvServiceSdlSinkReadyHandler handler);
 
 // Callback registration: each replaces the previous one; null unregisters. Registration may
 // happen on any thread while the event loop runs.

@@ -13,6 +13,7 @@
 
 #include "appmgmt/ov_app_file_transfer.h"
 #include "appmgmt/ovsys_app_mgr.h"
+#include "appmgmt/ovsys_pkg_mgr.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_wm.h"
 #include "host/ov_developer_bridge.h"
@@ -251,7 +252,16 @@ int32_t prv_simctl_app_uninstall_for(OvJsonRpcContext *endpoint, const char *id,
     (void)params;
     if (Ov_Gui_Launcher_GetForegroundAppId() == app_id)
         Ov_Gui_Launcher_RequestAppExit(app_id, kExitReasonRequest);
-    if (Ovsys_Appmgr_RemoveApp(app_id) != kov_ok) return kInternalError;
+    // An install that runs holds "PkgMgr" for all of its steps: the removal waits for it rather
+    // than taking the app from under it.
+    Ovsys_PkgMgr_Lock();
+    eOvStatus status = Ovsys_Appmgr_RemoveApp(app_id);
+    Ovsys_PkgMgr_Unlock();
+    if (status != kov_ok) {
+        prv_simctl_reply_error(endpoint, id, kInternalError, "App %u cannot be removed (error %d)",
+                               (unsigned)app_id, (int)status);
+        return 0;
+    }
     Ovsys_Appmgr_NotifyAppListChanged();
     return prv_simctl_reply_null(endpoint, id);
 }

@@ -35,10 +35,13 @@ sOvVosThreadDesc s_app_desc = {0,
                                kAppFlag};
 
 std::atomic<uint32_t> s_exit_queue{0};
+// Launch generation per app id: a thread whose generation is no longer current was abandoned.
+std::atomic<uint32_t> s_generation[kOvAppIdNone + 1];
 
 // Handed to the new thread, which frees it: the app id, the argument count and the texts.
 struct StartRecord {
     uint32_t app_id;
+    uint32_t generation;
     uint32_t argc;
     char **argv;
 };
@@ -61,6 +64,7 @@ uint32_t Ovsys_ProcessMgr_LaunchApp(uint32_t app_id, void *, const char *const *
     StartRecord *record = (StartRecord *)malloc(sizeof *record);
     OV_ASSERT_FATAL(record != nullptr);
     record->app_id = app_id;
+    record->generation = s_generation[app_id].load();
     record->argc = given + 1;
     // One more pointer than texts: argument vectors end with a null, as the runner expects.
     record->argv = (char **)calloc(record->argc + 1, sizeof(char *));
@@ -88,9 +92,11 @@ void Ovsys_ProcessMgr_AppThread(void *start_record) {
     runjs_app_main((int)record->argc, record->argv);
 
     // Everything the app still holds (queues, channels, stores, ...) is freed before the
-    // launcher hears of the end, so a relaunch never meets the old app's resources.
-    Ovsys_ResourceMgr_AppExited(record->app_id);
-    uint32_t queue = s_exit_queue.load();
+    // launcher hears of the end, so a relaunch never meets the old app's resources. An abandoned
+    // thread was cleaned up when it was abandoned; a later launch owns the id now.
+    bool abandoned = s_generation[record->app_id].load() != record->generation;
+    if (!abandoned) Ovsys_ResourceMgr_AppExited(record->app_id);
+    uint32_t queue = abandoned ? 0 : s_exit_queue.load();
     if (queue != 0) {
         uint32_t app_id = record->app_id;
         eOvStatus sent = Ov_Vos_MsgQueueSend(queue, kov_msg_process, 0, Ov_Vos_TimeGetMs(), &app_id,
@@ -111,5 +117,12 @@ uint32_t Ovsys_ProcessMgr_RegisterExitQueue(uint32_t queue) {
 uint32_t Ovsys_ProcessMgr_UnregisterExitQueue(uint32_t queue) {
     uint32_t expected = queue;
     OV_ASSERT_FATAL(s_exit_queue.compare_exchange_strong(expected, 0));
+    return kov_ok;
+}
+
+uint32_t Ovsys_ProcessMgr_AbandonApp(uint32_t app_id) {
+    if (app_id < kAppIdFirst || app_id >= kOvAppIdNone) return kov_invalid_param;
+    s_generation[app_id].fetch_add(1);
+    Ovsys_ResourceMgr_AppExited(app_id);
     return kov_ok;
 }

@@ -17,6 +17,11 @@ void Ovsys_ProcessMgr_AppThread(void *start_record);
 uint32_t Ovsys_ProcessMgr_RegisterExitQueue(uint32_t queue);
 uint32_t Ovsys_ProcessMgr_UnregisterExitQueue(uint32_t queue);
 
+// Ends an app whose thread no longer answers: everything the app holds is freed now and its
+// thread is abandoned, so that when it ever returns it neither cleans up nor reports an exit
+// for a later launch of the same app. 0.
+uint32_t Ovsys_ProcessMgr_AbandonApp(uint32_t app_id);
+
 // The JavaScript app runner: runs one app in the calling thread until it ends. Provided by the
 // app runtime, which every program that launches apps links.
 int runjs_app_main(int argc, char **argv);

@@ -381,6 +381,51 @@ eOvStatus Ov_UserAlarms_Read() {
     return kov_ok;
 }
 
+// Positions and slots read from the store index the table, the app map and the token keys:
+// each entry's position becomes its place in the table, a slot outside the slots or taken by an
+// earlier entry is dropped with its texts, the slot bitmap becomes the set of slots in use, and
+// a map position outside the table (or met twice) becomes "none". True when anything changed.
+bool prv_validate_positions(const char *func) {
+    bool changed = false;
+    uint32_t used_slots = 0;
+    for (uint32_t i = 0; i < s_table.count; i++) {
+        OvAlarmEntry &entry = s_table.entries[i];
+        if (entry.index != i) {
+            Ov_DebugLog_Log(kov_log_warning, "%s: Alarm in index %d stored position %d; fixed.",
+                            func, (int)i, (int)entry.index);
+            entry.index = (uint8_t)i;
+            changed = true;
+        }
+        if (entry.slot == kOvAlarmNoSlot) continue;
+        if (entry.slot >= kOvAlarmSlotCount || (used_slots & (1u << entry.slot))) {
+            Ov_DebugLog_Log(kov_log_warning, "%s: Alarm in index %d stored slot %d; dropped.", func,
+                            (int)i, (int)entry.slot);
+            entry.slot = kOvAlarmNoSlot;
+            entry.token_length = 0;
+            entry.message_length = 0;
+            changed = true;
+            continue;
+        }
+        used_slots |= 1u << entry.slot;
+    }
+    if (s_table.slot_bitmap != used_slots) {
+        s_table.slot_bitmap = used_slots;
+        changed = true;
+    }
+    uint32_t mapped_positions = 0;
+    for (uint32_t i = 0; i < s_map.count; i++) {
+        uint8_t &position = s_map.entries[i].position;
+        if (position == kOvAlarmNoPosition) continue;
+        if (position >= s_table.count || (mapped_positions & (1u << position))) {
+            position = kOvAlarmNoPosition;
+            changed = true;
+            continue;
+        }
+        mapped_positions |= 1u << position;
+    }
+    return changed;
+}
+
 bool Ov_UserAlarms_Validate() {
     const char *func = "Ov_UserAlarms_Validate";
     bool list_altered = false;
@@ -389,6 +434,7 @@ bool Ov_UserAlarms_Validate() {
         prv_purge(func);
         list_altered = true;
     } else {
+        if (prv_validate_positions(func)) list_altered = true;
         uint32_t now = Ov_Vos_TimeGetUtc(nullptr);
         for (uint32_t i = 0; i < s_table.count;) {
             OvAlarmEntry &entry = s_table.entries[i];

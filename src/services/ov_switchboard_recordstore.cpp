@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -321,9 +322,19 @@ eOvStatus Ov_Switchboard_RecordStore_Init() {
 
 eOvStatus Ov_Switchboard_RecordStore_StoreRecord(uint32_t record_id, const void *data,
                                                  uint32_t length, uint32_t owner) {
+    // The record's file appears whole or not at all: a kill while it is written leaves no
+    // partial record for the next start to find.
+    char path[kPathSize];
+    prv_record_path(path, record_id);
     Ov_Switchboard_Lock();
-    eOvStatus status = Ov_Switchboard_RecordStore_CreateRecord(record_id);
-    if (status == kov_ok) status = Ov_Switchboard_RecordStore_AppendRecord(record_id, data, length);
+    eOvStatus status = kov_ok;
+    if (prv_exists(path)) {
+        status = kov_already_exists;
+    } else if (length > 0 && !data) {
+        status = kov_invalid_param;
+    } else if (OvUtil_FileSystem_WriteFile(path, data, length) != kov_ok) {
+        status = kov_fail;
+    }
     if (status == kov_ok) status = Ov_Switchboard_RecordStore_SaveRecord(record_id, owner);
     Ov_Switchboard_Unlock();
     return status;
@@ -606,15 +617,12 @@ eOvStatus Ov_Switchboard_RecordStore_TouchRecord(uint32_t record_id) {
     eOvStatus status = kov_ok;
     if (Ov_Vfs_Stat(path, &st) != 0) {
         status = errno == ENOENT ? kov_not_found : kov_fail;
-    } else if (FILE *file = Ov_Vfs_Fopen(path, "r+")) {
-        // Growing the file by one byte and cutting it back stamps it with the time of now.
-        if (fseek(file, 0, SEEK_END) != 0 || fputc(' ', file) == EOF || fflush(file) != 0 ||
-            ftruncate(fileno(file), st.st_size) != 0) {
-            status = kov_fail;
-        }
-        if (fclose(file) != 0) status = kov_fail;
     } else {
-        status = kov_fail;
+        // Only the time stamp changes: the record's bytes are never touched, so a kill cannot
+        // leave a record that its next check refuses.
+        char host[kOvVfsPathSize];
+        Ov_Vfs_MapPathWithOverlay(path, host, nullptr);
+        if (utimensat(AT_FDCWD, host, nullptr, 0) != 0) status = kov_fail;
     }
     Ov_Switchboard_Unlock();
     return status;

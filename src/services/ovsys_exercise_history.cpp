@@ -9,6 +9,7 @@
 #include "vfs/ov_vfs_sim.h"
 #include "vfs/ovutil_filesystem_sim.h"
 #include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
 #include "vos/ov_vos_mutex.h"
 #include "vos/ov_vos_time.h"
 
@@ -162,6 +163,35 @@ sOvSmoNode *prv_build_tree() {
     return root;
 }
 
+// Writes the file when the history changed since the last good save. The dirty flag is cleared
+// only once the new file is in place, so a failed save is retried by the next one. Caller holds
+// "ExHist".
+eOvStatus prv_save() {
+    if (!s_dirty) return kov_ok;
+    sOvSmoNode *root = prv_build_tree();
+    uint32_t size = 0;
+    uint8_t *buffer = nullptr;
+    if (root && Ov_Smo_Serialize(root, OV_SMO_FORMAT_CBOR, nullptr, &size) == OV_SMO_SUCCESS &&
+        size > 0) {
+        buffer = (uint8_t *)malloc(size);
+    }
+    eOvStatus status = kov_no_mem;
+    if (buffer && Ov_Smo_Serialize(root, OV_SMO_FORMAT_CBOR, buffer, &size) == OV_SMO_SUCCESS) {
+        status = OvUtil_File_EnsureDir(kOvExHistDir) == kov_ok &&
+                         OvUtil_FileSystem_WriteFile(kOvExHistFile, buffer, size) == kov_ok
+                     ? kov_ok
+                     : kov_fail;
+    }
+    free(buffer);
+    Ov_Smo_Destroy(root);
+    if (status == kov_ok) {
+        s_dirty = 0;
+    } else {
+        OV_LOGE("Exercise history: could not save %s, status %d", kOvExHistFile, (int)status);
+    }
+    return status;
+}
+
 } // namespace
 
 void Ovsys_ExerciseHistory_Init() {
@@ -184,8 +214,11 @@ eOvStatus Ovsys_ExerciseHistory_Add(const OvExerciseHistoryEntry *entry) {
     s_slots[s_latest].valid = 1;
     s_slots[s_latest].entry = *entry;
     s_dirty = 1;
+    // Saved at once: an exercise the user just ended survives a crash or a kill. The entry is
+    // kept in memory either way, and a failed save leaves the history dirty for the next one.
+    eOvStatus status = prv_save();
     prv_unlock();
-    return kov_ok;
+    return status;
 }
 
 uint8_t Ovsys_ExerciseHistory_CountRecent() {
@@ -218,27 +251,7 @@ eOvStatus Ovsys_ExerciseHistory_Get(uint32_t age, OvExerciseHistoryEntry *out) {
 
 eOvStatus Ovsys_ExerciseHistory_Save() {
     prv_lock();
-    if (!s_dirty) {
-        prv_unlock();
-        return kov_ok;
-    }
-    s_dirty = 0;
-    sOvSmoNode *root = prv_build_tree();
-    uint32_t size = 0;
-    uint8_t *buffer = nullptr;
-    if (root && Ov_Smo_Serialize(root, OV_SMO_FORMAT_CBOR, nullptr, &size) == OV_SMO_SUCCESS &&
-        size > 0) {
-        buffer = (uint8_t *)malloc(size);
-    }
-    if (buffer && Ov_Smo_Serialize(root, OV_SMO_FORMAT_CBOR, buffer, &size) == OV_SMO_SUCCESS) {
-        OvUtil_File_EnsureDir(kOvExHistDir);
-        if (FILE *file = Ov_Vfs_Fopen(kOvExHistFile, "wb")) {
-            fwrite(buffer, 1, size, file);
-            fclose(file);
-        }
-    }
-    free(buffer);
-    Ov_Smo_Destroy(root);
+    eOvStatus status = prv_save();
     prv_unlock();
-    return kov_ok;
+    return status;
 }

@@ -33,12 +33,15 @@ static_assert(sizeof(OvExerciseHistoryEntry) == 104, "an exercise history entry 
 
 // Clears the history, creates the lock "ExHist" (failure fatal) and loads the file when present.
 void Ovsys_ExerciseHistory_Init();
-// Keeps a copy in the ring of three (the oldest goes once three exist); 1 for a null entry.
+// Keeps a copy in the ring of three (the oldest goes once three exist) and saves the file; 1 for
+// a null entry, else the save's status (a failed save keeps the entry, and a later save retries).
 eOvStatus Ovsys_ExerciseHistory_Add(const OvExerciseHistoryEntry *entry);
 // The entries that started at or after the local midnight six days before today.
 uint8_t Ovsys_ExerciseHistory_CountRecent();
 // Age 0 is the latest entry, 2 the oldest; 1 for an age above 2 or a null out, 14 for an empty
 // slot.
 eOvStatus Ovsys_ExerciseHistory_Get(uint32_t age, OvExerciseHistoryEntry *out);
-// Writes the file when something was added since the last save; 0.
+// Writes the file when something was added since the last good save: 0 when written or nothing
+// was to write; 2 when memory ran out, 3 when the file could not be replaced (the old file
+// stays, and the history stays to be saved). Start-up calls it at shutdown.
 eOvStatus Ovsys_ExerciseHistory_Save();

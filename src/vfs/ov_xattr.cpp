@@ -41,11 +41,9 @@ uint32_t Ov_Xattr_Set(const char *path, const char *name, const void *data, uint
     }
     if (length > 0 && !data) return kOvXattrFailed;
     if (OvUtil_FileSystem_EnsureDirectory(attr_path) != kov_ok) return kOvXattrFailed;
-    FILE *file = Ov_Vfs_Fopen(attr_path, "wb");
-    if (!file) return kOvXattrFailed;
-    size_t written = length ? fwrite(data, 1, length, file) : 0;
-    if (fclose(file) != 0) return kOvXattrFailed;
-    return (uint32_t)written;
+    // Replaced whole: a kill while it is written leaves the old value or the new one.
+    if (OvUtil_FileSystem_WriteFile(attr_path, data, length) != kov_ok) return kOvXattrFailed;
+    return length;
 }
 
 uint32_t Ov_Xattr_Get(const char *path, const char *name, void *buffer, uint32_t length) {

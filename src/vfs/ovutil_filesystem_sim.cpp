@@ -2,6 +2,7 @@
 #include "vfs/ovutil_filesystem_sim.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -89,23 +90,79 @@ uint32_t OvUtil_FileSystem_ReadFile(const char *path, void *buffer, uint32_t len
 }
 
 uint32_t OvUtil_FileSystem_WriteFile(const char *path, const void *data, uint32_t length) {
-    int fd = Ov_Vfs_Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0664);
-    if (fd < 0) {
+    sOvUtilFileReplace replace;
+    if (OvUtil_File_ReplaceBegin(&replace, path) != kov_ok) {
         OV_LOGI("Could not open file \"%s\" for write. Error=%d", path, errno);
         return kov_fail;
     }
-    uint32_t status = kov_ok;
-    ssize_t put = write(fd, data, length);
-    if (put < 0 || (uint32_t)put != length) {
+    if (length > 0 && OvUtil_File_ReplaceWrite(&replace, data, length) != kov_ok)
         OV_LOGI("Could not write to file \"%s\"", path);
-        status = kov_fail;
+    if (OvUtil_File_ReplaceCommit(&replace) != kov_ok) {
+        OV_LOGI("Could not replace file \"%s\"", path);
+        return kov_fail;
     }
-    if (close(fd) != 0) {
-        // A failed close may mean the data never reached the file.
-        OV_LOGI("Could not close file \"%s\"", path);
-        status = kov_fail;
+    return kov_ok;
+}
+
+uint32_t OvUtil_File_ReplacePrepare(sOvUtilFileReplace *replace, const char *path) {
+    if (!replace || !path) return kov_invalid_param;
+    *replace = sOvUtilFileReplace{};
+    // New state always goes below the host root, never into the overlay that may serve the
+    // old file.
+    if (!prv_map_main(path, replace->host_path) || !replace->host_path[0]) return kov_fail;
+    const char *slash = strrchr(replace->host_path, '/');
+    const char *name = slash ? slash + 1 : replace->host_path;
+    if (!*name) return kov_fail;
+    int written = snprintf(replace->temp_host_path, sizeof replace->temp_host_path, "%.*s.%s.tmp",
+                           (int)(name - replace->host_path), replace->host_path, name);
+    if (written < 0 || (size_t)written >= sizeof replace->temp_host_path) return kov_no_mem;
+    return kov_ok;
+}
+
+uint32_t OvUtil_File_ReplaceOpen(sOvUtilFileReplace *replace) {
+    if (!replace || !replace->temp_host_path[0] || replace->stream) return kov_invalid_param;
+    replace->failed = 0;
+    replace->stream = fopen(replace->temp_host_path, "wb");
+    return replace->stream ? (uint32_t)kov_ok : (uint32_t)kov_fail;
+}
+
+uint32_t OvUtil_File_ReplaceBegin(sOvUtilFileReplace *replace, const char *path) {
+    uint32_t status = OvUtil_File_ReplacePrepare(replace, path);
+    return status == kov_ok ? OvUtil_File_ReplaceOpen(replace) : status;
+}
+
+uint32_t OvUtil_File_ReplaceWrite(sOvUtilFileReplace *replace, const void *data, uint32_t length) {
+    if (!replace || !replace->stream || (length > 0 && !data)) return kov_invalid_param;
+    if (length > 0 && fwrite(data, 1, length, replace->stream) != length) replace->failed = 1;
+    return replace->failed ? (uint32_t)kov_fail : (uint32_t)kov_ok;
+}
+
+uint32_t OvUtil_File_ReplaceWriteAt(sOvUtilFileReplace *replace, uint64_t offset, const void *data,
+                                    uint32_t length) {
+    if (!replace || !replace->stream) return kov_invalid_param;
+    if (offset > (uint64_t)LONG_MAX || fseek(replace->stream, (long)offset, SEEK_SET) != 0) {
+        replace->failed = 1;
+        return kov_fail;
     }
-    return status;
+    return OvUtil_File_ReplaceWrite(replace, data, length);
+}
+
+uint32_t OvUtil_File_ReplaceCommit(sOvUtilFileReplace *replace) {
+    if (!replace || !replace->stream) return kov_invalid_param;
+    // A failed flush or close may mean the data never reached the file.
+    bool ok = !replace->failed && fflush(replace->stream) == 0;
+    if (fclose(replace->stream) != 0) ok = false;
+    replace->stream = nullptr;
+    if (ok && rename(replace->temp_host_path, replace->host_path) != 0) ok = false;
+    if (!ok) remove(replace->temp_host_path);
+    return ok ? (uint32_t)kov_ok : (uint32_t)kov_fail;
+}
+
+void OvUtil_File_ReplaceAbort(sOvUtilFileReplace *replace) {
+    if (!replace || !replace->stream) return;
+    fclose(replace->stream);
+    replace->stream = nullptr;
+    remove(replace->temp_host_path);
 }
 
 int32_t OvUtil_FileSystem_GetFileSize(const char *path, uint64_t *out_size) {

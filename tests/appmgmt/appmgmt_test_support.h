@@ -1,5 +1,6 @@
-// Test support for app management: a started system on a temporary host root, ZIP bundles made
-// with Info-ZIP's zip, and a listener that answers the app manager as the switcher does.
+// Test support for app management: a started system on a temporary host root (with the switcher
+// answering the app manager, as at start-up), ZIP bundles made with Info-ZIP's zip, and a
+// listener that records the app manager's events.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "appmgmt/ovsys_pkg_mgr.h"
 #include "host/ov_kv.h"
 #include "services/ov_settings_mgr.h"
+#include "sysapps/switcher.h"
 #include "vfs/vfs_test_support.h"
 #include "vos/ov_vos.h"
 #include "vos/ov_vos_queue.h"
@@ -30,8 +32,8 @@
 namespace apptest {
 
 // A started system: virtual OS, stores, package manager, install results, settings and app
-// manager in the start-up's order, on
-// the temporary root of vfs_test_support.
+// manager in the start-up's order, on the temporary root of vfs_test_support; every start of the
+// app manager brings the switcher up, as the program's start-up registers it.
 class SystemEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -40,6 +42,7 @@ class SystemEnvironment : public ::testing::Environment {
         Ovsys_PkgMgr_Init();
         Ovsys_PkgMgr_ResultsInit();
         Ov_SettingsMgr_Init();
+        Ovsys_Appmgr_SetStartHook(Switcher_Start);
         Ovsys_Appmgr_Init();
     }
 };
@@ -162,8 +165,8 @@ inline OvAppmgrInfo info() {
     return record;
 }
 
-// A listener queue on a thread of its own that records every app-manager event and answers the
-// waiting ones (2, 3 and 9) as the switcher does.
+// A listener queue on a thread of its own that records every app-manager event. It never
+// answers: the switcher does.
 class Listener {
   public:
     struct Event {
@@ -227,15 +230,8 @@ class Listener {
                 self->done_.notify_all();
                 continue;
             }
-            {
-                std::lock_guard<std::mutex> hold(self->lock_);
-                self->events_.push_back({subtype, event.app_id, event.uuid});
-            }
-            if (subtype == kOvAppmgrEventInstallStarting || subtype == kOvAppmgrEventRemoving ||
-                subtype == kOvAppmgrEventListChanged) {
-                Ov_Vos_MsgQueueSend(Ovsys_Appmgr_GetQueue(), kOvAppmgrAnswerType, subtype, 0,
-                                    nullptr, 0);
-            }
+            std::lock_guard<std::mutex> hold(self->lock_);
+            self->events_.push_back({subtype, event.app_id, event.uuid});
         }
         std::lock_guard<std::mutex> hold(self->lock_);
         self->stopped_ = true;

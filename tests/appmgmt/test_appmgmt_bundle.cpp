@@ -116,27 +116,64 @@ TEST(Bundle, DamagedAndUnsupportedArchivesAreRefusedWhole) {
     EXPECT_EQ(Ov_AppBundle_GetEntryCount(&bundle), 0u);
 }
 
+// Deflated entries are checked at open as stored ones are: their CRC-32 and their declared size.
+TEST(Bundle, DeflatedEntriesThatDoNotMatchTheirDirectoryAreRefused) {
+    const std::string content(5000, 'x'); // compressible: zip deflates it
+    const struct {
+        const char *label;
+        size_t field; // in the central-directory header
+        uint16_t value;
+        const char *reason;
+    } cases[] = {
+        {"the CRC-32 differs", 16, 0x1234, "fails its size or CRC-32 check"},
+        {"it inflates past its declared size", 24, 100, "inflates past its declared size"},
+        {"it inflates short of its declared size", 24, 6000, "fails its size or CRC-32 check"},
+    };
+    for (const auto &c : cases) {
+        Bundle bundle = make_bundle("deflated", {{"big.txt", content}});
+        patch_central_u16(bundle.host, c.field, c.value);
+        Open open(bundle.device);
+        EXPECT_EQ(open.status, kov_fail) << c.label;
+        EXPECT_NE(std::string(Ov_AppBundle_GetLastError()).find(c.reason), std::string::npos)
+            << c.label << ": " << Ov_AppBundle_GetLastError();
+    }
+}
+
+// A name cut to the reader's 63 characters would install under another name, and two names that
+// share their first 63 characters would become one file.
+TEST(Bundle, NamesLongerThanTheFieldAreRefused) {
+    const std::string prefix(63, 'n');
+    const apptest::Files cases[] = {
+        {{prefix + "x.txt", "long"}},
+        {{prefix + "a", "one"}, {prefix + "b", "two"}},
+        {{std::string(70, 'd') + "/x.txt", "under a long folder"}},
+    };
+    for (const auto &files : cases) {
+        Open open(make_bundle("long", files).device);
+        EXPECT_EQ(open.status, kov_fail) << files[0].first;
+        EXPECT_NE(std::string(Ov_AppBundle_GetLastError()).find("longer than 63"),
+                  std::string::npos)
+            << Ov_AppBundle_GetLastError();
+    }
+    Open fits(make_bundle("fits", {{prefix, "63 characters"}}).device);
+    ASSERT_EQ(fits.status, kov_ok);
+    EXPECT_EQ(entry_names(&fits.bundle), std::vector<std::string>{prefix});
+}
+
 TEST(Bundle, TheEntryWalkSkipsFoldersAndTheRootUpdateList) {
-    std::string long_name = std::string(76, 'n') + ".txt"; // 80 characters
-    std::string long_folder = std::string(70, 'd');
     Bundle bundle = make_bundle("walk", {{"manifest.json", "{}"},
                                          {"dir/file.txt", "in a folder"},
                                          {".partial.json", "{\"delete\":[]}"},
-                                         {"sub/.partial.json", "ordinary"},
-                                         {long_name, "long"},
-                                         {long_folder + "/x.txt", "under a long folder"}});
-    // Folder entries as zip -r writes them, one with a name longer than the reader keeps.
-    std::string command = "cd " + apptest::shell_quote(ovtest::host("staging")) + " && mkdir -p " +
-                          long_folder + " && zip -q -X walk.zip " + long_folder + " && rmdir " +
-                          long_folder;
+                                         {"sub/.partial.json", "ordinary"}});
+    // Folder entries as zip -r writes them.
+    std::string command = "cd " + apptest::shell_quote(ovtest::host("staging")) +
+                          " && mkdir -p folder && zip -q -X walk.zip folder && rmdir folder";
     ASSERT_EQ(system(command.c_str()), 0);
     Open open(bundle.device);
     ASSERT_EQ(open.status, kov_ok);
-    EXPECT_EQ(Ov_AppBundle_GetEntryCount(&open.bundle), 7u) << "every entry, folders too";
+    EXPECT_EQ(Ov_AppBundle_GetEntryCount(&open.bundle), 5u) << "every entry, folders too";
     EXPECT_EQ(entry_names(&open.bundle),
-              (std::vector<std::string>{"manifest.json", "dir/file.txt", "sub/.partial.json",
-                                        long_name.substr(0, 63),
-                                        (long_folder + "/x.txt").substr(0, 63)}));
+              (std::vector<std::string>{"manifest.json", "dir/file.txt", "sub/.partial.json"}));
     // The delete-list walk finds what the entry walk hides.
     EXPECT_EQ(Ov_AppBundle_ForEachPartialDelete(&open.bundle, nullptr, nullptr), kov_ok);
     Open plain(make_bundle("plain", {{"manifest.json", "{}"}}).device);
@@ -286,6 +323,18 @@ TEST(Manifest, LocalesAndTheirNames) {
     EXPECT_STREQ(name, "Montre");
     // A country code whose language has an entry takes the language's name.
     ASSERT_EQ(Ov_AppBundle_GetNameForLocale(&open.bundle, 0x66726361, name), kov_ok);
+    EXPECT_STREQ(name, "Montre");
+
+    // A translation written as people write JSON, indented, is read however long it is.
+    Open indented(
+        make_bundle("indented",
+                    {{"manifest.json",
+                      manifest(kUuid, "1",
+                               "\"i18n\": {\n    \"fr\": {\n        \"name\": \"Montre\",\n"
+                               "        \"description\": \"Une montre\"\n    }\n  }")}})
+            .device);
+    ASSERT_EQ(indented.status, kov_ok);
+    ASSERT_EQ(Ov_AppBundle_GetNameForLocale(&indented.bundle, 0x66720000, name), kov_ok);
     EXPECT_STREQ(name, "Montre");
 
     Open odd(

@@ -3,10 +3,12 @@
 // restart of the process.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "appmgmt/ovsys_permission_migration.h"
 #include "appmgmt_test_support.h"
+#include "services/ov_system_settings.h"
 #include "vfs/ovutil_filesystem_sim.h"
 
 using apptest::Listener;
@@ -150,6 +152,20 @@ TEST_F(Database, DisplayNamesByLocale) {
     ASSERT_EQ(Ovsys_Appmgr_DeleteDisplayNames(6), kov_ok);
     EXPECT_EQ(Ovsys_Appmgr_GetDisplayNameByLocale(6, kEnGb, name), kOvAppmgrPropertyMissing);
     EXPECT_EQ(Ovsys_Appmgr_DeleteDisplayNames(6), kov_ok) << "missing counts as deleted";
+
+    // The display name follows the watch's locale setting.
+    ASSERT_EQ(Ovsys_Appmgr_SetName(6, "Plain"), kov_ok);
+    ASSERT_EQ(Ovsys_Appmgr_AppendDisplayNameByLocale(6, kOvLocaleEnUs, "American"), kov_ok);
+    ASSERT_EQ(Ovsys_Appmgr_AppendDisplayNameByLocale(6, 0x64650000, "Deutsch"), kov_ok);
+    const struct {
+        OvLocaleCode setting;
+        const char *expected;
+    } locales[] = {{0x64656465, "Deutsch"}, {0x66726672, "Plain"}, {kOvLocaleEnUs, "American"}};
+    for (const auto &locale : locales) {
+        ASSERT_EQ(OvSystemSettings_Put(kov_system_setting_locale, &locale.setting, 4), kov_ok);
+        ASSERT_EQ(Ovsys_Appmgr_GetDisplayName(6, name), kov_ok);
+        EXPECT_STREQ(name, locale.expected) << std::hex << locale.setting;
+    }
 }
 
 TEST_F(Database, LocaleSupport) {
@@ -175,33 +191,61 @@ TEST_F(Database, LocaleSupport) {
     EXPECT_TRUE(Ovsys_Appmgr_IsAppInstalled(111)) << "built-in apps stay";
 }
 
-TEST_F(Database, Listeners) {
-    // Without listeners the waiting events do not wait.
-    Ovsys_Appmgr_NotifyAppListChanged();
+TEST_F(Database, ListenersAndTheSwitchersAnswer) {
     EXPECT_EQ(Ovsys_Appmgr_RegisterListener(0), kov_invalid_param);
     std::vector<uint32_t> queues;
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 4; i++) {
         char name[16];
         snprintf(name, sizeof name, "Lsn%d", i);
         int32_t queue = Ov_Vos_MsgQueueCreate(name, 4, sizeof(OvAppEvent));
         ASSERT_GT(queue, 0);
         queues.push_back((uint32_t)queue);
     }
-    for (int i = 0; i < 4; i++) EXPECT_EQ(Ovsys_Appmgr_RegisterListener(queues[i]), kov_ok);
+    // The switcher holds one of the four slots from start-up on.
+    for (int i = 0; i < 3; i++) EXPECT_EQ(Ovsys_Appmgr_RegisterListener(queues[i]), kov_ok);
     EXPECT_EQ(Ovsys_Appmgr_RegisterListener(queues[0]), kov_ok) << "registered already";
-    EXPECT_EQ(Ovsys_Appmgr_RegisterListener(queues[4]), kov_no_mem);
+    EXPECT_EQ(Ovsys_Appmgr_RegisterListener(queues[3]), kov_no_mem);
     for (uint32_t queue : queues) Ovsys_Appmgr_UnregisterListener(queue);
-    EXPECT_EQ(Ovsys_Appmgr_RegisterListener(queues[4]), kov_ok) << "the slots are free again";
-    Ovsys_Appmgr_UnregisterListener(queues[4]);
+    EXPECT_EQ(Ovsys_Appmgr_RegisterListener(queues[3]), kov_ok) << "the slots are free again";
+    Ovsys_Appmgr_UnregisterListener(queues[3]);
     for (uint32_t queue : queues) Ov_Vos_MsgQueueDelete(queue);
 
-    // The one listener that answers is waited for.
+    // The switcher answers the waiting event; every listener sees it.
     Listener listener;
     Ovsys_Appmgr_NotifyAppListChanged();
     auto events = listener.take();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].code, kOvAppmgrEventListChanged);
     EXPECT_EQ(events[0].app_id, kOvAppIdNone);
+}
+
+// Listeners that never answer (the alarm manager, the control server) must not hold the caller
+// for ever, and an answer that comes after its wait ended answers nothing later.
+TEST_F(Database, AnUnansweredWaitEndsAndItsLateAnswerIsDropped) {
+    uint32_t switcher = 0;
+    ASSERT_EQ(Switcher_GetQueueHandle(&switcher), kov_ok);
+    Ovsys_Appmgr_UnregisterListener(switcher);
+    {
+        Listener silent;
+        auto started = std::chrono::steady_clock::now();
+        Ovsys_Appmgr_NotifyAppListChanged();
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4900));
+        EXPECT_EQ(Listener::codes(silent.take()), std::vector<int16_t>{kOvAppmgrEventListChanged});
+    }
+    // The late answer; then the switcher is back and a removal waits for its own answer.
+    ASSERT_EQ(Ov_Vos_MsgQueueSend(Ovsys_Appmgr_GetQueue(), kOvAppmgrAnswerType,
+                                  kOvAppmgrEventListChanged, 0, nullptr, 0),
+              kov_ok);
+    ASSERT_EQ(Ovsys_Appmgr_RegisterListener(switcher), kov_ok);
+    Listener listener;
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Ovsys_Appmgr_RemoveApp(9), kov_ok);
+    Ovsys_Appmgr_NotifyAppListChanged();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4900))
+        << "both waits took the switcher's answers";
+    EXPECT_EQ(Listener::codes(listener.take()),
+              (std::vector<int16_t>{kOvAppmgrEventRemoving, kOvAppmgrEventRemovalPending,
+                                    kOvAppmgrEventRemoved, kOvAppmgrEventListChanged}));
 }
 
 TEST_F(Database, StartUpRepairsAnOutdatedOrHalfDoneDatabase) {

@@ -336,10 +336,6 @@ TEST_F(Outgoing, TheFrozenListHasARecordPerStagedFile) {
     ASSERT_EQ(stage(kOtherApp, "two.txt", "second", &id), kov_ok);
     const char *path = nullptr;
     uint32_t count = Ov_AppFileTransferOutgoing_FreezeList(&path);
-    uint16_t access_class = kov_vfs_no_access;
-    Ov_Vfs_MapPathWithOverlay(kOvAppFileTransferListPath, nullptr, &access_class);
-    if (count == 0 && !Ov_Vfs_ClassAllows(access_class, kov_vfs_need_write))
-        GTEST_SKIP() << "record-array files refuse the read-only /system/approot prefix";
     ASSERT_EQ(count, 2u);
     ASSERT_STREQ(path, "/system/approot/list.dat");
     std::string list = ovtest::read_file(ovtest::host("apps/list.dat"));

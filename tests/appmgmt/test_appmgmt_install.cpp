@@ -1,12 +1,14 @@
 // The install pipeline end to end: real ZIP bundles through every check and install step into the
 // installed-app database and the device file system, upgrades, partial updates, roll-back of
 // failed installs and removal.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "appmgmt/ovsys_app_asset_manifest.h"
+#include "appmgmt/ovsys_app_mgr_private.h"
 #include "appmgmt/ovsys_permission_migration.h"
 #include "appmgmt_test_support.h"
 #include "host/sim/ov_service_crypto.h"
@@ -208,26 +210,36 @@ TEST_F(Install, ChecksRefuseBadBundlesWithoutTouchingTheDatabase) {
         const char *label;
         apptest::Files files;
         eOvStatus expected;
+        const char *reason; // what the failure record tells the developer
     } cases[] = {
         {"system uuid",
          {{"manifest.json", manifest("00000001-0000-4000-8000-0000002e5d94", "1")}},
-         kov_invalid_handle},
+         kov_invalid_handle,
+         "\"uuid\" 00000001-0000-4000-8000-0000002e5d94 is reserved"},
         {"reserved uuid",
          {{"manifest.json", manifest("00000002-0000-4000-8000-0000002e5d94", "1")}},
-         kov_invalid_handle},
-        {"no manifest", {{"other.json", "{}"}}, kov_fail},
-        {"not a uuid", {{"manifest.json", manifest("12345", "1")}}, kov_fail},
+         kov_invalid_handle,
+         "is reserved for the system"},
+        {"no manifest", {{"other.json", "{}"}}, kov_fail, "the bundle has no manifest.json"},
+        {"not a uuid",
+         {{"manifest.json", manifest("12345", "1")}},
+         kov_fail,
+         "\"uuid\" is missing"},
         {"type with a capital",
          {{"manifest.json", manifest(kUuid, "1", "\"appType\":\"Clockface\"")}},
-         kov_fail},
+         kov_fail,
+         "\"appType\""},
         {"manifest over 1024 bytes",
          {{"manifest.json", manifest(kUuid, "1", "\"pad\":\"" + std::string(1100, 'p') + "\"")}},
-         kov_fail},
+         kov_fail,
+         "more than 1024"},
     };
     OvAppmgrInfo before = apptest::info();
     for (const auto &c : cases) {
         Listener listener;
         EXPECT_EQ(apptest::install(make_bundle("check", c.files)), c.expected) << c.label;
+        std::string reason = Ovsys_PkgMgr_GetLastFailure()->detail;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.label << ": " << reason;
         EXPECT_TRUE(listener.take().empty()) << c.label;
         OvAppmgrInfo after = apptest::info();
         EXPECT_EQ(memcmp(&before, &after, sizeof before), 0) << c.label;
@@ -246,8 +258,9 @@ TEST_F(Install, AJavaScriptBundleHoldsAtMostTenMebibytes) {
               kOvPkgMgrTooLarge);
 }
 
-// Sizes are summed wide: entries whose sizes add up past 4 GiB do not wrap to a small total.
-TEST_F(Install, EntrySizesThatWouldWrapAreTooLarge) {
+// Entries whose declared sizes add up past 4 GiB (which a 32-bit sum would wrap to a small
+// total) are refused: the sizes they declare are not the sizes they inflate to.
+TEST_F(Install, EntrySizesThatWouldWrapAreRefused) {
     std::string filler(3000, 'f');
     Bundle bundle = make_bundle(
         "wrap", {{"manifest.json", manifest(kUuid, "1")}, {"a.bin", filler}, {"b.bin", filler}});
@@ -262,7 +275,9 @@ TEST_F(Install, EntrySizesThatWouldWrapAreTooLarge) {
         bytes.replace(at + 24, 4, std::string("\x00\x00\x00\x80", 4));
     }
     ASSERT_TRUE(ovtest::write_file(bundle.host, bytes));
-    EXPECT_EQ(apptest::install(bundle), kOvPkgMgrTooLarge);
+    EXPECT_EQ(apptest::install(bundle), kov_fail);
+    EXPECT_NE(std::string(Ov_AppBundle_GetLastError()).find("a.bin"), std::string::npos)
+        << Ov_AppBundle_GetLastError();
     EXPECT_EQ(apptest::id_of(kUuid), kOvAppIdNone);
 }
 
@@ -273,16 +288,19 @@ TEST_F(Install, AFailedInstallLeavesNothingBehind) {
         const char *entry;
         std::string text;
         eOvStatus expected;
+        const char *reason;
     } cases[] = {
-        {"no name", "a.js", "{\"uuid\":\"" + std::string(kUuid) + "\",\"buildId\":\"1\"}",
-         kov_fail},
+        {"no name", "a.js", "{\"uuid\":\"" + std::string(kUuid) + "\",\"buildId\":\"1\"}", kov_fail,
+         "\"name\" is missing"},
         {"no build id", "a.js", "{\"name\":\"N\",\"uuid\":\"" + std::string(kUuid) + "\"}",
-         kov_fail},
-        {"build id with trailing text", "a.js", manifest(kUuid, "12abc"), kov_fail},
+         kov_fail, "\"buildId\" is missing"},
+        {"build id with trailing text", "a.js", manifest(kUuid, "12abc"), kov_fail,
+         "\"buildId\" is missing or is not a number"},
         // Entry names that would leave the asset folder (patched in below).
-        {"parent folder", "zz/evil.txt", manifest(kUuid, "1"), (eOvStatus)41},
-        {"absolute path", "zevil.txt", manifest(kUuid, "1"), (eOvStatus)41},
-        {"backslash", "z_evil.txt", manifest(kUuid, "1"), (eOvStatus)41},
+        {"parent folder", "zz/evil.txt", manifest(kUuid, "1"), (eOvStatus)41,
+         "the entry path ../evil.txt would leave"},
+        {"absolute path", "zevil.txt", manifest(kUuid, "1"), (eOvStatus)41, "/evil.txt"},
+        {"backslash", "z_evil.txt", manifest(kUuid, "1"), (eOvStatus)41, "would leave"},
     };
     for (const auto &c : cases) {
         apptest::fresh_database();
@@ -293,6 +311,8 @@ TEST_F(Install, AFailedInstallLeavesNothingBehind) {
         if (label == "backslash") apptest::patch_file(bundle.host, "z_evil", "z\\evil");
         Listener listener;
         EXPECT_EQ(apptest::install(bundle), c.expected) << c.label;
+        std::string reason = Ovsys_PkgMgr_GetLastFailure()->detail;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.label << ": " << reason;
         auto codes = Listener::codes(listener.take());
         EXPECT_NE(std::find(codes.begin(), codes.end(), kOvAppmgrEventInstallFailed), codes.end())
             << c.label;
@@ -382,6 +402,144 @@ TEST_F(Install, AClockFaceTheUserChoseBecomesActiveOnceInstalled) {
     OvUuid active;
     ASSERT_EQ(OvSystemSettings_Get(kov_system_setting_active_clockface, active.bytes, 16), kov_ok);
     EXPECT_TRUE(OvUtil_Uuid_IsEqual(&active, &chosen));
+}
+
+// Everything the installed version of an app is made of: its records, its files (path and
+// bytes), its id and the count.
+struct InstalledState {
+    apptest::Files files;
+    std::vector<std::pair<uint16_t, std::string>> records;
+    uint32_t id;
+    uint16_t count;
+    bool operator==(const InstalledState &other) const {
+        return files == other.files && records == other.records && id == other.id &&
+               count == other.count;
+    }
+};
+
+void list_files(const std::string &host, const std::string &prefix, apptest::Files *out) {
+    DIR *folder = opendir(host.c_str());
+    if (!folder) return;
+    std::vector<std::string> names;
+    while (struct dirent *item = readdir(folder)) {
+        std::string name = item->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+        std::string path = host + "/" + name;
+        if (ovtest::is_folder(path)) {
+            list_files(path, prefix + name + "/", out);
+        } else {
+            out->push_back({prefix + name, ovtest::read_file(path)});
+        }
+    }
+}
+
+InstalledState installed_state(const char *uuid) {
+    InstalledState state;
+    state.id = apptest::id_of(uuid);
+    state.count = apptest::info().app_count;
+    list_files(ovtest::host("apps/" + std::to_string(state.id)), "", &state.files);
+    tOvAppmgrRecords records;
+    EXPECT_EQ(Ovsys_Appmgr_SaveRecords(state.id, &records), kov_ok);
+    for (const auto &record : records) state.records.push_back({record.property, record.bytes});
+    return state;
+}
+
+// Only a first install is removed when it fails: an upgrade that fails at any step leaves the
+// installed version as it was, and says why.
+TEST_F(Install, AFailedUpgradeKeepsTheInstalledVersion) {
+    const struct {
+        const char *label;
+        apptest::Files files;
+        eOvStatus expected;
+        const char *reason;
+    } cases[] = {
+        {"a partial update deleting a file the app lacks",
+         {{"manifest.json", manifest(kUuid, "2")},
+          {"main.js", "new"},
+          {".partial.json", "{\"delete\":[\"img/none.png\"]}"}},
+         kOvPkgMgrRemoveFailed,
+         "deletes img/none.png"},
+        {"a manifest without a name",
+         {{"manifest.json", "{\"uuid\":\"" + std::string(kUuid) + "\",\"buildId\":\"2\"}"},
+          {"main.js", "new"}},
+         kov_fail,
+         "\"name\" is missing"},
+        {"an entry path leaving the app's folder",
+         {{"manifest.json", manifest(kUuid, "2")}, {"main.js", "new"}, {"zz/evil.txt", "x"}},
+         (eOvStatus)41,
+         "would leave"},
+    };
+    for (const auto &c : cases) {
+        apptest::fresh_database();
+        ASSERT_EQ(apptest::install(make_bundle(
+                      "v1", {{"manifest.json", manifest(kUuid, "1", "\"iconFile\":\"i.png\"")},
+                             {"main.js", "old"},
+                             {"img/a.png", "A"}})),
+                  kov_ok);
+        ASSERT_EQ(Ovsys_Appmgr_SetSideloaded(apptest::id_of(kUuid), 1), kov_ok);
+        InstalledState before = installed_state(kUuid);
+        ASSERT_FALSE(before.files.empty());
+
+        Bundle update = make_bundle("v2", c.files);
+        if (std::string(c.label).find("leaving") != std::string::npos)
+            apptest::patch_file(update.host, "zz/", "../");
+        Listener listener;
+        EXPECT_EQ(apptest::install(update), c.expected) << c.label;
+        std::string reason = Ovsys_PkgMgr_GetLastFailure()->detail;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.label << ": " << reason;
+        auto codes = Listener::codes(listener.take());
+        EXPECT_NE(std::find(codes.begin(), codes.end(), kOvAppmgrEventInstallFailed), codes.end())
+            << c.label;
+        EXPECT_EQ(std::find(codes.begin(), codes.end(), kOvAppmgrEventRemoved), codes.end())
+            << c.label << ": the app was not removed";
+
+        InstalledState after = installed_state(kUuid);
+        EXPECT_TRUE(after == before) << c.label;
+        EXPECT_TRUE(Ovsys_Appmgr_IsAppInstalled(before.id)) << c.label;
+        OvAppmgrInfo info = apptest::info();
+        EXPECT_EQ(OvUtil_Bits128_Count(&info.pending), 0u) << c.label;
+        EXPECT_EQ(OvUtil_Bits128_Count(&info.upgrade), 0u) << c.label;
+        uint64_t build_id = 0;
+        ASSERT_EQ(Ovsys_Appmgr_GetBuildId(before.id, &build_id), kov_ok);
+        EXPECT_EQ(build_id, 1u) << c.label << ": the cache holds the kept version";
+        EXPECT_FALSE(ovtest::exists(ovtest::host("staging/upgrade"))) << c.label;
+        // The kept version still upgrades.
+        ASSERT_EQ(apptest::install(make_bundle("v3", {{"manifest.json", manifest(kUuid, "3")}})),
+                  kov_ok)
+            << c.label;
+        EXPECT_EQ(apptest::id_of(kUuid), before.id) << c.label;
+    }
+}
+
+TEST_F(Install, ASameBuildIsToldApartByItsFiles) {
+    Bundle bundle = make_bundle("same", {{"manifest.json", manifest(kUuid, "4")}, {"a.js", "one"}});
+    ASSERT_EQ(apptest::install(bundle), kov_ok);
+    uint32_t id = apptest::id_of(kUuid);
+    const struct {
+        const char *label;
+        apptest::Files files;
+        bool same;
+    } cases[] = {
+        {"the same files", {{"manifest.json", manifest(kUuid, "4")}, {"a.js", "one"}}, true},
+        {"a changed file", {{"manifest.json", manifest(kUuid, "4")}, {"a.js", "two"}}, false},
+        {"a file more",
+         {{"manifest.json", manifest(kUuid, "4")}, {"a.js", "one"}, {"b.js", "b"}},
+         false},
+        {"a file less", {{"manifest.json", manifest(kUuid, "4")}}, false},
+    };
+    for (const auto &c : cases) {
+        Bundle other = make_bundle("other", c.files);
+        EXPECT_EQ(apptest::install(other), kOvPkgMgrAlreadyInstalled) << c.label;
+        OvAppBundle handle;
+        memset(&handle, 0, sizeof handle);
+        ASSERT_EQ(Ov_AppBundle_Open(other.device.c_str(), &handle), kov_ok);
+        EXPECT_EQ(Ovsys_PkgMgr_BundleMatchesInstalled(&handle, id), c.same) << c.label;
+        Ov_AppBundle_Close(&handle);
+    }
 }
 
 TEST_F(Install, TheBuiltInRuntimeIsRegisteredAndNotCounted) {

@@ -10,11 +10,9 @@
 #include "appmgmt/ovpub_settings.h"
 #include "appmgmt/ovpubdnt_app.h"
 #include "appmgmt_test_support.h"
+#include "gui/ov_gui_app_launcher.h"
 #include "host/sim/ov_service_sensorhub.h"
 #include "services/ov_system_settings.h"
-
-// Test hook of the launcher's stand-in.
-void Ov_Gui_Launcher_StandinSetRunningApp(uint32_t app_id, uint32_t queue);
 
 namespace {
 
@@ -119,10 +117,6 @@ TEST(PublicSensors, BatchesAreConvertedToTheAppsUnits) {
     EXPECT_EQ(Ovpub_Ppg_GetChannelCount(), 0u);
 }
 
-bool prv_clock_face(uint32_t app_id) {
-    return app_id == 3 || app_id == 4;
-}
-
 TEST(PublicApps, IdentityAndTheClockFaceList) {
     char text[kOvUuidTextSize];
     ASSERT_EQ(Ovpub_App_GetCurrentAppUuidText(text), kov_ok);
@@ -144,22 +138,25 @@ TEST(PublicApps, IdentityAndTheClockFaceList) {
         ASSERT_EQ(Ovsys_Appmgr_SetName(id, ("Face" + std::to_string(id)).c_str()), kov_ok);
         ASSERT_EQ(Ovsys_Appmgr_SetSideloaded(id, id == 4), kov_ok);
         ASSERT_EQ(Ovsys_Appmgr_SetBuiltin(id, 0), kov_ok);
+        // The switcher, which the start-up brings up, tells clock faces by their type.
+        ASSERT_EQ(Ovsys_Appmgr_SetAppType(id, id == 5 ? kOvAppTypeApp : kOvAppTypeClockFace),
+                  kov_ok);
     }
     uint32_t ids[] = {3, 4, 5};
     ASSERT_EQ(Ovsys_Appmgr_RegisterIds(ids, 3), kov_ok);
     OvUuid active = {};
     active.bytes[0] = 3;
-    if (OvSystemSettings_Put(35, active.bytes, sizeof active.bytes) != kov_ok)
-        GTEST_SKIP() << "the settings in use keep no 16-byte active clock face";
-    Ovpub_App_SetClockFaceTest(prv_clock_face);
+    ASSERT_EQ(OvSystemSettings_Put(35, active.bytes, sizeof active.bytes), kov_ok);
     OvClockFaceRow rows[4];
     uint64_t count = 0;
     ASSERT_EQ(Ovpub_App_ListClockFaces(rows, &count), kov_ok);
-    ASSERT_EQ(count, 1u) << "the sideloaded face is left out";
+    // The sideloaded face is left out; the built-in JavaScript runtime (type 17) counts.
+    ASSERT_EQ(count, 2u);
     EXPECT_EQ(rows[0].app_id, 3u);
     EXPECT_EQ(rows[0].active, 1);
     EXPECT_STREQ(rows[0].display_name, "Face3");
-    Ovpub_App_SetClockFaceTest(nullptr);
+    EXPECT_EQ(rows[1].app_id, 111u);
+    EXPECT_EQ(rows[1].active, 0);
 }
 
 // -- the debug-command channel
@@ -242,14 +239,14 @@ TEST(DebugCommand, AResultComesBackCutOrPadded) {
     for (const auto &c : cases) {
         int16_t seen = 0;
         AnsweringApp app(5, c.answer, &seen);
-        Ov_Gui_Launcher_StandinSetRunningApp(5, app.queue());
+        Ov_Gui_Launcher_SetRunningAppForTest(5, app.queue());
         memset(result, 0xEE, sizeof result);
         EXPECT_EQ(Ovpubdnt_App_SendDebugCommand(5, 99, 7, "ab", 2, result, sizeof result), kov_ok);
         EXPECT_EQ(app.answer_status(), c.app_status);
         EXPECT_EQ(seen, 7);
         EXPECT_EQ(std::string((char *)result, sizeof result), c.expected);
     }
-    Ov_Gui_Launcher_StandinSetRunningApp(kOvAppIdNone, 0);
+    Ov_Gui_Launcher_SetRunningAppForTest(kOvAppIdNone, 0);
 }
 
 TEST(DebugCommand, OnlyTheTargetAnswers) {
@@ -257,7 +254,7 @@ TEST(DebugCommand, OnlyTheTargetAnswers) {
     // The system's own ids answer as the system: an answer from process 112 ends the wait.
     {
         AnsweringApp system(112, "sys");
-        Ov_Gui_Launcher_StandinSetRunningApp(120, system.queue());
+        Ov_Gui_Launcher_SetRunningAppForTest(120, system.queue());
         ASSERT_EQ(Ovpubdnt_App_SendDebugCommand(120, 99, 1, nullptr, 0, result, sizeof result),
                   kov_ok);
         EXPECT_EQ(std::string((char *)result, 3), "sys");
@@ -265,14 +262,14 @@ TEST(DebugCommand, OnlyTheTargetAnswers) {
     // An answer from another app is refused, and the sender ends as after a time-out.
     {
         AnsweringApp stranger(6, "lie");
-        Ov_Gui_Launcher_StandinSetRunningApp(5, stranger.queue());
+        Ov_Gui_Launcher_SetRunningAppForTest(5, stranger.queue());
         memset(result, 0xEE, sizeof result);
         EXPECT_EQ(Ovpubdnt_App_SendDebugCommand(5, 99, 1, nullptr, 0, result, sizeof result),
                   kov_timeout);
         EXPECT_EQ(stranger.answer_status(), kov_invalid_handle);
         EXPECT_EQ(std::string((char *)result, sizeof result), std::string(8, '\0'));
     }
-    Ov_Gui_Launcher_StandinSetRunningApp(kOvAppIdNone, 0);
+    Ov_Gui_Launcher_SetRunningAppForTest(kOvAppIdNone, 0);
     EXPECT_EQ(Ovpubdnt_App_DebugCommandResult("late", 4), kov_invalid_handle);
     EXPECT_EQ(Ovpubdnt_App_DebugCommandResult(nullptr, 4), kov_invalid_param);
 }

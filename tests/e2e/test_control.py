@@ -45,14 +45,16 @@ class ControlChannel(unittest.TestCase):
     def test_frames_flow_only_after_initialize(self):
         async def scenario():
             client = await Client.connect(self.port)
-            # Frames are presented all the time; none may reach a client that has not initialised.
+            # No frame reaches a client that has not initialised.
             self.assertEqual(await client.call(request("initialize")), error_text(-32602, "Invalid Params"))
             with self.assertRaises(asyncio.TimeoutError):
                 await asyncio.wait_for(client.socket.recv(), 0.5)
             self.assertEqual(await client.call(request("initialize", {}, 1)), INITIALIZE_RESULT)
             self.assertEqual(await client.next_text(), DEVBRIDGE_STATUS)
             self.assertEqual(await client.next_text(), DISPLAY_STATUS)
-            for _ in range(3):
+            # Frames go out when the screen changes; an initialised client first gets the screen
+            # as it is.
+            for _ in range(1):
                 frame = await client.next_frame()
                 self.assertEqual(len(frame), FRAME_BYTES)
                 self.assertTrue(all(alpha == 255 for alpha in frame[3::4]))

@@ -2,6 +2,7 @@
 server on Python's websockets library."""
 import asyncio
 import base64
+import glob
 import http
 import json
 import os
@@ -205,7 +206,11 @@ class DeveloperBridge(unittest.TestCase):
             self.assertTrue(all(0 < len(chunk) <= 5952 for chunk in chunks[1:]))
             pixels = b"".join(chunks[1:])
             self.assertEqual(len(pixels), SCREEN * SCREEN * 3)
-            with open(os.path.join(self.sim.folder, "bridge_screenshot.dat"), "rb") as raw:
+            # A relative device path: the device file system decides the folder it lands in.
+            raw_files = glob.glob(os.path.join(self.sim.folder, "**", "bridge_screenshot.dat"),
+                                  recursive=True)
+            self.assertEqual(len(raw_files), 1, raw_files)
+            with open(raw_files[0], "rb") as raw:
                 data = raw.read()
             self.assertEqual(data[:4], b"\xed\xfe\xce\xfa")
             self.assertEqual(struct.unpack("<HHH", data[4:10]), (SCREEN, SCREEN, 24))
@@ -237,7 +242,8 @@ class DeveloperBridge(unittest.TestCase):
             self.assertEqual((await bridge.call("io.write", {
                 "stream": stream, "encoding": "none", "data": "not a zip"}))["result"], None)
             finalize = await bridge.call("app.install.stream.finalize", {"stream": stream})
-            self.assertEqual(finalize["error"], {"code": -32603, "message": "Internal Error"})
+            self.assertEqual(finalize["error"], {
+                "code": -32603, "message": "Failed to read bundle: the bundle is not a ZIP archive"})
             self.assertFalse(os.path.exists(staging))
 
             await server.stop(self.sim)

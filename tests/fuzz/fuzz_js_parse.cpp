@@ -1,8 +1,6 @@
 // Fuzzes the JavaScript parser: source text to compiled code or a SyntaxError, then the dump.
 #include <csetjmp>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "js/engine/cbc_dump.h"
@@ -11,48 +9,16 @@
 #include "js/engine/parser.h"
 #include "js/engine/quoll.h"
 
+#include "fuzz_js_port.h"
+
 namespace {
-
-// The heap of an app's context.
-constexpr uint32_t kHeapSize = 262144;
-
-quoll_context_t *g_context = nullptr;
-std::jmp_buf *g_fatal_target = nullptr;
-
-void prv_open_context() {
-    g_context = quoll_create_context(
-        kHeapSize, [](size_t size, void *) { return malloc(size); }, nullptr);
-    if (g_context == nullptr) abort();
-    quoll_init(0);
-}
 
 void prv_ignore_line(void *, const char *) {}
 
 } // namespace
 
-quoll_context_t *quoll_port_get_current_context(void) {
-    return g_context;
-}
-
-void quoll_port_fatal(uint32_t code) {
-    // Running out of the engine heap is an outcome the engine allows; anything else is a bug.
-    if (code == ERR_OUT_OF_MEMORY && g_fatal_target != nullptr) std::longjmp(*g_fatal_target, 1);
-    fprintf(stderr, "fatal engine error %u\n", code);
-    abort();
-}
-
-double quoll_port_get_current_time(void) {
-    return 0.0;
-}
-
-double quoll_port_get_local_time_zone_adjustment(double, bool) {
-    return 0.0;
-}
-
-void quoll_port_job_queue_not_empty(void) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (g_context == nullptr) prv_open_context();
+    fuzz_js_open_context();
 
     // The first byte picks strict mode and the Function-constructor form (parameters up to the
     // first NUL byte); the rest is the source.
@@ -76,12 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     std::jmp_buf target;
-    g_fatal_target = &target;
+    g_fuzz_js_fatal_target = &target;
     if (setjmp(target) != 0) {
-        // The context was left mid-operation: it is dropped and a new one made.
-        free(g_context);
-        g_context = nullptr;
-        g_fatal_target = nullptr;
+        fuzz_js_drop_context();
         return 0;
     }
     ecma_compiled_code_t *code = nullptr;
@@ -92,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         cbc_dump_compiled_code(code, CBC_DUMP_ALL, prv_ignore_line, nullptr);
         ecma_bytecode_deref(code);
     }
-    g_fatal_target = nullptr;
+    g_fuzz_js_fatal_target = nullptr;
     return 0;
 }

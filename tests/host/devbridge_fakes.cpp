@@ -341,3 +341,18 @@ tOvJsApiVersion Ov_JsAPI_Version_GetCurrent() {
 void Ov_JsAPI_Version_ToString(const tOvJsApiVersion *version, char *buffer) {
     snprintf(buffer, 32, "%hu.%hu.%hu", version->major, version->minor, version->patch);
 }
+
+// -- why installs fail: the fakes give no reasons, and the same build has the same files
+
+const char *Ov_AppBundle_GetLastError() {
+    return "";
+}
+
+const OvPkgMgrFailure *Ovsys_PkgMgr_GetLastFailure() {
+    static const OvPkgMgrFailure kNone = {};
+    return &kNone;
+}
+
+bool Ovsys_PkgMgr_BundleMatchesInstalled(OvAppBundle *, uint32_t) {
+    return true;
+}

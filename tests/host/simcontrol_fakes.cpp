@@ -8,6 +8,7 @@
 
 #include "appmgmt/ov_app_file_transfer.h"
 #include "appmgmt/ovsys_app_mgr.h"
+#include "appmgmt/ovsys_pkg_mgr.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_wm.h"
 #include "host/ov_developer_bridge.h"
@@ -148,6 +149,11 @@ void Ovsys_Appmgr_NotifyAppListChanged() {
     std::lock_guard<std::mutex> guard(world().lock);
     world().list_changed++;
 }
+
+// -- package manager: the removal holds its lock; nothing else runs beside it here.
+
+void Ovsys_PkgMgr_Lock() {}
+void Ovsys_PkgMgr_Unlock() {}
 
 eOvStatus Ovsys_Appmgr_RegisterListener(uint32_t) {
     return kov_ok;

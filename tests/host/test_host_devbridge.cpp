@@ -430,12 +430,16 @@ TEST_F(DevBridge, KeepAliveOnlyWhenInitializedAndInactivityReconnects) {
     EXPECT_TRUE(wait_state(kOvDevBridgeConnected));
 }
 
-TEST_F(DevBridge, OversizeMessagesAreDroppedAndSerializationSwitches) {
+TEST_F(DevBridge, OversizeRequestsAreRefusedByTheirIdAndSerializationSwitches) {
     connect_initialized();
     std::string big = call("ping", "{\"pad\":\"" + std::string(8200, 'x') + "\"}", 5);
     send(big);
+    std::string refusal = message();
+    EXPECT_EQ(field(refusal, "m.id"), "5");
+    EXPECT_EQ(field(refusal, "m.error.code"), "-32602");
+    EXPECT_NE(unescape(field(refusal, "m.error.message")).find("maxMessageSize 8192"),
+              std::string::npos);
     expect_nothing_before_ping(6);
-    EXPECT_TRUE(logged("dropped a message longer than 8192 bytes"));
 
     send("{\"jsonrpc\":\"2.0\",\"method\":\"protocol.serialization.change\",\"params\":"
          "{\"serialization\":\"cbor-definite\"}}");
@@ -645,11 +649,11 @@ TEST_F(DevBridgeInstall, FinalizeFailuresAnswerTheirMessages) {
         {2851, false, false, "-1",
          "Exceeded filesystem quota while installing application; uninstall this application and "
          "try again."},
-        {77, false, false, "-32603", "Internal Error"},
+        {77, false, false, "-1", "Install failed (install, error 77)"},
         {0, true, false, "-1",
          "Cannot replace an application installed via the gallery; uninstall the application and "
          "try again."},
-        {0, false, true, "-32603", "Internal Error"},
+        {0, false, true, "-32603", "Failed to read bundle: it cannot be opened"},
     };
     int id = 100;
     for (const Case &c : cases) {

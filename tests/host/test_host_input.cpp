@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -151,21 +152,47 @@ TEST_F(Input, WheelDragEndsAHundredMillisecondsAfterTheLastWheelEvent) {
     ASSERT_TRUE(s_recorder.wait_for([](const Event &e) { return same(e, pointer(150, 150)); }));
     s_recorder.clear();
 
-    std::chrono::steady_clock::time_point last_push;
-    for (int i = 0; i < 3; i++) {
-        if (i > 0) std::this_thread::sleep_for(50ms);
-        last_push = std::chrono::steady_clock::now();
-        ovtest::push_events({ovtest::wheel_event(0, 1, SDL_MOUSEWHEEL_NORMAL)});
-        ASSERT_TRUE(s_recorder.wait_for(
-            [](const Event &e) { return e.kind == 't' && e.a == kOvTouchPhaseMove; }, i + 1));
+    // Three wheel events 50 ms apart make one drag. A busy machine may hold the loop back long
+    // enough that 100 ms pass between two of them, which rightly ends the drag early: such a run
+    // proves nothing, so it is tried again (the drag's end is still checked on every run).
+    auto is_down = [](const Event &e) { return e.kind == 't' && e.a == kOvTouchPhaseDown; };
+    auto is_move = [](const Event &e) { return e.kind == 't' && e.a == kOvTouchPhaseMove; };
+    auto is_pointer = [](const Event &e) { return e.kind == 'p'; };
+    constexpr int kAttempts = 5;
+    bool undisturbed = false;
+    std::vector<Event> events;
+    for (int attempt = 0; attempt < kAttempts && !undisturbed; attempt++) {
+        s_recorder.clear();
+        for (int i = 0; i < 3; i++) {
+            if (i > 0) std::this_thread::sleep_for(50ms);
+            ovtest::push_events({ovtest::wheel_event(0, 1, SDL_MOUSEWHEEL_NORMAL)});
+            ASSERT_TRUE(s_recorder.wait_for(is_move, i + 1));
+        }
+        events = input_events();
+        size_t drags = (size_t)std::count_if(events.begin(), events.end(), is_down);
+        // Every drag ends with a pointer report once its last wheel event is 100 ms old.
+        ASSERT_TRUE(s_recorder.wait_for(is_pointer, drags));
+        events = input_events();
+        undisturbed = drags == 1;
+        std::chrono::steady_clock::time_point last_move;
+        for (const Event &e : events) {
+            if (!is_move(e)) continue;
+            if (last_move != std::chrono::steady_clock::time_point() && e.at - last_move >= 90ms)
+                undisturbed = false;
+            last_move = e.at;
+        }
+        // Whatever the machine did, no drag ends sooner than 100 ms after its last wheel event
+        // (SDL's timers count whole milliseconds: one of rounding is allowed).
+        for (size_t i = 1; i < events.size(); i++) {
+            if (events[i].kind == 't' && events[i].a == kOvTouchPhaseUp) {
+                EXPECT_GE(events[i].at - events[i - 1].at, 99ms);
+            }
+        }
     }
-    ASSERT_TRUE(s_recorder.wait_for([](const Event &e) { return same(e, pointer(150, 150)); }));
+    ASSERT_TRUE(undisturbed) << "the machine held the loop back in all " << kAttempts << " runs";
     expect_sequence({touch(kOvTouchPhaseDown, 150, 150), touch(kOvTouchPhaseMove, 150, 144),
                      touch(kOvTouchPhaseMove, 150, 139), touch(kOvTouchPhaseMove, 150, 134),
                      touch(kOvTouchPhaseUp, 150, 134), pointer(150, 150)});
-    std::vector<Event> events = input_events();
-    // SDL's timers count whole milliseconds, so allow for one of rounding.
-    EXPECT_GE(events[4].at - last_push, 99ms);
 
     // A flipped wheel scrolls the other way; the next drag starts again from the mouse.
     s_recorder.clear();

@@ -16,7 +16,11 @@
 #include "vos/ov_vos_thread.h"
 
 // Test hook of the launcher stand-in: the queue that receives its messages.
-void Ov_Gui_Launcher_StandinSetQueue(uint32_t queue);
+// The launcher's shut-down request as the start-up registers it, posted to the test's queue.
+static uint32_t s_close_queue;
+static eOvStatus prv_close_handler() {
+    return Ov_Vos_MsgQueueSend(s_close_queue, 12, 102, 0, nullptr, 0);
+}
 
 namespace {
 
@@ -149,8 +153,8 @@ TEST_F(KeyService, WithoutClientKeysGoNowhere) {
 TEST_F(KeyService, CloseButtonAsksTheLauncherAndPostsNoKey) {
     uint32_t launcher = (uint32_t)Ov_Vos_MsgQueueCreate("LauncherTestQ", 4, 8);
     ASSERT_GT((int32_t)launcher, 0);
-    Ov_ServiceKey_SetCloseHandler(Ov_Gui_Launcher_ExitForegroundApp);
-    Ov_Gui_Launcher_StandinSetQueue(launcher);
+    s_close_queue = launcher;
+    Ov_ServiceKey_SetCloseHandler(prv_close_handler);
     ASSERT_EQ(Ov_ServiceKey_RegisterClient(queue_), kov_ok);
     push_with_click({ovtest::window_event(SDL_WINDOWEVENT_CLOSE)});
     Received r = receive(launcher, 0);
@@ -160,7 +164,7 @@ TEST_F(KeyService, CloseButtonAsksTheLauncherAndPostsNoKey) {
     EXPECT_EQ(r.length, 0u);
     EXPECT_EQ(receive(queue_, 0).status, kov_queue_empty);
     EXPECT_EQ(Ov_ServiceKey_UnregisterClient(queue_), kov_ok);
-    Ov_Gui_Launcher_StandinSetQueue(0);
+    s_close_queue = 0;
     Ov_Vos_MsgQueueDelete(launcher);
 }
 

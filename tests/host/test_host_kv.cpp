@@ -1,11 +1,16 @@
 // Key-value stores on real store files: records, status codes, slot layout, sharing and owners.
+#include <csignal>
 #include <cstring>
+#include <random>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "host/ov_kv.h"
+#include "util/ovutil_crc.h"
 #include "vfs/vfs_test_support.h"
 #include "vos/ovsys_resource_mgr.h"
 
@@ -185,6 +190,118 @@ TEST(Kv, HandlesBelongToTheirOpenersProcess) {
     EXPECT_EQ(Ov_Kv_Read(app_handle, 1, 8, &length, buffer), (uint32_t)kov_invalid_param);
     EXPECT_EQ(Ov_Kv_Read(system_handle, 10, 8, &length, buffer), 0u);
     EXPECT_EQ(Ov_Kv_Close(system_handle), 0u);
+}
+
+// The journal entry a change leaves when a kill interrupts it: the head (magic, key, length,
+// checksum of key, length and bytes), then the slot's new bytes.
+std::string journal(uint16_t key, const std::string &slot_bytes) {
+    uint16_t fields[2] = {key, (uint16_t)slot_bytes.size()};
+    uint32_t crc = OvUtil_Crc32_Update(0, sizeof fields, fields, false);
+    crc = OvUtil_Crc32_Update(crc, (uint32_t)slot_bytes.size(), slot_bytes.data(), true);
+    std::string bytes("JRNL", 4); // the magic 0x4C4E524A, little-endian
+    bytes.append((const char *)fields, sizeof fields);
+    bytes.append((const char *)&crc, sizeof crc);
+    return bytes + slot_bytes;
+}
+
+std::string read_record(int id, uint16_t key, uint32_t *status) {
+    int32_t handle = 0;
+    EXPECT_EQ(Ov_Kv_Open(id, &handle), 0u);
+    std::vector<uint8_t> buffer(kOvKvMaxRecordLength);
+    uint16_t length = 0;
+    *status = Ov_Kv_Read(handle, key, (uint16_t)buffer.size(), &length, buffer.data());
+    Ov_Kv_Close(handle);
+    return std::string((const char *)buffer.data(), length);
+}
+
+// Each change is journaled before it touches its slot: a kill in the middle of the slot's write
+// is finished at the next open, and a kill before the journal entry was whole changes nothing.
+TEST(Kv, AnInterruptedChangeIsFinishedOrDroppedWholeAtTheNextOpen) {
+    const std::string journal_file = store_file(116) + ".journal";
+    const std::string new_slot = std::string("\x06\x00\x00\x00", 4) + "newrec";
+    std::string torn_entry = journal(3, new_slot);
+    torn_entry[torn_entry.size() - 1] = 'X'; // the entry's last byte never arrived
+    struct Case {
+        const char *name;
+        std::string torn_slot;     // what the interrupted write left in slot 3 ("" nothing)
+        std::string journal_bytes; // the journal file's contents
+        bool store_removed;        // the store file went (its app was removed), its journal stayed
+        uint32_t status;
+        std::string expected;
+    } cases[] = {
+        {"slot torn, entry whole", std::string("\x06\x00\x00\x00ne\xff\xff", 8),
+         journal(3, new_slot), false, 0, "newrec"},
+        {"slot untouched, entry whole", "", journal(3, new_slot), false, 0, "newrec"},
+        {"entry torn", "", torn_entry, false, 0, "oldrec"},
+        {"entry cut short", "", journal(3, new_slot).substr(0, 14), false, 0, "oldrec"},
+        {"entry voided", "", std::string(4, '\0') + journal(3, new_slot).substr(4), false, 0,
+         "oldrec"},
+        {"store removed", "", journal(3, new_slot), true, kov_kv_key_not_found, ""},
+    };
+    for (const Case &c : cases) {
+        int32_t handle = 0;
+        ASSERT_EQ(Ov_Kv_Open(116, &handle), 0u);
+        ASSERT_EQ(Ov_Kv_Write(handle, 3, 6, "oldrec"), 0u);
+        ASSERT_EQ(Ov_Kv_Close(handle), 0u); // the last handle: the store closes
+        if (!c.torn_slot.empty()) {
+            FILE *raw = fopen(store_file(116).c_str(), "rb+");
+            ASSERT_NE(raw, nullptr);
+            fseek(raw, 3 * 2930, SEEK_SET);
+            fwrite(c.torn_slot.data(), 1, c.torn_slot.size(), raw);
+            fclose(raw);
+        }
+        if (c.store_removed) {
+            ASSERT_EQ(remove(store_file(116).c_str()), 0);
+        }
+        ASSERT_TRUE(ovtest::write_file(journal_file, c.journal_bytes));
+        uint32_t status = 1;
+        EXPECT_EQ(read_record(116, 3, &status), c.expected) << c.name;
+        EXPECT_EQ(status, c.status) << c.name;
+    }
+}
+
+// A writer killed at random moments while it rewrites two full records: after each kill the
+// store opens and holds, in each slot, one whole record of either kind, never a mixture.
+TEST(Kv, AWriterKilledAtAnyMomentLeavesWholeRecords) {
+    constexpr int kRounds = 25;
+    std::mt19937 random(1234);
+    for (int round = 0; round < kRounds; round++) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            int32_t handle = 0;
+            if (Ov_Kv_Open(117, &handle) != 0) _exit(2);
+            for (uint32_t i = 0;; i++) {
+                std::vector<uint8_t> record(kOvKvMaxRecordLength, (uint8_t)('A' + i % 2));
+                for (uint16_t key : {2, 3}) {
+                    if (Ov_Kv_Write(handle, key, (uint32_t)record.size(), record.data()) != 0)
+                        _exit(3);
+                }
+                if (i == 0 && (write(ready[1], "w", 1) != 1 || close(ready[1]) != 0)) _exit(4);
+            }
+        }
+        close(ready[1]);
+        char signal_byte = 0;
+        ASSERT_EQ(read(ready[0], &signal_byte, 1), 1) << "the writer did not start";
+        close(ready[0]);
+        usleep(std::uniform_int_distribution<int>(0, 20000)(random));
+        ASSERT_EQ(kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own: " << status;
+        for (uint16_t key : {2, 3}) {
+            uint32_t read_status = 1;
+            std::string record = read_record(117, key, &read_status);
+            ASSERT_EQ(read_status, 0u) << "round " << round << " key " << key;
+            ASSERT_EQ(record.size(), kOvKvMaxRecordLength) << "round " << round << " key " << key;
+            EXPECT_TRUE(record == std::string(record.size(), 'A') ||
+                        record == std::string(record.size(), 'B'))
+                << "round " << round << " key " << key << " holds a mixture";
+        }
+    }
 }
 
 } // namespace

@@ -173,6 +173,45 @@ TEST(ExerciseHistory, SavesTheValidSlotsInSlotOrderAsCbor) {
     EXPECT_EQ(out.distance_mm, 5000000u);
 }
 
+// Each exercise is on disk as soon as it is added; a save that cannot replace the file says so,
+// leaves the old file whole and keeps the history to be saved by the next call.
+TEST(ExerciseHistory, EveryAddIsSavedAndAFailedSaveIsReportedAndRetried) {
+    reset();
+    uint32_t t = now() - 500;
+    OvExerciseHistoryEntry first = entry(t);
+    ASSERT_EQ(Ovsys_ExerciseHistory_Add(&first), kov_ok);
+    EXPECT_EQ(ovtest::read_file(history_host_path()), expected_file(1, {first}));
+
+    struct Case {
+        const char *name;
+        std::string blocker; // a folder where the save needs a file
+    } cases[] = {
+        {"temporary file blocked", ovtest::host("service/exhist/.exhist.cbor.tmp")},
+        {"rename blocked", history_host_path()},
+    };
+    uint32_t start = t;
+    for (const Case &c : cases) {
+        OvExerciseHistoryEntry added = entry(++start);
+        std::string before = ovtest::read_file(history_host_path());
+        if (c.blocker == history_host_path()) remove(history_host_path().c_str());
+        ASSERT_EQ(mkdir(c.blocker.c_str(), 0755), 0) << c.name;
+        EXPECT_EQ(Ovsys_ExerciseHistory_Add(&added), kov_fail) << c.name;
+        EXPECT_EQ(Ovsys_ExerciseHistory_Save(), kov_fail) << c.name;
+        if (c.blocker != history_host_path()) {
+            EXPECT_EQ(ovtest::read_file(history_host_path()), before) << c.name;
+        }
+        OvExerciseHistoryEntry out;
+        ASSERT_EQ(Ovsys_ExerciseHistory_Get(0, &out), kov_ok) << c.name;
+        EXPECT_EQ(out.start_time, start) << c.name;
+        ASSERT_EQ(rmdir(c.blocker.c_str()), 0) << c.name;
+        EXPECT_EQ(Ovsys_ExerciseHistory_Save(), kov_ok) << c.name;
+        EXPECT_FALSE(ovtest::exists(ovtest::host("service/exhist/.exhist.cbor.tmp"))) << c.name;
+        Ovsys_ExerciseHistory_Init();
+        ASSERT_EQ(Ovsys_ExerciseHistory_Get(0, &out), kov_ok) << c.name;
+        EXPECT_EQ(out.start_time, start) << c.name;
+    }
+}
+
 TEST(ExerciseHistory, LoadsOnlyWhatPassesItsChecks) {
     uint32_t t = now() - 100;
     OvExerciseHistoryEntry a = entry(t), b = entry(t + 10), future = entry(now() + 3600);

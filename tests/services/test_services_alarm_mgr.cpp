@@ -142,6 +142,27 @@ TEST(AlarmMgr, AnAlertWithItsTimeAlreadyPastRingsAtOnceAndIsDeletedOnDismissal) 
     EXPECT_EQ(Ovpub_AlarmMgr_GetAlarm(&id, &gone), kov_invalid_param);
 }
 
+// A stored record whose position points outside the table once aborted the simulator when its
+// ringing alarm was dismissed: the next start repairs it and the dismissal works.
+TEST(AlarmMgr, ARingingAlarmWithADamagedStoredPositionCanBeDismissedAfterARestart) {
+    delete_everything();
+    uint64_t id = add(info_of(kOvAlarmTypeClassic, 7 * 3600, 0xFF));
+    make_ringing(id);
+    Ov_UserAlarms_Lock();
+    Ov_UserAlarms_GetAt(0)->index = 200;
+    ASSERT_EQ(Ov_UserAlarms_Save(), kov_ok);
+    // What the next start does with the stored table.
+    ASSERT_EQ(Ov_UserAlarms_Read(), kov_ok);
+    EXPECT_TRUE(Ov_UserAlarms_Validate());
+    Ov_UserAlarms_Unlock();
+
+    EXPECT_EQ(Ovpub_AlarmMgr_Dismiss(&id), kov_ok);
+    OvAlarmInfo info;
+    ASSERT_EQ(Ovpub_AlarmMgr_GetAlarm(&id, &info), kov_ok);
+    EXPECT_EQ(info.ringing, 0);
+    delete_everything();
+}
+
 TEST(AlarmMgr, AnAlarmRingsWhenItsTimeComes) {
     delete_everything();
     uint32_t soon = now() + 1;

@@ -408,6 +408,61 @@ TEST(AlarmTable, ValidationDropsRepeatsWithoutDaysAndStrayOneTimeDays) {
     EXPECT_FALSE(Ov_UserAlarms_Validate());
 }
 
+// A damaged stored table must never index past the table, the slots or the token keys: a
+// position of 200 once aborted the simulator when the alarm was dismissed.
+TEST(AlarmTable, StoredPositionsSlotsAndMapEntriesOutsideTheTableAreRepaired) {
+    OvAlarmTable stored = {};
+    stored.magic = kOvAlarmMagic;
+    stored.version = 5;
+    stored.next_id = 4;
+    stored.count = 3;
+    stored.slot_bitmap = 0xFFF00008; // stray bits beyond the slots, and slot 3
+    const uint8_t positions[] = {200, 1, 0};
+    const uint8_t slots[] = {3, 3, 40}; // slot 3 twice, then one past the slots
+    for (uint8_t i = 0; i < 3; i++) {
+        stored.entries[i] = entry((7 + i) * 3600, 0x81, kOvAlarmTypeAlert);
+        stored.entries[i].idlo = i + 1u;
+        stored.entries[i].idhi = 1;
+        stored.entries[i].index = positions[i];
+        stored.entries[i].slot = slots[i];
+        stored.entries[i].token_length = 4;
+        stored.entries[i].creation_ts = 10;
+    }
+    write_key(kOvAlarmTableKey, &stored, (17 + 3 * 39 + 1) & ~1u);
+    OvAlarmAppMap map = {};
+    map.count = 3;
+    map.entries[0] = {0, {0, 0, 0}, 112};
+    map.entries[1] = {9, {0, 0, 0}, 112}; // beyond the table
+    map.entries[2] = {0, {0, 0, 0}, 5};   // a second owner of position 0
+    write_key(kOvAlarmAppMapKey, &map, 4 + 3 * 8);
+
+    Locked lock;
+    ASSERT_EQ(Ov_UserAlarms_Read(), kov_ok);
+    EXPECT_TRUE(Ov_UserAlarms_Validate());
+    const OvAlarmTable *table = Ov_UserAlarms_GetTable();
+    ASSERT_EQ(table->count, 3);
+    const uint8_t kept_slots[] = {3, kOvAlarmNoSlot, kOvAlarmNoSlot};
+    for (uint32_t i = 0; i < 3; i++) {
+        EXPECT_EQ(table->entries[i].index, i);
+        EXPECT_EQ(table->entries[i].slot, kept_slots[i]) << i;
+        EXPECT_EQ(table->entries[i].token_length, i == 0 ? 4 : 0) << i;
+    }
+    EXPECT_EQ(table->slot_bitmap, 1u << 3);
+    const OvAlarmAppMap *app_map = Ov_UserAlarms_GetAppMap();
+    EXPECT_EQ(app_map->entries[0].position, 0);
+    EXPECT_EQ(app_map->entries[1].position, kOvAlarmNoPosition);
+    EXPECT_EQ(app_map->entries[2].position, kOvAlarmNoPosition);
+    EXPECT_FALSE(Ov_UserAlarms_Validate());
+
+    // The repaired entries work by their positions, the last one included.
+    EXPECT_EQ(Ov_UserAlarms_SetEnabledAt(2, false, 100), kov_ok);
+    EXPECT_EQ(Ov_UserAlarms_DeleteAt(0, 100), kov_ok);
+    ASSERT_EQ(Ov_UserAlarms_GetCount(), 2u);
+    EXPECT_EQ(Ov_UserAlarms_GetAt(1)->idlo, 3u);
+    EXPECT_EQ(Ov_UserAlarms_GetAt(1)->index, 1);
+    EXPECT_EQ(table->slot_bitmap, 0u);
+}
+
 TEST(AlarmTable, CleanRemovesTheAlarmsOfAppsThatAreNotInstalled) {
     empty_table();
     for (uint8_t app : {112, 33, 114}) {

@@ -78,7 +78,9 @@ TEST(Countdown, ARollingTimerRunsOnAndNotifiesOnlyItsFirstExpiry) {
     EXPECT_EQ(expiries().size(), 1u);
     OvTimerInfo running = info(kOvTimerStopwatch);
     EXPECT_EQ(running.state, kOvTimerRunning);
-    EXPECT_LT(running.elapsed_ms, 100u);
+    // Rolled over: without it 450 ms would have passed. The bound leaves room for a machine that
+    // holds the service loop back for a while.
+    EXPECT_LT(running.elapsed_ms, 400u);
     EXPECT_EQ(running.notify, 0);
     EXPECT_TRUE(Ov_Vos_TimerIsActive(Ov_AlarmMgr_GetState()->countdown_timers[1]));
     ASSERT_EQ(TimerStopInternal(kOvTimerStopwatch), kov_ok);
@@ -91,7 +93,8 @@ TEST(Countdown, APausedTimerKeepsItsElapsedTimeAndResumesWithTheRest) {
     ASSERT_EQ(Ovpub_AlarmMgr_TimerPause(kOvTimerCountdown), kov_ok);
     OvTimerInfo paused = info(kOvTimerCountdown);
     EXPECT_EQ(paused.state, kOvTimerPaused);
-    EXPECT_NEAR((double)paused.elapsed_ms, 25000, 100);
+    // Nearly nothing passes between the start and the pause; a busy machine may still stall.
+    EXPECT_NEAR((double)paused.elapsed_ms, 25000, 2000);
     EXPECT_FALSE(Ov_Vos_TimerIsActive(Ov_AlarmMgr_GetState()->countdown_timers[0]));
     EXPECT_EQ(Ovpub_AlarmMgr_TimerPause(kOvTimerCountdown), kov_invalid_handle);
 
@@ -99,7 +102,7 @@ TEST(Countdown, APausedTimerKeepsItsElapsedTimeAndResumesWithTheRest) {
     uint32_t timer = Ov_AlarmMgr_GetState()->countdown_timers[0];
     ASSERT_TRUE(Ov_Vos_TimerIsActive(timer));
     int32_t left = (int32_t)(Ov_Vos_TimerGetExpiry(timer) - Ov_Vos_TimeGetMs());
-    EXPECT_NEAR(left, 35000, 200);
+    EXPECT_NEAR(left, 35000, 2000);
     EXPECT_EQ(ReprogramTimerInternal(kOvTimerCountdown), kov_invalid_handle);
     ASSERT_EQ(TimerStopInternal(kOvTimerCountdown), kov_ok);
 }

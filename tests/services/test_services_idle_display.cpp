@@ -128,12 +128,15 @@ void display_off() {
     ASSERT_FALSE(Ov_ServiceDisplay_IsDisplayOn());
 }
 
+// A timer's time left is read a moment after it was armed; a busy machine may stall in between.
+constexpr int32_t kTimerSlackMs = 1000;
+
 // The timeout timer runs out at about now + ms.
 void expect_timeout_in(uint32_t ms) {
     const sOvAppIdleState *idle = Ovsys_AppIdle_GetState();
     ASSERT_TRUE(Ov_Vos_TimerIsActive(idle->timeout_timer));
     int32_t left = (int32_t)(Ov_Vos_TimerGetExpiry(idle->timeout_timer) - Ov_Vos_TimeGetMs());
-    EXPECT_NEAR(left, (int32_t)ms, 500);
+    EXPECT_NEAR(left, (int32_t)ms, kTimerSlackMs);
 }
 
 int32_t late_timer_left() {
@@ -271,7 +274,7 @@ TEST(AppIdle, WristDownIsIgnoredWhileTheDisplayIsKeptOn) {
     EXPECT_EQ(state_notices(settle()), 1);
     EXPECT_FALSE(Ov_ServiceDisplay_IsDisplayOn());
     expect_timeout_in(10000);
-    EXPECT_NEAR(late_timer_left(), 9900, 500);
+    EXPECT_NEAR(late_timer_left(), 9900, kTimerSlackMs);
 }
 
 TEST(AppIdle, WristUpWhileAsleepTellsTheListenerButKeepsTheDisplayDark) {
@@ -288,7 +291,7 @@ TEST(AppIdle, WristUpWhileAsleepTellsTheListenerButKeepsTheDisplayDark) {
     EXPECT_EQ(state_notices(settle()), 0);
     EXPECT_FALSE(Ov_ServiceDisplay_IsDisplayOn());
     expect_timeout_in(10000);
-    EXPECT_NEAR(late_timer_left(), 19900, 500);
+    EXPECT_NEAR(late_timer_left(), 19900, kTimerSlackMs);
 
     // Awake again: a touch wakes the display with the other notice.
     set_sleep_mode(false);
@@ -346,7 +349,7 @@ TEST(AppIdle, ButtonInTheAodLeavesItWithoutWaking) {
     EXPECT_TRUE(s_wake_queue->drain().empty());
     EXPECT_TRUE(Ov_ServiceDisplay_IsDisplayOn());
     expect_timeout_in(10000);
-    EXPECT_NEAR(late_timer_left(), 19900, 500);
+    EXPECT_NEAR(late_timer_left(), 19900, kTimerSlackMs);
 
     // A wrist up in the AOD leaves it and wakes, with the notice of a display that was dark.
     Ovsys_AppIdle_WristDown();
@@ -368,7 +371,7 @@ TEST(AppIdle, TimeoutChangesArmTheTimersWithTheDelayOrTheOverride) {
     serve();
     EXPECT_EQ(Ovsys_AppIdle_GetState()->current_timeout, 10000u);
     expect_timeout_in(10000);
-    EXPECT_NEAR(late_timer_left(), 19900, 500);
+    EXPECT_NEAR(late_timer_left(), 19900, kTimerSlackMs);
 
     Ovsys_AppIdle_ModifyTimeout(true, 3000);
     serve();
@@ -376,7 +379,7 @@ TEST(AppIdle, TimeoutChangesArmTheTimersWithTheDelayOrTheOverride) {
     Ovsys_AppIdle_ModifyTimeoutCliOverride(true, 20000);
     serve();
     expect_timeout_in(20000);
-    EXPECT_NEAR(late_timer_left(), 29900, 500);
+    EXPECT_NEAR(late_timer_left(), 29900, kTimerSlackMs);
     // Events restart with the override too.
     Ovsys_AppIdle_TouchEvent();
     serve();

@@ -166,6 +166,9 @@ TEST_F(StoreTest, TheStartScanKeepsValidRecordsAndClearsTheRest) {
     ASSERT_TRUE(ovtest::write_file(marker_host_path(kR + 10), ""));
     ASSERT_TRUE(ovtest::write_file(folder + std::to_string(kR + 40),
                                    protoc_encode(simple_record(kR + 40))));
+    // What a store killed before its rename leaves: not a record.
+    const std::string unfinished = folder + "." + std::to_string(kR + 50) + ".tmp";
+    ASSERT_TRUE(ovtest::write_file(unfinished, protoc_encode(simple_record(kR + 50))));
     popups();
 
     restart();
@@ -182,7 +185,25 @@ TEST_F(StoreTest, TheStartScanKeepsValidRecordsAndClearsTheRest) {
     EXPECT_TRUE(ovtest::exists(folder + "abc"));
     EXPECT_TRUE(ovtest::exists(folder + "0"));
     EXPECT_TRUE(ovtest::is_folder(folder + "123"));
+    EXPECT_FALSE(loaded(kR + 50));
     EXPECT_TRUE(notices.empty()); // a start is no addition
+}
+
+// A record's file appears whole or not at all: when it cannot be written, nothing is stored,
+// announced or left behind.
+TEST_F(StoreTest, ARecordThatCannotBeWrittenLeavesNothing) {
+    const std::string temp =
+        ovtest::host("Resources/switchboard/recordstore/." + std::to_string(kR) + ".tmp");
+    ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
+    std::string bytes = protoc_encode(simple_record(kR));
+    EXPECT_EQ(store(kR, bytes), kov_fail);
+    EXPECT_FALSE(ovtest::exists(record_host_path(kR)));
+    EXPECT_FALSE(loaded(kR));
+    EXPECT_TRUE(popups().empty());
+    ASSERT_EQ(rmdir(temp.c_str()), 0);
+    ASSERT_EQ(store(kR, bytes), kov_ok);
+    EXPECT_EQ(ovtest::read_file(record_host_path(kR)), bytes);
+    EXPECT_FALSE(ovtest::exists(temp));
 }
 
 TEST_F(StoreTest, OnlyThirtyRecordsSurviveARestart) {

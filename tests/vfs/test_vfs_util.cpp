@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "vfs/ov_vfs_sim.h"
@@ -46,6 +48,71 @@ TEST(FileUtil, WholeFilesReadExactlyTheAskedLength) {
     EXPECT_TRUE(OvUtil_FileSystem_Delete("/private/data/ten.bin"));
     // A delete that fails says so.
     EXPECT_FALSE(OvUtil_FileSystem_Delete("/private/data/ten.bin"));
+}
+
+// State files are replaced whole through a temporary file beside them: a failure at any step
+// leaves the old file as it was and no temporary file behind.
+TEST(FileUtil, ReplacingAFileLeavesTheOldOneOrTheNewOneWhole) {
+    const std::string file = data("state.bin"), temp = data(".state.bin.tmp");
+    ASSERT_EQ(OvUtil_FileSystem_WriteFile("/private/data/state.bin", "old", 3), 0u);
+    ASSERT_EQ(OvUtil_FileSystem_WriteFile("/private/data/state.bin", "newer", 5), 0u);
+    EXPECT_EQ(ovtest::read_file(file), "newer");
+    EXPECT_FALSE(ovtest::exists(temp));
+
+    struct Case {
+        const char *name;
+        std::function<void(sOvUtilFileReplace *)> step; // run between begin and commit
+        bool commit;
+    } cases[] = {
+        {"written in pieces with a gap",
+         [](sOvUtilFileReplace *r) {
+             EXPECT_EQ(OvUtil_File_ReplaceWrite(r, "ab", 2), 0u);
+             EXPECT_EQ(OvUtil_File_ReplaceWriteAt(r, 6, "z", 1), 0u);
+         },
+         true},
+        {"abandoned", [](sOvUtilFileReplace *r) { OvUtil_File_ReplaceWrite(r, "lost", 4); }, false},
+        {"rename refused",
+         [&](sOvUtilFileReplace *r) {
+             OvUtil_File_ReplaceWrite(r, "lost", 4);
+             // A folder where the file should go: the rename cannot replace it.
+             ASSERT_EQ(rename(file.c_str(), (file + ".kept").c_str()), 0);
+             ASSERT_EQ(mkdir(file.c_str(), 0755), 0);
+         },
+         true},
+    };
+    // The first case replaces the file; the others fail and leave that file.
+    const std::string replaced("ab\0\0\0\0z", 7);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case &c = cases[i];
+        sOvUtilFileReplace replace;
+        ASSERT_EQ(OvUtil_File_ReplaceBegin(&replace, "/private/data/state.bin"), 0u) << c.name;
+        c.step(&replace);
+        if (c.commit) {
+            uint32_t status = OvUtil_File_ReplaceCommit(&replace);
+            EXPECT_EQ(status, i == 0 ? 0u : (uint32_t)kov_fail) << c.name;
+        } else {
+            OvUtil_File_ReplaceAbort(&replace);
+        }
+        EXPECT_FALSE(ovtest::exists(temp)) << c.name;
+        if (ovtest::is_folder(file)) {
+            ASSERT_EQ(rmdir(file.c_str()), 0);
+            ASSERT_EQ(rename((file + ".kept").c_str(), file.c_str()), 0);
+        }
+        EXPECT_EQ(ovtest::read_file(file), replaced) << c.name;
+    }
+
+    // No temporary file can be made: nothing changes.
+    ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
+    EXPECT_EQ(OvUtil_FileSystem_WriteFile("/private/data/state.bin", "x", 1), (uint32_t)kov_fail);
+    EXPECT_EQ(ovtest::read_file(file), replaced);
+    ASSERT_EQ(rmdir(temp.c_str()), 0);
+    sOvUtilFileReplace replace;
+    EXPECT_EQ(OvUtil_File_ReplaceBegin(&replace, "/nowhere/x"), (uint32_t)kov_fail);
+    EXPECT_EQ(OvUtil_File_ReplaceBegin(nullptr, "/private/data/x"), (uint32_t)kov_invalid_param);
+    // A host path that fits while the temporary name beside it does not.
+    std::string name(253 - data("").size(), 'n');
+    EXPECT_EQ(OvUtil_File_ReplaceBegin(&replace, ("/private/data/" + name).c_str()),
+              (uint32_t)kov_no_mem);
 }
 
 TEST(FileUtil, FoldersAreMadeAlongThePathAndFailuresReported) {

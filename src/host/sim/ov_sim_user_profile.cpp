@@ -70,3 +70,10 @@ uint32_t Ov_UserProfile_ScaleByBmr(uint32_t value) {
     uint64_t rate = s_bmr ? s_bmr : 1;
     return (uint32_t)(((uint64_t)value * rate & kProduct48Mask) / 100000);
 }
+
+uint16_t Ov_UserProfile_GetAux1() {
+    return 0;
+}
+uint16_t Ov_UserProfile_GetAux2() {
+    return 0;
+}

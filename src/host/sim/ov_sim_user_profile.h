@@ -22,3 +22,6 @@ void Ov_UserProfile_SetStrideRun(uint32_t millimetres);
 uint16_t Ov_UserProfile_GetStrideRun();
 // value x BMR rate / 100000, with a rate of 0 counting as 1, the product taken in 48 bits.
 uint32_t Ov_UserProfile_ScaleByBmr(uint32_t value);
+// Two further profile values written into exercise records; the simulated profile has none.
+uint16_t Ov_UserProfile_GetAux1();
+uint16_t Ov_UserProfile_GetAux2();

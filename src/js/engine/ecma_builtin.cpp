@@ -1,10 +1,13 @@
-// Built-in objects: per-context instances created on first use, and call dispatch.
+// Built-in objects: per-context instances created on first use, lazily created properties and
+// call dispatch.
 //
 // Each built-in is described by one row of the list below (kind, prototype, extensibility and
-// primitive value). Its properties come from per-object tables that the built-in families
-// supply; until a family is present its table is empty and its handlers are traps.
+// primitive value). Its properties come from the per-object tables of the catalogue.
 #include "js/engine/ecma_builtin.h"
 
+#include "js/engine/ecma_builtin_tables.h"
+
+#include "js/engine/ecma_collection.h"
 #include "js/engine/ecma_gc.h"
 #include "js/engine/ecma_object.h"
 #include "js/engine/ecma_string.h"
@@ -109,7 +112,9 @@ ecma_object_t *prv_instantiate(uint8_t id) {
         if (proto == nullptr) proto = prv_instantiate(row->prototype_id);
     }
     ecma_object_t *obj;
-    size_t ext = sizeof(ecma_built_in_props_t);
+    // Tables of more than 32 rows keep a second word of instantiation bits.
+    bool two_words = ecma_builtin_table_row_count(id) > 32;
+    size_t ext = sizeof(ecma_built_in_props_t) + (two_words ? sizeof(uint32_t) : 0);
     switch (row->kind) {
     case PRV_KIND_ARRAY: {
         obj = ecma_create_object(proto, sizeof(ecma_array_object_t) + ext, ECMA_OBJECT_TYPE_ARRAY);
@@ -154,9 +159,10 @@ ecma_object_t *prv_instantiate(uint8_t id) {
     if (!row->extensible) ecma_set_object_extensible(obj, false);
     ecma_built_in_props_t *props = ecma_get_built_in_props(obj);
     props->id = id;
-    props->length_and_bitset_size = 0;
+    props->length_and_bitset_size = two_words ? (uint8_t)(1u << ECMA_BUILT_IN_BITSET_SHIFT) : 0;
     props->routine_id = id;
     props->instantiated_bitset[0] = 0;
+    if (two_words) props->instantiated_bitset[1] = 0;
     ctx->builtin_objects[id] = obj; // the slot owns the creation reference
     return obj;
 }
@@ -192,28 +198,128 @@ bool ecma_builtin_function_is_routine(ecma_object_t *obj) {
     return ecma_get_built_in_props(obj)->routine_id >= ECMA_BUILTIN_ROUTINE_ID_START;
 }
 
+namespace {
+
+ecma_object_t *prv_new_routine(uint8_t owner, uint16_t routine_id, uint8_t length) {
+    ecma_object_t *proto = ecma_builtin_get(ECMA_BUILTIN_ID_FUNCTION_PROTOTYPE);
+    ecma_object_t *obj = ecma_create_object(
+        proto, sizeof(ecma_object_t) + sizeof(ecma_built_in_props_t), ECMA_OBJECT_TYPE_FUNCTION);
+    ecma_deref_object(proto);
+    ecma_set_object_is_builtin(obj);
+    ecma_built_in_props_t *props = ecma_get_built_in_props(obj);
+    props->id = owner;
+    props->length_and_bitset_size = (uint8_t)(length & 0x1f);
+    props->routine_id = routine_id;
+    props->instantiated_bitset[0] = 0;
+    return obj;
+}
+
+inline bool prv_bit_is_set(ecma_built_in_props_t *props, uint32_t row) {
+    return (props->instantiated_bitset[row >> 5] >> (row & 31)) & 1u;
+}
+
+inline void prv_set_bit(ecma_built_in_props_t *props, uint32_t row) {
+    props->instantiated_bitset[row >> 5] |= 1u << (row & 31);
+}
+
+} // namespace
+
 ecma_property_t *ecma_builtin_try_to_instantiate_property(ecma_object_t *obj,
                                                           ecma_string_t *name_p) {
     ecma_built_in_props_t *props = ecma_get_built_in_props(obj);
     if (props->routine_id >= ECMA_BUILTIN_ROUTINE_ID_START) {
         // A routine knows only its length.
         if (!ecma_string_is_length(name_p)) return nullptr;
+        if (props->instantiated_bitset[0] & 1u) return nullptr;
+        props->instantiated_bitset[0] |= 1u;
         ecma_property_t *prop;
         ecma_value_t *value_p = ecma_create_named_data_property(obj, name_p, 0, &prop);
         *value_p = ecma_make_integer_value(props->length_and_bitset_size & 0x1f);
         return prop;
     }
-    // The per-object property tables arrive with the built-in families.
-    return nullptr;
+    lit_magic_string_id_t magic = ecma_get_string_magic(name_p);
+    if (magic == LIT_MAGIC_STRING__NONE) return nullptr;
+    const builtin_prop_row *rows = builtin_catalogue_tables[props->id];
+    uint32_t row = 0;
+    for (; rows[row].name != LIT_MAGIC_STRING__NONE; row++) {
+        if (rows[row].name == magic) break;
+    }
+    if (rows[row].name == LIT_MAGIC_STRING__NONE) return nullptr;
+    // A built-in property that was deleted stays deleted.
+    if (prv_bit_is_set(props, row)) return nullptr;
+    prv_set_bit(props, row);
+    const builtin_prop_row *r = &rows[row];
+    ecma_property_t *prop;
+    if (r->kind == BUILTIN_ROW_ACCESSOR || r->kind == BUILTIN_ROW_GETTER) {
+        uint16_t getter_id = r->kind == BUILTIN_ROW_ACCESSOR ? (uint16_t)(r->value >> 8) : r->value;
+        ecma_object_t *getter = prv_new_routine(props->id, getter_id, 0);
+        ecma_object_t *setter = nullptr;
+        if (r->kind == BUILTIN_ROW_ACCESSOR)
+            setter = prv_new_routine(props->id, (uint16_t)(r->value & 0xff), 1);
+        ecma_create_named_accessor_property(obj, name_p, getter, setter, r->attributes, &prop);
+        ecma_deref_object(getter);
+        if (setter != nullptr) ecma_deref_object(setter);
+        return prop;
+    }
+    ecma_value_t *value_p = ecma_create_named_data_property(obj, name_p, r->attributes, &prop);
+    switch (r->kind) {
+    case BUILTIN_ROW_SIMPLE:
+        *value_p = r->value;
+        break;
+    case BUILTIN_ROW_NUMBER:
+        if (r->value < 256)
+            *value_p = ecma_make_integer_value(r->value);
+        else if (r->value == BUILTIN_NUMBER_NAN)
+            *value_p = ecma_make_nan_value();
+        else
+            *value_p = ecma_make_number_value(builtin_number_constant(r->value));
+        break;
+    case BUILTIN_ROW_STRING:
+        *value_p = ecma_make_magic_string_value(r->value);
+        break;
+    case BUILTIN_ROW_OBJECT: {
+        ecma_object_t *target = ecma_builtin_get((ecma_builtin_id_t)r->value);
+        *value_p = ecma_make_object_value(target);
+        ecma_deref_object(target);
+        break;
+    }
+    default: { // routine
+        ecma_object_t *routine =
+            prv_new_routine(props->id, (uint16_t)(r->value >> 4), (uint8_t)(r->value & 0xf));
+        *value_p = ecma_make_object_value(routine);
+        ecma_deref_object(routine);
+        break;
+    }
+    }
+    return prop;
+}
+
+void ecma_builtin_list_lazy_names(ecma_object_t *obj, ecma_collection_header_t *out) {
+    ecma_built_in_props_t *props = ecma_get_built_in_props(obj);
+    if (props->routine_id >= ECMA_BUILTIN_ROUTINE_ID_START) {
+        if (!(props->instantiated_bitset[0] & 1u))
+            ecma_append_to_values_collection(
+                out, ecma_make_magic_string_value(LIT_MAGIC_STRING_length), 0);
+        return;
+    }
+    const builtin_prop_row *rows = builtin_catalogue_tables[props->id];
+    for (uint32_t row = 0; rows[row].name != LIT_MAGIC_STRING__NONE; row++) {
+        // Rows already created are listed with the object's own properties.
+        if (!prv_bit_is_set(props, row))
+            ecma_append_to_values_collection(out, ecma_make_magic_string_value(rows[row].name), 0);
+    }
 }
 
 ecma_value_t ecma_builtin_dispatch_call(ecma_object_t *obj, ecma_value_t this_arg,
                                         const ecma_value_t *args, uint32_t count) {
-    (void)this_arg;
-    (void)args;
-    (void)count;
     ecma_built_in_props_t *props = ecma_get_built_in_props(obj);
-    if (props->routine_id == ECMA_BUILTIN_ID_FUNCTION_PROTOTYPE) return ECMA_VALUE_UNDEFINED;
-    // The other handlers and dispatchers come with their families; nothing can reach them yet.
-    quoll_fatal(ERR_FAILED_INTERNAL_ASSERTION);
+    if (props->routine_id < ECMA_BUILTIN_ROUTINE_ID_START)
+        return builtin_call_handlers[props->routine_id](args, count);
+    return builtin_routine_dispatchers[props->id](props->routine_id, this_arg, args, count);
+}
+
+ecma_value_t ecma_builtin_dispatch_construct(ecma_object_t *obj, const ecma_value_t *args,
+                                             uint32_t count) {
+    ecma_built_in_props_t *props = ecma_get_built_in_props(obj);
+    return builtin_construct_handlers[props->routine_id](args, count);
 }

@@ -62,3 +62,10 @@ ecma_property_t *ecma_builtin_try_to_instantiate_property(ecma_object_t *obj,
                                                           ecma_string_t *name_p);
 ecma_value_t ecma_builtin_dispatch_call(ecma_object_t *obj, ecma_value_t this_arg,
                                         const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_dispatch_construct(ecma_object_t *obj, const ecma_value_t *args,
+                                             uint32_t count);
+struct ecma_collection_header_t;
+// Appends the names of the table rows not yet created (a routine: "length").
+void ecma_builtin_list_lazy_names(ecma_object_t *obj, ecma_collection_header_t *out);
+// The number of rows of a built-in's property table.
+uint32_t ecma_builtin_table_row_count(uint32_t id);

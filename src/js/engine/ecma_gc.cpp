@@ -5,10 +5,18 @@
 // counted; the collector follows them.
 #include "js/engine/ecma_gc.h"
 
+#include "js/engine/ecma_arraybuffer.h"
+#include "js/engine/ecma_bytecode.h"
+#include "js/engine/ecma_error.h"
+#include "js/engine/ecma_map.h"
 #include "js/engine/ecma_object.h"
+#include "js/engine/ecma_op_function.h"
 #include "js/engine/ecma_property_hashmap.h"
 #include "js/engine/ecma_string.h"
+#include "js/engine/ecma_typedarray.h"
 #include "js/engine/qmem_heap.h"
+#include "js/engine/re_compiler.h"
+#include "js/engine/re_object.h"
 
 namespace {
 
@@ -68,8 +76,45 @@ void prv_mark_object(ecma_object_t *obj) {
         return;
     }
     prv_set_visited(ecma_get_object_prototype(obj));
-    // Kinds that hold further objects outside their properties (maps, promises, script,
-    // bound and arrow functions, typed arrays, arguments) add them here as they are built.
+    // Kinds that hold further objects outside their properties (maps, promises, typed arrays)
+    // add them here as they are built.
+    switch (ecma_get_object_type(obj)) {
+    case ECMA_OBJECT_TYPE_FUNCTION:
+        if (!ecma_get_object_is_builtin(obj))
+            prv_set_visited(
+                qmem_get_pointer<ecma_object_t>(((ecma_script_function_t *)obj)->scope_cp));
+        break;
+    case ECMA_OBJECT_TYPE_ARROW_FUNCTION: {
+        ecma_arrow_function_t *arrow = (ecma_arrow_function_t *)obj;
+        prv_set_visited(qmem_get_pointer<ecma_object_t>(arrow->scope_cp));
+        prv_mark_value(arrow->this_binding);
+        break;
+    }
+    case ECMA_OBJECT_TYPE_BOUND_FUNCTION: {
+        ecma_bound_function_t *bound = (ecma_bound_function_t *)obj;
+        prv_set_visited(qmem_get_pointer<ecma_object_t>(bound->target_cp));
+        prv_mark_value(bound->bound_this);
+        ecma_value_t *args = (ecma_value_t *)(bound + 1);
+        for (uint32_t i = 0; i < bound->args_count; i++) prv_mark_value(args[i]);
+        break;
+    }
+    case ECMA_OBJECT_TYPE_PSEUDO_ARRAY:
+        // A typed array holds its ArrayBuffer without a reference, mapped arguments their
+        // function environment.
+        if (ecma_object_is_typedarray(obj))
+            prv_mark_value(((ecma_typedarray_object_t *)obj)->buffer);
+        else if (ecma_op_is_mapped_arguments(obj))
+            prv_set_visited(ecma_op_arguments_environment(obj));
+        break;
+    case ECMA_OBJECT_TYPE_CLASS:
+        // A Map holds its keys and values without references.
+        if (((ecma_class_object_t *)obj)->class_id == LIT_MAGIC_STRING_Map)
+            ecma_op_map_visit_values(obj, prv_mark_value);
+        prv_mark_value(((ecma_class_object_t *)obj)->value);
+        break;
+    default:
+        break;
+    }
     prv_mark_properties(obj);
 }
 
@@ -96,6 +141,12 @@ void prv_free_properties(ecma_object_t *obj) {
 void prv_free_object(ecma_object_t *obj) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     bool is_env = ecma_is_lexical_environment(obj);
+    if (!is_env && ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_CLASS &&
+        ((ecma_class_object_t *)obj)->class_id == LIT_MAGIC_STRING_Error) {
+        ecma_value_t *backtrace_p = ecma_get_named_data_property(
+            obj, ecma_get_magic_string(LIT_INTERNAL_MAGIC_STRING_ERROR_BACKTRACE));
+        if (backtrace_p != nullptr) ecma_error_free_backtrace(backtrace_p);
+    }
     if (!is_env || ecma_get_lex_env_type(obj) == ECMA_LEXICAL_ENVIRONMENT_DECLARATIVE)
         prv_free_properties(obj);
     ctx->ecma_gc_objects_number--;
@@ -109,11 +160,47 @@ void prv_free_object(ecma_object_t *obj) {
         case LIT_MAGIC_STRING_Date:
             ecma_free_value(cls->value);
             break;
+        case LIT_MAGIC_STRING_Map:
+            ecma_op_map_free_entries(obj);
+            break;
+        case LIT_MAGIC_STRING_RegExp:
+            ecma_regexp_free_bytecode(obj);
+            break;
+        case LIT_MAGIC_STRING_ArrayBuffer:
+            ecma_arraybuffer_free_storage(obj);
+            break;
         default:
             break;
         }
     }
 
+    if (!is_env) {
+        switch (ecma_get_object_type(obj)) {
+        case ECMA_OBJECT_TYPE_FUNCTION:
+            if (!ecma_get_object_is_builtin(obj))
+                ecma_bytecode_deref(
+                    (ecma_compiled_code_t *)((ecma_script_function_t *)obj)->code_p);
+            break;
+        case ECMA_OBJECT_TYPE_ARROW_FUNCTION: {
+            ecma_arrow_function_t *arrow = (ecma_arrow_function_t *)obj;
+            ecma_free_value_if_not_object(arrow->this_binding);
+            ecma_bytecode_deref((ecma_compiled_code_t *)arrow->code_p);
+            break;
+        }
+        case ECMA_OBJECT_TYPE_PSEUDO_ARRAY:
+            if (ecma_op_is_mapped_arguments(obj)) ecma_op_arguments_free_names(obj);
+            break;
+        case ECMA_OBJECT_TYPE_BOUND_FUNCTION: {
+            ecma_bound_function_t *bound = (ecma_bound_function_t *)obj;
+            ecma_free_value_if_not_object(bound->bound_this);
+            ecma_value_t *args = (ecma_value_t *)(bound + 1);
+            for (uint32_t i = 0; i < bound->args_count; i++) ecma_free_value_if_not_object(args[i]);
+            break;
+        }
+        default:
+            break;
+        }
+    }
     size_t size = is_env ? 0 : ecma_object_get_size(obj);
     if (size == 0)
         qmem_free_pool_chunk(obj, QMEM_STATS_OBJECT);
@@ -216,7 +303,8 @@ void ecma_gc_run(qmem_free_unused_memory_severity_t severity) {
         for (ecma_object_t *obj = black; obj != nullptr; obj = prv_next(obj)) prv_drop_hashmap(obj);
     }
     ctx->ecma_gc_objects_p = black;
-    // Compiled regular expressions held only by the cache are released here once they exist.
+    // Compiled regular expressions that only the cache still holds are released.
+    re_cache_gc();
 }
 
 void ecma_free_unused_memory(qmem_free_unused_memory_severity_t severity) {

@@ -62,6 +62,16 @@ struct quoll_context_t {
     uint8_t re_cache_idx;
     ecma_job_t *job_queue_head_p;
     ecma_job_t *job_queue_tail_p;
+    // Nesting of interpreter runs and native calls, and the native stack address at the
+    // outermost one: both bound how deep scripts may recurse through native code.
+    uint32_t vm_call_depth;
+    uintptr_t vm_stack_base;
+    // The function object whose code the next interpreter run starts (a named function
+    // expression binds its own name to it).
+    ecma_object_t *vm_callee_p;
+    // Backward jumps and calls the interpreter may still make before it aborts the run; 0 is
+    // no limit. A host that must bound a script's running time sets it.
+    uint32_t vm_exec_budget;
     qmem_heap_stats_t qmem_heap_stats;
     uint8_t qmem_alloc_end_map[QMEM_ALLOC_END_MAP_SIZE];
 };
@@ -144,6 +154,46 @@ struct ecma_external_function_t {
     quoll_external_handler_t handler;
 };
 
+struct ecma_compiled_code_t;
+
+// Script functions: the scope they close over and their compiled code (one reference held).
+struct ecma_script_function_t {
+    ecma_object_t header;
+    qmem_cpointer_t scope_cp;
+    uint16_t unused[3];
+    const ecma_compiled_code_t *code_p;
+};
+
+// Arrow functions: the captured this (a copy), then as script functions.
+struct ecma_arrow_function_t {
+    ecma_object_t header;
+    ecma_value_t this_binding;
+    qmem_cpointer_t scope_cp;
+    uint16_t unused;
+    const ecma_compiled_code_t *code_p;
+};
+
+// Bound functions: the target, the bound this, and the bound argument values after the record.
+struct ecma_bound_function_t {
+    ecma_object_t header;
+    qmem_cpointer_t target_cp;
+    uint16_t args_count;
+    ecma_value_t bound_this;
+};
+
+// Mapped arguments objects (pseudo-array sub-kind 0): the function environment whose bindings
+// the mapped indices read and write, and the parameter name per index (a string with one
+// reference, or empty once unmapped) after the record.
+struct ecma_mapped_arguments_t {
+    ecma_object_t header;
+    uint8_t pseudo_array_type; // 0
+    uint8_t unused;
+    uint16_t mapped_count;
+    qmem_cpointer_t lex_env_cp;
+    uint16_t unused2;
+};
+constexpr uint8_t ECMA_PSEUDO_ARRAY_ARGUMENTS = 0;
+
 // ---- Properties ----
 
 // Property pair: two slots sharing one 16-byte record.
@@ -185,6 +235,7 @@ enum : uint8_t {
 enum : uint16_t {
     LIT_INTERNAL_MAGIC_STRING_PROMISE_RESOLVE = 256,
     LIT_INTERNAL_MAGIC_STRING_PROMISE_REJECT = 257,
+    LIT_INTERNAL_MAGIC_STRING_CLASS_THIS_BINDING = 260,
     LIT_INTERNAL_MAGIC_STRING_ERROR_BACKTRACE = 267,
     LIT_INTERNAL_MAGIC_STRING_DELETED = 268,
     LIT_INTERNAL_MAGIC_STRING_NATIVE_POINTER = 269,

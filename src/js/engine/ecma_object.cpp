@@ -1,6 +1,9 @@
 // Objects, lexical environments, property pairs and property descriptors.
 #include "js/engine/ecma_object.h"
 
+#include "js/engine/ecma_op_function.h"
+#include "js/engine/ecma_typedarray.h"
+
 #include "js/engine/ecma_gc.h"
 #include "js/engine/ecma_property_hashmap.h"
 #include "js/engine/ecma_string.h"
@@ -40,6 +43,11 @@ ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t *name_p,
     } else {
         pair = (ecma_property_pair_t *)qmem_alloc_block(sizeof(ecma_property_pair_t),
                                                         QMEM_STATS_PROPERTY);
+        // The allocation may have run a collection, which drops property hashmaps: the list
+        // head is read again.
+        list = ecma_get_property_list(obj);
+        has_hashmap = ecma_property_list_has_hashmap(list);
+        first = has_hashmap ? prv_next(list) : list;
         prv_mark_free(pair, 0);
         pair->next_property_cp = qmem_compress_pointer(first);
         index = 1;
@@ -131,6 +139,22 @@ size_t ecma_object_get_size(ecma_object_t *obj) {
     case ECMA_OBJECT_TYPE_EXTERNAL_FUNCTION:
         base = sizeof(ecma_external_function_t);
         break;
+    case ECMA_OBJECT_TYPE_PSEUDO_ARRAY:
+        base = ecma_object_is_typedarray(obj)     ? ecma_typedarray_object_size(obj)
+               : ecma_op_is_mapped_arguments(obj) ? ecma_op_arguments_object_size(obj)
+                                                  : ECMA_OBJECT_HEADER_SIZE;
+        break;
+    case ECMA_OBJECT_TYPE_FUNCTION:
+        base = ecma_get_object_is_builtin(obj) ? ECMA_OBJECT_HEADER_SIZE
+                                               : sizeof(ecma_script_function_t);
+        break;
+    case ECMA_OBJECT_TYPE_ARROW_FUNCTION:
+        base = sizeof(ecma_arrow_function_t);
+        break;
+    case ECMA_OBJECT_TYPE_BOUND_FUNCTION:
+        base = sizeof(ecma_bound_function_t) +
+               ((ecma_bound_function_t *)obj)->args_count * sizeof(ecma_value_t);
+        break;
     default:
         base = ECMA_OBJECT_HEADER_SIZE;
         break;
@@ -191,7 +215,13 @@ ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *nam
     uint16_t payload = direct ? (uint16_t)ecma_get_direct_string_value(name_p) : 0;
     uint32_t pairs_walked = 0;
     ecma_property_t *found = nullptr;
-    for (ecma_property_header_t *p = list; p != nullptr; p = prv_next(p)) {
+    // The heap base is read once for the whole walk instead of once per compressed pointer.
+    uint8_t *heap_p = QUOLL_CONTEXT(heap_p);
+    for (ecma_property_header_t *p = list; p != nullptr;
+         p = p->next_property_cp == 0
+                 ? nullptr
+                 : (ecma_property_header_t *)(heap_p + ((size_t)p->next_property_cp
+                                                        << QMEM_ALIGNMENT_LOG))) {
         pairs_walked++;
         ecma_property_pair_t *pair = (ecma_property_pair_t *)p;
         for (uint32_t i = 0; i < 2; i++) {
@@ -204,8 +234,13 @@ ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *nam
                     break;
                 }
             } else if ((type >> ECMA_PROPERTY_NAME_TYPE_SHIFT) == ECMA_DIRECT_STRING_PTR) {
-                ecma_string_t *prop_name = qmem_get_pointer<ecma_string_t>(pair->names_cp[i]);
-                if (ecma_compare_ecma_non_direct_strings(prop_name, name_p)) {
+                ecma_string_t *prop_name =
+                    (ecma_string_t *)(heap_p + ((size_t)pair->names_cp[i] << QMEM_ALIGNMENT_LOG));
+                // Names from the literal storage are shared records: most hits are the same
+                // record, and a different hash rules a name out without comparing text.
+                if (prop_name == name_p ||
+                    (prop_name->hash == name_p->hash &&
+                     ecma_compare_ecma_non_direct_strings(prop_name, name_p))) {
                     found = &pair->types[i];
                     break;
                 }

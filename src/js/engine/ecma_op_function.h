@@ -1,15 +1,80 @@
-// Function objects: the callable test, native (external) functions and [[Call]].
+// Function objects: creation, [[Call]], [[Construct]], [[HasInstance]] and arguments objects.
 #pragma once
 
+#include "js/engine/ecma_bytecode.h"
 #include "js/engine/ecma_globals.h"
 
 bool ecma_op_object_is_callable(ecma_object_t *obj);
 bool ecma_op_is_callable(ecma_value_t value);
 bool ecma_is_constructor(ecma_value_t value);
+bool ecma_op_function_has_bytecode_kind(ecma_object_type_t kind);
+
 ecma_object_t *ecma_op_create_external_function_object(quoll_external_handler_t handler);
+// A script function closing over the scope; the record gains one reference.
+ecma_object_t *ecma_op_create_function_object(ecma_object_t *scope_p,
+                                              const ecma_compiled_code_t *code_p);
+// An arrow function closing over the scope and a copy of the this value.
+ecma_object_t *ecma_op_create_arrow_function_object(ecma_object_t *scope_p,
+                                                    const ecma_compiled_code_t *code_p,
+                                                    ecma_value_t this_binding);
+// A bound function: the target, the bound this and the bound arguments (copied).
+ecma_object_t *ecma_op_create_bound_function_object(ecma_object_t *target_p,
+                                                    ecma_value_t bound_this,
+                                                    const ecma_value_t *args, uint32_t count);
+const ecma_compiled_code_t *ecma_op_function_get_compiled_code(ecma_object_t *func_obj);
+ecma_object_t *ecma_op_function_get_scope(ecma_object_t *func_obj);
+
 // [[Call]]: the result, or the error marker with the exception pending.
 ecma_value_t ecma_op_function_call(ecma_object_t *func_obj, ecma_value_t this_arg,
                                    const ecma_value_t *args, uint32_t count);
+// [[Construct]]; an undefined receiver means a plain new, otherwise the this being built.
+ecma_value_t ecma_op_function_construct(ecma_object_t *func_obj, ecma_value_t this_arg,
+                                        const ecma_value_t *args, uint32_t count);
 ecma_value_t ecma_op_function_has_instance(ecma_object_t *func_obj, ecma_value_t value);
+
+ecma_property_t *ecma_op_function_try_to_lazy_instantiate_property(ecma_object_t *obj,
+                                                                   ecma_string_t *name_p);
 ecma_property_t *ecma_op_external_function_try_to_lazy_instantiate_property(ecma_object_t *obj,
                                                                             ecma_string_t *name_p);
+ecma_property_t *ecma_op_bound_function_try_to_lazy_instantiate_property(ecma_object_t *obj,
+                                                                         ecma_string_t *name_p);
+// The resource name of a script function's code, set by the host (a new engine string).
+ecma_string_t *ecma_op_function_set_resource_name(ecma_object_t *func_obj, const uint8_t *name_p,
+                                                  uint32_t length);
+ecma_string_t *ecma_op_function_get_resource_name(ecma_object_t *func_obj);
+// The formal parameter count a script or arrow function answers as its "length".
+uint32_t ecma_op_function_formal_count(ecma_object_t *obj);
+
+// Binds the arguments object of a call in its function environment.
+void ecma_op_create_arguments_object(ecma_object_t *func_obj, ecma_object_t *env_p,
+                                     const ecma_value_t *args, uint32_t count,
+                                     const ecma_compiled_code_t *code_p);
+
+// Mapped arguments: whether an object is one, the environment binding a mapped index reads
+// and writes (null when the name is not mapped), and unmapping an index.
+bool ecma_op_is_mapped_arguments(ecma_object_t *obj);
+ecma_value_t *ecma_op_arguments_binding(ecma_object_t *obj, ecma_string_t *name_p,
+                                        uint32_t *index_p);
+void ecma_op_arguments_unmap(ecma_object_t *obj, uint32_t index);
+size_t ecma_op_arguments_object_size(ecma_object_t *obj);
+// The collector's part: the environment is marked, the names released.
+ecma_object_t *ecma_op_arguments_environment(ecma_object_t *obj);
+void ecma_op_arguments_free_names(ecma_object_t *obj);
+
+// The placeholder constructor of a class without a parent and without its own constructor.
+quoll_value_t ecma_op_implicit_constructor_handler(const quoll_value_t function_obj,
+                                                   const quoll_value_t this_val,
+                                                   const quoll_value_t args_p[],
+                                                   const uint32_t args_count);
+
+// Class-constructor this binding, kept in the constructor's function environment.
+bool ecma_op_class_this_binding_is_bound(ecma_object_t *env_p);
+ecma_value_t ecma_op_class_this_binding_get(ecma_object_t *env_p);
+void ecma_op_class_this_binding_set(ecma_object_t *env_p, ecma_value_t this_value, bool bound);
+// The parent class: the bound object of the nearest super-class environment, or null.
+ecma_object_t *ecma_op_class_find_parent(ecma_object_t *env_p);
+void ecma_op_set_prototype_from(ecma_object_t *obj, ecma_object_t *source_p);
+
+// Native recursion bound: every nested run of script or native code enters and leaves here.
+bool ecma_op_enter_native_call(void);
+void ecma_op_leave_native_call(void);

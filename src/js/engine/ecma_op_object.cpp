@@ -2,12 +2,14 @@
 #include "js/engine/ecma_op_object.h"
 
 #include "js/engine/ecma_builtin.h"
+#include "js/engine/ecma_collection.h"
 #include "js/engine/ecma_error.h"
 #include "js/engine/ecma_gc.h"
 #include "js/engine/ecma_object.h"
 #include "js/engine/ecma_op_array.h"
 #include "js/engine/ecma_op_conversion.h"
 #include "js/engine/ecma_op_function.h"
+#include "js/engine/ecma_property_hashmap.h"
 #include "js/engine/ecma_string.h"
 
 namespace {
@@ -110,6 +112,16 @@ ecma_property_t ecma_op_object_get_own_property(ecma_object_t *obj, ecma_string_
         }
     }
 
+    bool is_script_function =
+        (type == ECMA_OBJECT_TYPE_FUNCTION && !ecma_get_object_is_builtin(obj)) ||
+        type == ECMA_OBJECT_TYPE_ARROW_FUNCTION;
+    if (is_script_function && ecma_string_is_length(name_p)) {
+        // A script function's length is never stored: it is its formal parameter count.
+        if (ref_p != nullptr && (options & ECMA_PROPERTY_GET_VALUE))
+            ref_p->virtual_value = ecma_make_uint32_value(ecma_op_function_formal_count(obj));
+        return ECMA_PROPERTY_TYPE_VIRTUAL;
+    }
+
     ecma_property_t *prop = ecma_find_named_property(obj, name_p);
     if (prop == nullptr) {
         // Properties that exist before they are first looked up are created now.
@@ -117,7 +129,18 @@ ecma_property_t ecma_op_object_get_own_property(ecma_object_t *obj, ecma_string_
             prop = ecma_builtin_try_to_instantiate_property(obj, name_p);
         else if (type == ECMA_OBJECT_TYPE_EXTERNAL_FUNCTION)
             prop = ecma_op_external_function_try_to_lazy_instantiate_property(obj, name_p);
+        else if (is_script_function)
+            prop = ecma_op_function_try_to_lazy_instantiate_property(obj, name_p);
+        else if (type == ECMA_OBJECT_TYPE_BOUND_FUNCTION)
+            prop = ecma_op_bound_function_try_to_lazy_instantiate_property(obj, name_p);
         if (prop == nullptr) return 0;
+    }
+    if (type == ECMA_OBJECT_TYPE_PSEUDO_ARRAY && ecma_op_is_mapped_arguments(obj) &&
+        ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA) {
+        // A mapped index reads its parameter's binding.
+        ecma_value_t *binding_p = ecma_op_arguments_binding(obj, name_p, nullptr);
+        if (binding_p != nullptr)
+            ecma_named_data_property_assign_value(obj, ecma_property_value_ptr(prop), *binding_p);
     }
     if (ref_p != nullptr) {
         ref_p->value_p = ecma_property_value_ptr(prop);
@@ -190,10 +213,16 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
     ecma_property_t own = ecma_op_object_get_own_property(obj, name_p, &ref, 0);
     if (own != 0 && own != ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) {
         switch (ecma_property_get_type(own)) {
-        case ECMA_PROPERTY_TYPE_NAMEDDATA:
+        case ECMA_PROPERTY_TYPE_NAMEDDATA: {
             if (!ecma_is_property_writable(own)) return ecma_reject(is_throw);
             ecma_named_data_property_assign_value(obj, ref.value_p, value);
+            if (type == ECMA_OBJECT_TYPE_PSEUDO_ARRAY && ecma_op_is_mapped_arguments(obj)) {
+                // A mapped index writes its parameter's binding too.
+                ecma_value_t *binding_p = ecma_op_arguments_binding(obj, name_p, nullptr);
+                if (binding_p != nullptr) ecma_value_assign_value(binding_p, value);
+            }
             return ECMA_VALUE_TRUE;
+        }
         case ECMA_PROPERTY_TYPE_NAMEDACCESSOR: {
             ecma_object_t *setter = ecma_get_named_accessor_property_setter(ref.value_p);
             if (setter == nullptr) return ecma_reject(is_throw);
@@ -258,7 +287,13 @@ ecma_value_t ecma_op_general_object_delete(ecma_object_t *obj, ecma_string_t *na
 }
 
 ecma_value_t ecma_op_object_delete(ecma_object_t *obj, ecma_string_t *name_p, bool is_throw) {
-    // Arguments objects add their parameter mapping here when they are built.
+    if (ecma_op_is_mapped_arguments(obj)) {
+        uint32_t index = 0;
+        bool mapped = ecma_op_arguments_binding(obj, name_p, &index) != nullptr;
+        ecma_value_t result = ecma_op_general_object_delete(obj, name_p, is_throw);
+        if (mapped && ecma_is_value_true(result)) ecma_op_arguments_unmap(obj, index);
+        return result;
+    }
     return ecma_op_general_object_delete(obj, name_p, is_throw);
 }
 
@@ -393,6 +428,26 @@ ecma_value_t ecma_op_object_define_own_property(ecma_object_t *obj, ecma_string_
                                                 bool is_throw) {
     if (ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_ARRAY)
         return ecma_op_array_object_define_own_property(obj, name_p, desc_p, is_throw);
+    if (ecma_op_is_mapped_arguments(obj)) {
+        uint32_t index = 0;
+        ecma_value_t *binding_p = ecma_op_arguments_binding(obj, name_p, &index);
+        ecma_value_t result =
+            ecma_op_general_object_define_own_property(obj, name_p, desc_p, is_throw);
+        if (binding_p == nullptr || ecma_is_value_error(result) || !ecma_is_value_true(result))
+            return result;
+        // ES5.1 10.6 [[DefineOwnProperty]]: an accessor unmaps; a value goes to the binding;
+        // writable false unmaps after that.
+        if (desc_p->flags & (ECMA_PROP_IS_GET_DEFINED | ECMA_PROP_IS_SET_DEFINED)) {
+            ecma_op_arguments_unmap(obj, index);
+        } else {
+            if (desc_p->flags & ECMA_PROP_IS_VALUE_DEFINED)
+                ecma_value_assign_value(binding_p, desc_p->value);
+            if ((desc_p->flags & ECMA_PROP_IS_WRITABLE_DEFINED) &&
+                !(desc_p->flags & ECMA_PROP_IS_WRITABLE))
+                ecma_op_arguments_unmap(obj, index);
+        }
+        return result;
+    }
     return ecma_op_general_object_define_own_property(obj, name_p, desc_p, is_throw);
 }
 
@@ -489,4 +544,94 @@ ecma_value_t ecma_op_create_object_object_arg(ecma_value_t value) {
     if (ecma_is_value_undefined(value) || ecma_is_value_null(value))
         return ecma_make_object_value(ecma_op_create_object_object_noarg());
     return ecma_op_to_object(value);
+}
+
+namespace {
+
+// Appends an object's own property names in creation order (virtual names first).
+void prv_append_own_names(ecma_object_t *obj, ecma_collection_header_t *out, bool enumerable_only,
+                          ecma_collection_header_t *seen) {
+    ecma_object_type_t type = ecma_get_object_type(obj);
+    auto add = [&](ecma_string_t *name_p, bool enumerable) {
+        // A name already met lower in the chain hides this one, enumerable or not.
+        if (seen != nullptr) {
+            for (ecma_value_t *item = ecma_collection_iterator_init(seen); item != nullptr;
+                 item = ecma_collection_iterator_next(item)) {
+                if (ecma_compare_ecma_strings(ecma_get_string_from_value(*item), name_p)) {
+                    ecma_deref_ecma_string(name_p);
+                    return;
+                }
+            }
+            ecma_append_to_values_collection(seen, ecma_make_string_value(name_p), 0);
+        }
+        if (!enumerable_only || enumerable)
+            ecma_append_to_values_collection(out, ecma_make_string_value(name_p), 0);
+        ecma_deref_ecma_string(name_p);
+    };
+    if (type == ECMA_OBJECT_TYPE_CLASS &&
+        ((ecma_class_object_t *)obj)->class_id == LIT_MAGIC_STRING_String) {
+        ecma_string_t *str = ecma_get_string_from_value(((ecma_class_object_t *)obj)->value);
+        uint32_t length = ecma_string_get_length(str);
+        for (uint32_t i = 0; i < length; i++) add(ecma_new_ecma_string_from_uint32(i), true);
+        add(ecma_get_magic_string(LIT_MAGIC_STRING_length), false);
+    }
+    if (type == ECMA_OBJECT_TYPE_ARRAY) add(ecma_get_magic_string(LIT_MAGIC_STRING_length), false);
+
+    // Pairs are prepended and a pair fills slot 1 before slot 0: reverse the list walk.
+    ecma_collection_header_t *own = ecma_new_values_collection();
+    ecma_property_header_t *p = ecma_get_property_list(obj);
+    if (p != nullptr && ecma_property_list_has_hashmap(p))
+        p = qmem_get_pointer<ecma_property_header_t>(p->next_property_cp);
+    for (; p != nullptr; p = qmem_get_pointer<ecma_property_header_t>(p->next_property_cp)) {
+        ecma_property_pair_t *pair = (ecma_property_pair_t *)p;
+        for (uint32_t i = 0; i < 2; i++) {
+            uint8_t prop = pair->types[i];
+            uint8_t kind = ecma_property_get_type(prop);
+            if (kind != ECMA_PROPERTY_TYPE_NAMEDDATA && kind != ECMA_PROPERTY_TYPE_NAMEDACCESSOR)
+                continue;
+            ecma_string_t *name = ecma_string_from_property_name(prop, pair->names_cp[i]);
+            // Hidden internal names are never listed.
+            if (ecma_is_direct_string(name) &&
+                ecma_get_direct_string_type(name) == ECMA_DIRECT_STRING_MAGIC &&
+                ecma_get_direct_string_value(name) >= LIT_NON_INTERNAL_MAGIC_STRING__COUNT) {
+                continue;
+            }
+            ecma_value_t packed = ecma_make_string_value(name);
+            ecma_append_to_values_collection(own, packed, ECMA_COLLECTION_NO_COPY);
+            ecma_append_to_values_collection(
+                own, ecma_make_boolean_value(ecma_is_property_enumerable(prop)), 0);
+        }
+    }
+    uint32_t count = own->item_count;
+    if (count > 0) {
+        ecma_value_t *items = (ecma_value_t *)qmem_heap_alloc_block(count * sizeof(ecma_value_t));
+        uint32_t n = 0;
+        for (ecma_value_t *item = ecma_collection_iterator_init(own); item != nullptr;
+             item = ecma_collection_iterator_next(item))
+            items[n++] = *item;
+        for (uint32_t i = count; i >= 2; i -= 2) {
+            ecma_string_t *name = ecma_get_string_from_value(items[i - 2]);
+            ecma_ref_ecma_string(name);
+            add(name, ecma_is_value_true(items[i - 1]));
+        }
+        qmem_heap_free_block(items, count * sizeof(ecma_value_t));
+    }
+    ecma_free_values_collection(own, 0);
+}
+
+} // namespace
+
+ecma_collection_header_t *ecma_op_object_get_property_names(ecma_object_t *obj, uint32_t opts) {
+    ecma_collection_header_t *out = ecma_new_values_collection();
+    if (opts & ECMA_LIST_PROTOTYPE_CHAIN) {
+        ecma_collection_header_t *seen = ecma_new_values_collection();
+        for (uint32_t depth = 0; obj != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
+            prv_append_own_names(obj, out, true, seen);
+            obj = ecma_get_object_prototype(obj);
+        }
+        ecma_free_values_collection(seen, 0);
+        return out;
+    }
+    prv_append_own_names(obj, out, (opts & ECMA_LIST_ENUMERABLE) != 0, nullptr);
+    return out;
 }

@@ -54,6 +54,16 @@ ecma_value_t ecma_op_general_object_define_own_property(ecma_object_t *obj, ecma
                                                         const ecma_property_descriptor_t *desc_p,
                                                         bool is_throw);
 
+// Options of ecma_op_object_get_property_names.
+enum : uint32_t {
+    ECMA_LIST_PROTOTYPE_CHAIN = 1u, // enumerable names of the object and its prototypes
+    ECMA_LIST_ENUMERABLE = 2u,      // own enumerable names only
+};
+struct ecma_collection_header_t;
+// The property names (string values) of an object in creation order; the caller frees the
+// collection.
+ecma_collection_header_t *ecma_op_object_get_property_names(ecma_object_t *obj, uint32_t opts);
+
 // Hints of [[DefaultValue]] and ToPrimitive.
 enum : uint32_t {
     ECMA_PREFERRED_TYPE_NO = 0,

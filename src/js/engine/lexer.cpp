@@ -198,7 +198,20 @@ bool prv_skip_spaces(parser_context_t *context_p) {
                 if (mode == SKIP_SINGLE_LINE_COMMENT) mode = SKIP_SPACES;
                 continue;
             }
+            [[fallthrough]];
+        case 0xe1:
+        case 0xe3: {
+            // The other Unicode space separators: U+1680, U+180E, U+2000 to U+200A, U+202F,
+            // U+205F and U+3000.
+            uint32_t size;
+            uint32_t cp = prv_decode_char(p, end_p, &size);
+            if (cp <= 0xffff && lit_char_is_white_space((ecma_char_t)cp)) {
+                context_p->source_p += size;
+                context_p->column++;
+                continue;
+            }
             break;
+        }
         case 0xef:
             if (p + 2 < end_p && p[1] == 0xbb && p[2] == 0xbf) { // U+FEFF
                 context_p->source_p += 3;
@@ -968,21 +981,21 @@ void lexer_construct_literal_object(parser_context_t *context_p,
     if (!found) {
         if (context_p->literal_count >= PARSER_MAXIMUM_NUMBER_OF_LITERALS)
             parser_raise_error(context_p, PARSER_ERR_LITERAL_LIMIT_REACHED);
-        const uint8_t *text_p = char_p;
-        uint8_t status_flags = LEXER_FLAG_SOURCE_PTR;
+        // The pool entry exists before the decoded copy is made, so that running out of
+        // memory for the copy leaves nothing the error unwinding cannot reach.
+        literal_p = (lexer_literal_t *)parser_list_append(context_p, &context_p->literal_pool);
+        literal_p->u.char_p = char_p;
+        literal_p->prop.length = (uint16_t)length;
+        literal_p->type = literal_type;
+        literal_p->status_flags = LEXER_FLAG_SOURCE_PTR;
+        literal_p->post_class = 0;
         if (decoded) {
             // Decoded text is copied to the heap; plain text stays in the source.
             uint8_t *copy_p = (uint8_t *)parser_malloc(context_p, length);
             memcpy(copy_p, char_p, length);
-            text_p = copy_p;
-            status_flags = 0;
+            literal_p->u.char_p = copy_p;
+            literal_p->status_flags = 0;
         }
-        literal_p = (lexer_literal_t *)parser_list_append(context_p, &context_p->literal_pool);
-        literal_p->u.char_p = text_p;
-        literal_p->prop.length = (uint16_t)length;
-        literal_p->type = literal_type;
-        literal_p->status_flags = status_flags;
-        literal_p->post_class = 0;
         index = context_p->literal_count++;
     }
 

@@ -305,6 +305,40 @@ void prv_parse_template_literal(parser_context_t *context_p) {
 }
 
 // Looks ahead from ( for "( ) =>" or "( ident, ... ) =>"; the lexer position is restored.
+// Looking ahead over "= value" after a parameter name: true when an assignment followed, with
+// the comma or closing parenthesis that ends the value as the current token.
+bool prv_skip_default_value(parser_context_t *context_p) {
+    lexer_next_token(context_p);
+    if (context_p->token.type != LEXER_ASSIGN) return false;
+    uint32_t depth = 0;
+    while (true) {
+        lexer_next_token(context_p);
+        switch (context_p->token.type) {
+        case LEXER_LEFT_PAREN:
+        case LEXER_LEFT_SQUARE:
+        case LEXER_LEFT_BRACE:
+            depth++;
+            break;
+        case LEXER_RIGHT_SQUARE:
+        case LEXER_RIGHT_BRACE:
+            if (depth == 0) return false;
+            depth--;
+            break;
+        case LEXER_RIGHT_PAREN:
+            if (depth == 0) return true;
+            depth--;
+            break;
+        case LEXER_COMMA:
+            if (depth == 0) return true;
+            break;
+        case LEXER_EOS:
+            return false;
+        default:
+            break;
+        }
+    }
+}
+
 bool prv_is_arrow_parameter_list(parser_context_t *context_p) {
     const uint8_t *source_p = context_p->source_p;
     uint32_t line = context_p->line, column = context_p->column;
@@ -322,6 +356,16 @@ bool prv_is_arrow_parameter_list(parser_context_t *context_p) {
                 lexer_next_token(context_p);
                 lexer_next_token(context_p);
                 continue;
+            }
+            if (next == LEXER_EOS && prv_skip_default_value(context_p)) {
+                // A parameter with a default value: after it a comma or the closing parenthesis.
+                if (context_p->token.type == LEXER_COMMA) {
+                    lexer_next_token(context_p);
+                    continue;
+                }
+                result = context_p->token.type == LEXER_RIGHT_PAREN &&
+                         lexer_check_arrow(context_p) == LEXER_ARROW;
+                break;
             }
             if (next == LEXER_RIGHT_PAREN) {
                 lexer_next_token(context_p);
@@ -438,9 +482,11 @@ bool prv_parse_unary_expression(parser_context_t *context_p, size_t *grouping_le
         break;
     case LEXER_KEYW_SUPER: {
         uint32_t status = context_p->status_flags;
+        // Arrow functions inherit the class flags of the code around them, so a super
+        // reference outside any class is refused for them too.
         if ((lexer_check_next_character(context_p, '.') ||
              lexer_check_next_character(context_p, '[')) &&
-            (status & (PARSER_CLASS_HAS_SUPER | PARSER_IS_ARROW_FUNCTION))) {
+            (status & PARSER_CLASS_HAS_SUPER)) {
             uint16_t opcode =
                 (status & PARSER_CLASS_CONSTRUCTOR)       ? CBC_EXT_PUSH_CONSTRUCTOR_SUPER_PROTOTYPE
                 : (status & PARSER_CLASS_STATIC_FUNCTION) ? CBC_EXT_PUSH_SUPER
@@ -874,6 +920,7 @@ void parser_leave_nesting(parser_context_t *context_p) {
 
 void parser_parse_expression(parser_context_t *context_p, uint32_t options) {
     size_t grouping_level = 0;
+    uint64_t comma_groups = 0; // bit n: the group at nesting level n holds a comma
     parser_enter_nesting(context_p);
     parser_stack_push_uint8(context_p, LEXER_EXPRESSION_START);
 
@@ -901,6 +948,14 @@ void parser_parse_expression(parser_context_t *context_p, uint32_t options) {
             if (type == LEXER_RIGHT_PAREN && grouping_level > 0 &&
                 context_p->stack_top_uint8 == LEXER_LEFT_PAREN) {
                 parser_stack_pop_uint8(context_p);
+                // A group ending in a comma expression is a value, not a reference: calling
+                // it is neither a direct eval nor a method call.
+                uint64_t level_bit = 1ull << ((grouping_level - 1) & 63u);
+                if (comma_groups & level_bit) {
+                    parser_push_result(context_p);
+                    parser_flush_cbc(context_p);
+                    comma_groups &= ~level_bit;
+                }
                 grouping_level--;
                 lexer_next_token(context_p);
                 prv_process_postfix(context_p);
@@ -923,6 +978,7 @@ void parser_parse_expression(parser_context_t *context_p, uint32_t options) {
         if (type == LEXER_COMMA && (!(options & PARSE_EXPR_NO_COMMA) || grouping_level > 0)) {
             if (!parser_is_no_result_opcode(context_p->last_cbc_opcode))
                 parser_emit_cbc(context_p, CBC_POP);
+            if (grouping_level > 0) comma_groups |= 1ull << ((grouping_level - 1) & 63u);
             lexer_next_token(context_p);
             continue;
         }

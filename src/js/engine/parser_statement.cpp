@@ -579,6 +579,9 @@ void prv_parse_switch_statement_start(parser_context_t *context_p) {
     parser_stack_iterator_init(context_p, &iterator);
     parser_stack_push(context_p, &loop, sizeof(loop));
     parser_stack_push_uint8(context_p, PARSER_STATEMENT_SWITCH);
+    // The error unwinding starts from the last statement: the pre-scan's case branches must
+    // be reachable from there as soon as they exist.
+    parser_stack_iterator_init(context_p, &context_p->last_statement);
 
     bool default_found = false;
     bool case_pending = false;
@@ -1130,8 +1133,12 @@ void parser_parse_function_arguments(parser_context_t *context_p, uint8_t end_ty
             lexer_construct_literal_object(context_p, &context_p->token.lit_location,
                                            LEXER_IDENT_LITERAL);
             lexer_literal_t *literal_p = context_p->lit_object.literal_p;
-            // Names that strict code refuses are only reported once the body turns strict.
-            if (literal_count == context_p->literal_count || context_p->token.literal_is_reserved ||
+            // Names that strict code refuses are only reported once the body turns strict. A
+            // name is repeated only when an earlier parameter has it: a default value may have
+            // met the name first.
+            bool is_repeated = literal_count == context_p->literal_count &&
+                               (literal_p->status_flags & LEXER_FLAG_FUNCTION_ARGUMENT) != 0;
+            if (is_repeated || context_p->token.literal_is_reserved ||
                 context_p->lit_object.type != LEXER_LITERAL_OBJECT_ANY)
                 context_p->status_flags |= PARSER_HAS_NON_STRICT_ARG;
             if (context_p->lit_object.type == LEXER_LITERAL_OBJECT_ARGUMENTS) {

@@ -204,3 +204,48 @@ quoll_value_t quoll_create_error_from_value(quoll_value_t value, bool take);
 quoll_value_t quoll_create_abort_from_value(quoll_value_t value, bool take);
 quoll_value_t quoll_get_value_from_error(quoll_value_t value, bool release);
 quoll_error_t quoll_get_error_type(quoll_value_t value);
+
+// ---- Scripts ----
+// Parses a script into a function of the global environment (the resource name is not used).
+quoll_value_t quoll_parse(const uint8_t *resource_name_p, size_t resource_name_length,
+                          const uint8_t *source_p, size_t source_size, uint32_t parse_opts);
+// Parses a function body with a comma-separated parameter list (null: none).
+quoll_value_t quoll_parse_function(const uint8_t *resource_name_p, size_t resource_name_length,
+                                   const uint8_t *arg_list_p, size_t arg_list_size,
+                                   const uint8_t *source_p, size_t source_size,
+                                   uint32_t parse_opts);
+// Runs a parsed script as global code: its completion value or an error reference.
+quoll_value_t quoll_run(const quoll_value_t func_val);
+// Indirect eval of the text.
+quoll_value_t quoll_eval(const uint8_t *source_p, size_t source_size, uint32_t parse_opts);
+// Init, parse, run and clean up; true when neither parse nor run gave an error.
+bool quoll_run_simple(const uint8_t *script_source_p, size_t script_source_size, uint32_t flags);
+quoll_value_t quoll_get_backtrace(uint32_t max_depth);
+
+// ---- Objects and functions ----
+quoll_value_t quoll_get_global_object(void);
+quoll_value_t quoll_create_object(void);
+quoll_value_t quoll_create_external_function(quoll_external_handler_t handler);
+quoll_value_t quoll_get_property(const quoll_value_t obj_val, const quoll_value_t prop_name_val);
+// true, or an error reference.
+quoll_value_t quoll_set_property(const quoll_value_t obj_val, const quoll_value_t prop_name_val,
+                                 const quoll_value_t value_to_set);
+quoll_value_t quoll_call_function(const quoll_value_t func_obj_val, const quoll_value_t this_val,
+                                  const quoll_value_t args_p[], uint32_t args_count);
+
+// ---- Frame introspection ----
+// A frame's resource name (cut to 127 bytes) and source position (line 0 without line data).
+typedef struct {
+    char name[128];
+    uint32_t line;
+    uint32_t column;
+} quoll_frame_location_t;
+// Names the script a parsed function came from; functions it creates while running inherit it.
+bool quoll_set_resource_name(const quoll_value_t func_val, const uint8_t *name_p, size_t size);
+// The number of script frames running now.
+uint32_t quoll_get_frame_count(void);
+// The frame at depth (0 the innermost); false past the outermost.
+bool quoll_get_frame_location(uint32_t depth, quoll_frame_location_t *out_p);
+// The frames an error object (or the value of an error reference) recorded when it was made.
+uint32_t quoll_get_error_backtrace(const quoll_value_t error_val, quoll_frame_location_t *frames_p,
+                                   uint32_t max_frames);

@@ -26,10 +26,6 @@ constexpr int64_t kCloseDelayMs = 1000;
 constexpr uint16_t kTypeRefInstance = 0xff00;
 const char kEmpty[] = "";
 
-struct Box {
-    float left, top, right, bottom;
-};
-
 bool prv_percent(int32_t v) {
     return v != kGravuUnset && v != 0x40000000 && (((uint32_t)v >> 16) & 0xfff) != 0;
 }
@@ -88,7 +84,7 @@ void prv_measure_text(svgml *view, const uint8_t *rec, float ref_h, float *width
 }
 
 // The box of an element from the geometry fields of its kind; false for kinds without one.
-bool prv_element_box(svgml *view, const uint8_t *rec, const Resolver &in, Box *box) {
+bool prv_record_box(svgml *view, const uint8_t *rec, const Resolver &in, GravuBox *box) {
     uint32_t code = element_code(rec);
     Resolver r = in;
     uint32_t px = 0, py = 0, pw = 0, ph = 0;
@@ -128,12 +124,12 @@ bool prv_element_box(svgml *view, const uint8_t *rec, const Resolver &in, Box *b
         float radius = std::max(0.0f, rr.axis(svgml_i32(rec, 56), true) -
                                           (length_is_relative(svgml_i32(rec, 56)) ? r.flow_x : 0));
         float cx = r.axis(svgml_i32(rec, 48), true), cy = r.axis(svgml_i32(rec, 52), false);
-        *box = Box{cx - radius, cy - radius, cx + radius, cy + radius};
+        *box = GravuBox{cx - radius, cy - radius, cx + radius, cy + radius};
         return true;
     }
     case kElemLine:
-        *box = Box{r.axis(svgml_i32(rec, 48), true), r.axis(svgml_i32(rec, 52), false),
-                   r.axis(svgml_i32(rec, 56), true), r.axis(svgml_i32(rec, 60), false)};
+        *box = GravuBox{r.axis(svgml_i32(rec, 48), true), r.axis(svgml_i32(rec, 52), false),
+                        r.axis(svgml_i32(rec, 56), true), r.axis(svgml_i32(rec, 60), false)};
         return true;
     case kElemText: {
         int32_t xv = svgml_i32(rec, kPosTextX), yv = svgml_i32(rec, kPosTextY);
@@ -154,7 +150,7 @@ bool prv_element_box(svgml *view, const uint8_t *rec, const Resolver &in, Box *b
             if (rtl) left = x - width - 1;
             break;
         }
-        *box = Box{left, y, left + width, y + height};
+        *box = GravuBox{left, y, left + width, y + height};
         return true;
     }
     default:
@@ -172,12 +168,12 @@ bool prv_element_box(svgml *view, const uint8_t *rec, const Resolver &in, Box *b
     float x = r.axis(xv, true), y = r.axis(yv, false);
     float w = std::max(0.0f, r.axis(wv, true) - (length_is_relative(wv) ? r.flow_x : 0.0f));
     float h = std::max(0.0f, r.axis(hv, false) - (length_is_relative(hv) ? r.flow_y : 0.0f));
-    *box = Box{x, y, x + w, y + h};
+    *box = GravuBox{x, y, x + w, y + h};
     return true;
 }
 
 // Applies a `g` element's transform (translate, rotate, scale) to the matrix.
-void prv_group_transform(GravuMatrix *m, const uint8_t *rec, float ref_w, float ref_h) {
+void prv_record_transform(GravuMatrix *m, const uint8_t *rec, float ref_w, float ref_h) {
     const uint32_t t = kPosTransform;
     int32_t tx = svgml_i32(rec, t), ty = svgml_i32(rec, t + 4), tz = svgml_i32(rec, t + 8);
     if (!length_is_unset(tx) || !length_is_unset(ty) || !length_is_unset(tz)) {
@@ -209,7 +205,7 @@ void prv_group_transform(GravuMatrix *m, const uint8_t *rec, float ref_w, float 
     }
 }
 
-void prv_corners(const GravuMatrix *m, const Box &b, float out[4][2]) {
+void prv_corners(const GravuMatrix *m, const GravuBox &b, float out[4][2]) {
     const float points[4][2] = {
         {b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
     for (int i = 0; i < 4; i++) {
@@ -222,7 +218,7 @@ void prv_corners(const GravuMatrix *m, const Box &b, float out[4][2]) {
 
 // The flow after an element's box: the right and bottom edges (a left-to-right text anchored at
 // its end moves the flow back by its width).
-void prv_advance_flow(const uint8_t *rec, const Box &b, Resolver *r) {
+void prv_advance_flow(const uint8_t *rec, const GravuBox &b, Resolver *r) {
     r->flow_x = b.right;
     if (element_code(rec) == kElemText && svgml_u8(rec, kPosTextAnchor) == kGravuKwEnd &&
         svgml_u8(rec, kPosWritingMode) != kGravuKwRl)
@@ -282,14 +278,14 @@ void prv_subtree_walk(svgml *view, int32_t from, int32_t to, const GravuMatrix *
         }
         if (code == kElemG) {
             GravuMatrix inner = *m;
-            if (depth < kMaxGroupDepth) prv_group_transform(&inner, rec, r.ref_w, r.ref_h);
+            if (depth < kMaxGroupDepth) prv_record_transform(&inner, rec, r.ref_w, r.ref_h);
             prv_subtree_walk(view, at + (int32_t)size, next, &inner, r, depth + 1, kinds,
                              kind_count, extent);
             at = next;
             continue;
         }
-        Box box;
-        if (prv_element_box(view, rec, r, &box)) {
+        GravuBox box;
+        if (prv_record_box(view, rec, r, &box)) {
             if (prv_listed(code, kinds, kind_count)) {
                 float corners[4][2];
                 prv_corners(m, box, corners);
@@ -313,7 +309,29 @@ void prv_subtree_walk(svgml *view, int32_t from, int32_t to, const GravuMatrix *
 
 } // namespace
 
+int compute_element_box(svgml *view, int32_t element, float reference_width, float reference_height,
+                        float flow_x, float flow_y, GravuBox *box) {
+    const uint8_t *rec = view && box ? get_element(view, element, 0) : nullptr;
+    if (!rec) return kGravuInvalid;
+    Resolver r{reference_width, reference_height, flow_x, flow_y};
+    if (prv_record_box(view, rec, r, box)) return kGravuOk;
+    *box = GravuBox{0, 0, 0, 0};
+    return kGravuNotFound;
+}
+
+int build_group_transform(GravuMatrix *m, svgml *view, int32_t element, float reference_width,
+                          float reference_height) {
+    const uint8_t *rec = view && m ? get_element(view, element, kElemG) : nullptr;
+    if (!rec) return kGravuInvalid;
+    prv_record_transform(m, rec, reference_width, reference_height);
+    return kGravuOk;
+}
+
 int get_element_size(svgml *view, int32_t element, int32_t *width, int32_t *height) {
+    return compute_element_size(view, element, width, height);
+}
+
+int compute_element_size(svgml *view, int32_t element, int32_t *width, int32_t *height) {
     *width = *height = 0;
     if (!view || !view->doc) return graphics_fail(kGravuInvalid);
     if (element == kSvgmlNone) {
@@ -403,14 +421,14 @@ int compute_element_corners(svgml *view, int32_t ancestor, float *ancestor_width
             if (contains && depth < kMaxGroupDepth) {
                 stack[depth + 1] = stack[depth];
                 depth++;
-                prv_group_transform(&stack[depth], rec, r.ref_w, r.ref_h);
+                prv_record_transform(&stack[depth], rec, r.ref_w, r.ref_h);
             }
             at = next;
             continue;
         }
         if ((code & kGroupBitPresentation) || code == kElemSection) {
-            Box box;
-            if (prv_element_box(view, rec, r, &box)) {
+            GravuBox box;
+            if (prv_record_box(view, rec, r, &box)) {
                 prv_advance_flow(rec, box, &r);
                 if (contains) {
                     matrix_translate(&stack[depth], box.left, box.top, 0);
@@ -421,19 +439,24 @@ int compute_element_corners(svgml *view, int32_t ancestor, float *ancestor_width
         at = next;
     }
     if (element_code(target) == kElemG) {
-        if (depth < kMaxGroupDepth) prv_group_transform(&stack[depth], target, r.ref_w, r.ref_h);
-        Box point{0, 0, 0, 0};
+        if (depth < kMaxGroupDepth) prv_record_transform(&stack[depth], target, r.ref_w, r.ref_h);
+        GravuBox point{0, 0, 0, 0};
         prv_corners(&stack[depth], point, corners);
         return kGravuOk;
     }
-    Box box{0, 0, 0, 0};
-    prv_element_box(view, target, r, &box);
+    GravuBox box{0, 0, 0, 0};
+    prv_record_box(view, target, r, &box);
     prv_corners(&stack[depth], box, corners);
     return kGravuOk;
 }
 
 int get_element_bounds(svgml *view, int32_t element, int32_t *x, int32_t *y, int32_t *width,
                        int32_t *height) {
+    return compute_element_bounds(view, element, x, y, width, height);
+}
+
+int compute_element_bounds(svgml *view, int32_t element, int32_t *x, int32_t *y, int32_t *width,
+                           int32_t *height) {
     *x = *y = *width = *height = 0;
     if (!view || !view->doc || element == kSvgmlNone) return graphics_fail(kGravuInvalid);
     if (element == view->first) {

@@ -135,9 +135,10 @@ std::string prv_fragment_text(FragmentKind kind, bool clipped) {
                 "        float a = clamp(length((p - gradient_point1) / r), 0.0, 1.0);\n"
                 "        c = mix(gradient_color1, gradient_color2, a);\n"
                 "    } else if (gradient_type == 66) {\n"
-                "        float a = clamp(dot(gradient_point1 - p, gradient_point1 - "
-                "gradient_point2) /\n"
-                "                        distance(gradient_point1, gradient_point2), 0.0, 1.0);\n"
+                // The projection of p onto the line P1P2 as a fraction of its length: the
+                // dot product is divided by |P1P2| squared, so the end colour is reached at P2.
+                "        vec2 d = gradient_point2 - gradient_point1;\n"
+                "        float a = clamp(dot(p - gradient_point1, d) / dot(d, d), 0.0, 1.0);\n"
                 "        c = mix(gradient_color1, gradient_color2, a);\n"
                 "    } else if (gradient_type == 67) {\n"
                 "        float ax = smoothstep(gradient_point1.x, gradient_point2.x, p.x);\n"
@@ -486,6 +487,7 @@ int graphics_destroy(GravuGraphics *graphics) {
     if (!graphics) return graphics_fail(kGravuInvalid);
     const sOvGlTable *gl = graphics_gl();
     if (graphics->font_state) graphics_release_font_state(graphics);
+    graphics_free_glyph_textures(graphics);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     for (int i = 0; i < kGravuProgramCount; i++) {
         if (graphics->programs[i]) gl->glDeleteProgram(graphics->programs[i]);
@@ -529,6 +531,8 @@ GravuGraphics *graphics_create(GravuInstance *instance, int width, int height, i
     graphics->centre_x = (int16_t)centre_x;
     graphics->centre_y = (int16_t)centre_y;
     graphics->last_surface_id = kGravuNoSurface;
+    graphics->target_surface = -1;
+    graphics->mask_surface = kGravuNoSurface;
     graphics_register(graphics);
 
     graphics->texture_slot_count = kGravuTextureSlotCount;

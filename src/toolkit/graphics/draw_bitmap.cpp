@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "toolkit/graphics/graphics_private.h"
 
@@ -230,7 +233,129 @@ void prv_upload(GravuTextureSlot *slot, int32_t content_id, uint32_t format, int
     free(widened);
 }
 
+// Bitmaps drawn through slot 0 with a forced upload (glyphs, images of prebuilt tables) keep a
+// texture of their own, found again by their bytes: uploading into a texture that a queued draw
+// still reads stalls the GL pipeline, which made every glyph cost several shapes. The upload is
+// the same as slot 0's, with transparent texels beyond the image as slot 0's edge clearing
+// leaves them, so the pixels drawn are the same.
+constexpr int32_t kGlyphTextureMaxBytes = 16384; // larger bitmaps still go through slot 0
+constexpr size_t kGlyphTextureCapacity = 1024;   // textures kept; the least recently used go
+constexpr size_t kGlyphTextureEvictBatch = 64;
+
+struct GlyphTexture {
+    uint32_t format;
+    int32_t border, width, height;
+    std::vector<uint8_t> bytes;
+    GravuTextureSlot slot;
+    uint64_t last_use;
+};
+
+struct GlyphTextures {
+    std::unordered_multimap<uint64_t, GlyphTexture *> by_hash;
+    uint64_t clock = 0;
+};
+
+uint64_t prv_hash(uint32_t format, int32_t border, int32_t width, int32_t height,
+                  const uint8_t *data, int32_t size) {
+    uint64_t h = 0xcbf29ce484222325ull; // FNV-1a
+    auto mix = [&h](uint64_t v) {
+        for (int i = 0; i < 8; i++) {
+            h ^= (v >> (8 * i)) & 0xff;
+            h *= 0x100000001b3ull;
+        }
+    };
+    mix(format);
+    mix((uint64_t)(uint32_t)border << 32 | (uint32_t)size);
+    mix((uint64_t)(uint32_t)width << 32 | (uint32_t)height);
+    for (int32_t i = 0; i < size; i++) {
+        h ^= data[i];
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+void prv_delete_glyph_texture(const sOvGlTable *gl, GlyphTexture *t) {
+    if (t->slot.texture) gl->glDeleteTextures(1, &t->slot.texture);
+    delete t;
+}
+
+// Drops the least recently used textures once the cache is full.
+void prv_evict_glyph_textures(const sOvGlTable *gl, GlyphTextures *cache) {
+    if (cache->by_hash.size() < kGlyphTextureCapacity) return;
+    std::vector<uint64_t> uses;
+    uses.reserve(cache->by_hash.size());
+    for (auto &entry : cache->by_hash) uses.push_back(entry.second->last_use);
+    std::nth_element(uses.begin(), uses.begin() + (kGlyphTextureEvictBatch - 1), uses.end());
+    uint64_t limit = uses[kGlyphTextureEvictBatch - 1];
+    for (auto it = cache->by_hash.begin(); it != cache->by_hash.end();) {
+        if (it->second->last_use <= limit) {
+            prv_delete_glyph_texture(gl, it->second);
+            it = cache->by_hash.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// The texture holding the bitmap, uploaded when it is new; null when it cannot be made.
+GravuTextureSlot *prv_glyph_texture(GravuGraphics *graphics, uint32_t format, int32_t border,
+                                    int32_t width, int32_t height, int32_t size,
+                                    const uint8_t *data) {
+    const sOvGlTable *gl = graphics_gl();
+    GlyphTextures *cache = (GlyphTextures *)graphics->glyph_textures;
+    if (!cache) {
+        cache = new (std::nothrow) GlyphTextures;
+        if (!cache) return nullptr;
+        graphics->glyph_textures = cache;
+    }
+    uint64_t hash = prv_hash(format, border, width, height, data, size);
+    auto range = cache->by_hash.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+        GlyphTexture *t = it->second;
+        if (t->format == format && t->border == border && t->width == width &&
+            t->height == height && t->bytes.size() == (size_t)size &&
+            memcmp(t->bytes.data(), data, (size_t)size) == 0) {
+            t->last_use = ++cache->clock;
+            gl->glBindTexture(GL_TEXTURE_2D, t->slot.texture);
+            return &t->slot;
+        }
+    }
+    const UploadRow *row = prv_upload_row(format);
+    if (!row) return nullptr;
+    prv_evict_glyph_textures(gl, cache);
+    GlyphTexture *t = new (std::nothrow) GlyphTexture{
+        format, border, width, height, std::vector<uint8_t>(data, data + size), {}, ++cache->clock};
+    if (!t) return nullptr;
+    uint32_t padded_w = 0, padded_h = 0, stride = 0;
+    compute_image_layout(format, (uint32_t)border, (uint32_t)width, (uint32_t)height, &padded_w,
+                         &padded_h, &stride);
+    gl->glGenTextures(1, &t->slot.texture);
+    gl->glBindTexture(GL_TEXTURE_2D, t->slot.texture);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Room for the cleared edge, as a larger slot 0 texture would have.
+    int32_t tw = (int32_t)padded_w + kEdgeClear, th = (int32_t)padded_h + kEdgeClear;
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, row->internal, tw, th, 0, row->source_format,
+                     row->source_type, nullptr);
+    t->slot.internal_format = (uint32_t)row->internal;
+    t->slot.texture_width = tw;
+    t->slot.texture_height = th;
+    prv_upload(&t->slot, 0, format, border, width, height, size, data);
+    cache->by_hash.emplace(hash, t);
+    return &t->slot;
+}
+
 } // namespace
+
+void graphics_free_glyph_textures(GravuGraphics *graphics) {
+    GlyphTextures *cache = (GlyphTextures *)graphics->glyph_textures;
+    if (!cache) return;
+    for (auto &entry : cache->by_hash) prv_delete_glyph_texture(graphics_gl(), entry.second);
+    delete cache;
+    graphics->glyph_textures = nullptr;
+}
 
 int graphics_draw_texture_quad(GravuGraphics *graphics, uint32_t color, int32_t brightness,
                                uint32_t format, float dx, float dy, float dw, float dh, float sx,
@@ -268,6 +393,18 @@ int graphics_draw_bitmap(GravuGraphics *graphics, int x, int y, int w, int h, ui
     GravuTextureSlot *slot = &graphics->texture_slots[slot_index];
     const sOvGlTable *gl = graphics_gl();
     gl->glActiveTexture(GL_TEXTURE0);
+    bool nine_patch = top != 0 || bottom != 0 || left != 0 || right != 0;
+    GravuTextureSlot *own = nullptr;
+    if (forced && !nine_patch && data && data_size > 0 && data_size <= kGlyphTextureMaxBytes) {
+        own = prv_glyph_texture(graphics, format, border, image_width, image_height, data_size,
+                                (const uint8_t *)data);
+    }
+    if (own) {
+        return graphics_draw_texture_quad(graphics, color, brightness, format, (float)x, (float)y,
+                                          (float)w, (float)h, 0.0f, 0.0f, (float)image_width,
+                                          (float)image_height, (float)own->texture_width,
+                                          (float)own->texture_height);
+    }
     if (!slot->texture) {
         gl->glGenTextures(1, &slot->texture);
         gl->glBindTexture(GL_TEXTURE_2D, slot->texture);
@@ -283,7 +420,7 @@ int graphics_draw_bitmap(GravuGraphics *graphics, int x, int y, int w, int h, ui
         prv_upload(slot, content_id, format, border, image_width, image_height, data_size, data);
     }
     float tw = (float)slot->texture_width, th = (float)slot->texture_height;
-    if (top == 0 && bottom == 0 && left == 0 && right == 0) {
+    if (!nine_patch) {
         return graphics_draw_texture_quad(graphics, color, brightness, format, (float)x, (float)y,
                                           (float)w, (float)h, 0.0f, 0.0f, (float)image_width,
                                           (float)image_height, tw, th);

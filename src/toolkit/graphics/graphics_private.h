@@ -24,6 +24,20 @@ inline int graphics_program(const GravuGraphics *graphics, int index) {
     return graphics->clipping ? index : index + kGravuUnclippedProgramOffset;
 }
 
+// Sets the write mask and the blend functions for the current target and features. The screen
+// blends source over destination, with alpha-only and colour-only writes as asked. A surface
+// keeps premultiplied colour with its alpha blended separately, so that compositing it
+// (graphics_draw_surface) shows what drawing the same content straight onto the screen would.
+void graphics_apply_blend(GravuGraphics *graphics);
+// Alpha-only writes into a surface draw a mask: into a mask surface of its own, which scales
+// the surface's content (colour and alpha) when the surface is left, so the mask may come
+// before or after the content it masks.
+void graphics_begin_mask(GravuGraphics *graphics);
+void graphics_end_mask(GravuGraphics *graphics);
+
+// Deletes the textures kept for bitmaps drawn before (glyphs).
+void graphics_free_glyph_textures(GravuGraphics *graphics);
+
 // The matrix that maps a unit mesh centred on the origin onto the box (x, y, w, h).
 void graphics_box_pretransform(GravuMatrix *m, float x, float y, float w, float h);
 

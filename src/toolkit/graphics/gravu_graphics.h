@@ -177,6 +177,12 @@ struct GravuGraphics {
     GravuTextureSlot *texture_slots;
     // Private to the context.
     int32_t next_line_mesh; // lines alternate between the two line meshes
+    int64_t target_surface; // the surface drawn into, -1 the screen
+    int64_t mask_surface;   // the mask drawn for the target surface, pending until it is left
+    uint8_t mask_bound;     // the mask surface is being drawn into
+    uint8_t alpha_only;     // alpha-only writes (feature 8) are on
+    uint8_t color_only;     // colour-only writes (feature 2) are on
+    void *glyph_textures;   // textures of glyph bitmaps drawn before (draw_bitmap.cpp)
 };
 
 // Creation and teardown. Options must be 0.

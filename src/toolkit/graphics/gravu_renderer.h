@@ -189,9 +189,10 @@ int renderer_draw_image(GravuRenderer *renderer, int load_mode, const char *path
                         int32_t *reference);
 // Paints a canvas through the document's callback: (view, -1, element, time, event code,
 // level width, level height, overflow-visible flag).
+// It has the form of a view's post-event function, which delivers paint at once.
 typedef int (*GravuCanvasCallback)(svgml *view, int32_t source, int32_t element, int64_t time,
-                                   int32_t event, int32_t width, int32_t height,
-                                   int32_t overflow_visible);
+                                   int32_t event, intptr_t width, intptr_t height,
+                                   intptr_t overflow_visible);
 int renderer_draw_canvas(GravuRenderer *renderer, svgml *view, int32_t element, int64_t time,
                          int32_t event, GravuCanvasCallback callback);
 int renderer_draw_surface(GravuRenderer *renderer, int16_t layer, int64_t id);
@@ -239,10 +240,27 @@ int32_t layout_text_lines(GravuRenderer *renderer, int32_t *out_block_height, in
 int draw_frame(svgml *view);
 int render_view(svgml *view);
 
-// Element geometry (no drawing).
+// Element geometry (no drawing), replaying the renderer's layout in floating point.
+struct GravuBox {
+    float left, top, right, bottom;
+};
+// The box of an element from the geometry fields of its kind, its lengths resolved against the
+// reference size (negative: not given) and relative lengths after the flow position: 0; 2 for a
+// kind without a box (`g` and the non-drawing kinds; the box is then empty at 0, 0); 22 when
+// the element does not exist.
+int compute_element_box(svgml *view, int32_t element, float reference_width, float reference_height,
+                        float flow_x, float flow_y, GravuBox *box);
+// Applies a `g` element's translate, rotate and scale to the matrix (22 for anything else).
+int build_group_transform(GravuMatrix *m, svgml *view, int32_t element, float reference_width,
+                          float reference_height);
+// The element's width and height in pixels (an unset offset: the document's); 0 or 22.
 int get_element_size(svgml *view, int32_t element, int32_t *width, int32_t *height);
+int compute_element_size(svgml *view, int32_t element, int32_t *width, int32_t *height);
+// Position and size relative to the view's root; 0 or 22.
 int get_element_bounds(svgml *view, int32_t element, int32_t *x, int32_t *y, int32_t *width,
                        int32_t *height);
+int compute_element_bounds(svgml *view, int32_t element, int32_t *x, int32_t *y, int32_t *width,
+                           int32_t *height);
 int compute_element_corners(svgml *view, int32_t ancestor, float *ancestor_width,
                             float *ancestor_height, int32_t element, int mode, float corners[4][2]);
 int compute_subtree_bounds(svgml *view, int32_t element, int32_t *left, int32_t *top,

@@ -2,16 +2,18 @@
 // and the element under the pointer.
 #include "toolkit/graphics/render_view_links.h"
 
+#include "toolkit/event/event_elements.h"
 #include "toolkit/svgml/svgml.h"
 
-// The document record keeps neither yet: canvases are then drawn without a callback (nothing is
-// painted into them) and the debug outline has no element to go round.
+// A canvas is painted by the widget behind it: the paint event goes through the document's
+// post-event function, which delivers paint at once.
 GravuCanvasCallback view_canvas_callback(svgml *view) {
-    (void)view;
-    return nullptr;
+    if (!view || !view->doc) return nullptr;
+    return view->doc->post_event;
 }
 
+// The event core keeps the element under the pointer among the document's remembered offsets.
 int32_t view_hovered_element(svgml *view) {
-    (void)view;
-    return kSvgmlNone;
+    if (!view || !view->doc) return kSvgmlNone;
+    return view->doc->remembered[kRememberHover];
 }

@@ -48,10 +48,12 @@ void graphics_enable_feature(GravuGraphics *graphics, int bit) {
         gl->glEnable(GL_DITHER);
         break;
     case kGravuFeatureColorOnly:
-        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        graphics->color_only = 1;
+        graphics_apply_blend(graphics);
         break;
     case kGravuFeatureAlphaOnly:
-        gl->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        graphics->alpha_only = 1;
+        graphics_begin_mask(graphics);
         break;
     case kGravuFeatureIdentity:
         if (graphics_push_matrix(graphics) == 0) matrix_identity(graphics_current_matrix(graphics));
@@ -69,8 +71,12 @@ void graphics_disable_feature(GravuGraphics *graphics, int bit) {
         gl->glDisable(GL_DITHER);
         break;
     case kGravuFeatureColorOnly:
+        graphics->color_only = 0;
+        graphics_apply_blend(graphics);
+        break;
     case kGravuFeatureAlphaOnly:
-        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        graphics->alpha_only = 0;
+        graphics_end_mask(graphics);
         break;
     case kGravuFeatureIdentity:
         graphics_pop_matrix(graphics);

@@ -340,7 +340,8 @@ typedef int (*GravuViewEventCallback)(svgml *view, int32_t source, int32_t targe
 typedef int (*GravuHostEventFunction)(svgml *view, int32_t event, intptr_t argument);
 typedef int (*GravuPostEventFunction)(svgml *view, int32_t source, int32_t target, int64_t time,
                                       int32_t event, intptr_t arg1, intptr_t arg2, intptr_t arg3);
-typedef void (*GravuTraceHook)(svgml *view, int32_t source, int32_t target, int32_t event);
+typedef void (*GravuTraceHook)(svgml *view, int32_t source, int32_t target, int64_t time,
+                               int32_t event, intptr_t arg1, intptr_t arg2, intptr_t arg3);
 
 // One content buffer of a view's chain; buffers hold consecutive offset ranges in chain order.
 struct svgmlbuffer {
@@ -357,6 +358,20 @@ enum : uint32_t { kBufferOwnsData = 1 };
 
 // Remembered element offsets of the event layer (focus, pressed and pointer targets).
 constexpr int kSvgmlRememberedCount = 5;
+
+// The event layer's pointer state of a document: the press and pressed codes of the remembered
+// press target and pressed element, press time and position, the last pointer phase and flags.
+struct SvgmlPressState {
+    int32_t target_code;
+    int32_t pressed_code;
+    int64_t time;
+    int32_t x, y;
+    int32_t phase;
+    uint8_t handled;
+    uint8_t hover_suspended;
+    uint8_t hover_pending;
+    uint8_t ended;
+};
 
 // The document of a view.
 struct svgmlumem {
@@ -394,6 +409,10 @@ struct svgmlumem {
     uint32_t bytes_inserted;
     uint32_t bytes_deleted;
     uint32_t bytes_moved;
+    // Press state of the event layer beside the remembered offsets (zero when created).
+    SvgmlPressState press;
+    // The app's event filter: sees the events of elements with script events first.
+    GravuViewEventCallback view_filter;
 };
 
 // One slot of the handle table.

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "toolkit/cache/gravu_cache.h"
+#include "toolkit/font/ov_gui_font_ft.h"
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_glue.h"
-#include "toolkit/glue/ov_gui_lattix_draw_glyph.h"
 #include "toolkit/graphics/gravu_graphics.h"
 #include "toolkit/graphics/gravu_renderer.h"
 #include "toolkit/i18n/uifwk_i18n.h"
@@ -17,6 +17,11 @@ namespace {
 
 // The allocation class the desktop glue ignores; the markup layer has no use for classes.
 constexpr int kAllocClass = 0;
+
+// The face a family name is checked with: upright, regular weight, normal width.
+constexpr uint32_t kFontCheckStyle = 0;
+constexpr uint32_t kFontCheckWeight = 400;
+constexpr uint32_t kFontCheckWidth = 5;
 
 GravuAssetCache *prv_cache(GravuInstance *instance) {
     return gravu_instance_valid(instance) ? instance->cache : nullptr;
@@ -79,11 +84,14 @@ int64_t svgml_time_ms(GravuInstance *instance) {
 }
 
 bool svgml_font_known(GravuInstance *instance, const char *family) {
-    // Faces are chosen through a graphics context; without one there is nothing to ask.
+    // Faces are drawn through a graphics context; without one there is nothing to check for.
     GravuGraphics *graphics =
         gravu_instance_valid(instance) ? (GravuGraphics *)instance->graphics : nullptr;
     if (!graphics) return true;
-    return Ov_Gui_LattixFont_Select(graphics, family, 0, 0) != 0;
+    // Only whether the family has a face: selecting the face would also ask for its metrics at
+    // the size asked, and there is no size here.
+    return Ov_Gui_FontMatch(family, kFontCheckStyle, kFontCheckWeight, kFontCheckWidth, nullptr) ==
+           0;
 }
 
 int32_t svgml_view_text(svgml *view, int32_t length, uint64_t size, char *buffer) {

@@ -23,6 +23,8 @@
 namespace {
 
 constexpr int kForcedBreak = 1000;
+// The event bits of a trigger set; the two top bits are its options.
+constexpr uint32_t kTriggerSetMask = 0x3fffffff;
 constexpr size_t kPieceLimit = 255;
 
 void prv_flush(SvgmlWriter *w) {
@@ -128,52 +130,13 @@ void prv_write_text(SvgmlWriter *w, const char *name, const char *text, size_t l
     w->on_line++;
 }
 
-int prv_write_value_attribute(SvgmlWriter *w, svgml *view, int32_t element, uint32_t id) {
-    uint8_t *record = get_element(view, element, 0);
-    GravuAttributeCode d = record ? lookup_element_attribute(record, id) : 0;
-    if (!d) return 0;
-    const char *text;
-    size_t length;
-    if (id == kAttrTextBuffer) {
-        if (text_is_unset(record)) return 0;
-        text = text_buffer(record);
-        length = element_code(record) == kElemTextArea ? (size_t)text_length(record) : strlen(text);
-    } else {
-        text = (const char *)record + code_position(d);
-        if (text[0] == 0) return 0;
-        length = strlen(text);
-    }
-    if (length == 0) return 0;
-    std::string copy(text, length);
-    prv_write_text(w, attribute_name_by_index(id - 1, ""), copy.c_str(), length);
-    return 1;
-}
-
-int prv_write_filter(SvgmlWriter *w, uint16_t bits) {
-    if (!(bits & 0x7fff) || bits == kSvgmlUnset16) return 0;
-    std::string text;
-    if (bits == kSvgmlNone16) {
-        text = "none";
-    } else {
-        for (uint32_t bit = 0; bit < 16; bit++) {
-            if (!(bits & (1u << bit))) continue;
-            if (!text.empty()) text += ", ";
-            text += filter_name(1u << bit, "unprintable");
-        }
-    }
-    prv_put(w, " %s='%s'", "filter", text.c_str());
-    w->on_line++;
-    return 1;
-}
-
 int prv_write_id(SvgmlWriter *w, svgml *view, int32_t element, uint32_t id) {
     if (id == kAttrFilter) {
         uint8_t *record = get_element(view, element, 0);
         if (!record || !(element_code(record) & kGroupBitPresentation)) return 0;
-        return prv_write_filter(w, svgml_u16(record, kPosFilter));
+        return write_flag_set(w, "filter", svgml_u16(record, kPosFilter));
     }
-    if (id == kAttrHref || id == kAttrTextBuffer)
-        return prv_write_value_attribute(w, view, element, id);
+    if (id == kAttrHref || id == kAttrTextBuffer) return write_text_attribute(w, view, element, id);
     return write_attribute(w, view, element, attribute_code_by_id(id));
 }
 
@@ -213,9 +176,10 @@ void prv_write_transform(SvgmlWriter *w, const uint8_t *record) {
     }
     if (!any) return;
     std::string text;
-    static const char *const kParts[3] = {"translate", "scale", "rotate"};
-    static const uint32_t kSlots[3] = {0, 7, 3};
-    static const uint32_t kCounts[3] = {3, 3, 4};
+    // In the order the reader expects them (and applies them in): translate, rotate, scale.
+    static const char *const kParts[3] = {"translate", "rotate", "scale"};
+    static const uint32_t kSlots[3] = {0, 3, 7};
+    static const uint32_t kCounts[3] = {3, 4, 3};
     for (int part = 0; part < 3; part++) {
         bool set = false;
         for (uint32_t i = 0; i < kCounts[part]; i++) {
@@ -257,7 +221,7 @@ void prv_write_style(SvgmlWriter *w, svgml *view, const uint8_t *record) {
         uint32_t type, value;
         if (get_style_declaration(record, i, &name, &type, &value, &text) != kGravuOk) continue;
         if (strcmp(name, "filter") == 0 && !text) {
-            prv_write_filter(w, (uint16_t)value);
+            write_flag_set(w, "filter", (uint16_t)value);
             continue;
         }
         const char *shown = text;
@@ -550,10 +514,12 @@ const char *format_attribute_value(svgml *view, GravuAttributeCode code, const u
         if (v == kSvgmlInherit16) return prv_scratch(view, "inherit");
         const char *name = key_name(v, nullptr);
         if (name) return prv_scratch(view, name);
+        // Other codes in hex, the form the reader takes after "#" (decimal would read back
+        // as another key).
         if ((v >= '0' && v <= '9') || (v >= 'a' && v <= 'z') || (v >= 'A' && v <= 'Z'))
             snprintf(text, sizeof text, "%c", (char)v);
         else
-            snprintf(text, sizeof text, "#%d", v);
+            snprintf(text, sizeof text, "#%x", v);
         return prv_scratch(view, text);
     }
     case kGravuTypeShortFixed: {
@@ -570,7 +536,7 @@ const char *format_attribute_value(svgml *view, GravuAttributeCode code, const u
         return prv_scratch(view, text);
     }
     case kGravuTypeTrigger: {
-        if ((svgml_u32(value, 0) & 0x3fffffff) == 0) return nullptr;
+        if ((svgml_u32(value, 0) & kTriggerSetMask) == 0) return nullptr;
         format_value(view, kGravuTypeTrigger, value, text, sizeof text);
         return prv_scratch(view, text);
     }
@@ -580,21 +546,83 @@ const char *format_attribute_value(svgml *view, GravuAttributeCode code, const u
     }
 }
 
-int write_attribute(SvgmlWriter *w, svgml *view, int32_t element, GravuAttributeCode code) {
-    uint8_t *record = get_element(view, element, 0);
-    if (!record) return 0;
-    GravuAttributeCode d = lookup_element_attribute(record, code);
-    if (!d) return 0;
-    if (code_id(d) == kAttrAttributeType) {
-        uint8_t keyword = record[code_position(d)];
-        if (keyword == kSvgmlUnset8) return 0;
-    }
-    if (prv_text_kind_value(d)) return prv_write_value_attribute(w, view, element, code_id(d));
+namespace {
+
+// " name='text'" of an attribute the element has, when its value has a text.
+int prv_write_formatted(SvgmlWriter *w, svgml *view, const uint8_t *record, GravuAttributeCode d) {
     const char *text = format_attribute_value(view, d, record + code_position(d));
     if (!text) return 0;
     prv_put(w, " %s='%s'", attribute_name_by_index(code_id(d) - 1, ""), text);
     w->on_line++;
     return 1;
+}
+
+} // namespace
+
+int write_text_attribute(SvgmlWriter *w, svgml *view, int32_t element, uint32_t id) {
+    uint8_t *record = get_element(view, element, 0);
+    GravuAttributeCode d = record ? lookup_element_attribute(record, id) : 0;
+    if (!d) return 0;
+    const char *text;
+    size_t length;
+    if (id == kAttrTextBuffer) {
+        if (text_is_unset(record)) return 0;
+        text = text_buffer(record);
+        length = element_code(record) == kElemTextArea ? (size_t)text_length(record) : strlen(text);
+    } else {
+        text = (const char *)record + code_position(d);
+        if (text[0] == 0) return 0;
+        length = strlen(text);
+    }
+    if (length == 0) return 0;
+    std::string copy(text, length);
+    prv_write_text(w, attribute_name_by_index(id - 1, ""), copy.c_str(), length);
+    return 1;
+}
+
+int write_flag_set(SvgmlWriter *w, const char *name, uint16_t bits) {
+    if (!(bits & 0x7fff) || bits == kSvgmlUnset16) return 0;
+    std::string text;
+    if (bits == kSvgmlNone16) {
+        text = "none";
+    } else {
+        for (uint32_t bit = 0; bit < 16; bit++) {
+            if (!(bits & (1u << bit))) continue;
+            if (!text.empty()) text += ", ";
+            text += filter_name(1u << bit, "unprintable");
+        }
+    }
+    prv_put(w, " %s='%s'", name, text.c_str());
+    w->on_line++;
+    return 1;
+}
+
+int write_keyword_attribute(SvgmlWriter *w, svgml *view, int32_t element, GravuAttributeCode code) {
+    uint8_t *record = get_element(view, element, 0);
+    if (!record) return 0;
+    GravuAttributeCode d = lookup_element_attribute(record, code);
+    if (!d || record[code_position(d)] == kSvgmlUnset8) return 0;
+    return prv_write_formatted(w, view, record, d);
+}
+
+int write_event_set(SvgmlWriter *w, svgml *view, int32_t element, GravuAttributeCode code) {
+    uint8_t *record = get_element(view, element, 0);
+    if (!record) return 0;
+    GravuAttributeCode d = lookup_element_attribute(record, code);
+    // An empty set (no trigger) has no text of its own.
+    if (!d || (svgml_u32(record, code_position(d)) & kTriggerSetMask) == 0) return 0;
+    return prv_write_formatted(w, view, record, d);
+}
+
+int write_attribute(SvgmlWriter *w, svgml *view, int32_t element, GravuAttributeCode code) {
+    uint8_t *record = get_element(view, element, 0);
+    if (!record) return 0;
+    GravuAttributeCode d = lookup_element_attribute(record, code);
+    if (!d) return 0;
+    if (code_id(d) == kAttrAttributeType) return write_keyword_attribute(w, view, element, d);
+    if (code_type(d) == kGravuTypeTrigger) return write_event_set(w, view, element, d);
+    if (prv_text_kind_value(d)) return write_text_attribute(w, view, element, code_id(d));
+    return prv_write_formatted(w, view, record, d);
 }
 
 int write_element(SvgmlWriter *w, svgml *view, int32_t from, int32_t to, int depth) {

@@ -33,6 +33,15 @@ int write_svgml_range(SvgmlWriter *writer, svgml *view, int32_t from, int32_t to
 int write_element(SvgmlWriter *writer, svgml *view, int32_t from, int32_t to, int depth);
 // " name='value'" when the element has the attribute and the value has a text: 1, else 0.
 int write_attribute(SvgmlWriter *writer, svgml *view, int32_t element, GravuAttributeCode code);
+// The special forms, each " name='...'" and 1 when written, else 0: a keyword only when set
+// (`attributeType`); an event set only when not empty (`begin`, `end`); a bit set by the names
+// of its bits ("none" for the none value), only when one of bits 0-14 is set; a text attribute
+// (`href`, `text-buffer`) only when not empty, with entities for what the markup cannot hold.
+int write_keyword_attribute(SvgmlWriter *writer, svgml *view, int32_t element,
+                            GravuAttributeCode code);
+int write_event_set(SvgmlWriter *writer, svgml *view, int32_t element, GravuAttributeCode code);
+int write_flag_set(SvgmlWriter *writer, const char *name, uint16_t bits);
+int write_text_attribute(SvgmlWriter *writer, svgml *view, int32_t element, uint32_t id);
 // The value's text in the document's writer scratch buffer (set while the writer runs), null
 // for an unset value or a type without a text form.
 const char *format_attribute_value(svgml *view, GravuAttributeCode code, const uint8_t *value);

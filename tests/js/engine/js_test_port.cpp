@@ -45,10 +45,12 @@ double quoll_port_get_current_time(void) {
     return 0.0;
 }
 
+double g_js_test_time_zone_ms = 0.0;
+
 double quoll_port_get_local_time_zone_adjustment(double unix_ms, bool is_utc) {
     (void)unix_ms;
     (void)is_utc;
-    return 0.0;
+    return g_js_test_time_zone_ms;
 }
 
 void quoll_port_job_queue_not_empty(void) {

@@ -12,6 +12,8 @@
 extern quoll_context_t *g_js_test_context;
 // Calls of quoll_port_job_queue_not_empty so far.
 extern int g_js_test_job_notices;
+// The local time-zone adjustment the port answers (local minus UTC, in ms; 0 by default).
+extern double g_js_test_time_zone_ms;
 
 // Runs fn(arg) and reports whether it ended in quoll_port_fatal; the code is stored when it did.
 bool js_test_runs_fatal(void (*fn)(void *), void *arg, uint32_t *code_p);

@@ -131,9 +131,10 @@ TEST_F(JsContextTest, StatisticsAfterInit) {
     ASSERT_TRUE(quoll_get_memory_stats(&stats));
     EXPECT_EQ(stats.version, 1u);
     EXPECT_EQ(stats.size, kHeapSize - 8);
-    // Initialisation allocates the global object (16 bytes with its built-in fields), its
-    // prototype Object.prototype (16) and the global environment (8).
-    EXPECT_EQ(stats.allocated_bytes, 40u);
+    // Initialisation allocates the global object (24 bytes with its built-in fields and two
+    // words of instantiation bits for its 44 table rows), its prototype Object.prototype (16)
+    // and the global environment (8).
+    EXPECT_EQ(stats.allocated_bytes, 48u);
     for (size_t r : stats.reserved) EXPECT_EQ(r, 0u);
     EXPECT_NE(ecma_get_global_environment(), nullptr);
     EXPECT_NE(ctx_->status_flags & ECMA_STATUS_API_AVAILABLE, 0u);

@@ -172,6 +172,37 @@ TEST_F(Primitives, LinearRadialAndBilinearGradients) {
     expect_reference("primitives_gradients");
 }
 
+// A linear gradient runs from its first point to its second and keeps the end colour beyond:
+// a 280 px rect whose second point lies at 140 ends its blend at x = 150.
+TEST_F(Primitives, LinearGradientEndsAtItsSecondPoint) {
+    graphics_destroy(g);
+    g = gfxtest::new_context(300, 300);
+    ASSERT_NE(g, nullptr);
+    struct Case {
+        int x2, y2;       // second point inside the rect (the first is its top-left corner)
+        int end_x, end_y; // where the end colour is first reached, in screen pixels
+    } cases[] = {{140, 0, 150, -1}, {70, 0, 80, -1}, {280, 0, 289, -1}, {0, 100, -1, 110}};
+    for (const Case &c : cases) {
+        graphics_clear(g, kBlack);
+        graphics_fill_gradient_rect(g, 10, 10, 280, 280, kWhite, kOne, kGravuGradientLinear, 0, 0,
+                                    c.x2, c.y2, kRed, kBlue, 0, 0);
+        gfxtest::Image f = gfxtest::read_screen(300, 300);
+        if (c.end_x >= 0) {
+            int mid = 10 + (c.end_x - 10) / 2;
+            EXPECT_TRUE(near(screen_pixel(f, c.end_x, 100), kBlue)) << c.x2;
+            EXPECT_TRUE(near(screen_pixel(f, 289, 100), kBlue)) << c.x2;
+            EXPECT_NEAR(red(screen_pixel(f, mid, 100)), 127, 6) << c.x2;
+            EXPECT_GT(red(screen_pixel(f, c.end_x - 4, 100)), 0) << c.x2;
+        } else {
+            int mid = 10 + (c.end_y - 10) / 2;
+            EXPECT_TRUE(near(screen_pixel(f, 100, c.end_y), kBlue));
+            EXPECT_TRUE(near(screen_pixel(f, 100, 289), kBlue));
+            EXPECT_NEAR(red(screen_pixel(f, 100, mid)), 127, 6);
+        }
+        EXPECT_TRUE(near(screen_pixel(f, 10, 10), kRed)) << c.x2;
+    }
+}
+
 // A 2 x 2 image in each upload format: red, green / blue, white (alpha 0x80 where the format
 // has alpha, so that the image program's alpha product shows).
 struct FormatCase {

@@ -236,7 +236,7 @@ TEST_F(Renderer, ImagesAndCanvasesWithoutContent) {
     renderer_begin_pick(r, 30, 5);
     open_level(px(20), px(0), px(20), px(20), kGravuKwHidden);
     renderer_mark_element(r, 8);
-    auto callback = [](svgml *, int32_t, int32_t, int64_t, int32_t, int32_t, int32_t, int32_t) {
+    auto callback = [](svgml *, int32_t, int32_t, int64_t, int32_t, intptr_t, intptr_t, intptr_t) {
         return 0;
     };
     EXPECT_EQ(renderer_draw_canvas(r, nullptr, 8, 0, 51, callback), 0);

@@ -5,15 +5,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "toolkit/cache/gravu_cache.h"
+#include "toolkit/event/event_elements.h"
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/glue/ov_gui_lattix_draw_glyph.h"
 #include "toolkit/graphics/gfx_test_support.h"
 #include "toolkit/graphics/gravu_renderer.h"
+#include "toolkit/svgml/add_name.h"
 #include "toolkit/svgml/create_view.h"
 #include "toolkit/svgml/insert_content.h"
 #include "toolkit/svgml/parse_svgml.h"
@@ -232,6 +236,120 @@ TEST_F(ViewPass, CachedContainerIsCompositedFromItsSurface) {
     EXPECT_TRUE(green(screen_pixel(frame(), 15, 15)) > 200);
 }
 
+// Containers drawn through a surface look as they do drawn straight: a translucent container,
+// anti-aliased edges of an opaque one and a masked one, each over a grey ground.
+TEST_F(ViewPass, CachedContainersLookLikeUncachedOnes) {
+    auto markup = [](const std::string &hint) {
+        return "<svg id='view' width='64' height='64'>"
+               "<mask id='m'><rect width='64' height='64' fill='white'/></mask>"
+               "<mask id='half'><rect width='16' height='64' fill='white'/></mask>"
+               "<rect width='64' height='64' fill='#202020'/>"
+               "<svg width='20' height='20' opacity='0.5'" +
+               hint + "><rect width='20' height='20' fill='navy'/></svg>" +
+               "<svg x='20' width='44' height='30'" + hint +
+               "><circle cx='22' cy='15' r='13' fill='white'/></svg>" +
+               "<svg y='32' width='32' height='32' mask='m'>"
+               "<rect width='32' height='32' fill='white' opacity='0.5'/></svg>"
+               "<svg x='32' y='32' width='32' height='32' mask='half'>"
+               "<rect width='32' height='32' fill='white'/></svg>"
+               "</svg>";
+    };
+    struct Probe {
+        int x, y, r, g, b;
+    } probes[] = {
+        {10, 10, 16, 16, 80},    // navy at 0.5 over the grey
+        {42, 15, 255, 255, 255}, // the opaque circle
+        {16, 48, 143, 143, 143}, // white at 0.5 under a full mask
+        {40, 48, 255, 255, 255}, // inside the narrow mask
+        {56, 48, 32, 32, 32},    // outside it: only the ground
+    };
+    auto check = [&](const gfxtest::Image &f, const char *what) {
+        for (const Probe &p : probes) {
+            uint32_t c = screen_pixel(f, p.x, p.y);
+            EXPECT_NEAR(red(c), p.r, 2) << what << " " << p.x << "," << p.y;
+            EXPECT_NEAR(green(c), p.g, 2) << what << " " << p.x << "," << p.y;
+            EXPECT_NEAR(blue(c), p.b, 2) << what << " " << p.x << "," << p.y;
+        }
+    };
+    svgml *plain = load(markup(""));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(draw_frame(plain), 0);
+    gfxtest::Image straight = frame();
+    check(straight, "straight");
+    EXPECT_EQ(gfxtest::compare_with_reference(straight, "view_containers_straight"), "");
+    destroy_view(plain);
+    views.clear();
+
+    svgml *cached = load(markup(" rendering-hint='texture'"));
+    ASSERT_NE(cached, nullptr);
+    for (const char *what : {"drawn", "composited"}) { // into the surfaces, then from them alone
+        ASSERT_EQ(draw_frame(cached), 0);
+        gfxtest::Image f = frame();
+        check(f, what);
+        // The circle's anti-aliased edge carries as much light as drawn straight (a surface
+        // blended twice darkened it to half).
+        long ink = 0, straight_ink = 0;
+        for (int y = 0; y < 30 * gfxtest::kScale; y++) {
+            for (int x = 20 * gfxtest::kScale; x < 64 * gfxtest::kScale; x++) {
+                size_t i = ((size_t)y * f.width + x) * 4;
+                auto edge = [](int v) { return v > 34 && v < 253; };
+                if (!edge(f.rgba[i]) && !edge(straight.rgba[i])) continue;
+                ink += f.rgba[i] - 32;
+                straight_ink += straight.rgba[i] - 32;
+            }
+        }
+        ASSERT_GT(straight_ink, 0);
+        EXPECT_NEAR((double)ink / (double)straight_ink, 1.0, 0.15) << what;
+        EXPECT_EQ(gfxtest::compare_with_reference(f, "view_containers_cached"), "") << what;
+    }
+}
+
+// A canvas is painted by its widget through the document's post-event function, and takes
+// the hit test over its whole box; the element under the pointer gets the debug outline.
+struct PaintCall {
+    int32_t source, element, event;
+    intptr_t width, height, overflow;
+};
+std::vector<PaintCall> s_paints;
+int prv_record_paint(svgml *, int32_t source, int32_t target, int64_t, int32_t event, intptr_t a1,
+                     intptr_t a2, intptr_t a3) {
+    s_paints.push_back({source, target, event, a1, a2, a3});
+    return 0;
+}
+
+TEST_F(ViewPass, CanvasesPaintThroughTheDocumentAndTheHoveredElementIsOutlined) {
+    svgml *view = load("<svg id='view' width='64' height='64'>"
+                       "<canvas x='4' y='6' width='20' height='30'/>"
+                       "<rect x='40' y='40' width='12' height='12' fill='green'/></svg>");
+    ASSERT_NE(view, nullptr);
+    int32_t canvas = element(view, 1), rect = element(view, 2);
+    // Without a post-event function nothing paints the canvas, and nothing is hit there.
+    ASSERT_EQ(render_view(view), 0);
+    EXPECT_TRUE(hits(view, 10, 10).empty());
+    s_paints.clear();
+    view->doc->post_event = prv_record_paint;
+    ASSERT_EQ(render_view(view), 0);
+    ASSERT_EQ(s_paints.size(), 1u);
+    EXPECT_EQ(s_paints[0].source, -1);
+    EXPECT_EQ(s_paints[0].element, canvas);
+    EXPECT_EQ(s_paints[0].event, 51);
+    EXPECT_EQ(s_paints[0].width, 20);
+    EXPECT_EQ(s_paints[0].height, 30);
+    std::vector<int32_t> found = hits(view, 10, 10);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], canvas);
+
+    view->doc->remembered[kRememberHover] = rect;
+    ASSERT_EQ(draw_frame(view), 0);
+    EXPECT_EQ(screen_pixel(frame(), 40, 45), kGreen); // outlines only in the debug view
+    set_instance_flag(gfxtest::instance(), kGravuFlagGrid, true);
+    ASSERT_EQ(draw_frame(view), 0);
+    gfxtest::Image f = frame();
+    EXPECT_GT(red(screen_pixel(f, 40, 45)), 150); // left edge
+    EXPECT_GT(red(screen_pixel(f, 45, 40)), 150); // top edge
+    EXPECT_EQ(screen_pixel(f, 45, 45), kGreen);   // inside
+}
+
 TEST_F(ViewPass, PortraitDocumentIsTurnedOnALandscapeScreen) {
     renderer_set_screen(r, 64, 40, kGravuUnset, kGravuUnset, kGravuUnset);
     svgml *view = load(
@@ -288,6 +406,25 @@ TEST_F(ViewPass, TextElementsInMarkup) {
     EXPECT_EQ(svgml_i16(text, kPosFitSize), 14);
     EXPECT_GT(svgml_i16(text, kPosTextAdvance), 10);
     EXPECT_EQ(gfxtest::compare_with_reference(frame(), "view_text"), "");
+}
+
+// The font check of the reader asks only whether the family exists: a face just drawn at a size
+// must not fail the check, and an unknown family still does.
+TEST_F(ViewPass, FontFamiliesAreCheckedAfterTextWasDrawn) {
+    ASSERT_TRUE(gfxtest::open_run_folder());
+    svgml *drawn = load("<svg id='view' width='64' height='64' font-family='Marivo-Regular'>"
+                        "<text x='2' y='14' font-size='14' fill='white'>Text</text></svg>");
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_EQ(render_view(drawn), 0);
+    svgml *read = load("<svg id='again' width='64' height='64' font-family='Marivo-Regular'>"
+                       "<text font-family='Marivo-Bold'>B</text></svg>");
+    ASSERT_NE(read, nullptr);
+    uint8_t *root = get_element(read, read->first, 0);
+    EXPECT_STREQ(get_name_string(read, svgml_u16(root, kPosFontFamily)), "Marivo-Regular");
+    svgml *unknown = load("<svg id='odd' width='64' height='64' font-family='NoSuchFace'/>", kSize,
+                          kSize, false);
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_NE(unknown->doc->read_error, 0);
 }
 
 // A picture of w x h whose pixel (x, y) has the colour the function gives.
@@ -440,6 +577,108 @@ TEST_F(ViewPass, ElementGeometry) {
     EXPECT_EQ(close_view_later(view, 0), 0); // no unload animations: closed at once
     EXPECT_TRUE(view->state & kStateUnloading);
     EXPECT_EQ(view->doc->destroy_deadline, (int64_t)Ov_Gui_Glue_GetTimeMs(view->instance));
+}
+
+// The box of each kind from its own geometry fields, against a reference size and the flow.
+TEST_F(ViewPass, ElementBoxesByKind) {
+    svgml *view = load("<svg id='view' width='300' height='300'>"
+                       "<svg x='10' y='20' width='50%' height='40'/>"
+                       "<rect x='5' y='6' width='7' height='8'/>"
+                       "<circle cx='50' cy='60' r='10'/>"
+                       "<line x1='1' y1='2' x2='30' y2='40'/>"
+                       "<image width='20' height='10'/>"
+                       "<arc x='3' y='4'/>"
+                       "<section/>"
+                       "<g/>"
+                       "<rect x='$+4' width='10' height='10'/>"
+                       "<svg x='5' width='10%'/>"
+                       "<rect width='-50%' height='5'/>"
+                       "</svg>",
+                       300, 300);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        int n;              // element in document order
+        float ref_w, ref_h; // negative: not given
+        float flow_x, flow_y;
+        int status;
+        GravuBox box;
+    } cases[] = {
+        {1, 300, 300, 0, 0, 0, {10, 20, 160, 60}}, // a percentage of the reference width
+        {2, 300, 300, 0, 0, 0, {5, 6, 12, 14}},
+        {3, 300, 300, 0, 0, 0, {40, 50, 60, 70}},
+        {4, 300, 300, 0, 0, 0, {1, 2, 30, 40}}, // the second point is the far corner
+        {5, 300, 300, 0, 0, 0, {0, 0, 20, 10}},
+        {6, 300, 300, 0, 0, 0, {3, 4, 3, 4}},     // an arc without a size is empty
+        {7, 300, 300, 0, 0, 0, {0, 0, 300, 300}}, // a section fills its reference
+        {8, 300, 300, 0, 0, kGravuNotFound, {0, 0, 0, 0}},
+        {9, 300, 300, 100, 50, 0, {104, 0, 114, 10}}, // relative x follows the flow
+        {10, -1, 300, 30, 0, 0, {30, 0, 30, 300}},    // no reference width: relative zero
+        {11, 300, 300, 0, 0, 0, {0, 0, 0, 5}},        // a negative extent is none
+    };
+    for (const Case &c : cases) {
+        GravuBox box{-1, -1, -1, -1};
+        EXPECT_EQ(compute_element_box(view, element(view, c.n), c.ref_w, c.ref_h, c.flow_x,
+                                      c.flow_y, &box),
+                  c.status)
+            << c.n;
+        EXPECT_FLOAT_EQ(box.left, c.box.left) << c.n;
+        EXPECT_FLOAT_EQ(box.top, c.box.top) << c.n;
+        EXPECT_FLOAT_EQ(box.right, c.box.right) << c.n;
+        EXPECT_FLOAT_EQ(box.bottom, c.box.bottom) << c.n;
+    }
+    GravuBox box;
+    EXPECT_EQ(compute_element_box(view, 0x7fff0000, 300, 300, 0, 0, &box), 22);
+}
+
+// A group's translate (percentages of the reference size), rotate and scale, in that order.
+TEST_F(ViewPass, GroupTransforms) {
+    svgml *view = load("<svg id='view' width='300' height='300'>"
+                       "<g transform='translate(10,20)'/>"
+                       "<g transform='translate(50%,10%)'/>"
+                       "<g transform='scale(2)'/>"
+                       "<g transform='scale(2,3)'/>"
+                       "<g transform='rotate(90)'/>"
+                       "<g transform='translate(10,0) scale(2)'/>"
+                       "<g/>"
+                       "<rect/>"
+                       "</svg>",
+                       300, 300);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        int n;
+        float x, y;         // a point in the group's coordinates
+        float out_x, out_y; // where it lands in the parent's
+    } cases[] = {
+        {1, 0, 0, 10, 20}, {2, 0, 0, 100, 20}, {3, 3, 4, 6, 8}, {4, 3, 4, 6, 12},
+        {5, 1, 0, 0, 1},   {6, 1, 1, 12, 2},   {7, 3, 4, 3, 4},
+    };
+    for (const Case &c : cases) {
+        GravuMatrix m;
+        matrix_identity(&m);
+        ASSERT_EQ(build_group_transform(&m, view, element(view, c.n), 200, 200), 0) << c.n;
+        float in[4] = {c.x, c.y, 0, 1}, out[4];
+        transform_point(&m, in, out);
+        EXPECT_NEAR(out[0], c.out_x, 1e-4) << c.n;
+        EXPECT_NEAR(out[1], c.out_y, 1e-4) << c.n;
+    }
+    GravuMatrix m;
+    matrix_identity(&m);
+    EXPECT_EQ(build_group_transform(&m, view, element(view, 8), 200, 200), 22); // not a group
+    // The bounds of a group's child go through the group's transform.
+    svgml *nested = load("<svg id='view' width='300' height='300'>"
+                         "<g transform='translate(100,0)'><g transform='scale(2)'>"
+                         "<rect x='10' y='20' width='5' height='6'/></g></g></svg>",
+                         300, 300);
+    ASSERT_NE(nested, nullptr);
+    int32_t x, y, w, h;
+    EXPECT_EQ(compute_element_bounds(nested, element(nested, 3), &x, &y, &w, &h), 0);
+    EXPECT_EQ(x, 120);
+    EXPECT_EQ(y, 40);
+    EXPECT_EQ(w, 10);
+    EXPECT_EQ(h, 12);
+    EXPECT_EQ(compute_element_size(nested, kSvgmlNone, &w, &h), 0);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 300);
 }
 
 } // namespace

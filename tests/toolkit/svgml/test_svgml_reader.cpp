@@ -35,8 +35,9 @@ class SvgmlReader : public MarkupTest {
         MarkupTest::SetUp();
         host_folder = ovtest::host("apps/112/private/data/views/");
         ASSERT_EQ(system(("mkdir -p " + host_folder).c_str()), 0);
-        for (const char *name : {"icons.defs", "theme.css", "part.gui", "main.gui", "self.gui",
-                                 "two_roots.gui", "rect_root.gui", "half.gui", "ninety.gui"}) {
+        for (const char *name :
+             {"icons.defs", "theme.css", "part.gui", "main.gui", "self.gui", "two_roots.gui",
+              "rect_root.gui", "half.gui", "ninety.gui", "every_kind.gui"}) {
             ASSERT_TRUE(ovtest::write_file(host_folder + name,
                                            prv_read(std::string(SVGML_FIXTURES "/") + name)))
                 << name;
@@ -249,6 +250,57 @@ TEST_F(SvgmlReader, FilesOfExactlyOneBlock) {
     svgml *view = read(nullptr, "block.gui");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(count_elements(view), 2);
+}
+
+// Every element of a view as a line of its kind and the texts of its attributes.
+std::vector<std::string> prv_describe(svgml *view) {
+    std::vector<std::string> lines;
+    for (int32_t at = view->first; at < view->end;) {
+        uint8_t *record = get_element(view, at, 0);
+        if (!record) break;
+        std::string line = std::to_string(element_code(record)) + ":";
+        uint64_t descriptors[64];
+        uint32_t count = 0;
+        list_attributes(view, at, descriptors, 64, &count);
+        for (uint32_t i = 0; i < count; i++) {
+            GravuAttributeCode d = (GravuAttributeCode)descriptors[i];
+            char text[600] = {};
+            if (get_attribute_text(view, at, d, text, sizeof text) != 0) continue;
+            line += std::string(" ") + attribute_name_by_index(code_id(d) - 1, "?") + "=" + text;
+        }
+        lines.push_back(line);
+        at += (int32_t)element_record_size(record);
+    }
+    return lines;
+}
+
+// A view written out and read back is the same view: the same elements with the same
+// attribute values, whatever style sheets and imports made them, and the text reads without a
+// warning. (A `use` is written with the content its symbol gave it, but its record keeps no
+// reference to the symbol, so views with `use` elements are left out.)
+TEST_F(SvgmlReader, WrittenViewsReadBackTheSame) {
+    write("styled.gui", "<svg id='styled'><link rel='stylesheet' href='theme.css'/>"
+                        "<text id='title' class='label'>Hi</text>"
+                        "<link rel='import' href='part.gui'/>"
+                        "<rect id='box' class='frame'/></svg>");
+    for (const char *name :
+         {"every_kind.gui", "styled.gui", "half.gui", "ninety.gui", "self.gui"}) {
+        svgml *view = read(nullptr, name);
+        ASSERT_NE(view, nullptr) << name;
+        std::string text = markup(view);
+        ASSERT_FALSE(text.empty()) << name;
+        std::string copy = std::string("written_") + name;
+        write(copy, text);
+        reports().clear();
+        svgml *again = read(view, copy);
+        std::string seen;
+        for (const svgmltest::Report &r : reports()) seen += r.text + "\n";
+        ASSERT_NE(again, nullptr) << name << "\n" << text << seen;
+        EXPECT_EQ(seen, "") << name << "\n" << text;
+        EXPECT_EQ(prv_describe(again), prv_describe(view)) << name << "\n" << text;
+        EXPECT_EQ(markup(again), text) << name;
+        destroy_view(again);
+    }
 }
 
 } // namespace

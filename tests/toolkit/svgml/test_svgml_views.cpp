@@ -8,6 +8,7 @@
 
 #include "support/capture.h"
 #include "toolkit/event/dispatch_view_event.h"
+#include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/post_event.h"
 #include "toolkit/event/register_widget_type.h"
 #include "toolkit/glue/glue_test_support.h"
@@ -29,6 +30,15 @@ int prv_record_event(svgml *, int32_t, int32_t, int64_t, int32_t event, intptr_t
 
 class SvgmlViews : public MarkupTest {
   protected:
+    // Events travel through the instance's event loop.
+    void SetUp() override {
+        MarkupTest::SetUp();
+        ASSERT_EQ(create_event_loop(instance), 0);
+    }
+    void TearDown() override {
+        destroy_event_loop(instance);
+        MarkupTest::TearDown();
+    }
     // A view in the instance's list, above the current top.
     svgml *listed(const std::string &text, uint32_t flags = 0) {
         svgml *view = parse(text, flags);
@@ -102,7 +112,8 @@ TEST_F(SvgmlViews, LoadRunsTheLoadPass) {
     ASSERT_EQ(dispatch_view_event(view, 0, 0, kEventLoad, 0, 0), 0);
     EXPECT_EQ(text_of(view, "r", kAttrFill), "red");
     EXPECT_STREQ(text_buffer(element(view, "t")), "~literal");
-    EXPECT_EQ(s_events, (std::vector<int32_t>{kEventPreload}));
+    // Preload, then the root's load in each of the two passes.
+    EXPECT_EQ(s_events, (std::vector<int32_t>{kEventPreload, kEventLoad, kEventLoad}));
     EXPECT_FALSE(view->state & (kStateLoading | kStateModifiable));
 }
 

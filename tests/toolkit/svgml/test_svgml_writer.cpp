@@ -36,8 +36,8 @@ TEST_F(SvgmlWriter, ValueTexts) {
                         "<rect id='red' fill='red' filter='image-dither'/>"
                         "<keymap id='k' key='a' code='#1234'/></svg>");
     std::string text = markup(view);
-    EXPECT_NE(text.find("transform='translate(10,5%,0) scale(2.00,2.00,2.00) "
-                        "rotate(45.00,0.00,0.00,1.00)'"),
+    EXPECT_NE(text.find("transform='translate(10,5%,0) rotate(45.00,0.00,0.00,1.00) "
+                        "scale(2.00,2.00,2.00)'"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("attributeName='opacity' begin='click+0.5' dur='1.500' "),
@@ -46,7 +46,7 @@ TEST_F(SvgmlWriter, ValueTexts) {
     EXPECT_NE(text.find("repeatCount='indefinite'"), std::string::npos) << text;
     EXPECT_NE(text.find("to='0.50'"), std::string::npos) << text;
     EXPECT_NE(text.find("filter='image-dither' fill='red'"), std::string::npos) << text;
-    EXPECT_NE(text.find("key='a' code='#4660'"), std::string::npos) << text;
+    EXPECT_NE(text.find("key='a' code='#1234'"), std::string::npos) << text; // as it reads
 }
 
 TEST_F(SvgmlWriter, TextsAreEscaped) {

@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""Sideloading a 1 MB bundle over the developer bridge: the time from the first "io.write" to the
+answer of "app.install.stream.finalize" (the install's end), with one write in flight at a time
+and with eight in flight.
+
+    bench/e2e/bench_install.py build/run/simulator [runs]
+"""
+import asyncio
+import base64
+import io
+import json
+import os
+import statistics
+import sys
+import time
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
+os.environ["OV_SIMULATOR"] = os.path.abspath(sys.argv[1])
+import websockets  # noqa: E402
+from control_client import Client, request  # noqa: E402
+from simulator_process import Simulator, free_port  # noqa: E402
+from test_devbridge import TOKEN, Bridge, BridgeServer, Control  # noqa: E402
+
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+UUID = "5f0e2d3c-4b5a-4978-8796-a5b4c3d2e1f0"
+# Raw bytes per write: the request with their Base64 text stays within the bridge's 8192 bytes.
+CHUNK = 6000
+BUNDLE_SIZE = 1 << 20
+
+
+def make_bundle(build_id):
+    """About 1 MB: a manifest and incompressible assets, stored."""
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_STORED) as archive:
+        archive.writestr("manifest.json", json.dumps({"name": "Bench", "uuid": UUID,
+                                                      "buildId": str(build_id)}))
+        for index in range(16):
+            archive.writestr("assets/blob%02d.bin" % index, os.urandom(BUNDLE_SIZE // 16 - 128))
+    return data.getvalue()
+
+
+async def install(bridge, bundle, in_flight):
+    stream = (await bridge.call("app.install.stream.begin", {"componentBundle": "app"}))["result"]
+    stream = stream["stream"]
+    pieces = [bundle[at:at + CHUNK] for at in range(0, len(bundle), CHUNK)]
+    started = time.perf_counter()
+    waiting = set()
+    for piece in pieces:
+        while len(waiting) >= in_flight:
+            message = await bridge.receive()
+            waiting.discard(message.get("id"))
+        message = {"jsonrpc": "2.0", "id": bridge.next_id, "method": "io.write",
+                   "params": {"stream": stream, "data": base64.b64encode(piece).decode()}}
+        waiting.add(bridge.next_id)
+        bridge.next_id += 1
+        await bridge.ws.send(json.dumps(message))
+    while waiting:
+        message = await bridge.receive()
+        if "error" in message:
+            raise RuntimeError(message)
+        waiting.discard(message.get("id"))
+    answer = await bridge.call("app.install.stream.finalize", {"stream": stream})
+    elapsed = time.perf_counter() - started
+    if "result" not in answer:
+        raise RuntimeError(answer)
+    return elapsed
+
+
+async def measure(port):
+    server = BridgeServer()
+    bridge_port = await server.start()
+    socket = await websockets.connect("ws://127.0.0.1:%d/" % port, max_size=None,
+                                      open_timeout=10, close_timeout=1)
+    control = Control(Client(socket))
+    await control.call(request("initialize", {}, 1))
+    await control.call(request("devbridge.connect", {
+        "uri": "ws://127.0.0.1:%d/bridge" % bridge_port, "authorization": TOKEN}))
+    bridge = Bridge(await asyncio.wait_for(server.connections.get(), 15))
+    await bridge.call("initialize", {})
+    await control.status("initialized")
+    results = {}
+    build_id = 1
+    for in_flight in (1, 8):
+        times = []
+        for _ in range(runs):
+            bundle = make_bundle(build_id)
+            build_id += 1
+            times.append(await install(bridge, bundle, in_flight) * 1000)
+        results[in_flight] = (len(bundle), times)
+    await socket.close()
+    server.server.close()
+    await server.server.wait_closed()
+    return results
+
+
+port = free_port()
+sim = Simulator("--simulator-control-port", str(port))
+try:
+    if not sim.wait_for_output(b"Simulator control server starting"):
+        sys.exit("start-up did not finish")
+    results = asyncio.run(measure(port))
+    for in_flight, (size, times) in results.items():
+        print("%d-byte bundle, %d write%s in flight: median %.0f ms, min %.0f ms, max %.0f ms "
+              "over %d installs (first io.write to the finalize answer)"
+              % (size, in_flight, "" if in_flight == 1 else "s", statistics.median(times),
+                 min(times), max(times), len(times)))
+finally:
+    sim.stop()

@@ -1,0 +1,499 @@
+// Console commands of the touch screen and the window manager: touches, taps, swipes and
+// wrist gestures, and the window, system-app and drawing tests.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/ovsys_mftest_data.h"
+#include "console/ovsys_mftest_tables.h"
+#include "gui/ov_gui.h"
+#include "gui/ov_wm.h"
+#include "vos/ov_assert.h"
+#include "vos/ov_vos_queue.h"
+#include "vos/ov_vos_thread.h"
+#include "vos/ov_vos_time.h"
+
+namespace {
+
+constexpr int kScreenSize = 300;
+constexpr int kScreenLast = 299;
+constexpr int kCentre = 150;
+constexpr int kSwipeStep = 25;
+constexpr int kSwipeMoves = 6;
+constexpr uint32_t kSlowMs = 65, kMediumMs = 35, kFastMs = 25;
+constexpr int kControlSwipePauseEvery = 4;
+constexpr int32_t kDefaultEndCount = 20;
+
+int32_t s_control_end_count = kDefaultEndCount;
+
+void prv_touch(uint32_t kind, int x, int y) {
+    Ov_WM_InjectTouch(kind, (int16_t)x, (int16_t)y, Ov_Vos_TickGetMs());
+}
+
+void prv_tap(int x, int y) {
+    prv_touch(kOvWmTouchDown, x, y);
+    prv_touch(kOvWmTouchUp, x, y);
+}
+
+long prv_strtol(const char *text) {
+    return strtol(text, nullptr, 0);
+}
+
+int prv_td(int, char **argv) {
+    prv_touch(kOvWmTouchDown, atoi(argv[1]), atoi(argv[2]));
+    Ovsys_Mftest_ReportPass();
+    return 0;
+}
+
+int prv_tu(int, char **argv) {
+    prv_touch(kOvWmTouchUp, atoi(argv[1]), atoi(argv[2]));
+    Ovsys_Mftest_ReportPass();
+    return 0;
+}
+
+int prv_txy(int, char **argv) {
+    prv_tap(atoi(argv[1]), atoi(argv[2]));
+    Ovsys_Mftest_ReportPass();
+    return 0;
+}
+
+#define PRV_TAP(function, x, y)                                                                    \
+    int function(int, char **) {                                                                   \
+        prv_tap((x), (y));                                                                         \
+        Ovsys_Mftest_ReportPass();                                                                 \
+        return 0;                                                                                  \
+    }
+
+PRV_TAP(prv_tul, 10, 10)
+PRV_TAP(prv_tum, 150, 10)
+PRV_TAP(prv_tur, 290, 10)
+PRV_TAP(prv_tml, 10, 150)
+PRV_TAP(prv_tc, 150, 150)
+PRV_TAP(prv_tmr, 290, 150)
+PRV_TAP(prv_tbl, 10, 290)
+PRV_TAP(prv_tbm, 150, 290)
+PRV_TAP(prv_tbr, 290, 290)
+
+uint32_t prv_fixed_pause(const char *speed) {
+    if (strcmp(speed, "s") == 0) return kSlowMs;
+    if (strcmp(speed, "m") == 0) return kMediumMs;
+    return kFastMs;
+}
+
+// A fixed swipe: down in the centre, six moves by the direction, up at the end point.
+void prv_fixed_swipe(const char *speed, int dx, int dy) {
+    uint32_t pause = prv_fixed_pause(speed);
+    prv_touch(kOvWmTouchDown, kCentre, kCentre);
+    // Vertical swipes begin their moves at the down point; horizontal ones move at once.
+    int start = dy != 0 ? 0 : 1;
+    for (int i = start; i < start + kSwipeMoves; i++) {
+        Ov_Vos_ThreadSleep(pause);
+        prv_touch(kOvWmTouchMove, kCentre + dx * kSwipeStep * i, kCentre + dy * kSwipeStep * i);
+    }
+    prv_touch(kOvWmTouchUp, kCentre + dx * kCentre, kCentre + dy * kCentre);
+    Ovsys_Mftest_ReportPass();
+}
+
+int prv_su(int, char **argv) {
+    return prv_fixed_swipe(argv[1], 0, -1), 0;
+}
+int prv_sd(int, char **argv) {
+    return prv_fixed_swipe(argv[1], 0, 1), 0;
+}
+int prv_sl(int, char **argv) {
+    return prv_fixed_swipe(argv[1], -1, 0), 0;
+}
+int prv_sr(int, char **argv) {
+    return prv_fixed_swipe(argv[1], 1, 0), 0;
+}
+
+int prv_ccs(int, char **argv) {
+    s_control_end_count = (int32_t)prv_strtol(argv[1]);
+    Ovsys_Mftest_ReportPass();
+    return 0;
+}
+
+// A control swipe: one pixel per event from "from" towards "to" on one axis, the end point
+// repeated the configured number of times, then the up event.
+void prv_control_swipe(bool horizontal, int fixed, int from, int to, int direction) {
+    if ((direction < 0 && from < to) || (direction > 0 && from > to)) {
+        Ovsys_Mftest_ReportPass();
+        return;
+    }
+    auto at = [&](uint32_t kind, int moving) {
+        if (horizontal) {
+            prv_touch(kind, moving, fixed);
+        } else {
+            prv_touch(kind, fixed, moving);
+        }
+    };
+    at(kOvWmTouchDown, from);
+    for (int moving = from + direction; moving != to && moving != to + direction && from != to;
+         moving += direction) {
+        if (moving % kControlSwipePauseEvery == 0) Ov_Vos_ThreadSleep(1);
+        at(kOvWmTouchMove, moving);
+    }
+    for (int32_t i = 0; i < s_control_end_count; i++) {
+        Ov_Vos_ThreadSleep(1);
+        at(kOvWmTouchMove, to);
+    }
+    at(kOvWmTouchUp, to);
+    Ovsys_Mftest_ReportPass();
+}
+
+int prv_csu(int, char **argv) {
+    prv_control_swipe(false, (int)prv_strtol(argv[1]), (int)prv_strtol(argv[2]),
+                      (int)prv_strtol(argv[3]), -1);
+    return 0;
+}
+int prv_csd(int, char **argv) {
+    prv_control_swipe(false, (int)prv_strtol(argv[1]), (int)prv_strtol(argv[2]),
+                      (int)prv_strtol(argv[3]), 1);
+    return 0;
+}
+int prv_csl(int, char **argv) {
+    prv_control_swipe(true, (int)prv_strtol(argv[2]), (int)prv_strtol(argv[1]),
+                      (int)prv_strtol(argv[3]), -1);
+    return 0;
+}
+int prv_csr(int, char **argv) {
+    prv_control_swipe(true, (int)prv_strtol(argv[2]), (int)prv_strtol(argv[1]),
+                      (int)prv_strtol(argv[3]), 1);
+    return 0;
+}
+
+// A custom vertical swipe at x 150 with optional tracing, end points, moves and end delay.
+void prv_custom_swipe(int argc, char **argv, bool upward) {
+    long duration = 0;
+    if (strcmp(argv[1], "s") == 0) {
+        duration = kSlowMs;
+    } else if (strcmp(argv[1], "m") == 0) {
+        duration = kMediumMs;
+    } else if (strcmp(argv[1], "f") == 0) {
+        duration = kFastMs;
+    } else {
+        duration = prv_strtol(argv[1]);
+    }
+    if (duration <= 0) {
+        Ovsys_Mftest_Printf("unknown option \"%s\"\r\n", argv[1]);
+        Ovsys_Mftest_ReportFail(1);
+        return;
+    }
+    bool traces = argc > 2 && prv_strtol(argv[2]) == 1;
+    long first = argc > 3 ? prv_strtol(argv[3]) : (upward ? kScreenLast : 0);
+    long last = argc > 4 ? prv_strtol(argv[4]) : (upward ? 0 : kScreenLast);
+    long moves = argc > 5 ? prv_strtol(argv[5]) : 0;
+    unsigned long end_delay = argc > 6 ? strtoul(argv[6], nullptr, 0) : 0;
+    if (first < 0 || first > kScreenLast) {
+        Ovsys_Mftest_Printf("first coordindate must be on-screen\r\n");
+        Ovsys_Mftest_ReportFail(1);
+        return;
+    }
+    if (upward ? last >= first : last <= first) {
+        Ovsys_Mftest_Printf(upward ? "last coordindate must be above first one (last > first)\r\n"
+                                   : "last coordindate must be above first one (first < last)\r\n");
+        Ovsys_Mftest_ReportFail(1);
+        return;
+    }
+    if (upward ? last < 0 : last >= kScreenSize) {
+        Ovsys_Mftest_Printf("last coordindate must be on-screen\r\n");
+        Ovsys_Mftest_ReportFail(1);
+        return;
+    }
+    if (moves < 0) {
+        Ovsys_Mftest_ReportFail(1);
+        return;
+    }
+    long distance = labs(last - first);
+    long step = (distance + 1) / (moves + 1);
+    if (moves >= distance || step <= 0) {
+        Ovsys_Mftest_Printf("too many MOVEs\r\n");
+        Ovsys_Mftest_ReportFail(1);
+        return;
+    }
+    uint32_t pause = (uint32_t)(duration / (moves + 1));
+    if (traces) {
+        Ovsys_Mftest_Printf(upward ? "DOWN: [x=%d, y=%d, step=%d, last=%d, duration=%u, end "
+                                     "delay=%u]\r\n"
+                                   : "DOWN: [x=%d, y=%d, step=%d, limit=%d, duration=%u, end "
+                                     "delay=%u]\r\n",
+                            kCentre, (int)first, (int)step, (int)last,
+                            pause * (uint32_t)(moves + 1), (uint32_t)end_delay);
+    }
+    long y = first;
+    prv_touch(kOvWmTouchDown, kCentre, (int)y);
+    for (long i = 0; i < moves; i++) {
+        y += upward ? -step : step;
+        if (traces) Ovsys_Mftest_Printf("MOVE: %d\r\n", (int)y);
+        Ov_Vos_ThreadSleep(pause);
+        prv_touch(kOvWmTouchMove, kCentre, (int)y);
+    }
+    if (traces) Ovsys_Mftest_Printf("UP: %d\r\n", (int)last);
+    Ov_Vos_ThreadSleep(pause);
+    prv_touch(kOvWmTouchUp, kCentre, (int)last);
+    if (end_delay && Ov_Vos_ThreadSleep((uint32_t)end_delay) != kov_ok) {
+        Ovsys_Mftest_Printf("Sleep time \"%u\" is not valid and had no effect\r\n",
+                            (uint32_t)end_delay);
+        Ovsys_Mftest_ReportFail(1);
+        return;
+    }
+    Ovsys_Mftest_ReportPass();
+}
+
+int prv_suc(int argc, char **argv) {
+    return prv_custom_swipe(argc, argv, true), 0;
+}
+int prv_sdc(int argc, char **argv) {
+    return prv_custom_swipe(argc, argv, false), 0;
+}
+
+int prv_tsize(int, char **) {
+    Ovsys_Mftest_Printf("[width,height]=[%d,%d]\r\n", kScreenSize, kScreenSize);
+    Ovsys_Mftest_ReportPass();
+    return 0;
+}
+
+int prv_unavailable(int, char **) {
+    // The window manager of this build has no wake-gesture, clip or file-test entry for them.
+    Ovsys_Mftest_Printf("The window manager does not offer this test in this build\r\n");
+    Ovsys_Mftest_ReportFail(2);
+    return 0;
+}
+
+// -- test windows, owned by the thread "MFGWM"
+
+constexpr int16_t kTestQueueDepth = 6;
+constexpr uint8_t kTestQueuePayload = 32;
+const sOvVosThreadDesc kTestThread = {0, "MFGWM", nullptr, 1024, 21, 112, 1};
+constexpr uint32_t kThreadStartWaitMs = 5000;
+constexpr uint32_t kMaxListed = 64;
+constexpr size_t kNameSize = 32;
+
+std::atomic<uint32_t> s_test_queue{0};
+uint32_t s_test_thread = 0;
+
+// Answers every window message of the test windows; the window manager of this build takes no
+// 2-D command queues from a window's owner, so a paint is answered without a fill.
+void prv_test_window_thread(void *) {
+    int32_t queue = Ov_Vos_MsgQueueCreate("MFGWM", kTestQueueDepth, kTestQueuePayload);
+    OV_ASSERT_FATAL(queue > 0);
+    s_test_queue.store((uint32_t)queue);
+    for (;;) {
+        int16_t type = 0, subtype = 0;
+        uint32_t value = 0, length = 0;
+        WM_Message message;
+        memset(&message, 0, sizeof message);
+        if (Ov_Vos_MsgQueueReceive((uint32_t)queue, -1, &type, &subtype, &value, &message,
+                                   sizeof message, &length) != kov_ok) {
+            return;
+        }
+        if (type == kov_msg_wm && length == sizeof message) Ov_WM_ReplyDefault(&message);
+    }
+}
+
+bool prv_start_test_thread() {
+    if (s_test_thread) return true;
+    sOvVosThreadDesc desc = kTestThread;
+    desc.entry = prv_test_window_thread;
+    uint32_t thread = 0;
+    if (Ov_Vos_ThreadCreate(&desc, nullptr, &thread) != kov_ok ||
+        Ov_Vos_ThreadStart(thread) != kov_ok) {
+        return false;
+    }
+    s_test_thread = thread;
+    for (uint32_t waited = 0; !s_test_queue.load() && waited < kThreadStartWaitMs; waited++) {
+        Ov_Vos_ThreadSleep(1);
+    }
+    return s_test_queue.load() != 0;
+}
+
+struct sPrvListed {
+    int32_t handle;
+    char name[kNameSize];
+};
+sPrvListed s_listed[kMaxListed];
+uint32_t s_listed_count = 0;
+
+// Runs under the window manager's lock: only copies, the records are printed after the walk.
+void prv_collect_window(int32_t window, const char *name) {
+    if (s_listed_count >= kMaxListed) return;
+    s_listed[s_listed_count].handle = window;
+    snprintf(s_listed[s_listed_count].name, kNameSize, "%s", name ? name : "");
+    s_listed_count++;
+}
+
+int prv_wmls(int argc, char **argv) {
+    bool visual = argc == 2 && strcmp(argv[1], "1") == 0;
+    Ovsys_MftestData_PrintRecord(1, "iteration_order", kOvMftestText,
+                                 visual ? "visual" : "creation");
+    s_listed_count = 0;
+    uint32_t status = Ov_WM_ForEachWindow(prv_collect_window, visual ? 1 : 0);
+    for (uint32_t i = 0; status == kov_ok && i < s_listed_count; i++) {
+        WM_Rect rect = {0, 0, 0, 0};
+        Ov_WM_GetWindowRect(s_listed[i].handle, &rect);
+        // The window manager does not name a window's parent to other threads.
+        Ovsys_MftestData_PrintRecord(
+            7, "handle", kOvMftestU32 | kOvMftestHex, (uint32_t)s_listed[i].handle, "name",
+            kOvMftestText, s_listed[i].name, "x", kOvMftestS16, (int32_t)rect.x, "y", kOvMftestS16,
+            (int32_t)rect.y, "w", kOvMftestU16, (uint32_t)rect.w, "h", kOvMftestU16,
+            (uint32_t)rect.h, "parent", kOvMftestU32 | kOvMftestHex, 0u);
+    }
+    Ovsys_Mftest_ReportStatus((int32_t)status);
+    return 0;
+}
+
+int prv_wmnew(int, char **argv) {
+    if (!prv_start_test_thread()) {
+        Ovsys_Mftest_Printf("Could not start the test-window thread\r\n");
+        Ovsys_Mftest_ReportFail(3);
+        return 0;
+    }
+    WM_Rect rect = {(int16_t)atoi(argv[1]), (int16_t)atoi(argv[2]), (uint16_t)atoi(argv[3]),
+                    (uint16_t)atoi(argv[4])};
+    int32_t window = Ov_WM_CreateWindow("Test Window", &rect, Ov_WM_GetDesktopWindow(),
+                                        s_test_queue.load(), false);
+    if (window <= 0) {
+        Ovsys_Mftest_Printf("The window manager refused the window (%d)\r\n", (int)window);
+        Ovsys_Mftest_ReportFail(3);
+        return 0;
+    }
+    uint32_t status = Ov_WM_SetWindowUserData(window, (uint32_t)strtoul(argv[5], nullptr, 0));
+    if (status == kov_ok) status = Ov_WM_ShowWindow(window, true);
+    Ovsys_Mftest_ReportStatus((int32_t)status);
+    return 0;
+}
+
+int prv_wmmv(int, char **argv) {
+    Ovsys_Mftest_ReportStatus((int32_t)Ov_WM_SetWindowPosition(
+        atoi(argv[1]), (int16_t)atoi(argv[2]), (int16_t)atoi(argv[3])));
+    return 0;
+}
+
+int prv_wmshow(int, char **argv) {
+    Ovsys_Mftest_ReportStatus((int32_t)Ov_WM_ShowWindow(atoi(argv[1]), atoi(argv[2]) != 0));
+    return 0;
+}
+
+int prv_wmontop(int, char **argv) {
+    Ovsys_Mftest_ReportStatus((int32_t)Ov_WM_SetWindowOnTop(atoi(argv[1]), atoi(argv[2]) != 0));
+    return 0;
+}
+
+int prv_wmmvup(int, char **argv) {
+    Ovsys_Mftest_ReportStatus((int32_t)Ov_WM_RaiseWindow(atoi(argv[1])));
+    return 0;
+}
+
+int prv_wmmvdn(int, char **argv) {
+    Ovsys_Mftest_ReportStatus((int32_t)Ov_WM_LowerWindow(atoi(argv[1])));
+    return 0;
+}
+
+int prv_wmstate(int, char **) {
+    Ovsys_MftestData_PrintRecord(1, "running", kOvMftestU8, (uint32_t)Ov_WM_IsAvailable());
+    Ovsys_MftestData_PrintRecord(1, "in aod", kOvMftestU8, (uint32_t)Ov_WM_IsAodActive());
+    Ovsys_Mftest_ReportPass();
+    return 0;
+}
+
+// -- the system app
+
+constexpr uint32_t kSystemAppWaitMs = 10000;
+constexpr uint32_t kSystemAppEnded = 8;
+
+int prv_shutdown(int, char **) {
+    Ovsys_Mftest_ReportStatus(Ov_Gui_SystemApp_Shutdown(kSystemAppWaitMs) == kSystemAppEnded ? 0
+                                                                                             : 2);
+    return 0;
+}
+
+int prv_launchsys(int, char **) {
+    uint8_t running = 0;
+    uint32_t status = Ov_Gui_SystemApp_IsRunning(&running);
+    if (status != kSystemAppEnded && running) {
+        Ovsys_Mftest_ReportFail(2);
+        return 0;
+    }
+    Ov_Gui_SystemApp_Launch();
+    Ovsys_Mftest_ReportPass();
+    return 0;
+}
+
+int prv_show_texture(int, char **) {
+    // The desktop's 2-D accelerator makes no surfaces from files.
+    Ovsys_Mftest_Printf("Unable to read surface\r\n");
+    Ovsys_Mftest_ReportFail(5);
+    return 0;
+}
+
+int prv_mde(int argc, char **) {
+    if (argc == 3) {
+        Ovsys_Mftest_Printf("MUST build with OV_GUI_DEBUG_MEMORY for this functionality.\r\n");
+        Ovsys_Mftest_ReportFail(2);
+    } else {
+        Ovsys_Mftest_Printf("USAGE: gfxShow [0/1]=[enable/disable] owner\r\n");
+        Ovsys_Mftest_ReportFail(1);
+    }
+    return 0;
+}
+
+} // namespace
+
+const sOvMftestCmd ovsys_mfgGfxCmdTable[] = {
+    {"td", "Touch Down Event (td x y)", prv_td, 0x33},
+    {"tu", "Touch Up Event (tu x y)", prv_tu, 0x33},
+    {"su", "Swipe Up Event (su <s|m|f>)", prv_su, 0x22},
+    {"sd", "Swipe Down Event (sd <s|m|f>)", prv_sd, 0x22},
+    {"sl", "Swipe Left Event (sl <s|m|f>)", prv_sl, 0x22},
+    {"sr", "Swipe Right Event (sr <s|m|f>)", prv_sr, 0x22},
+    {"ccs",
+     "Configure control swipe end count, (ccs <duplicate_times>) (num touch downs for last touch "
+     "down event) (use touch down <1>)",
+     prv_ccs, 0x22},
+    {"csu", "Control Swipe Up Event (csu <x> <from_y> <to_y>)", prv_csu, 0x44},
+    {"csd", "Control Swipe Down Event (csd <x> <from_y> <to_y>)", prv_csd, 0x44},
+    {"csl", "Control Swipe Left Event (csl <from_x> <y> <to_x>)", prv_csl, 0x44},
+    {"csr", "Control Swipe Right Event (csr <from_x> <y> <to_x>)", prv_csr, 0x44},
+    {"suc",
+     "Swipe Up Custom Event (suc <s|m|f|duration MS> optional: <traces 0|1> y-start y-end "
+     "n-moves MS",
+     prv_suc, 0x72},
+    {"sdc",
+     "Swipe Down Custom Event (sdc <s|m|f|duration MS> optional: <traces 0|1> y-start y-end "
+     "n-moves MS",
+     prv_sdc, 0x72},
+    {"tul", "Touch Upper Left Corner (tul)", prv_tul, 0x11},
+    {"tum", "Touch Upper Mid (tum)", prv_tum, 0x11},
+    {"tur", "Touch Upper Right (tur)", prv_tur, 0x11},
+    {"tml", "Touch Mid Left (tml)", prv_tml, 0x11},
+    {"tc", "Touch Centre (tc)", prv_tc, 0x11},
+    {"tmr", "Touch Mid Right (tmr)", prv_tmr, 0x11},
+    {"tbl", "Touch Bottom Left (tbl)", prv_tbl, 0x11},
+    {"tbm", "Touch Bottom Mid (tbm)", prv_tbm, 0x11},
+    {"tbr", "Touch Bottom Mid (tbr)", prv_tbr, 0x11},
+    {"txy", "Tap (x,y) location", prv_txy, 0x33},
+    {"tsize", "Print display size", prv_tsize, 0x11},
+    {"pwu", "Pre-Wrist up", prv_unavailable, 0x00},
+    {"wu", "Wrist up", prv_unavailable, 0x00},
+    {"wd", "Wrist down", prv_unavailable, 0x00},
+    {"dt", "Double tap", prv_unavailable, 0x00},
+    {"wmls",
+     "[0/1] List Windows, default is 0 (0 lists in creation order from oldest to newest, 1 list "
+     "in visual order from bottom to top)",
+     prv_wmls, 0x21},
+    {"wmnew", "Create Window (<x> <y> <width> <height> <color>)", prv_wmnew, 0x66},
+    {"wmmv", "Move Window (<handle> <x> <y>)", prv_wmmv, 0x44},
+    {"wmshow", "Show/Hide Window (<handle> <0/1>)", prv_wmshow, 0x33},
+    {"wmontop", "Set Window Always OnTop property (<handle> <0/1>)", prv_wmontop, 0x33},
+    {"wmmvup", "Move Window To Top <handle>", prv_wmmvup, 0x22},
+    {"wmmvdn", "Move Window To Bottom <handle>", prv_wmmvdn, 0x22},
+    {"wmclip", "Clip Window (<handle> <x> <y> <width> <height>)", prv_unavailable, 0x66},
+    {"filex", "Test out the FileX calls", prv_unavailable, 0x00},
+    {"shutdown", "Shutdown apps (including switcher)", prv_shutdown, 0x11},
+    {"launchsys", "Launch the system app (including switcher)", prv_launchsys, 0x11},
+    {"wmstate", "Query the Window Manager state.", prv_wmstate, 0x00},
+    {"show", "Show a TXI image from <filename>", prv_show_texture, 0x22},
+    {"mde", "Enable mem debug for a particular owner(see ov_gui_mem_debug.h)", prv_mde, 0x00},
+    {nullptr, nullptr, nullptr, 0},
+};

@@ -1,0 +1,138 @@
+// Console commands of the popup manager: show, hide and queue popups, replay canned service
+// messages to the system app, and override the states by which popups are allowed.
+#include <cstdlib>
+#include <cstring>
+
+#include "console/ovsys_mftest_data.h"
+#include "console/ovsys_mftest_tables.h"
+#include "gui/ov_gui_app_launcher.h"
+#include "vos/ov_vos_queue.h"
+
+namespace {
+
+// The system app, whose queue the switcher and the popup manager share.
+constexpr uint32_t kSystemAppId = 116;
+
+struct sPrvCannedMessage {
+    const char *name;
+    int16_t type;
+    int16_t subtype;
+    uint8_t payload[4];
+};
+
+const sPrvCannedMessage kCannedMessages[] = {
+    {"AlarmMgr-Alarm Expired", 31, 1, {0}},
+    {"AlarmMgr-Timer Expired", 31, 2, {0}},
+    {"Notification-Added", 34, 1, {0}},
+    {"Notification-Removed", 34, 2, {0}},
+    {"Notification-New Call", 34, 4, {0}},
+    {"Notification-End Call", 34, 8, {0}},
+    {"BT-Audio Connected-New Pair", 4, 4, {1, 0, 0, 0}},
+    {"BT-Audio Connected-Paired", 4, 4, {0}},
+    {"BT-Audio Connection failed-New Pair", 4, 6, {1, 0, 0, 0}},
+    {"BT-Audio Connection failed-Paired", 4, 6, {0}},
+    {"BT-Show Pairing code", 4, 0, {0}},
+    {"BT-Hide Pairing code", 4, 1, {0}},
+    {"BT-Status Unpaired", 4, 2, {0}},
+    {"BT-Status Paired", 4, 3, {0}},
+    {"RTM-Alert", 48, 0, {0}},
+    {"RTM-Goal Met", 48, 1, {0}},
+    {"RTM-Perfect Day", 48, 2, {0}},
+    {"Goal-Celebration-Steps", 17, 0, {1, 0, 0, 0}},
+    {"Goal-Celebration-calorie", 17, 0, {2, 0, 0, 0}},
+    {"Goal-Celebration-distance", 17, 0, {4, 0, 0, 0}},
+    {"Goal-Celebration-altitude", 17, 0, {8, 0, 0, 0}},
+    {"Goal-Celebration-activeMin", 17, 0, {16, 0, 0, 0}},
+    {"Music-Transfer Ended", 27, 64, {1, 1, 1, 0}},
+    {"Music-Play", 27, 4, {0}},
+    {"Music-Paused", 27, 2, {0}},
+    {"Music-Stopped", 27, 8, {0}},
+    {"Music-Track Changed", 27, 1, {0}},
+    {"Music-Unplayable File", 27, 128, {1, 1, 13, 0}},
+    {"Music-Failed Due Wifi", 27, 128, {1, 1, 15, 0}},
+    {"Payment-Transaction Success", 47, 3, {0}},
+    {"Payment-Transaction Failed", 47, 2, {0}},
+    {"Payment-Field Detect", 47, 1, {0}},
+    {"Payment-Pin Change", 47, 4, {0}},
+    {"Payment-Off Wrist", 47, 5, {0}},
+    {"Payment-On Wrist", 47, 6, {0}},
+    {"Payment-Device Unlocked", 47, 8, {0}},
+    {"Payment-Device Locked", 47, 7, {0}},
+    {"Payment-Device SE in use", 47, 10, {0}},
+    {"Payment-Device SE available", 47, 11, {0}},
+    {"Payment-New-Card-Added", 47, 14, {0}},
+    {"WiFi-Connection success", 53, 4, {0}},
+    {"WiFi-Connection failure", 53, 8, {0}},
+    {"WiFi-Connection config start", 53, 16, {0}},
+    {"WiFi-Connection config end", 53, 32, {0}},
+    {"Run-Detect-Start", 68, 16, {0}},
+    {"Run-Detect-Stop", 68, 4, {0}},
+};
+constexpr uint32_t kCannedCount = sizeof kCannedMessages / sizeof kCannedMessages[0];
+static_assert(kCannedCount == 46, "the popup manager's canned messages");
+
+int prv_msg(int argc, char **argv) {
+    int index = argc == 2 ? atoi(argv[1]) : -1;
+    if (index < 0 || index >= (int)kCannedCount) {
+        Ovsys_MftestData_PrintRecord(1, "USAGE", kOvMftestText, "msg idx");
+        for (uint32_t i = 0; i < kCannedCount; i++) {
+            Ovsys_MftestData_PrintRecord(2, "idx", kOvMftestU8, i, "name", kOvMftestText,
+                                         kCannedMessages[i].name);
+        }
+        Ovsys_Mftest_ReportFail(1);
+        return 0;
+    }
+    uint32_t queue = 0;
+    if (Ov_Gui_Launcher_GetAppQueue(kSystemAppId, &queue) != kov_ok || queue == 0) {
+        Ovsys_Mftest_ReportFail(2);
+        return 0;
+    }
+    const sPrvCannedMessage &message = kCannedMessages[index];
+    eOvStatus sent = Ov_Vos_MsgQueueSend(queue, message.type, message.subtype, 0, message.payload,
+                                         sizeof message.payload);
+    Ovsys_Mftest_ReportStatus(sent == kov_ok ? 0 : 3);
+    return 0;
+}
+
+int prv_unavailable(int, char **) {
+    // The popup manager and its popup registry are not part of this build yet.
+    Ovsys_Mftest_Printf("The popup manager is not available in this build\r\n");
+    Ovsys_Mftest_ReportFail(2);
+    return 0;
+}
+
+} // namespace
+
+const sOvMftestCmd ovsys_mfgPopupCmdTable[] = {
+    {"show", "\t\tShow a popup by index", prv_unavailable, 0x00},
+    {"hammer", "\t\tShow a lot of popups", prv_unavailable, 0x00},
+    {"hide", "\t\thide a popup by index", prv_unavailable, 0x00},
+    {"shortcut", "\tTrigger a shortcut by index", prv_unavailable, 0x00},
+    {"msg", "\t\tSend the PopupMgr a msg", prv_msg, 0x00},
+    {"queue", "\t\tDisplay the popup queue", prv_unavailable, 0x11},
+    {"clear", "\t\tClear popup queue (hide all popups)", prv_unavailable, 0x11},
+    {"set_display", "\tOverride PopupMgr display state <0|1>", prv_unavailable, 0x22},
+    {"set_lock", "\tOverride PopupMgr lock state <0|1>", prv_unavailable, 0x22},
+    {"set_off_wrist", "\tOverride PopupMgr off-wrist state", prv_unavailable, 0x22},
+    {"set_charger_state",
+     "Override PopupMgr charger state "
+     "<0=unconnected/1=connected_not_charging/2=connected_charging/3=charger_voltage_low>",
+     prv_unavailable, 0x22},
+    {"set_exercise_in_prog", "Override PopupMgr exercise-in-prog state <0|1>", prv_unavailable,
+     0x22},
+    {"set_relax_in_prog", "Override PopupMgr relax-in-prog state <0|1>", prv_unavailable, 0x22},
+    {"set_app_running", "\tOverride PopupMgr app-running state <0|1>", prv_unavailable, 0x22},
+    {"set_sleep_detected", "Override PopupMgr sleep-detected state <0|1>", prv_unavailable, 0x22},
+    {"set_notif_disabled", "Override PopupMgr notif-disabled state <0|1>", prv_unavailable, 0x22},
+    {"set_notif_supp_exer", "Override PopupMgr notif-suppressed-exercise state <0|1>",
+     prv_unavailable, 0x22},
+    {"set_notif_supp_sleep", "Override PopupMgr notif-suppressed-sleep state <0|1>",
+     prv_unavailable, 0x22},
+    {"set_touch_timeout", "Set PopupMgr touch-timeout state, clear with (set_display 1)",
+     prv_unavailable, 0x11},
+    {"set_enable", "\tSet PopupMgr enable state <0|1>", prv_unavailable, 0x22},
+    {"set_veyla", "\tSet the Veyla popup to show when mode button is held <0|1>", prv_unavailable,
+     0x22},
+    {"state", "\t\tDisplay the PopupMgr state", prv_unavailable, 0x11},
+    {nullptr, nullptr, nullptr, 0},
+};

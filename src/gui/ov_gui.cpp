@@ -1,0 +1,204 @@
+// GUI thread and system app: the window manager's loop on "GUIQ", and the "GuiSystemApp" thread
+// that hosts the launcher on its queue "appq70".
+#include "gui/ov_gui.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "gui/ov_gui_app.h"
+#include "gui/ov_gui_app_launcher.h"
+#include "gui/ov_gui_hooks.h"
+#include "gui/ov_wm.h"
+#include "host/ov_service_sdl.h"
+#include "host/sim/ovsys_power_down.h"
+#include "toolkit/font/ov_gui_font_ft.h"
+#include "vfs/ov_vfs_sim.h"
+#include "vos/ov_assert.h"
+#include "vos/ov_vos_queue.h"
+#include "vos/ov_vos_thread.h"
+#include "vos/ov_vos_time.h"
+#include "vos/ovsys_init_tracking.h"
+
+namespace {
+
+constexpr uint32_t kInitBitGui = 1;
+constexpr int16_t kGuiQueueDepth = 20;
+constexpr uint8_t kGuiQueuePayload = 32;
+constexpr int16_t kSystemQueueDepth = 50;
+constexpr uint32_t kLatencyThresholdMs = 100;
+constexpr uint32_t kConsumed = 8;
+constexpr int16_t kShutDown = 102;
+constexpr uint32_t kInitPollMs = 10;
+constexpr uint32_t kShutdownPollMs = 1000;
+constexpr uint32_t kSystemAppNotStarted = 8;
+
+std::atomic<uint32_t> s_gui_queue{0};
+std::atomic<uint32_t> s_frame_delay{0};
+std::atomic<uint32_t> s_system_thread{0};
+std::atomic<bool> s_system_running{false};
+const AppDescriptor *s_switcher_descriptor;
+AppDescriptor s_system_descriptor;
+void (*s_switcher_create)(AppCommon *);
+
+void *prv_allocate(uint64_t size) {
+    return malloc(size);
+}
+
+// The system app's own descriptor while no switcher registers one: no view, no hooks.
+AppDescriptor prv_plain_system_app() {
+    AppDescriptor descriptor = {};
+    descriptor.allocate = prv_allocate;
+    return descriptor;
+}
+
+void prv_system_create(AppCommon *ctx) {
+    Ov_Gui_Launcher_Start(ctx->queue);
+    if (s_switcher_create) s_switcher_create(ctx);
+}
+
+void prv_system_app_main(void *) {
+    Ovsys_InitTracking_WaitAll();
+    Ov_Vfs_Init("apps/112/", "/private/data/");
+    while (!Ovsys_InitTracking_NoInitThread()) Ov_Vos_ThreadSleep(kInitPollMs);
+    s_system_descriptor = s_switcher_descriptor ? *s_switcher_descriptor : prv_plain_system_app();
+    if (s_system_descriptor.queueDepth < kSystemQueueDepth)
+        s_system_descriptor.queueDepth = kSystemQueueDepth;
+    s_switcher_create = s_system_descriptor.onCreate;
+    s_system_descriptor.onCreate = prv_system_create;
+    // The queue is known before the create hook starts the launcher, so apps can report to it.
+    AppCommon *ctx = OnCreate(&s_system_descriptor, 1);
+    Ov_Gui_SystemApp_SetQueue(ctx->queue);
+    int32_t flags = 0;
+    OV_ASSERT_FATAL(Ovsys_PowerDown_RegisterParticipant(0, (int32_t)ctx->queue, kov_msg_launcher,
+                                                        kShutDown, &flags) == kov_ok &&
+                    flags != 0);
+    const sOvGuiHooks *hooks = Ov_Gui_GetHooks();
+    if (hooks && hooks->startup_app) {
+        bool clock = false;
+        uint32_t app = hooks->startup_app(&clock);
+        if (app != kOvAppIdNone && !clock) Ov_Gui_Launcher_LaunchApp(app, 0, 5, 0, nullptr);
+    }
+    while (!ctx->exiting) {
+        int16_t type = 0, subtype = 0;
+        uint32_t value = 0, length = 0;
+        memset(ctx->messageBuffer, 0, ctx->payloadSize);
+        uint32_t status =
+            Ov_Vos_MsgQueueReceive(ctx->queue, -1, &type, &subtype, &value, ctx->messageBuffer,
+                                   (uint32_t)ctx->payloadSize, &length);
+        if (status != kov_ok) {
+            if (ctx->exiting) break;
+            OV_Assert_Fatal(__FILE__, __LINE__, "ProcessEvents", "receive", 0);
+        }
+        if (type == kov_msg_timer && Ov_Vos_TimeGetMs() - value > kLatencyThresholdMs)
+            OV_ASSERT_REPORT(2, "Ov_Vos_TimeLe(latency, SYSAPP_MSG_LATENCY_THRESHOLD)");
+        if (Ov_Gui_Launcher_ProcessEvent(type, subtype, ctx->messageBuffer, length) == kConsumed)
+            continue;
+        Ov_Gui_App_ProcessEvent(ctx, type, subtype, ctx->messageBuffer);
+        Ov_Vos_ThreadKeepAlive();
+    }
+    Ov_Gui_Launcher_Stop();
+    Ov_Gui_SystemApp_SetQueue(0);
+    s_system_running.store(false);
+    // The whole process ends with the system app; other threads still run, so no exit handlers.
+    fflush(nullptr);
+    _exit(0);
+}
+
+const sOvVosThreadDesc kSystemAppThread = {0, "GuiSystemApp", prv_system_app_main, 5000, 14, 112,
+                                           1};
+
+} // namespace
+
+void Ov_Gui_SystemApp_SetSwitcher(const AppDescriptor *descriptor) {
+    s_switcher_descriptor = descriptor;
+}
+
+void Ov_Gui_SetFrameDelay(uint32_t ms) {
+    s_frame_delay.store(ms);
+}
+
+void Ov_Gui_GetFrameStats(uint32_t *a, uint32_t *b, uint32_t *c, uint32_t *d) {
+    for (uint32_t *out : {a, b, c, d})
+        if (out) *out = 0;
+}
+
+void Ov_Gui_SystemApp_Launch() {
+    OV_ASSERT_FATAL(Ov_Gui_FontInit() == kov_ok);
+    uint32_t handle = 0;
+    s_system_running.store(true);
+    if (Ov_Vos_ThreadCreate(&kSystemAppThread, nullptr, &handle) != kov_ok) {
+        OV_Assert_Fatal(__FILE__, __LINE__, "Ov_Gui_SystemApp_Launch", "thread", 0);
+    }
+    s_system_thread.store(handle);
+}
+
+uint32_t Ov_Gui_SystemApp_IsRunning(uint8_t *out_running) {
+    if (!out_running) return kov_invalid_param;
+    *out_running = s_system_running.load() ? 1 : 0;
+    return s_system_thread.load() ? kov_ok : kSystemAppNotStarted;
+}
+
+uint32_t Ov_Gui_SystemApp_Shutdown(uint32_t wait_ms) {
+    if (!s_system_thread.load()) return kSystemAppNotStarted;
+    if (s_system_running.load()) Ov_Gui_Launcher_ExitForegroundApp();
+    uint32_t sleeps = (wait_ms + kShutdownPollMs - 1) / kShutdownPollMs;
+    for (uint32_t i = 0; i < sleeps && s_system_running.load(); i++)
+        Ov_Vos_ThreadSleep(kShutdownPollMs);
+    if (s_system_running.load()) {
+        OV_ASSERT_REPORT(14, "false");
+        return kov_timeout;
+    }
+    s_system_thread.store(0);
+    return kSystemAppNotStarted;
+}
+
+void Ov_Gui_RunLoop(uint32_t queue) {
+    uint8_t payload[kGuiQueuePayload];
+    for (;;) {
+        int16_t type = 0, subtype = 0;
+        uint32_t value = 0, length = 0;
+        uint32_t status = Ov_Vos_MsgQueueReceive(queue, 0, &type, &subtype, &value, payload,
+                                                 sizeof payload, &length);
+        if (status == kov_ok) {
+            Ov_WM_ProcessMessage(type, subtype, value, payload);
+            continue;
+        }
+        OV_ASSERT_FATAL(status == kov_queue_empty);
+        Ov_WM_CompleteDisplayTransition();
+        WM_RemoveDeletedWindows();
+        if (Ov_WM_IsDisplayOn() || Ov_WM_IsAodActive()) {
+            Ov_WM_RecordLatencyMark(7);
+            WM_Rect r = Ov_WM_DrawFrame(0, Ov_ServiceSdl_GetFrameBufferId(), false, true);
+            if (r.w != 0 && r.h != 0) {
+                Ov_WM_RecordLatencyMark(8);
+                Ov_ServiceSdl_PresentFrame(&r);
+                Ov_WM_RecordLatencyMark(9);
+            }
+            uint32_t delay = s_frame_delay.load();
+            if (delay) Ov_Vos_ThreadSleep(delay);
+        }
+        WM_RequestRedraw(false);
+        Ov_Vos_ThreadKeepAlive();
+        status = Ov_Vos_MsgQueueReceive(queue, -1, &type, &subtype, &value, payload, sizeof payload,
+                                        &length);
+        OV_ASSERT_FATAL(status == kov_ok);
+        Ov_WM_ProcessMessage(type, subtype, value, payload);
+    }
+}
+
+void Ov_Gui_ThreadMain(void *) {
+    int32_t queue = Ov_Vos_MsgQueueCreate("GUIQ", kGuiQueueDepth, kGuiQueuePayload);
+    OV_ASSERT_FATAL(queue > 0);
+    s_gui_queue.store((uint32_t)queue);
+    Ov_WM_Init((uint32_t)queue);
+    OV_ASSERT_FATAL(Ovsys_InitTracking_MarkDone(kInitBitGui) == kov_ok);
+    Ovsys_InitTracking_WaitAll();
+    Ov_Gui_SystemApp_Launch();
+    Ov_Gui_RunLoop((uint32_t)queue);
+}
+
+void Ov_Gui_Thread(void *argument) {
+    Ov_Gui_ThreadMain(argument);
+}

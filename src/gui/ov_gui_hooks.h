@@ -1,0 +1,38 @@
+// Calls of the GUI core into the layers above it (services, app management, the developer links),
+// registered by the start-up; an empty entry does nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "vos/ov_status.h"
+
+struct sOvGuiHooks {
+    // display and idle services: user activity, touches while the display sleeps, buttons
+    void (*display_user_touched)();
+    void (*idle_touch_event)();
+    void (*idle_button_press)();
+    void (*idle_large_object)();
+    // the simulator-control notifier: "app.status" and "display.status"
+    void (*notify_app_state)(uint32_t app_id, uint32_t state);
+    void (*notify_display_event)(int16_t subtype);
+    // the developer bridge: whether it is initialised, an error console line, app closed
+    bool (*devbridge_initialised)();
+    void (*devbridge_console_error)(const char *text);
+    void (*devbridge_app_closed)(uint32_t app_id);
+    // the app manager: JavaScript apps, installed ids, UUID look-up, the start-up app
+    bool (*is_js_app)(uint32_t app_id);
+    bool (*is_installed)(uint32_t app_id);
+    uint32_t (*local_id_by_uuid)(const char *uuid_text, uint32_t *out_app_id);
+    // the local id of the first built-in app and whether it is a clock face; 127 for none
+    uint32_t (*startup_app)(bool *out_is_clock_face);
+    // the app debug channel's recording
+    void (*record_event)(uint8_t kind, uint8_t sub_kind, const void *data, uint32_t length);
+};
+
+// The table must outlive its use; null clears it.
+void Ov_Gui_SetHooks(const sOvGuiHooks *hooks);
+const sOvGuiHooks *Ov_Gui_GetHooks();
+
+// The system app's queue ("appq70"): the launcher's and the switcher's; 0 while it does not run.
+void Ov_Gui_SystemApp_SetQueue(uint32_t queue);
+uint32_t Ov_Gui_SystemApp_GetQueue();

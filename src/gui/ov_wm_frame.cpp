@@ -1,0 +1,381 @@
+// Window manager: frame drawing, the per-frame copy, coverage, redraw requests and the GUI
+// queue's handler.
+#include <algorithm>
+#include <cstring>
+
+#include "gui/ov_wm.h"
+#include "gui/ov_wm_private.h"
+#include "gui/ovutil_gfx.h"
+#include "host/sim/ov_gfx_accel.h"
+#include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
+#include "vos/ov_vos_queue.h"
+#include "vos/ov_vos_time.h"
+
+namespace {
+
+constexpr uint32_t kAssertType = 14;
+constexpr uint32_t kDesktopFill = 255; // opaque black in the engine's 0xRRGGBBAA colours
+
+bool prv_drawable(const WM_Window *w) {
+    const WM_FrameCopy &f = w->frame;
+    return (f.flags & kWmFlagActive) && (f.flags & kWmFlagVisible) && f.alpha != 0 &&
+           !WM_RectEmpty(f.visible);
+}
+
+bool prv_copy_dirty(const WM_Window *w) {
+    return (w->frame.flags & kWmFlagDirty) != 0;
+}
+
+bool prv_covered(const WM_Window *w) {
+    return (w->frame.flags & kWmFlagCovered) != 0;
+}
+
+void prv_paint_desktop(const WM_Message *message) {
+    int32_t queue = Ov_GfxAccel_CmdQueueCreate(1, 0);
+    OV_ASSERT_FATAL(queue > 0);
+    WM_Rect area;
+    memcpy(&area, message->payload, sizeof area);
+    OvGfxRect rect = {area.x, area.y, (int16_t)area.w, (int16_t)area.h};
+    Ov_GFX_FillRectCommand(queue, kDesktopFill, &rect, &rect, 0);
+    Ov_GfxAccel_Execute(queue, (int32_t)g_wm.paintTarget, &rect, nullptr);
+    Ov_GfxAccel_CmdQueueDelete(queue);
+}
+
+void prv_desktop_message(const WM_Message *message) {
+    uint32_t status = kov_ok;
+    uint32_t taken = kWmInputTaken;
+    switch (message->type) {
+    case kWmMsgPaint:
+        prv_paint_desktop(message);
+        status = Ov_WM_ReplyDefault(message);
+        break;
+    case kWmMsgTouch: {
+        uint32_t kind = 0;
+        memcpy(&kind, message->payload + 4, sizeof kind);
+        status = kind == kOvWmTouchDown ? Ov_WM_ReplyInputResult(message, taken) : kov_ok;
+        break;
+    }
+    case kWmMsgButton:
+        status = Ov_WM_ReplyInputResult(message, taken);
+        break;
+    default:
+        status = Ov_WM_ReplyDefault(message);
+        break;
+    }
+    OV_ASSERT_FATAL(status == kov_ok);
+}
+
+uint32_t prv_paint(uint32_t target, WM_Window *window) {
+    WM_Lock();
+    g_wm.paintWin = window;
+    g_wm.paintTarget = target;
+    bool dirty = prv_copy_dirty(window);
+    WM_Message message = {};
+    message.type = kWmMsgPaint;
+    message.target = window->handle;
+    message.source = g_wm.desktop->handle;
+    memcpy(message.payload, &window->frame.dirty, sizeof(WM_Rect));
+    WM_Unlock();
+    uint32_t status = kov_ok;
+    if (dirty) {
+        status = Ov_WM_SendMessageWaitReply(&message, kWmMsgPaintDone, nullptr, kWmReplyTimeoutMs,
+                                            Ov_WM_ProcessMessage);
+    }
+    WM_Lock();
+    g_wm.paintWin = nullptr;
+    g_wm.paintTarget = 0;
+    WM_Unlock();
+    return status;
+}
+
+} // namespace
+
+WM_Window *WM_NextInFrameTree(WM_Window *window, WM_Window *start) {
+    // Children that are not drawable are skipped with their subtrees, so a hidden first child
+    // never hides the drawable siblings behind it.
+    if (prv_drawable(window)) {
+        for (WM_Window *c = window->frame.firstChild; c; c = c->frame.nextSibling)
+            if (prv_drawable(c)) return c;
+    }
+    WM_Window *w = window;
+    for (;;) {
+        if (w == start) return nullptr;
+        WM_Window *s = w->frame.nextSibling;
+        while (s && !prv_drawable(s)) s = s->frame.nextSibling;
+        if (s) return s;
+        w = w->frame.parent;
+        if (!w) return nullptr;
+    }
+}
+
+bool WM_IsRectCovered(const WM_Rect &rect, WM_Window *first, bool use_dirty) {
+    if (rect.h == 0) return true;
+    if (!first) return false;
+    int y = rect.y, x = rect.x;
+    int bottom = 1 << 30;
+    for (;;) {
+        bool hit = false, progress = true;
+        while (progress) {
+            progress = false;
+            for (WM_Window *w = first; w; w = WM_NextInFrameTree(w, nullptr)) {
+                if (w->frame.alpha != 255 || (w->frame.flags & kWmFlagPixelAlpha)) continue;
+                if (use_dirty && !prv_copy_dirty(w)) continue;
+                const WM_Rect &r = use_dirty ? w->frame.dirty : w->frame.visible;
+                if (WM_RectEmpty(r) || !WM_RectContains(r, x, y)) continue;
+                x = r.x + r.w;
+                bottom = std::min(bottom, r.y + r.h);
+                hit = progress = true;
+                break;
+            }
+        }
+        if (x <= rect.x + rect.w - 1 || !hit) return false;
+        if (bottom > rect.y + rect.h - 1) return true;
+        y = bottom;
+        x = rect.x;
+        bottom = 1 << 30;
+    }
+}
+
+void WM_UpdateFrameCopy() {
+    for (WM_Window *w = g_wm.desktop; w; w = w->next) {
+        WM_FrameCopy &f = w->frame;
+        f.rect = w->rect;
+        f.visible = w->visible;
+        f.dirty = w->dirty;
+        f.focus = w->focus;
+        f.flags = w->flags;
+        f.alpha = w->alpha;
+        f.surface = w->surface;
+        f.firstChild = w->firstChild;
+        f.lastChild = w->lastChild;
+        f.nextSibling = w->nextSibling;
+        f.prevSibling = w->prevSibling;
+        f.parent = w->parent;
+        if (f.flags & kWmFlagDirty) {
+            if (f.surface == 0) {
+                f.dirty = WM_Intersect(f.dirty, f.visible);
+            } else {
+                f.dirty.x = 0;
+                f.dirty.y = 0;
+            }
+            if (WM_RectEmpty(f.dirty)) f.flags &= (uint8_t)~kWmFlagDirty;
+        }
+    }
+    if (!g_wm.treeChanged) return;
+    for (WM_Window *w = g_wm.desktop; w; w = WM_NextInFrameTree(w, nullptr)) {
+        bool covered = WM_IsRectCovered(w->frame.visible, WM_NextInFrameTree(w, nullptr), false);
+        if (covered) {
+            w->frame.flags |= kWmFlagCovered;
+            w->flags |= kWmFlagCovered;
+        } else {
+            w->frame.flags &= (uint8_t)~kWmFlagCovered;
+            w->flags &= (uint8_t)~kWmFlagCovered;
+        }
+    }
+    g_wm.treeChanged = false;
+}
+
+WM_Rect Ov_WM_DrawFrame(int32_t root_handle, uint32_t target, bool full, bool clear) {
+    OV_ASSERT_FATAL(g_wm.desktop != nullptr);
+    WM_Rect empty = {0, 0, 0, 0};
+    bool normal = !full || clear;
+    WM_LockOther(&g_wm_frame_lock);
+    WM_Lock();
+    WM_Window *root = root_handle ? WM_Resolve(root_handle) : g_wm.desktop;
+    if (!root) {
+        WM_Unlock();
+        Ov_Vos_MutexUnlock(&g_wm_frame_lock);
+        return empty;
+    }
+    if (normal) {
+        OV_ASSERT_LOG(kAssertType, WM_ProcessDelayedOps() == kov_ok);
+        WM_ProcessTouchGroup();
+        WM_ProcessButtons();
+        if (!full) {
+            bool nothing = g_wm.dirtyCount == 0 || g_wm.gate == 1;
+            if (!nothing && !g_wm.tick) Ov_ServiceSdl_EnableFrameTick(1);
+            if (nothing || !g_wm.tick) {
+                WM_Unlock();
+                Ov_Vos_MutexUnlock(&g_wm_frame_lock);
+                return empty;
+            }
+            g_wm.tick = false;
+        }
+        g_wm.drawing = true;
+    }
+    // Update: every active window that needs drawing brings its content up to date.
+    for (WM_Window *w = root; w; w = w->next) {
+        if (!(w->flags & kWmFlagActive) || w == g_wm.desktop) continue;
+        if (!(w->flags & kWmFlagDirty) && !full) continue;
+        if (w->flags & kWmFlagDeleted) continue;
+        WM_Message message = {};
+        message.type = kWmMsgUpdate;
+        message.target = w->handle;
+        uint32_t status = Ov_WM_SendMessageWaitReply(&message, kWmMsgUpdateDone, nullptr,
+                                                     kWmReplyTimeoutMs, Ov_WM_ProcessMessage);
+        OV_ASSERT_LOG(kAssertType, status == kov_ok);
+    }
+    WM_UpdateFrameCopy();
+    WM_Rect u = empty;
+    for (WM_Window *w = root; w; w = WM_NextInFrameTree(w, root)) {
+        if (!prv_drawable(w)) continue;
+        if (full) {
+            if (!prv_covered(w)) {
+                w->frame.dirty = w->frame.visible;
+                w->frame.flags |= kWmFlagDirty;
+            }
+        } else if (!prv_copy_dirty(w) || prv_covered(w)) {
+            continue;
+        }
+        if (prv_copy_dirty(w)) u = WM_Union(u, w->frame.dirty);
+    }
+    if (!WM_RectEmpty(u) && !WM_IsRectCovered(root->rect, root, true)) {
+        if (full) {
+            root->frame.dirty = root->frame.visible;
+            root->frame.flags |= kWmFlagDirty;
+        } else {
+            // Everything under the root is repainted: the frame buffer starts black each frame.
+            WM_InvalidateArea(root, root->rect);
+            WM_UpdateFrameCopy();
+            u = WM_Union(u, root->rect);
+        }
+    }
+    if (clear) {
+        for (WM_Window *w = root; w; w = w->next) w->flags &= (uint8_t)~kWmFlagDirty;
+        g_wm.dirtyCount = 0;
+    }
+    if (normal) {
+        g_wm.drawing = false;
+        OV_ASSERT_LOG(kAssertType, WM_ProcessDelayedOps() == kov_ok);
+    }
+    if (!full && !WM_RectEmpty(u) && g_wm.gate == 2) g_wm.gate = 1;
+    WM_Unlock();
+    if (!WM_RectEmpty(u)) {
+        // The frame buffer is cleared only for a frame that paints: an idle pass costs nothing.
+        Ov_ServiceSdl_ClearFrame();
+        for (WM_Window *w = root; w; w = WM_NextInFrameTree(w, root)) {
+            if (!prv_drawable(w) || (!full && prv_covered(w))) continue;
+            uint32_t status = kov_ok;
+            if (w == g_wm.desktop) {
+                if (prv_copy_dirty(w)) {
+                    WM_Message m = {};
+                    memcpy(m.payload, &w->frame.dirty, sizeof(WM_Rect));
+                    g_wm.paintTarget = target;
+                    prv_paint_desktop(&m);
+                }
+            } else {
+                status = prv_paint(target, w);
+            }
+            OV_ASSERT_LOG(kAssertType, status == kov_ok);
+        }
+    }
+    Ov_Vos_MutexUnlock(&g_wm_frame_lock);
+    if (normal) {
+        WM_Lock();
+        WM_ProcessTouchGroup();
+        WM_ProcessButtons();
+        WM_Unlock();
+        Ov_Vos_FlagsSet(&g_wm_flags, kWmFlagsFrameDone, kOvVosFlagsOr);
+    }
+    return u;
+}
+
+uint32_t WM_RequestRedraw(bool wake) {
+    WM_Lock();
+    uint32_t status = kov_ok;
+    if (!g_wm.desktop) {
+        WM_Unlock();
+        return kov_ok;
+    }
+    bool work = g_wm.removalPending || WM_TransitionPending();
+    bool drawable = g_wm.dirtyCount > 0 && g_wm.gate != 1;
+    if (!work) work = WM_DisplayIsOnOrAod() && drawable;
+    int32_t free_entries = 0, unused = 0;
+    Ov_Vos_MsgQueueGetSpace(g_wm.guiQueue, &free_entries, &unused);
+    bool queue_busy = free_entries < 20;
+    if (work && !queue_busy) {
+        if (wake) {
+            status = Ov_Vos_MsgQueueSend(g_wm.guiQueue, kov_msg_gui, kGuiWake, Ov_Vos_TimeGetMs(),
+                                         nullptr, 0);
+        } else {
+            Ov_ServiceSdl_EnableFrameTick(1);
+        }
+    } else if (work && !wake) {
+        Ov_ServiceSdl_EnableFrameTick(1);
+    }
+    WM_Unlock();
+    return status;
+}
+
+void WM_FrameTickCallback(uint32_t bits) {
+    if (bits & 1u) {
+        Ov_Vos_MsgQueueSend(g_wm.guiQueue, kov_msg_gui, kGuiFrameTick, Ov_Vos_TimeGetMs(), nullptr,
+                            0);
+    }
+    if (bits & 4u) Ov_Vos_FlagsSet(&g_wm_flags, kWmFlagsTickBit2, kOvVosFlagsOr);
+}
+
+void Ov_WM_ProcessMessage(int16_t type, int16_t subtype, uint32_t, const void *payload) {
+    if (type == kov_msg_gui) {
+        if (subtype == kGuiFrameTick) {
+            g_wm.tick = true;
+            Ov_ServiceSdl_DisableFrameTick(1);
+        } else if (subtype == kGuiTouchReady) {
+            g_wm.touchPending = true;
+            Ov_ServiceSdl_EnableFrameTick(1);
+        }
+        return;
+    }
+    if (type == kov_msg_timer) {
+        if (subtype == kWmTimerDelayed) {
+            WM_Lock();
+            if (!g_wm.drawing) OV_ASSERT_LOG(kAssertType, WM_ProcessDelayedOps() == kov_ok);
+            WM_Unlock();
+        } else if (subtype == kWmTimerSlide) {
+            WM_SlideStep();
+        }
+        return;
+    }
+    if (type == kov_msg_wm && subtype == 0 && payload) {
+        WM_Message message;
+        memcpy(&message, payload, sizeof message);
+        if (g_wm.desktop && message.target == g_wm.desktop->handle) prv_desktop_message(&message);
+    }
+}
+
+void WM_RemoveDeletedWindows() {
+    WM_LockOther(&g_wm_frame_lock);
+    WM_Lock();
+    if (g_wm.removalPending) {
+        bool again = true;
+        while (again) {
+            again = false;
+            for (WM_Window *w = g_wm.desktop; w; w = w->next) {
+                if (w != g_wm.desktop && (w->flags & kWmFlagDeleted)) {
+                    WM_RemoveWindow(w);
+                    again = true;
+                    break;
+                }
+            }
+        }
+        g_wm.removalPending = false;
+    }
+    WM_Unlock();
+    Ov_Vos_MutexUnlock(&g_wm_frame_lock);
+}
+
+uint32_t Ov_WM_GateSystemDraws(bool on) {
+    WM_Lock();
+    uint8_t before = g_wm.gate;
+    if (on) {
+        if (before == 0) OV_LOGD("%s: Enabling gating of system draws.", "Ov_WM_GateSystemDraws");
+        g_wm.gate = 2;
+    } else {
+        if (before != 0) OV_LOGD("%s: Disabling gating of system draws.", "Ov_WM_GateSystemDraws");
+        g_wm.gate = 0;
+    }
+    WM_Unlock();
+    if (before == 1) WM_RequestRedraw(false);
+    return kov_ok;
+}

@@ -1,0 +1,683 @@
+// The String built-ins: String.fromCharCode and the routines of String.prototype.
+#include "js/engine/ecma_builtin.h"
+#include "js/engine/ecma_builtin_helpers.h"
+#include "js/engine/ecma_builtin_tables.h"
+#include "js/engine/ecma_error.h"
+#include "js/engine/ecma_gc.h"
+#include "js/engine/ecma_number.h"
+#include "js/engine/ecma_object.h"
+#include "js/engine/ecma_op_array.h"
+#include "js/engine/ecma_op_conversion.h"
+#include "js/engine/ecma_op_function.h"
+#include "js/engine/ecma_op_object.h"
+#include "js/engine/ecma_string.h"
+#include "js/engine/lit_char.h"
+#include "js/engine/lit_magic.h"
+#include "js/engine/lit_strings.h"
+#include "js/engine/re_object.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+enum : uint16_t {
+    STRING_TO_STRING = 60,
+    STRING_VALUE_OF,
+    STRING_CONCAT,
+    STRING_SLICE,
+    STRING_INDEX_OF,
+    STRING_LAST_INDEX_OF,
+    STRING_CHAR_AT,
+    STRING_CHAR_CODE_AT,
+    STRING_LOCALE_COMPARE,
+    STRING_MATCH,
+    STRING_REPLACE,
+    STRING_SEARCH,
+    STRING_SPLIT,
+    STRING_SUBSTRING,
+    STRING_TO_LOWER_CASE,
+    STRING_TO_LOCALE_LOWER_CASE,
+    STRING_TO_UPPER_CASE,
+    STRING_TO_LOCALE_UPPER_CASE,
+    STRING_TRIM,
+    STRING_SUBSTR,
+};
+
+#define TRY(expr)                                                                                  \
+    do {                                                                                           \
+        ecma_value_t try_result_ = (expr);                                                         \
+        if (ecma_is_value_error(try_result_)) return try_result_;                                  \
+    } while (0)
+
+typedef std::vector<ecma_char_t> units_t;
+
+// The code units of a string.
+units_t prv_units(const ecma_string_t *s) {
+    lit_utf8_size_t size;
+    lit_utf8_byte_t tmp[ECMA_MAX_CHARS_IN_STRINGIFIED_UINT32];
+    const lit_utf8_byte_t *chars = ecma_string_get_chars_buf(s, &size, tmp);
+    const lit_utf8_byte_t *end = chars + size;
+    units_t units;
+    units.reserve(size);
+    while (chars < end) units.push_back(lit_utf8_read_next(&chars));
+    return units;
+}
+
+ecma_value_t prv_substr_value(ecma_string_t *s, uint32_t start, uint32_t end) {
+    return ecma_make_string_value(ecma_string_substr(s, start, end));
+}
+
+// normalise(x, n): NaN and negatives 0, +Infinity n, else min(n, ToUint32(x)).
+uint32_t prv_normalise(double x, uint32_t n) {
+    if (std::isnan(x) || x <= 0) return 0;
+    if (std::isinf(x)) return n;
+    return x >= (double)n ? n : std::min(n, ecma_number_to_uint32(x));
+}
+
+// First position at or after from where t matches s, or -1.
+int64_t prv_find(const units_t &s, const units_t &t, uint32_t from) {
+    if (t.size() > s.size()) return -1;
+    for (size_t p = from; p + t.size() <= s.size(); p++)
+        if (std::equal(t.begin(), t.end(), s.begin() + (ptrdiff_t)p)) return (int64_t)p;
+    return -1;
+}
+
+ecma_value_t prv_index_of(bool last, ecma_string_t *s, const ecma_value_t *args, uint32_t count) {
+    ecma_value_t t_value = ecma_op_to_string(builtin_arg(args, count, 0));
+    if (ecma_is_value_error(t_value)) return t_value;
+    double pos;
+    ecma_value_t status = ecma_get_number(builtin_arg(args, count, 1), &pos);
+    if (ecma_is_value_error(status)) {
+        ecma_free_value(t_value);
+        return status;
+    }
+    units_t su = prv_units(s), tu = prv_units(ecma_get_string_from_value(t_value));
+    ecma_free_value(t_value);
+    uint32_t len = (uint32_t)su.size();
+    uint32_t start = std::isnan(pos) ? (last ? len : 0) : prv_normalise(pos, len);
+    if (tu.size() > su.size()) return ecma_make_integer_value(-1);
+    if (!last) {
+        if (tu.empty()) return ecma_make_uint32_value(start);
+        return ecma_make_number_value((double)prv_find(su, tu, start));
+    }
+    uint32_t p = std::min(start, (uint32_t)(su.size() - tu.size()));
+    for (;; p--) {
+        if (std::equal(tu.begin(), tu.end(), su.begin() + p)) return ecma_make_uint32_value(p);
+        if (p == 0) break;
+    }
+    return ecma_make_integer_value(-1);
+}
+
+ecma_value_t prv_case(bool upper, ecma_string_t *s) {
+    units_t su = prv_units(s);
+    ecma_string_builder_t b;
+    ecma_string_builder_init(&b);
+    for (ecma_char_t c : su) {
+        ecma_char_t out[LIT_MAXIMUM_OTHER_CASE_LENGTH];
+        uint32_t n = 1;
+        if (c >= 0xd800 && c <= 0xdfff)
+            out[0] = c;
+        else
+            n = upper ? lit_char_to_upper_case(c, out, LIT_MAXIMUM_OTHER_CASE_LENGTH)
+                      : lit_char_to_lower_case(c, out, LIT_MAXIMUM_OTHER_CASE_LENGTH);
+        for (uint32_t i = 0; i < n; i++) ecma_string_builder_append_code_unit(&b, out[i]);
+    }
+    return ecma_string_builder_finish(&b);
+}
+
+ecma_value_t prv_concat(ecma_string_t *s, const ecma_value_t *args, uint32_t count) {
+    ecma_string_builder_t b;
+    ecma_string_builder_init(&b);
+    ecma_string_builder_append_string(&b, s);
+    for (uint32_t i = 0; i < count; i++) {
+        ecma_value_t v = ecma_op_to_string(args[i]);
+        if (ecma_is_value_error(v)) {
+            ecma_string_builder_free(&b);
+            return v;
+        }
+        ecma_string_builder_append_string(&b, ecma_get_string_from_value(v));
+        ecma_free_value(v);
+    }
+    return ecma_string_builder_finish(&b);
+}
+
+ecma_value_t prv_slice_like(uint16_t id, ecma_string_t *s, const ecma_value_t *args,
+                            uint32_t count) {
+    uint32_t len = ecma_string_get_length(s);
+    double a, e;
+    TRY(ecma_get_number(builtin_arg(args, count, 0), &a));
+    bool end_undefined = ecma_is_value_undefined(builtin_arg(args, count, 1));
+    if (id == STRING_SUBSTR) {
+        // Both arguments go through ToInteger first, as ES5.1 B.2.3 says: substr(-1.5) on a
+        // three-unit string starts at 2.
+        a = std::isnan(a) ? 0 : std::trunc(a);
+        double l = INFINITY;
+        if (!end_undefined) {
+            TRY(ecma_get_number(args[1], &l));
+            l = std::isnan(l) ? 0 : std::trunc(l);
+        }
+        if (a < 0) a = std::max((double)len + a, 0.0);
+        uint32_t first = prv_normalise(a, len);
+        uint32_t n = prv_normalise(std::min(std::max(l, 0.0), (double)(len - first)), len);
+        return prv_substr_value(s, first, first + n);
+    }
+    if (!end_undefined) TRY(ecma_get_number(args[1], &e));
+    if (id == STRING_SLICE) {
+        uint32_t from = ecma_builtin_helper_relative_index(a, len);
+        uint32_t to = end_undefined ? len : ecma_builtin_helper_relative_index(e, len);
+        return prv_substr_value(s, from, to);
+    }
+    uint32_t x = prv_normalise(a, len), y = end_undefined ? len : prv_normalise(e, len);
+    return prv_substr_value(s, std::min(x, y), std::max(x, y));
+}
+
+ecma_value_t prv_char_at(bool code, ecma_value_t this_arg, const ecma_value_t *args,
+                         uint32_t count) {
+    TRY(ecma_op_check_object_coercible(this_arg));
+    double pos;
+    TRY(ecma_get_number(builtin_arg(args, count, 0), &pos));
+    ecma_value_t sv = ecma_op_to_string(this_arg);
+    if (ecma_is_value_error(sv)) return sv;
+    ecma_string_t *s = ecma_get_string_from_value(sv);
+    uint32_t len = ecma_string_get_length(s);
+    ecma_value_t result;
+    if ((pos >= 0 && pos < len) || (std::isnan(pos) && len > 0)) {
+        ecma_char_t c = ecma_string_get_char_at_pos(s, std::isnan(pos) ? 0 : (uint32_t)pos);
+        result = code ? ecma_make_uint32_value(c)
+                      : ecma_make_string_value(ecma_new_ecma_string_from_code_unit(c));
+    } else {
+        result = code ? ecma_make_nan_value()
+                      : ecma_make_magic_string_value(LIT_MAGIC_STRING__EMPTY);
+    }
+    ecma_free_value(sv);
+    return result;
+}
+
+bool prv_is_regexp(ecma_value_t v) {
+    return ecma_is_value_object(v) &&
+           ecma_object_class_is(ecma_get_object_from_value(v), LIT_MAGIC_STRING_RegExp);
+}
+
+// The RegExp object of match and search: the argument itself, or new RegExp(argument).
+ecma_value_t prv_to_regexp(ecma_value_t arg) {
+    if (prv_is_regexp(arg)) return ecma_copy_value(arg);
+    ecma_string_t *pattern;
+    TRY(ecma_regexp_read_pattern_str_helper(arg, &pattern));
+    ecma_value_t re = ecma_op_create_regexp_object(pattern, nullptr);
+    ecma_deref_ecma_string(pattern);
+    return re;
+}
+
+bool prv_global_flag(ecma_object_t *re) {
+    ecma_value_t g = ecma_op_object_get_by_magic_id(re, LIT_MAGIC_STRING_global);
+    bool global = ecma_is_value_true(g);
+    ecma_free_value(g);
+    return global;
+}
+
+ecma_value_t prv_put_last_index(ecma_object_t *re, double value) {
+    ecma_value_t v = ecma_make_number_value(value);
+    ecma_value_t r =
+        ecma_op_object_put(re, ecma_get_magic_string(LIT_MAGIC_STRING_lastIndex), v, true);
+    ecma_free_value(v);
+    if (ecma_is_value_error(r)) return r;
+    ecma_free_value(r);
+    return ECMA_VALUE_EMPTY;
+}
+
+ecma_value_t prv_search(ecma_value_t sv, ecma_value_t arg) {
+    ecma_value_t re = prv_to_regexp(arg);
+    if (ecma_is_value_error(re)) return re;
+    ecma_value_t m = ecma_regexp_exec_helper(re, sv, true);
+    ecma_free_value(re);
+    if (ecma_is_value_error(m)) return m;
+    if (ecma_is_value_null(m)) return ecma_make_integer_value(-1);
+    ecma_value_t index = ecma_op_object_get_by_magic_id(ecma_get_object_from_value(m),
+                                                        LIT_MAGIC_STRING_index);
+    ecma_free_value(m);
+    return index;
+}
+
+ecma_value_t prv_match(ecma_value_t sv, ecma_value_t arg) {
+    ecma_value_t re_value = prv_to_regexp(arg);
+    if (ecma_is_value_error(re_value)) return re_value;
+    ecma_object_t *re = ecma_get_object_from_value(re_value);
+    if (!prv_global_flag(re)) {
+        ecma_value_t m = ecma_regexp_exec_helper(re_value, sv, false);
+        ecma_free_value(re_value);
+        return m;
+    }
+    ecma_value_t status = prv_put_last_index(re, 0);
+    ecma_value_t a_value = ECMA_VALUE_NULL;
+    double previous = 0;
+    uint32_t n = 0;
+    while (!ecma_is_value_error(status)) {
+        ecma_value_t m = ecma_regexp_exec_helper(re_value, sv, false);
+        if (ecma_is_value_error(m)) {
+            status = m;
+            break;
+        }
+        if (ecma_is_value_null(m)) break;
+        double current = 0;
+        ecma_value_t li = ecma_op_object_get_by_magic_id(re, LIT_MAGIC_STRING_lastIndex);
+        status = ecma_is_value_error(li) ? li : ecma_get_number(li, &current);
+        ecma_free_value(li);
+        if (!ecma_is_value_error(status)) {
+            if (current == previous) {
+                status = prv_put_last_index(re, current + 1);
+                previous = current + 1;
+            } else {
+                previous = current;
+            }
+        }
+        if (!ecma_is_value_error(status) && ecma_is_value_null(a_value)) {
+            a_value = ecma_builtin_helper_new_array();
+            if (ecma_is_value_error(a_value)) status = a_value;
+        }
+        if (!ecma_is_value_error(status)) {
+            ecma_value_t e0 = ecma_builtin_helper_get_index(ecma_get_object_from_value(m), 0);
+            status = ecma_is_value_error(e0) ? e0
+                                             : ecma_builtin_helper_define_index(
+                                                   ecma_get_object_from_value(a_value), n++, e0);
+            ecma_free_value(e0);
+        }
+        ecma_free_value(m);
+    }
+    ecma_free_value(re_value);
+    if (ecma_is_value_error(status)) {
+        if (ecma_is_value_error(a_value)) return status;
+        ecma_free_value(a_value);
+        return status;
+    }
+    return a_value;
+}
+
+// Expands the dollar patterns of a replacement string for one match.
+void prv_expand(ecma_string_builder_t *b, const units_t &rep, ecma_string_t *s, uint32_t start,
+                uint32_t end, ecma_object_t *match, uint32_t m1) {
+    size_t len = rep.size();
+    auto append_capture = [&](uint32_t i) {
+        ecma_value_t v = ecma_builtin_helper_get_index(match, i);
+        if (ecma_is_value_string(v)) ecma_string_builder_append_string(b, ecma_get_string_from_value(v));
+        ecma_free_value(ecma_is_value_error(v) ? ECMA_VALUE_UNDEFINED : v);
+        if (ecma_is_value_error(v)) ecma_free_pending_error();
+    };
+    for (size_t i = 0; i < len; i++) {
+        ecma_char_t c = rep[i];
+        if (c != '$' || i + 1 >= len) {
+            ecma_string_builder_append_code_unit(b, c);
+            continue;
+        }
+        ecma_char_t d = rep[i + 1];
+        if (d == '$') {
+            ecma_string_builder_append_code_unit(b, '$');
+            i++;
+        } else if (d == '&') {
+            append_capture(0);
+            i++;
+        } else if (d == '`') {
+            ecma_string_t *part = ecma_string_substr(s, 0, start);
+            ecma_string_builder_append_string(b, part);
+            ecma_deref_ecma_string(part);
+            i++;
+        } else if (d == '\'') {
+            ecma_string_t *part = ecma_string_substr(s, end, ecma_string_get_length(s));
+            ecma_string_builder_append_string(b, part);
+            ecma_deref_ecma_string(part);
+            i++;
+        } else if (d >= '0' && d <= '9') {
+            uint32_t n = d - '0';
+            bool two = i + 2 < len && rep[i + 2] >= '0' && rep[i + 2] <= '9';
+            uint32_t nn = two ? n * 10 + (rep[i + 2] - '0') : 0;
+            if (n >= m1) {
+                ecma_string_builder_append_code_unit(b, '$');
+            } else if (n == 0) {
+                if (two && nn >= 1 && nn < m1) {
+                    append_capture(nn);
+                    i += 2;
+                } else {
+                    ecma_string_builder_append_code_unit(b, '$');
+                }
+            } else if (m1 > 10 && two && nn < m1) {
+                append_capture(nn);
+                i += 2;
+            } else {
+                append_capture(n);
+                i++;
+            }
+        } else {
+            ecma_string_builder_append_code_unit(b, '$');
+        }
+    }
+}
+
+ecma_value_t prv_replace(ecma_value_t sv, const ecma_value_t *args, uint32_t count) {
+    ecma_string_t *s = ecma_get_string_from_value(sv);
+    uint32_t len = ecma_string_get_length(s);
+    ecma_value_t search = builtin_arg(args, count, 0);
+    ecma_value_t replace = builtin_arg(args, count, 1);
+    bool is_regexp = prv_is_regexp(search), global = false;
+    ecma_value_t search_str = ECMA_VALUE_UNDEFINED;
+    if (is_regexp) {
+        global = prv_global_flag(ecma_get_object_from_value(search));
+        if (global) TRY(prv_put_last_index(ecma_get_object_from_value(search), 0));
+    } else {
+        search_str = ecma_op_to_string(search);
+        if (ecma_is_value_error(search_str)) return search_str;
+    }
+    bool callable = ecma_op_is_callable(replace);
+    ecma_value_t rep_str = ECMA_VALUE_UNDEFINED;
+    if (!callable) {
+        rep_str = ecma_op_to_string(replace);
+        if (ecma_is_value_error(rep_str)) {
+            ecma_free_value(search_str);
+            return rep_str;
+        }
+    }
+    units_t rep = callable ? units_t() : prv_units(ecma_get_string_from_value(rep_str));
+    units_t su, tu;
+    if (!is_regexp) {
+        su = prv_units(s);
+        tu = prv_units(ecma_get_string_from_value(search_str));
+    }
+    ecma_string_builder_t b;
+    ecma_string_builder_init(&b);
+    ecma_value_t status = ECMA_VALUE_EMPTY;
+    uint32_t last = 0;
+    for (;;) {
+        ecma_value_t m;
+        uint32_t start, end;
+        if (is_regexp) {
+            m = ecma_regexp_exec_helper(search, sv, false);
+            if (ecma_is_value_error(m)) {
+                status = m;
+                break;
+            }
+            if (ecma_is_value_null(m)) break;
+            ecma_object_t *mo = ecma_get_object_from_value(m);
+            ecma_value_t index = ecma_op_object_get_by_magic_id(mo, LIT_MAGIC_STRING_index);
+            ecma_value_t e0 = ecma_builtin_helper_get_index(mo, 0);
+            start = ecma_is_value_number(index) ? (uint32_t)ecma_get_number_from_value(index) : 0;
+            end = start + (ecma_is_value_string(e0)
+                               ? ecma_string_get_length(ecma_get_string_from_value(e0))
+                               : 0);
+            ecma_free_value(index);
+            ecma_free_value(e0);
+        } else {
+            int64_t p = prv_find(su, tu, 0);
+            if (p < 0) break;
+            start = (uint32_t)p;
+            end = start + (uint32_t)tu.size();
+            m = ecma_op_create_array_object(&search_str, 1, false);
+        }
+        ecma_object_t *mo = ecma_get_object_from_value(m);
+        ecma_string_t *part = ecma_string_substr(s, last, start);
+        ecma_string_builder_append_string(&b, part);
+        ecma_deref_ecma_string(part);
+        uint32_t m1 = 1;
+        status = ecma_builtin_helper_get_length(mo, &m1);
+        if (!ecma_is_value_error(status) && callable) {
+            std::vector<ecma_value_t> call_args;
+            for (uint32_t i = 0; i < m1 && !ecma_is_value_error(status); i++) {
+                ecma_value_t v = ecma_builtin_helper_get_index(mo, i);
+                if (ecma_is_value_error(v))
+                    status = v;
+                else
+                    call_args.push_back(v);
+            }
+            if (!ecma_is_value_error(status)) {
+                call_args.push_back(ecma_make_uint32_value(start));
+                call_args.push_back(sv);
+                ecma_value_t r = ecma_builtin_helper_call(replace, ECMA_VALUE_UNDEFINED,
+                                                          call_args.data(),
+                                                          (uint32_t)call_args.size());
+                call_args.pop_back();
+                ecma_value_t rs = ecma_is_value_error(r) ? r : ecma_op_to_string(r);
+                ecma_free_value(ecma_is_value_error(r) ? ECMA_VALUE_UNDEFINED : r);
+                if (ecma_is_value_error(rs)) {
+                    status = rs;
+                } else {
+                    ecma_string_builder_append_string(&b, ecma_get_string_from_value(rs));
+                    ecma_free_value(rs);
+                }
+            }
+            for (ecma_value_t v : call_args) ecma_free_value(v);
+        } else if (!ecma_is_value_error(status)) {
+            prv_expand(&b, rep, s, start, end, mo, m1);
+        }
+        ecma_free_value(m);
+        if (ecma_is_value_error(status)) break;
+        last = end;
+        if (!global) break;
+        if (end == start) {
+            if (end >= len) break;
+            status = prv_put_last_index(ecma_get_object_from_value(search), end + 1);
+            if (ecma_is_value_error(status)) break;
+        }
+    }
+    ecma_free_value(search_str);
+    ecma_free_value(rep_str);
+    if (ecma_is_value_error(status)) {
+        ecma_string_builder_free(&b);
+        return status;
+    }
+    ecma_string_t *rest = ecma_string_substr(s, last, len);
+    ecma_string_builder_append_string(&b, rest);
+    ecma_deref_ecma_string(rest);
+    return ecma_string_builder_finish(&b);
+}
+
+ecma_value_t prv_split(ecma_value_t sv, const ecma_value_t *args, uint32_t count) {
+    ecma_string_t *s = ecma_get_string_from_value(sv);
+    ecma_value_t separator = builtin_arg(args, count, 0);
+    ecma_value_t limit = builtin_arg(args, count, 1);
+    uint32_t lim = 4294967295u;
+    if (!ecma_is_value_undefined(limit)) {
+        double l;
+        TRY(ecma_get_number(limit, &l));
+        lim = ecma_number_to_uint32(l);
+    }
+    ecma_value_t a_value = ecma_builtin_helper_new_array();
+    if (ecma_is_value_error(a_value)) return a_value;
+    ecma_object_t *a = ecma_get_object_from_value(a_value);
+    if (lim == 0) return a_value;
+    if (ecma_is_value_undefined(separator)) {
+        ecma_value_t r = ecma_builtin_helper_define_index(a, 0, sv);
+        if (ecma_is_value_error(r)) {
+            ecma_deref_object(a);
+            return r;
+        }
+        return a_value;
+    }
+    bool is_regexp = prv_is_regexp(separator);
+    ecma_value_t sep_str = ECMA_VALUE_UNDEFINED;
+    if (!is_regexp) {
+        sep_str = ecma_op_to_string(separator);
+        if (ecma_is_value_error(sep_str)) {
+            ecma_deref_object(a);
+            return sep_str;
+        }
+    }
+    uint32_t len = ecma_string_get_length(s);
+    ecma_value_t status = ECMA_VALUE_EMPTY;
+    if (len == 0) {
+        bool define = false;
+        if (is_regexp) {
+            ecma_value_t m = ecma_regexp_exec_helper(separator, sv, true);
+            if (ecma_is_value_error(m))
+                status = m;
+            else
+                define = ecma_is_value_null(m);
+            ecma_free_value(m);
+        } else {
+            define = !ecma_string_is_empty(ecma_get_string_from_value(sep_str));
+        }
+        if (define) status = ecma_builtin_helper_define_index(a, 0, sv);
+        ecma_free_value(sep_str);
+        if (ecma_is_value_error(status)) {
+            ecma_deref_object(a);
+            return status;
+        }
+        return a_value;
+    }
+    units_t su = is_regexp ? units_t() : prv_units(s);
+    units_t tu = is_regexp ? units_t() : prv_units(ecma_get_string_from_value(sep_str));
+    uint32_t p = 0, q = 0, n = 0;
+    bool at_limit = false, last_empty = false;
+    while (q < len && !ecma_is_value_error(status)) {
+        uint32_t i, k;
+        ecma_value_t m = ECMA_VALUE_NULL;
+        if (is_regexp) {
+            ecma_string_t *rest = ecma_string_substr(s, q, len);
+            ecma_value_t rest_value = ecma_make_string_value(rest);
+            m = ecma_regexp_exec_helper(separator, rest_value, true);
+            ecma_free_value(rest_value);
+            if (ecma_is_value_error(m)) {
+                status = m;
+                break;
+            }
+            if (ecma_is_value_null(m)) break;
+            ecma_object_t *mo = ecma_get_object_from_value(m);
+            ecma_value_t index = ecma_op_object_get_by_magic_id(mo, LIT_MAGIC_STRING_index);
+            ecma_value_t e0 = ecma_builtin_helper_get_index(mo, 0);
+            i = q + (ecma_is_value_number(index) ? (uint32_t)ecma_get_number_from_value(index) : 0);
+            k = ecma_is_value_string(e0) ? ecma_string_get_length(ecma_get_string_from_value(e0))
+                                         : 0;
+            ecma_free_value(index);
+            ecma_free_value(e0);
+            if (i >= len) {
+                ecma_free_value(m);
+                break;
+            }
+        } else {
+            if (q + tu.size() > su.size() ||
+                !std::equal(tu.begin(), tu.end(), su.begin() + q)) {
+                q++;
+                continue;
+            }
+            i = q;
+            k = (uint32_t)tu.size();
+        }
+        // An empty match cuts one code unit after q and the scan moves on by one.
+        ecma_value_t piece = prv_substr_value(s, p, k == 0 ? q + 1 : i);
+        status = ecma_builtin_helper_define_index(a, n++, piece);
+        ecma_free_value(piece);
+        if (n == lim) at_limit = true;
+        if (is_regexp && !ecma_is_value_error(status)) {
+            ecma_object_t *mo = ecma_get_object_from_value(m);
+            uint32_t caps = 0;
+            status = ecma_builtin_helper_get_length(mo, &caps);
+            for (uint32_t c = 1; c < caps && !ecma_is_value_error(status); c++) {
+                ecma_value_t v = ecma_builtin_helper_get_index(mo, c);
+                status = ecma_is_value_error(v) ? v : ecma_builtin_helper_define_index(a, n++, v);
+                ecma_free_value(ecma_is_value_error(v) ? ECMA_VALUE_UNDEFINED : v);
+            }
+        }
+        ecma_free_value(m);
+        if (at_limit) break;
+        p = k == 0 ? q + 1 : i + k;
+        q = p;
+        last_empty = k == 0;
+    }
+    if (!ecma_is_value_error(status) && !at_limit && !last_empty) {
+        ecma_value_t piece = prv_substr_value(s, p, len);
+        status = ecma_builtin_helper_define_index(a, n, piece);
+        ecma_free_value(piece);
+    }
+    ecma_free_value(sep_str);
+    if (ecma_is_value_error(status)) {
+        ecma_deref_object(a);
+        return status;
+    }
+    return a_value;
+}
+
+} // namespace
+
+ecma_value_t ecma_builtin_string_dispatch(uint16_t id, ecma_value_t this_arg,
+                                          const ecma_value_t *args, uint32_t count) {
+    (void)id; // fromCharCode is the only routine
+    (void)this_arg;
+    ecma_string_builder_t b;
+    ecma_string_builder_init(&b);
+    for (uint32_t i = 0; i < count; i++) {
+        double n;
+        ecma_value_t status = ecma_get_number(args[i], &n);
+        if (ecma_is_value_error(status)) {
+            ecma_string_builder_free(&b);
+            return status;
+        }
+        ecma_string_builder_append_code_unit(&b, (ecma_char_t)(ecma_number_to_uint32(n) & 0xffff));
+    }
+    return ecma_string_builder_finish(&b);
+}
+
+ecma_value_t ecma_builtin_string_prototype_dispatch(uint16_t id, ecma_value_t this_arg,
+                                                    const ecma_value_t *args, uint32_t count) {
+    if (id == STRING_TO_STRING || id == STRING_VALUE_OF) {
+        if (ecma_is_value_string(this_arg)) return ecma_copy_value(this_arg);
+        ecma_value_t v = ecma_builtin_helper_wrapper_value(this_arg, LIT_MAGIC_STRING_String);
+        if (!ecma_is_value_empty(v)) return ecma_copy_value(v);
+        return ecma_raise_type_error("Argument 'this' is not a String or a String object.");
+    }
+    if (id == STRING_CHAR_AT || id == STRING_CHAR_CODE_AT)
+        return prv_char_at(id == STRING_CHAR_CODE_AT, this_arg, args, count);
+    TRY(ecma_op_check_object_coercible(this_arg));
+    ecma_value_t sv = ecma_op_to_string(this_arg);
+    if (ecma_is_value_error(sv)) return sv;
+    ecma_string_t *s = ecma_get_string_from_value(sv);
+    ecma_value_t result;
+    switch (id) {
+    case STRING_CONCAT:
+        result = prv_concat(s, args, count);
+        break;
+    case STRING_SLICE:
+    case STRING_SUBSTRING:
+    case STRING_SUBSTR:
+        result = prv_slice_like(id, s, args, count);
+        break;
+    case STRING_INDEX_OF:
+    case STRING_LAST_INDEX_OF:
+        result = prv_index_of(id == STRING_LAST_INDEX_OF, s, args, count);
+        break;
+    case STRING_LOCALE_COMPARE: {
+        result = ecma_op_to_string(builtin_arg(args, count, 0));
+        if (!ecma_is_value_error(result)) {
+            ecma_string_t *t = ecma_get_string_from_value(result);
+            int32_t c = ecma_compare_ecma_strings_relational(s, t) ? -1
+                        : ecma_compare_ecma_strings(s, t)          ? 0
+                                                                    : 1;
+            ecma_free_value(result);
+            result = ecma_make_integer_value(c);
+        }
+        break;
+    }
+    case STRING_MATCH:
+        result = prv_match(sv, builtin_arg(args, count, 0));
+        break;
+    case STRING_REPLACE:
+        result = prv_replace(sv, args, count);
+        break;
+    case STRING_SEARCH:
+        result = prv_search(sv, builtin_arg(args, count, 0));
+        break;
+    case STRING_SPLIT:
+        result = prv_split(sv, args, count);
+        break;
+    case STRING_TO_LOWER_CASE:
+    case STRING_TO_LOCALE_LOWER_CASE:
+        result = prv_case(false, s);
+        break;
+    case STRING_TO_UPPER_CASE:
+    case STRING_TO_LOCALE_UPPER_CASE:
+        result = prv_case(true, s);
+        break;
+    default: // trim
+        result = ecma_make_string_value(ecma_string_trim(s));
+        break;
+    }
+    ecma_free_value(sv);
+    return result;
+}

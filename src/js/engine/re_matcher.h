@@ -1,0 +1,70 @@
+// Regular-expression matcher: the backtracking interpreter of compiled regular expressions.
+#pragma once
+
+#include "js/engine/ecma_globals.h"
+#include "js/engine/re_compiler.h"
+
+#include <vector>
+
+// A saved position that is not set (a group that took no part in the match).
+constexpr uint32_t RE_POSITION_UNSET = 0xFFFFFFFFu;
+// The matcher keeps its choice points and undo records on the native heap, bounded by this many
+// entries each (about 20 MB): deeper backtracking ends the match with a RangeError.
+constexpr uint32_t RE_MAX_BACKTRACK_ENTRIES = 1u << 20;
+// A step budget of zero sets no limit.
+constexpr uint64_t RE_STEP_BUDGET_NONE = 0;
+
+// A point the matcher can return to; its kind says how to resume there.
+struct re_choice_t {
+    const uint8_t *pc;
+    uint32_t position;
+    uint32_t trail_length; // undo records to keep when resuming here
+    uint32_t aux;
+    uint8_t kind;
+};
+
+// The old value of one saved position or counter.
+struct re_undo_t {
+    uint32_t slot;
+    uint32_t value;
+};
+
+// What one run of the matcher works on.
+struct re_matcher_ctx_t {
+    const ecma_char_t *input_p; // the subject's UTF-16 code units
+    uint32_t input_length;
+    uint32_t captures_count; // saved positions of capturing groups (2 each, group 0 included)
+    uint32_t non_captures_count;
+    uint16_t flags; // the record's flags; the caller may clear the global flag
+    // Saved positions: 2 per capturing group, then one per non-capturing group; then the
+    // iteration counters: one per capturing group, then one per non-capturing group.
+    uint32_t *state_p;
+    uint64_t step_budget; // instructions and backtracks allowed, RE_STEP_BUDGET_NONE for no limit
+    uint64_t steps;
+    // Work stacks, kept between runs so that trying every start index allocates once.
+    std::vector<re_choice_t> choices;
+    std::vector<re_undo_t> trail;
+    std::vector<uint32_t> lookaheads; // indexes of the choices of the active lookaheads
+    // For each group (capturing ones first): the first and one past the last capturing group
+    // nested in it, cleared at each of its iterations. Filled from the program on first use.
+    std::vector<uint32_t> nested_captures;
+};
+
+// Case folding for ignore-case matching.
+ecma_char_t re_canonicalize(ecma_char_t c, bool ignore_case);
+// The UTF-16 code units of an engine string.
+void re_string_to_code_units(const ecma_string_t *string_p, std::vector<ecma_char_t> *out_p);
+
+// Runs the program from the byte-code position at the input position over saved positions and
+// counters the caller has reset. Returns true (a match, with its end in *end_p and the saved
+// positions filled), false (no match; the saved positions are then unspecified) or the error
+// marker with a RangeError pending when the backtracking stacks or the step budget ran out.
+ecma_value_t re_match_regexp(re_matcher_ctx_t *ctx_p, const uint8_t *bc_p, uint32_t position,
+                             uint32_t *end_p);
+
+// The exec core without objects: tries the record at every index from start to the subject's
+// end and stops at the first match. *captures_p receives 2 saved positions per capturing group
+// (group 0 first). Returns true, false or the error marker as re_match_regexp does.
+ecma_value_t re_exec_code_units(const re_compiled_code_t *code_p, const ecma_char_t *input_p,
+                                uint32_t input_length, uint32_t start,
+                                std::vector<uint32_t> *captures_p, uint64_t step_budget);

@@ -1,0 +1,217 @@
+// RegExp objects: creation, their own properties and the exec core with "lastIndex".
+#include "js/engine/re_object.h"
+
+#include "js/engine/ecma_builtin.h"
+#include "js/engine/ecma_error.h"
+#include "js/engine/ecma_gc.h"
+#include "js/engine/ecma_number.h"
+#include "js/engine/ecma_object.h"
+#include "js/engine/ecma_op_array.h"
+#include "js/engine/ecma_op_conversion.h"
+#include "js/engine/ecma_op_object.h"
+#include "js/engine/ecma_string.h"
+#include "js/engine/ecma_value.h"
+#include "js/engine/re_matcher.h"
+
+#include <vector>
+
+namespace {
+
+// Writes a data property with the given attributes, creating it when the object has none.
+void prv_write_own(ecma_object_t *obj, lit_magic_string_id_t name, ecma_value_t value,
+                   uint8_t attributes) {
+    ecma_string_t *name_p = ecma_get_magic_string(name);
+    ecma_property_t *prop_p = ecma_find_named_property(obj, name_p);
+    ecma_value_t *slot_p;
+    if (prop_p == nullptr) {
+        slot_p = ecma_create_named_data_property(obj, name_p, attributes, nullptr);
+    } else {
+        slot_p = ecma_property_value_ptr(prop_p);
+    }
+    ecma_named_data_property_assign_value(obj, slot_p, value);
+}
+
+ecma_class_object_t *prv_class(ecma_object_t *obj) {
+    return (ecma_class_object_t *)obj;
+}
+
+// A RegExp object under construction: class "undefined" until its record is in place.
+ecma_object_t *prv_new_regexp_object(void) {
+    ecma_object_t *proto_p = ecma_builtin_get(ECMA_BUILTIN_ID_REGEXP_PROTOTYPE);
+    ecma_object_t *obj =
+        ecma_create_object(proto_p, sizeof(ecma_class_object_t), ECMA_OBJECT_TYPE_CLASS);
+    ecma_deref_object(proto_p);
+    prv_class(obj)->class_id = LIT_MAGIC_STRING_undefined;
+    prv_class(obj)->extra_info = 0;
+    prv_class(obj)->value = ecma_make_pointer_value(nullptr);
+    return obj;
+}
+
+void prv_finish_regexp_object(ecma_object_t *obj, const re_compiled_code_t *code_p) {
+    prv_class(obj)->value = ecma_make_pointer_value(code_p);
+    prv_class(obj)->class_id = LIT_MAGIC_STRING_RegExp;
+}
+
+ecma_value_t prv_set_last_index(ecma_object_t *obj, uint32_t value) {
+    ecma_value_t number = ecma_make_uint32_value(value);
+    ecma_value_t result =
+        ecma_op_object_put(obj, ecma_get_magic_string(LIT_MAGIC_STRING_lastIndex), number, true);
+    ecma_free_value(number);
+    return result;
+}
+
+} // namespace
+
+void re_initialize_props(ecma_object_t *obj, ecma_string_t *source_p, uint16_t flags) {
+    prv_write_own(obj, LIT_MAGIC_STRING_source, ecma_make_string_value(source_p), 0);
+    prv_write_own(obj, LIT_MAGIC_STRING_global,
+                  ecma_make_boolean_value((flags & RE_FLAG_GLOBAL) != 0), 0);
+    prv_write_own(obj, LIT_MAGIC_STRING_ignoreCase,
+                  ecma_make_boolean_value((flags & RE_FLAG_IGNORE_CASE) != 0), 0);
+    prv_write_own(obj, LIT_MAGIC_STRING_multiline,
+                  ecma_make_boolean_value((flags & RE_FLAG_MULTILINE) != 0), 0);
+    prv_write_own(obj, LIT_MAGIC_STRING_lastIndex, ecma_make_integer_value(0),
+                  ECMA_PROPERTY_FLAG_WRITABLE);
+}
+
+ecma_value_t ecma_op_create_regexp_object(ecma_string_t *pattern_p, ecma_string_t *flags_p) {
+    uint16_t flags = 0;
+    if (flags_p != nullptr) {
+        ecma_value_t result = re_parse_regexp_flags(flags_p, &flags);
+        if (ecma_is_value_error(result)) return result;
+    }
+    ecma_object_t *obj = prv_new_regexp_object();
+    re_initialize_props(obj, pattern_p, flags);
+    const re_compiled_code_t *code_p = nullptr;
+    ecma_value_t result = re_compile_bytecode(&code_p, pattern_p, flags);
+    if (ecma_is_value_error(result)) {
+        ecma_deref_object(obj);
+        return result;
+    }
+    prv_finish_regexp_object(obj, code_p);
+    return ecma_make_object_value(obj);
+}
+
+ecma_value_t ecma_op_create_regexp_object_from_bytecode(const re_compiled_code_t *code_p) {
+    ecma_object_t *obj = prv_new_regexp_object();
+    re_initialize_props(obj, ecma_get_string_from_value(code_p->pattern),
+                        code_p->header.status_flags);
+    ecma_bytecode_ref((ecma_compiled_code_t *)&code_p->header);
+    prv_finish_regexp_object(obj, code_p);
+    return ecma_make_object_value(obj);
+}
+
+ecma_value_t ecma_regexp_read_pattern_str_helper(ecma_value_t pattern, ecma_string_t **out_p) {
+    if (!ecma_is_value_undefined(pattern)) {
+        ecma_value_t text = ecma_op_to_string(pattern);
+        if (ecma_is_value_error(text)) return text;
+        ecma_string_t *text_p = ecma_get_string_from_value(text);
+        if (!ecma_string_is_empty(text_p)) {
+            *out_p = text_p;
+            return ECMA_VALUE_EMPTY;
+        }
+        ecma_deref_ecma_string(text_p);
+    }
+    *out_p = ecma_get_magic_string(LIT_MAGIC_STRING__EMPTY_NON_CAPTURE_GROUP);
+    return ECMA_VALUE_EMPTY;
+}
+
+const re_compiled_code_t *ecma_regexp_get_bytecode(ecma_object_t *obj) {
+    if (ecma_get_object_type(obj) != ECMA_OBJECT_TYPE_CLASS ||
+        prv_class(obj)->class_id != LIT_MAGIC_STRING_RegExp)
+        return nullptr;
+    // Only a pointer value names a record; RegExp.prototype holds none.
+    ecma_value_t value = prv_class(obj)->value;
+    if (!ecma_is_value_pointer(value)) return nullptr;
+    return (const re_compiled_code_t *)ecma_get_pointer_from_value(value);
+}
+
+void ecma_regexp_set_bytecode(ecma_object_t *obj, const re_compiled_code_t *code_p) {
+    const re_compiled_code_t *old_p = ecma_regexp_get_bytecode(obj);
+    ecma_bytecode_ref((ecma_compiled_code_t *)&code_p->header);
+    prv_finish_regexp_object(obj, code_p);
+    if (old_p != nullptr) ecma_bytecode_deref((ecma_compiled_code_t *)&old_p->header);
+}
+
+void ecma_regexp_free_bytecode(ecma_object_t *obj) {
+    const re_compiled_code_t *code_p = ecma_regexp_get_bytecode(obj);
+    if (code_p == nullptr) return;
+    prv_class(obj)->value = ecma_make_pointer_value(nullptr);
+    ecma_bytecode_deref((ecma_compiled_code_t *)&code_p->header);
+}
+
+void re_set_result_array_properties(ecma_object_t *array_p, ecma_string_t *input_p,
+                                    uint32_t capture_count, uint32_t index) {
+    constexpr uint8_t RE_RESULT_ATTRIBUTES = ECMA_PROPERTY_CONFIGURABLE_ENUMERABLE_WRITABLE;
+    ecma_value_t index_value = ecma_make_uint32_value(index);
+    prv_write_own(array_p, LIT_MAGIC_STRING_index, index_value, RE_RESULT_ATTRIBUTES);
+    ecma_free_value(index_value);
+    prv_write_own(array_p, LIT_MAGIC_STRING_input, ecma_make_string_value(input_p),
+                  RE_RESULT_ATTRIBUTES);
+    ecma_value_t length = ecma_make_uint32_value(capture_count);
+    ecma_value_t result = ecma_op_array_object_set_length(array_p, length, 0);
+    ecma_free_value(length);
+    ecma_free_value(result);
+}
+
+ecma_value_t ecma_regexp_exec_helper(ecma_value_t regexp, ecma_value_t input, bool ignore_global) {
+    if (!ecma_is_value_object(regexp) || !ecma_is_value_string(input))
+        return ecma_raise_type_error("Incompatible type");
+    ecma_object_t *obj = ecma_get_object_from_value(regexp);
+    const re_compiled_code_t *code_p = ecma_regexp_get_bytecode(obj);
+    if (code_p == nullptr) return ecma_raise_type_error("Incompatible type");
+    ecma_string_t *input_p = ecma_get_string_from_value(input);
+    bool global = !ignore_global && (code_p->header.status_flags & RE_FLAG_GLOBAL) != 0;
+
+    int32_t index = 0;
+    if (global) {
+        ecma_value_t last_index = ecma_op_object_get_by_magic_id(obj, LIT_MAGIC_STRING_lastIndex);
+        if (ecma_is_value_error(last_index)) return last_index;
+        double number;
+        ecma_value_t result = ecma_get_number(last_index, &number);
+        ecma_free_value(last_index);
+        if (ecma_is_value_error(result)) return result;
+        index = ecma_number_to_int32(number);
+    }
+
+    std::vector<ecma_char_t> units;
+    re_string_to_code_units(input_p, &units);
+    uint32_t length = (uint32_t)units.size();
+    ecma_value_t matched = ECMA_VALUE_FALSE;
+    std::vector<uint32_t> captures;
+    if (index >= 0 && (uint32_t)index <= length) {
+        // The record's own reference keeps it alive while the matcher runs.
+        matched = re_exec_code_units(code_p, units.data(), length, (uint32_t)index, &captures,
+                                     RE_STEP_BUDGET_NONE);
+        if (ecma_is_value_error(matched)) return matched;
+    }
+    if (ecma_is_value_false(matched)) {
+        if (global) {
+            ecma_value_t result = prv_set_last_index(obj, 0);
+            if (ecma_is_value_error(result)) return result;
+        }
+        return ECMA_VALUE_NULL;
+    }
+    if (global) {
+        ecma_value_t result = prv_set_last_index(obj, captures[1]);
+        if (ecma_is_value_error(result)) return result;
+    }
+
+    ecma_value_t array = ecma_op_create_array_object(nullptr, 0, false);
+    ecma_object_t *array_p = ecma_get_object_from_value(array);
+    uint32_t groups = code_p->captures_count / 2;
+    for (uint32_t i = 0; i < groups; i++) {
+        uint32_t start = captures[2 * i];
+        uint32_t end = captures[2 * i + 1];
+        ecma_value_t element = ECMA_VALUE_UNDEFINED;
+        if (start != RE_POSITION_UNSET && end != RE_POSITION_UNSET)
+            element = ecma_make_string_value(ecma_string_substr(input_p, start, end));
+        ecma_string_t *name_p = ecma_new_ecma_string_from_uint32(i);
+        ecma_value_t put = ecma_op_object_put(array_p, name_p, element, true);
+        ecma_deref_ecma_string(name_p);
+        ecma_free_value(element);
+        ecma_free_value(put);
+    }
+    re_set_result_array_properties(array_p, input_p, groups, captures[0]);
+    return array;
+}

@@ -1,0 +1,33 @@
+// RegExp objects: creation, their own properties and the exec core with "lastIndex".
+#pragma once
+
+#include "js/engine/ecma_globals.h"
+#include "js/engine/re_compiler.h"
+
+// A new RegExp object (prototype RegExp.prototype) for the pattern and the flags text (none for
+// no flags), compiled through the cache; or the error marker with the flags' SyntaxError or the
+// compiler's error pending (the half-built object is dropped).
+ecma_value_t ecma_op_create_regexp_object(ecma_string_t *pattern_p, ecma_string_t *flags_p);
+// A RegExp object over an existing record (a regular-expression literal), taking one reference.
+ecma_value_t ecma_op_create_regexp_object_from_bytecode(const re_compiled_code_t *code_p);
+// Defines or overwrites "source", "global", "ignoreCase", "multiline" and "lastIndex" (0).
+void re_initialize_props(ecma_object_t *obj, ecma_string_t *source_p, uint16_t flags);
+// The pattern text of a RegExp argument: "(?:)" for undefined or an empty text, else ToString.
+// Returns the empty value with *out_p referenced, or the conversion's error marker.
+ecma_value_t ecma_regexp_read_pattern_str_helper(ecma_value_t pattern, ecma_string_t **out_p);
+
+// The record a RegExp object holds, or null (RegExp.prototype, or not a RegExp object).
+const re_compiled_code_t *ecma_regexp_get_bytecode(ecma_object_t *obj);
+// Makes the object hold the record (taking one reference) and releases the one it held.
+void ecma_regexp_set_bytecode(ecma_object_t *obj, const re_compiled_code_t *code_p);
+// For the garbage collector: releases the record of a dead RegExp object.
+void ecma_regexp_free_bytecode(ecma_object_t *obj);
+
+// The exec core: a global pattern (unless ignore_global) starts at "lastIndex" and updates it.
+// Returns the result array (with "index" and "input"), null, or the error marker: TypeError
+// "Incompatible type" for an object without a record, conversion errors of "lastIndex", and the
+// matcher's RangeError when its backtracking stacks run out.
+ecma_value_t ecma_regexp_exec_helper(ecma_value_t regexp, ecma_value_t input, bool ignore_global);
+// Defines "index" and "input" (writable, enumerable, configurable) and sets "length".
+void re_set_result_array_properties(ecma_object_t *array_p, ecma_string_t *input_p,
+                                    uint32_t capture_count, uint32_t index);

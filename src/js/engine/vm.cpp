@@ -1,0 +1,2151 @@
+// The byte-code interpreter: frames, the dispatch loop and the run entry points.
+//
+// One decode word per opcode says how its operands are fetched, which handler group runs it
+// and where its result goes; the handlers of a group are shared by all its opcode forms.
+#include "js/engine/vm.h"
+
+#include "js/engine/cbc_opcode.h"
+#include "js/engine/ecma_builtin.h"
+#include "js/engine/ecma_collection.h"
+#include "js/engine/ecma_error.h"
+#include "js/engine/ecma_gc.h"
+#include "js/engine/ecma_lex_env.h"
+#include "js/engine/ecma_number.h"
+#include "js/engine/ecma_object.h"
+#include "js/engine/ecma_op_array.h"
+#include "js/engine/ecma_op_conversion.h"
+#include "js/engine/ecma_op_function.h"
+#include "js/engine/ecma_op_object.h"
+#include "js/engine/ecma_string.h"
+#include "js/engine/parser.h"
+
+#include <alloca.h>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// Only heap strings, numbers and objects (tags 1 to 3) carry references; every other value
+// word is copied and dropped as it is, without a call.
+inline bool prv_is_counted(ecma_value_t v) {
+    return (uint32_t)(v & ECMA_VALUE_TYPE_MASK) - 1u < 3u;
+}
+inline void prv_free(ecma_value_t v) {
+    if (prv_is_counted(v)) ecma_free_value(v);
+}
+inline ecma_value_t prv_copy(ecma_value_t v) {
+    return prv_is_counted(v) ? ecma_copy_value(v) : v;
+}
+
+// ---- Decode table ----
+
+enum : uint16_t {
+    VM_OC_POP = 0,
+    VM_OC_POP_BLOCK = 1,
+    VM_OC_PUSH = 2,
+    VM_OC_PUSH_TWO = 3,
+    VM_OC_PUSH_THREE = 4,
+    VM_OC_PUSH_UNDEFINED = 5,
+    VM_OC_PUSH_TRUE = 6,
+    VM_OC_PUSH_FALSE = 7,
+    VM_OC_PUSH_NULL = 8,
+    VM_OC_PUSH_THIS = 9,
+    VM_OC_PUSH_0 = 10,
+    VM_OC_PUSH_POS_BYTE = 11,
+    VM_OC_PUSH_NEG_BYTE = 12,
+    VM_OC_PUSH_LIT_0 = 13,
+    VM_OC_PUSH_LIT_POS_BYTE = 14,
+    VM_OC_PUSH_LIT_NEG_BYTE = 15,
+    VM_OC_PUSH_OBJECT = 16,
+    VM_OC_SET_PROPERTY = 17,
+    VM_OC_SET_COMPUTED_PROPERTY = 18,
+    VM_OC_SET_GETTER = 19,
+    VM_OC_SET_SETTER = 20,
+    VM_OC_PUSH_UNDEFINED_BASE = 21,
+    VM_OC_PUSH_ARRAY = 22,
+    VM_OC_PUSH_ELISON = 23,
+    VM_OC_APPEND_ARRAY = 24,
+    VM_OC_IDENT_REFERENCE = 25,
+    VM_OC_PROP_REFERENCE = 26,
+    VM_OC_PROP_GET = 27,
+    VM_OC_PROP_PRE_INCR = 28,
+    VM_OC_PROP_PRE_DECR = 29,
+    VM_OC_PROP_POST_INCR = 30,
+    VM_OC_PROP_POST_DECR = 31,
+    VM_OC_PRE_INCR = 32,
+    VM_OC_PRE_DECR = 33,
+    VM_OC_POST_INCR = 34,
+    VM_OC_POST_DECR = 35,
+    VM_OC_PROP_DELETE = 36,
+    VM_OC_DELETE = 37,
+    VM_OC_ASSIGN = 38,
+    VM_OC_ASSIGN_PROP = 39,
+    VM_OC_ASSIGN_PROP_THIS = 40,
+    VM_OC_RET = 41,
+    VM_OC_THROW = 42,
+    VM_OC_THROW_REFERENCE_ERROR = 43,
+    VM_OC_EVAL = 44,
+    VM_OC_CALL = 45,
+    VM_OC_NEW = 46,
+    VM_OC_JUMP = 47,
+    VM_OC_BRANCH_IF_STRICT_EQUAL = 48,
+    VM_OC_BRANCH_IF_TRUE = 49,
+    VM_OC_BRANCH_IF_FALSE = 50,
+    VM_OC_BRANCH_IF_LOGICAL_TRUE = 51,
+    VM_OC_BRANCH_IF_LOGICAL_FALSE = 52,
+    VM_OC_PLUS = 53,
+    VM_OC_MINUS = 54,
+    VM_OC_NOT = 55,
+    VM_OC_BIT_NOT = 56,
+    VM_OC_VOID = 57,
+    VM_OC_TYPEOF_IDENT = 58,
+    VM_OC_TYPEOF = 59,
+    VM_OC_ADD = 60,
+    VM_OC_SUB = 61,
+    VM_OC_MUL = 62,
+    VM_OC_DIV = 63,
+    VM_OC_MOD = 64,
+    VM_OC_EQUAL = 65,
+    VM_OC_NOT_EQUAL = 66,
+    VM_OC_STRICT_EQUAL = 67,
+    VM_OC_STRICT_NOT_EQUAL = 68,
+    VM_OC_LESS = 69,
+    VM_OC_GREATER = 70,
+    VM_OC_LESS_EQUAL = 71,
+    VM_OC_GREATER_EQUAL = 72,
+    VM_OC_IN = 73,
+    VM_OC_INSTANCEOF = 74,
+    VM_OC_BIT_OR = 75,
+    VM_OC_BIT_XOR = 76,
+    VM_OC_BIT_AND = 77,
+    VM_OC_LEFT_SHIFT = 78,
+    VM_OC_RIGHT_SHIFT = 79,
+    VM_OC_UNS_RIGHT_SHIFT = 80,
+    VM_OC_WITH = 81,
+    VM_OC_FOR_IN_CREATE_CONTEXT = 82,
+    VM_OC_FOR_IN_GET_NEXT = 83,
+    VM_OC_FOR_IN_HAS_NEXT = 84,
+    VM_OC_TRY = 85,
+    VM_OC_CATCH = 86,
+    VM_OC_FINALLY = 87,
+    VM_OC_CONTEXT_END = 88,
+    VM_OC_JUMP_AND_EXIT_CONTEXT = 89,
+    VM_OC_CLASS_HERITAGE = 90,
+    VM_OC_CLASS_INHERITANCE = 91,
+    VM_OC_PUSH_IMPLICIT_CTOR = 92,
+    VM_OC_SET_CLASS_CONSTRUCTOR = 93,
+    VM_OC_INHERIT_IMPLICIT_CTOR = 94,
+    VM_OC_CLASS_EXPR_CONTEXT_END = 95,
+    VM_OC_CLASS_EVAL = 96,
+    VM_OC_SUPER_CALL = 97,
+    VM_OC_SUPER_RECEIVER = 98,
+    VM_OC_PUSH_SUPER = 99,
+    VM_OC_PUSH_SUPER_PROTOTYPE = 100,
+    VM_OC_PUSH_CONSTRUCTOR_THIS = 101,
+    VM_OC_CONSTRUCTOR_RET = 102,
+    VM_OC_STATEMENT_MARK_A = 103,
+    VM_OC_STATEMENT_MARK_B = 104,
+    VM_OC_NONE = 105,
+};
+
+constexpr uint16_t VM_OC_GROUP_MASK = 0x7f;
+constexpr uint32_t VM_OC_GET_SHIFT = 7;
+enum : uint16_t {
+    VM_OC_GET_NONE = 0,
+    VM_OC_GET_BRANCH = 1,
+    VM_OC_GET_STACK = 2,
+    VM_OC_GET_STACK_STACK = 3,
+    VM_OC_GET_LITERAL = 4,
+    VM_OC_GET_LITERAL_LITERAL = 5,
+    VM_OC_GET_STACK_LITERAL = 6,
+    VM_OC_GET_THIS_LITERAL = 7,
+};
+constexpr uint16_t VM_OC_PUT_IDENT = 1u << 10;
+constexpr uint16_t VM_OC_PUT_REFERENCE = 1u << 11;
+constexpr uint16_t VM_OC_PUT_STACK = 1u << 12;
+constexpr uint16_t VM_OC_PUT_BLOCK = 1u << 13;
+constexpr uint16_t VM_OC_BACKWARD_BRANCH = 1u << 14;
+constexpr uint16_t VM_OC_NON_STATIC = 1u << 14;
+
+constexpr uint16_t prv_w(uint16_t group, uint16_t get, uint16_t put = 0) {
+    return (uint16_t)(group | (get << VM_OC_GET_SHIFT) | put);
+}
+
+constexpr uint32_t VM_DECODE_COUNT = CBC_OPCODE_COUNT + CBC_EXT_OPCODE_COUNT;
+constexpr uint32_t VM_EXT = CBC_OPCODE_COUNT;
+
+constexpr std::array<uint16_t, VM_DECODE_COUNT> prv_build_decode_table() {
+    std::array<uint16_t, VM_DECODE_COUNT> t{};
+    for (auto &w : t) w = VM_OC_NONE;
+    auto branch3 = [&t](uint32_t first, uint16_t word) {
+        for (uint32_t i = 0; i < 3; i++) t[first + i] = word;
+    };
+    const uint16_t B = VM_OC_GET_BRANCH, S = VM_OC_GET_STACK, SS = VM_OC_GET_STACK_STACK,
+                   L = VM_OC_GET_LITERAL, LL = VM_OC_GET_LITERAL_LITERAL,
+                   SL = VM_OC_GET_STACK_LITERAL, TL = VM_OC_GET_THIS_LITERAL;
+    const uint16_t PS = VM_OC_PUT_STACK, PB = VM_OC_PUT_BLOCK, PI = VM_OC_PUT_IDENT,
+                   PR = VM_OC_PUT_REFERENCE, BW = VM_OC_BACKWARD_BRANCH, NS = VM_OC_NON_STATIC;
+    branch3(1, prv_w(VM_OC_JUMP, B));
+    t[4] = prv_w(VM_OC_POP, S);
+    branch3(5, prv_w(VM_OC_JUMP, B, BW));
+    t[8] = prv_w(VM_OC_POP_BLOCK, S);
+    branch3(9, prv_w(VM_OC_BRANCH_IF_TRUE, B));
+    t[12] = prv_w(VM_OC_THROW, S);
+    branch3(13, prv_w(VM_OC_BRANCH_IF_TRUE, B, BW));
+    t[16] = prv_w(VM_OC_CONTEXT_END, 0);
+    branch3(17, prv_w(VM_OC_BRANCH_IF_FALSE, B));
+    t[20] = prv_w(VM_OC_PUSH_OBJECT, 0, PS);
+    branch3(21, prv_w(VM_OC_BRANCH_IF_FALSE, B, BW));
+    t[24] = prv_w(VM_OC_SET_PROPERTY, SL, NS);
+    branch3(25, prv_w(VM_OC_JUMP_AND_EXIT_CONTEXT, B));
+    t[28] = prv_w(VM_OC_PUSH_ARRAY, 0, PS);
+    branch3(29, prv_w(VM_OC_BRANCH_IF_LOGICAL_TRUE, B));
+    t[32] = prv_w(VM_OC_APPEND_ARRAY, 0);
+    branch3(33, prv_w(VM_OC_BRANCH_IF_LOGICAL_FALSE, B));
+    t[36] = prv_w(VM_OC_PUSH_ELISON, 0, PS);
+    branch3(37, prv_w(VM_OC_BRANCH_IF_STRICT_EQUAL, B));
+    t[40] = prv_w(VM_OC_PUSH, L);
+    t[41] = prv_w(VM_OC_PUSH_TWO, LL);
+    t[42] = prv_w(VM_OC_PUSH_THREE, LL);
+    t[43] = prv_w(VM_OC_PUSH_UNDEFINED, 0);
+    t[44] = prv_w(VM_OC_PUSH_TRUE, 0);
+    t[45] = prv_w(VM_OC_PUSH_FALSE, 0);
+    t[46] = prv_w(VM_OC_PUSH_NULL, 0);
+    t[47] = prv_w(VM_OC_PUSH_THIS, 0);
+    t[48] = prv_w(VM_OC_PUSH_TWO, TL);
+    t[49] = prv_w(VM_OC_PUSH_0, 0);
+    t[50] = prv_w(VM_OC_PUSH_POS_BYTE, 0);
+    t[51] = prv_w(VM_OC_PUSH_NEG_BYTE, 0);
+    t[52] = prv_w(VM_OC_PROP_GET, SS, PS);
+    t[53] = prv_w(VM_OC_PROP_GET, SL, PS);
+    t[54] = prv_w(VM_OC_PROP_GET, LL, PS);
+    t[55] = prv_w(VM_OC_PROP_GET, TL, PS);
+    t[56] = prv_w(VM_OC_IDENT_REFERENCE, 0);
+    t[57] = prv_w(VM_OC_PROP_REFERENCE, 0, PS);
+    t[58] = prv_w(VM_OC_PROP_REFERENCE, L, PS);
+    t[59] = prv_w(VM_OC_PROP_REFERENCE, LL, PS);
+    t[60] = prv_w(VM_OC_PROP_REFERENCE, TL, PS);
+    t[61] = prv_w(VM_OC_NEW, 0, PS);
+    t[62] = prv_w(VM_OC_NEW, 0, PS);
+    t[63] = prv_w(VM_OC_NEW, 0, PS);
+    t[64] = prv_w(VM_OC_EVAL, 0);
+    t[69] = prv_w(VM_OC_RET, S);
+    t[70] = prv_w(VM_OC_RET, 0);
+    t[71] = prv_w(VM_OC_RET, L);
+    t[72] = prv_w(VM_OC_SET_PROPERTY, LL, NS);
+    t[73] = prv_w(VM_OC_STATEMENT_MARK_A, 0);
+    t[74] = prv_w(VM_OC_STATEMENT_MARK_B, 0);
+    const uint16_t unary[] = {VM_OC_PLUS, VM_OC_MINUS, VM_OC_NOT, VM_OC_BIT_NOT, VM_OC_VOID};
+    for (uint32_t i = 0; i < 5; i++) {
+        t[75 + 2 * i] = prv_w(unary[i], S, PS);
+        t[76 + 2 * i] = prv_w(unary[i], L, PS);
+    }
+    t[85] = prv_w(VM_OC_TYPEOF, S, PS);
+    t[86] = prv_w(VM_OC_TYPEOF_IDENT, 0, PS);
+    const uint16_t binary[] = {
+        VM_OC_BIT_OR,
+        VM_OC_BIT_XOR,
+        VM_OC_BIT_AND,
+        VM_OC_EQUAL,
+        VM_OC_NOT_EQUAL,
+        VM_OC_STRICT_EQUAL,
+        VM_OC_STRICT_NOT_EQUAL,
+        VM_OC_LESS,
+        VM_OC_GREATER,
+        VM_OC_LESS_EQUAL,
+        VM_OC_GREATER_EQUAL,
+        VM_OC_IN,
+        VM_OC_INSTANCEOF,
+        VM_OC_LEFT_SHIFT,
+        VM_OC_RIGHT_SHIFT,
+        VM_OC_UNS_RIGHT_SHIFT,
+        VM_OC_ADD,
+        VM_OC_SUB,
+        VM_OC_MUL,
+        VM_OC_DIV,
+        VM_OC_MOD,
+    };
+    for (uint32_t i = 0; i < 21; i++) {
+        t[87 + 3 * i] = prv_w(binary[i], SS, PS);
+        t[88 + 3 * i] = prv_w(binary[i], SL, PS);
+        t[89 + 3 * i] = prv_w(binary[i], LL, PS);
+    }
+    t[150] = prv_w(VM_OC_PROP_DELETE, SS, PS);
+    t[151] = prv_w(VM_OC_DELETE, 0, PS);
+    const uint16_t incr[] = {VM_OC_PRE_INCR, VM_OC_PRE_DECR, VM_OC_POST_INCR, VM_OC_POST_DECR};
+    for (uint32_t i = 0; i < 4; i++) {
+        uint32_t base = 152 + 6 * i;
+        uint16_t prop = (uint16_t)(incr[i] - 4);
+        t[base] = prv_w(prop, SS, PR);
+        t[base + 1] = prv_w(prop, SS, PR | PS);
+        t[base + 2] = prv_w(prop, SS, PR | PB);
+        t[base + 3] = prv_w(incr[i], L, PI);
+        t[base + 4] = prv_w(incr[i], L, PI | PS);
+        t[base + 5] = prv_w(incr[i], L, PI | PB);
+    }
+    for (uint32_t i = 176; i < 200; i++) {
+        uint32_t form = (i - 176) % 6;
+        uint16_t put = (form % 3 == 1) ? PS : (form % 3 == 2) ? PB : 0;
+        t[i] = prv_w(VM_OC_CALL, 0, put);
+    }
+    const uint16_t puts3[] = {0, PS, PB};
+    for (uint32_t i = 0; i < 3; i++) {
+        t[200 + i] = prv_w(VM_OC_ASSIGN, S, PR | puts3[i]);
+        t[203 + i] = prv_w(VM_OC_ASSIGN, S, PI | puts3[i]);
+        t[206 + i] = prv_w(VM_OC_ASSIGN, L, PI | puts3[i]);
+        t[209 + i] = prv_w(VM_OC_ASSIGN_PROP, SL, PR | puts3[i]);
+        t[212 + i] = prv_w(VM_OC_ASSIGN_PROP_THIS, SL, PR | puts3[i]);
+    }
+    const uint16_t compound[] = {
+        VM_OC_ADD,     VM_OC_SUB,        VM_OC_MUL,         VM_OC_DIV,
+        VM_OC_MOD,     VM_OC_LEFT_SHIFT, VM_OC_RIGHT_SHIFT, VM_OC_UNS_RIGHT_SHIFT,
+        VM_OC_BIT_AND, VM_OC_BIT_OR,     VM_OC_BIT_XOR};
+    for (uint32_t i = 0; i < 11; i++) {
+        t[215 + 2 * i] = prv_w(compound[i], SS, PR);
+        t[216 + 2 * i] = prv_w(compound[i], SL, PR);
+        t[VM_EXT + 59 + 2 * i] = prv_w(compound[i], SS, PR | PS);
+        t[VM_EXT + 60 + 2 * i] = prv_w(compound[i], SL, PR | PS);
+        t[VM_EXT + 81 + 2 * i] = prv_w(compound[i], SS, PR | PB);
+        t[VM_EXT + 82 + 2 * i] = prv_w(compound[i], SL, PR | PB);
+    }
+    const uint32_t E = VM_EXT;
+    branch3(E + 1, prv_w(VM_OC_WITH, B));
+    t[E + 4] = prv_w(VM_OC_FOR_IN_GET_NEXT, 0, PS);
+    branch3(E + 5, prv_w(VM_OC_FOR_IN_CREATE_CONTEXT, B));
+    t[E + 8] = prv_w(VM_OC_SET_GETTER, LL, NS);
+    branch3(E + 9, prv_w(VM_OC_FOR_IN_HAS_NEXT, B, BW));
+    t[E + 12] = prv_w(VM_OC_SET_SETTER, LL, NS);
+    branch3(E + 13, prv_w(VM_OC_TRY, B));
+    t[E + 16] = prv_w(VM_OC_THROW_REFERENCE_ERROR, 0);
+    branch3(E + 17, prv_w(VM_OC_CATCH, B));
+    t[E + 20] = prv_w(VM_OC_PUSH_UNDEFINED_BASE, 0);
+    branch3(E + 21, prv_w(VM_OC_FINALLY, B));
+    t[E + 24] = prv_w(VM_OC_CLASS_EXPR_CONTEXT_END, 0);
+    branch3(E + 25, prv_w(VM_OC_CLASS_HERITAGE, B));
+    t[E + 28] = prv_w(VM_OC_PUSH_LIT_0, L);
+    t[E + 29] = prv_w(VM_OC_PUSH_LIT_POS_BYTE, L);
+    t[E + 30] = prv_w(VM_OC_PUSH_LIT_NEG_BYTE, L);
+    t[E + 33] = prv_w(VM_OC_SET_COMPUTED_PROPERTY, SS, NS);
+    t[E + 34] = prv_w(VM_OC_SET_COMPUTED_PROPERTY, SL, NS);
+    t[E + 35] = prv_w(VM_OC_SET_GETTER, SL, NS);
+    t[E + 36] = prv_w(VM_OC_SET_SETTER, SL, NS);
+    t[E + 37] = prv_w(VM_OC_SET_PROPERTY, LL);
+    t[E + 38] = prv_w(VM_OC_SET_COMPUTED_PROPERTY, SL);
+    t[E + 39] = prv_w(VM_OC_SET_GETTER, LL);
+    t[E + 40] = prv_w(VM_OC_SET_SETTER, LL);
+    t[E + 41] = prv_w(VM_OC_SET_GETTER, SL);
+    t[E + 42] = prv_w(VM_OC_SET_SETTER, SL);
+    t[E + 43] = prv_w(VM_OC_CLASS_INHERITANCE, 0);
+    t[E + 44] = prv_w(VM_OC_PUSH_IMPLICIT_CTOR, 0, PS);
+    t[E + 45] = prv_w(VM_OC_INHERIT_IMPLICIT_CTOR, 0);
+    t[E + 46] = prv_w(VM_OC_SET_CLASS_CONSTRUCTOR, 0);
+    t[E + 47] = prv_w(VM_OC_CLASS_EVAL, 0);
+    t[E + 48] = prv_w(VM_OC_SUPER_CALL, 0);
+    t[E + 49] = prv_w(VM_OC_SUPER_CALL, 0, PS);
+    t[E + 50] = prv_w(VM_OC_SUPER_CALL, 0, PB);
+    t[E + 51] = prv_w(VM_OC_PUSH_SUPER, 0);
+    t[E + 52] = prv_w(VM_OC_PUSH_SUPER_PROTOTYPE, 0);
+    t[E + 53] = prv_w(VM_OC_PUSH_SUPER_PROTOTYPE, 0);
+    t[E + 54] = prv_w(VM_OC_PUSH_SUPER, 0);
+    t[E + 55] = prv_w(VM_OC_PUSH_CONSTRUCTOR_THIS, 0, PS);
+    t[E + 56] = prv_w(VM_OC_SUPER_RECEIVER, 0);
+    t[E + 57] = prv_w(VM_OC_SUPER_RECEIVER, 0);
+    t[E + 58] = prv_w(VM_OC_CONSTRUCTOR_RET, S);
+    return t;
+}
+
+constexpr std::array<uint16_t, VM_DECODE_COUNT> vm_decode_table = prv_build_decode_table();
+
+// ---- Frames and contexts ----
+
+// Identifier references to registers carry this marker as their base.
+constexpr ecma_value_t VM_REGISTER_MARKER = 136;
+
+enum : uint32_t {
+    VM_CONTEXT_FINALLY_JUMP = 0,
+    VM_CONTEXT_FINALLY_THROW = 1,
+    VM_CONTEXT_FINALLY_RETURN = 2,
+    VM_CONTEXT_TRY = 3,
+    VM_CONTEXT_CATCH = 4,
+    VM_CONTEXT_WITH = 5,
+    VM_CONTEXT_SUPER_CLASS = 6,
+    VM_CONTEXT_FOR_IN = 7,
+};
+constexpr uint32_t VM_CONTEXT_TYPE_MASK = 0xf;
+constexpr uint32_t VM_CONTEXT_OFFSET_SHIFT = 4;
+
+inline ecma_value_t prv_context_word(uint32_t type, uint32_t end_offset) {
+    return (end_offset << VM_CONTEXT_OFFSET_SHIFT) | type;
+}
+inline uint32_t prv_context_type(ecma_value_t word) {
+    return word & VM_CONTEXT_TYPE_MASK;
+}
+inline uint32_t prv_context_end(ecma_value_t word) {
+    return word >> VM_CONTEXT_OFFSET_SHIFT;
+}
+inline uint32_t prv_context_slots(uint32_t type) {
+    return type == VM_CONTEXT_FOR_IN ? 4 : (type >= VM_CONTEXT_WITH ? 1 : 2);
+}
+
+// The names a for-in loop visits: a heap block {count, names...}.
+struct vm_for_in_list_t {
+    uint32_t count;
+    uint32_t unused;
+};
+inline ecma_value_t *prv_for_in_names(vm_for_in_list_t *list) {
+    return (ecma_value_t *)(list + 1);
+}
+inline size_t prv_for_in_size(uint32_t count) {
+    return sizeof(vm_for_in_list_t) + count * sizeof(ecma_value_t);
+}
+
+struct vm_code_info_t {
+    uint16_t register_end;
+    uint16_t ident_end;
+    uint16_t const_literal_end;
+    bool is_strict;
+};
+
+inline void prv_code_info(const vm_frame_ctx_t *frame, vm_code_info_t *info) {
+    info->register_end = frame->register_end;
+    info->ident_end = frame->ident_end;
+    info->const_literal_end = frame->const_literal_end;
+    info->is_strict = frame->is_strict != 0;
+}
+
+// Registers hold references: the old value is released, the new one copied.
+inline void prv_assign_register(ecma_value_t *slot_p, ecma_value_t value) {
+    ecma_value_t old = *slot_p;
+    *slot_p = prv_copy(value);
+    prv_free(old);
+}
+
+// Reads one literal-index operand (the encoding of Part of the record's header).
+inline uint32_t prv_read_index(const ecma_compiled_code_t *code_p, const uint8_t **pc) {
+    const uint8_t *p = *pc;
+    uint32_t index = *p++;
+    if (code_p->status_flags & CBC_CODE_FLAGS_FULL_LITERAL_ENCODING) {
+        if (index >= CBC_FULL_LITERAL_ENCODING_LIMIT)
+            index = ((index << 8) | *p++) - CBC_FULL_LITERAL_ENCODING_DELTA;
+    } else if (index >= CBC_SMALL_LITERAL_ENCODING_LIMIT) {
+        index = ((index << 8) | *p++) - CBC_SMALL_LITERAL_ENCODING_DELTA;
+    }
+    *pc = p;
+    return index;
+}
+
+// The child record a function literal names.
+const ecma_compiled_code_t *prv_child_code(const ecma_compiled_code_t *code_p, ecma_value_t entry) {
+    if (code_p->status_flags & CBC_CODE_FLAGS_STATIC_FUNCTION)
+        return (const ecma_compiled_code_t *)((const uint8_t *)code_p + entry);
+    return qmem_get_pointer<ecma_compiled_code_t>((qmem_cpointer_t)entry);
+}
+
+} // namespace
+
+// The object of a function or regular-expression literal.
+ecma_value_t vm_construct_literal_object(vm_frame_ctx_t *frame, ecma_value_t entry) {
+    ecma_compiled_code_t *child =
+        (ecma_compiled_code_t *)prv_child_code(frame->bytecode_header_p, entry);
+    if (child->resource_name_p == nullptr &&
+        !(child->status_flags & CBC_CODE_FLAGS_STATIC_FUNCTION)) {
+        ecma_string_t *name = nullptr;
+        for (vm_frame_ctx_t *f = frame; f != nullptr && name == nullptr; f = f->prev_context_p)
+            name = f->bytecode_header_p->resource_name_p;
+        if (name == nullptr) name = ecma_get_magic_string(LIT_MAGIC_STRING__ANONYMOUS);
+        ecma_ref_ecma_string(name);
+        child->resource_name_p = name;
+    }
+    if (!(child->status_flags & CBC_CODE_FLAGS_FUNCTION)) {
+        // Regular-expression objects arrive with the RegExp built-ins.
+        return ECMA_VALUE_UNDEFINED;
+    }
+    ecma_object_t *obj;
+    if (child->status_flags & CBC_CODE_FLAGS_ARROW_FUNCTION)
+        obj = ecma_op_create_arrow_function_object(frame->lex_env_p, child, frame->this_binding);
+    else
+        obj = ecma_op_create_function_object(frame->lex_env_p, child);
+    return ecma_make_object_value(obj);
+}
+
+namespace {
+
+// Reads one literal operand's value (a new reference), or the error marker.
+inline ecma_value_t prv_get_literal(vm_frame_ctx_t *frame, const vm_code_info_t *info,
+                                    uint32_t index) {
+    if (index < info->register_end) return prv_copy(frame->registers_p[index]);
+    ecma_value_t entry = frame->literal_start_p[index];
+    if (index < info->ident_end)
+        return ecma_op_resolve_reference_value(frame->lex_env_p, ecma_get_string_from_value(entry));
+    if (index < info->const_literal_end) return prv_copy(entry);
+    return vm_construct_literal_object(frame, entry);
+}
+
+// Writes an identifier (register or name) with the code's strictness.
+ecma_value_t prv_put_ident(vm_frame_ctx_t *frame, const vm_code_info_t *info, uint32_t index,
+                           ecma_value_t value) {
+    if (index < info->register_end) {
+        prv_assign_register(&frame->registers_p[index], value);
+        return ECMA_VALUE_EMPTY;
+    }
+    ecma_string_t *name = ecma_get_string_from_value(frame->literal_start_p[index]);
+    // The common case first: the nearest binding is a writable stored data property of a
+    // declarative environment or of an object environment's object (global variables).
+    for (ecma_object_t *env = frame->lex_env_p; env != nullptr;
+         env = ecma_get_lex_env_outer_reference(env)) {
+        ecma_object_type_t type = ecma_get_lex_env_type(env);
+        if (type == ECMA_LEXICAL_ENVIRONMENT_SUPER_OBJECT_BOUND) continue;
+        ecma_object_t *holder = type == ECMA_LEXICAL_ENVIRONMENT_DECLARATIVE
+                                    ? env
+                                    : ecma_get_lex_env_binding_object(env);
+        ecma_property_t *prop = ecma_find_named_property(holder, name);
+        if (prop == nullptr) {
+            if (type == ECMA_LEXICAL_ENVIRONMENT_DECLARATIVE) continue;
+            break; // the object may still have the name through a prototype or a getter
+        }
+        if (ecma_property_get_type(*prop) != ECMA_PROPERTY_TYPE_NAMEDDATA ||
+            !ecma_is_property_writable(*prop))
+            break;
+        ecma_named_data_property_assign_value(holder, ecma_property_value_ptr(prop), value);
+        return ECMA_VALUE_EMPTY;
+    }
+    ecma_object_t *base = ecma_op_resolve_reference_base(frame->lex_env_p, name);
+    return ecma_op_put_value_lex_env_base(base, name, info->is_strict, value);
+}
+
+// Writes [base, name] of a reference; base and name are released.
+ecma_value_t prv_put_reference(vm_frame_ctx_t *frame, ecma_value_t base, ecma_value_t name,
+                               ecma_value_t value, bool is_strict) {
+    if (base == VM_REGISTER_MARKER) {
+        prv_assign_register(&frame->registers_p[ecma_get_integer_from_value(name)], value);
+        return ECMA_VALUE_EMPTY;
+    }
+    ecma_value_t result;
+    if (ecma_is_value_object(base) && ecma_is_value_string(name)) {
+        // Identifier references and property writes with a string name need no conversion.
+        ecma_object_t *obj = ecma_get_object_from_value(base);
+        ecma_string_t *name_p = ecma_get_string_from_value(name);
+        if (ecma_is_lexical_environment(obj)) {
+            result = ecma_op_set_mutable_binding(obj, name_p, value, is_strict);
+        } else {
+            result = ecma_op_object_put(obj, name_p, value, is_strict);
+            if (!ecma_is_value_error(result)) {
+                prv_free(result);
+                result = ECMA_VALUE_EMPTY;
+            }
+        }
+    } else {
+        result = vm_op_set_value(base, name, value, is_strict);
+    }
+    prv_free(base);
+    prv_free(name);
+    return result;
+}
+
+// Reads a big-endian branch offset of 1 to 3 bytes.
+inline uint32_t prv_read_branch(const uint8_t **pc, uint32_t length) {
+    uint32_t offset = 0;
+    for (uint32_t i = 0; i < length; i++) offset = (offset << 8) | *(*pc)++;
+    return offset;
+}
+
+// Decodes the branch target of the CATCH, FINALLY or CONTEXT_END instruction at an offset.
+struct vm_instr_info_t {
+    bool is_catch;
+    bool is_finally;
+    uint32_t target; // branch target offset
+    const uint8_t *next_p;
+};
+
+vm_instr_info_t prv_decode_context_instr(const uint8_t *start, uint32_t offset) {
+    vm_instr_info_t info = {false, false, 0, nullptr};
+    const uint8_t *p = start + offset;
+    if (p[0] != CBC_EXT_OPCODE) {
+        info.next_p = p + 1;
+        return info;
+    }
+    uint8_t ext = p[1];
+    const uint8_t *q = p + 2;
+    uint32_t branch = prv_read_branch(&q, ext & 3u);
+    info.is_catch = ext >= CBC_EXT_CATCH && ext < CBC_EXT_CATCH + 3;
+    info.is_finally = ext >= CBC_EXT_FINALLY && ext < CBC_EXT_FINALLY + 3;
+    info.target = offset + branch;
+    info.next_p = q;
+    return info;
+}
+
+void prv_free_for_in(ecma_value_t *slots) {
+    // slots: [object, index, list]
+    vm_for_in_list_t *list =
+        qmem_get_pointer<vm_for_in_list_t>((qmem_cpointer_t)ecma_get_integer_from_value(slots[2]));
+    uint32_t index = (uint32_t)ecma_get_integer_from_value(slots[1]);
+    ecma_value_t *names = prv_for_in_names(list);
+    for (uint32_t i = index; i < list->count; i++) prv_free(names[i]);
+    qmem_heap_free_block(list, prv_for_in_size(list->count));
+    prv_free(slots[0]);
+}
+
+// Removes the innermost context entry, releasing what it holds.
+void prv_context_abort(vm_frame_ctx_t *frame, ecma_value_t **stack_top_p) {
+    ecma_value_t *top = *stack_top_p;
+    uint32_t type = prv_context_type(top[-1]);
+    uint32_t slots = prv_context_slots(type);
+    switch (type) {
+    case VM_CONTEXT_FOR_IN:
+        prv_free_for_in(top - 4);
+        break;
+    case VM_CONTEXT_FINALLY_THROW:
+    case VM_CONTEXT_FINALLY_RETURN:
+        prv_free(top[-2]);
+        break;
+    case VM_CONTEXT_CATCH:
+    case VM_CONTEXT_WITH:
+    case VM_CONTEXT_SUPER_CLASS: {
+        ecma_object_t *env = frame->lex_env_p;
+        frame->lex_env_p = ecma_get_lex_env_outer_reference(env);
+        ecma_deref_object(env);
+        break;
+    }
+    default:
+        break;
+    }
+    *stack_top_p = top - slots;
+    frame->context_depth = (uint16_t)(frame->context_depth - slots);
+}
+
+enum : uint32_t {
+    VM_FIND_JUMP = 0,
+    VM_FIND_THROW = 1,
+    VM_FIND_RETURN = 2,
+};
+
+// Leaves contexts for a jump, throw or return until a catch or finally block takes over.
+bool prv_find_finally(vm_frame_ctx_t *frame, ecma_value_t **stack_top_p, uint32_t kind,
+                      uint32_t target) {
+    const uint8_t *start = frame->byte_code_start_p;
+    while (frame->context_depth > 0) {
+        ecma_value_t *top = *stack_top_p;
+        ecma_value_t word = top[-1];
+        uint32_t type = prv_context_type(word);
+        uint32_t end = prv_context_end(word);
+        if (kind == VM_FIND_JUMP && end > target) return false;
+        if (type != VM_CONTEXT_TRY && type != VM_CONTEXT_CATCH) {
+            prv_context_abort(frame, stack_top_p);
+            continue;
+        }
+        if (kind == VM_FIND_JUMP && end == target) return false;
+        vm_instr_info_t at;
+        if (type == VM_CONTEXT_TRY) {
+            vm_instr_info_t ctx_instr = prv_decode_context_instr(start, end);
+            if (ctx_instr.is_catch) {
+                if (kind == VM_FIND_THROW) {
+                    top[-1] = prv_context_word(VM_CONTEXT_CATCH, ctx_instr.target);
+                    frame->byte_code_p = ctx_instr.next_p;
+                    return true;
+                }
+                at = prv_decode_context_instr(start, ctx_instr.target);
+            } else {
+                at = ctx_instr;
+            }
+        } else {
+            ecma_object_t *env = frame->lex_env_p;
+            frame->lex_env_p = ecma_get_lex_env_outer_reference(env);
+            ecma_deref_object(env);
+            at = prv_decode_context_instr(start, end);
+        }
+        if (!at.is_finally) {
+            *stack_top_p = top - 2;
+            frame->context_depth = (uint16_t)(frame->context_depth - 2);
+            continue;
+        }
+        top[-1] = prv_context_word(kind, at.target);
+        top[-2] = ECMA_VALUE_UNDEFINED;
+        frame->byte_code_p = at.next_p;
+        return true;
+    }
+    return false;
+}
+
+// Collects the enumerable names of an object and its prototypes for a for-in loop.
+vm_for_in_list_t *prv_for_in_collect(ecma_object_t *obj);
+
+} // namespace
+
+namespace {
+
+vm_for_in_list_t *prv_for_in_collect(ecma_object_t *obj) {
+    ecma_collection_header_t *names =
+        ecma_op_object_get_property_names(obj, ECMA_LIST_PROTOTYPE_CHAIN);
+    uint32_t count = names->item_count;
+    vm_for_in_list_t *list = nullptr;
+    if (count > 0) {
+        list = (vm_for_in_list_t *)qmem_heap_alloc_block(prv_for_in_size(count));
+        list->count = count;
+        list->unused = 0;
+        ecma_value_t *out = prv_for_in_names(list);
+        uint32_t i = 0;
+        for (ecma_value_t *item = ecma_collection_iterator_init(names); item != nullptr;
+             item = ecma_collection_iterator_next(item))
+            out[i++] = prv_copy(*item);
+    }
+    ecma_free_values_collection(names, 0);
+    return list;
+}
+
+// Counts one backward jump or call against the execution budget; false once it is spent, with
+// an abort pending that no script can catch.
+inline bool prv_spend_budget(quoll_context_t *ctx) {
+    if (ctx->vm_exec_budget == 0 || --ctx->vm_exec_budget != 0) return true;
+    // Stays spent: every later jump and call is refused too.
+    ctx->vm_exec_budget = 1;
+    ecma_raise_value(ecma_make_string_value(ecma_new_ecma_string_from_utf8(
+                         (const lit_utf8_byte_t *)"Execution budget exhausted.", 27)),
+                     false);
+    return false;
+}
+
+// Integer fast paths produce a value word from an int64 result.
+inline ecma_value_t prv_int_result(int64_t n) {
+    if (n >= ECMA_INTEGER_NUMBER_MIN && n <= ECMA_INTEGER_NUMBER_MAX)
+        return ecma_make_integer_value((int32_t)n);
+    return ecma_make_number_value((double)n);
+}
+
+ecma_value_t prv_bitwise(uint16_t group, ecma_value_t left, ecma_value_t right) {
+    if (ecma_are_values_integer_numbers(left, right)) {
+        int32_t a = ecma_get_integer_from_value(left), b = ecma_get_integer_from_value(right);
+        switch (group) {
+        case VM_OC_BIT_OR:
+            return left | right;
+        case VM_OC_BIT_XOR:
+            return left ^ right;
+        case VM_OC_BIT_AND:
+            return left & right;
+        case VM_OC_LEFT_SHIFT:
+            return ecma_make_int32_value((int32_t)((uint32_t)a << (b & 31)));
+        case VM_OC_RIGHT_SHIFT:
+            return ecma_make_integer_value(a >> (b & 31));
+        default:
+            return ecma_make_uint32_value((uint32_t)a >> (b & 31));
+        }
+    }
+    double da, db;
+    ecma_value_t status = ecma_get_number(left, &da);
+    if (ecma_is_value_error(status)) return status;
+    status = ecma_get_number(right, &db);
+    if (ecma_is_value_error(status)) return status;
+    int32_t a = ecma_number_to_int32(da);
+    uint32_t b = ecma_number_to_uint32(db);
+    switch (group) {
+    case VM_OC_BIT_OR:
+        return ecma_make_int32_value(a | (int32_t)b);
+    case VM_OC_BIT_XOR:
+        return ecma_make_int32_value(a ^ (int32_t)b);
+    case VM_OC_BIT_AND:
+        return ecma_make_int32_value(a & (int32_t)b);
+    case VM_OC_LEFT_SHIFT:
+        return ecma_make_int32_value((int32_t)((uint32_t)a << (b & 31)));
+    case VM_OC_RIGHT_SHIFT:
+        return ecma_make_int32_value(a >> (b & 31));
+    default:
+        return ecma_make_uint32_value(ecma_number_to_uint32(da) >> (b & 31));
+    }
+}
+
+ecma_value_t prv_binary(uint16_t group, ecma_value_t left, ecma_value_t right) {
+    switch (group) {
+    case VM_OC_ADD:
+        if (ecma_are_values_integer_numbers(left, right))
+            return prv_int_result((int64_t)ecma_get_integer_from_value(left) +
+                                  ecma_get_integer_from_value(right));
+        if (ecma_is_value_number(left) && ecma_is_value_number(right))
+            return ecma_make_number_value(ecma_get_number_from_value(left) +
+                                          ecma_get_number_from_value(right));
+        return opfunc_addition(left, right);
+    case VM_OC_SUB:
+        if (ecma_are_values_integer_numbers(left, right))
+            return prv_int_result((int64_t)ecma_get_integer_from_value(left) -
+                                  ecma_get_integer_from_value(right));
+        if (ecma_is_value_number(left) && ecma_is_value_number(right))
+            return ecma_make_number_value(ecma_get_number_from_value(left) -
+                                          ecma_get_number_from_value(right));
+        return opfunc_arithmetic(0, left, right);
+    case VM_OC_MUL:
+        if (ecma_are_values_integer_numbers(left, right)) {
+            int32_t a = ecma_get_integer_from_value(left), b = ecma_get_integer_from_value(right);
+            // Small non-zero factors stay integers; a zero factor may need the sign of -0.
+            if (a != 0 && b != 0 && a >= -11585 && a <= 11585 && b >= -11585 && b <= 11585)
+                return prv_int_result((int64_t)a * b);
+            return ecma_make_number_value((double)a * (double)b);
+        }
+        if (ecma_is_value_number(left) && ecma_is_value_number(right))
+            return ecma_make_number_value(ecma_get_number_from_value(left) *
+                                          ecma_get_number_from_value(right));
+        return opfunc_arithmetic(1, left, right);
+    case VM_OC_DIV:
+        return opfunc_arithmetic(2, left, right);
+    case VM_OC_MOD:
+        if (ecma_are_values_integer_numbers(left, right)) {
+            int32_t a = ecma_get_integer_from_value(left), b = ecma_get_integer_from_value(right);
+            if (b != 0) {
+                int32_t r = a % b;
+                if (a >= 0 || r != 0) return ecma_make_integer_value(r);
+            }
+        }
+        return opfunc_arithmetic(3, left, right);
+    case VM_OC_EQUAL:
+    case VM_OC_NOT_EQUAL: {
+        ecma_value_t r = ecma_op_abstract_equality_compare(left, right);
+        if (ecma_is_value_error(r)) return r;
+        return group == VM_OC_EQUAL ? r : ecma_make_boolean_value(!ecma_is_value_true(r));
+    }
+    case VM_OC_STRICT_EQUAL:
+        return ecma_make_boolean_value(ecma_op_strict_equality_compare(left, right));
+    case VM_OC_STRICT_NOT_EQUAL:
+        return ecma_make_boolean_value(!ecma_op_strict_equality_compare(left, right));
+    case VM_OC_LESS:
+    case VM_OC_GREATER:
+    case VM_OC_LESS_EQUAL:
+    case VM_OC_GREATER_EQUAL: {
+        if (ecma_are_values_integer_numbers(left, right)) {
+            int32_t a = (int32_t)left, b = (int32_t)right;
+            bool r = group == VM_OC_LESS         ? a < b
+                     : group == VM_OC_GREATER    ? a > b
+                     : group == VM_OC_LESS_EQUAL ? a <= b
+                                                 : a >= b;
+            return ecma_make_boolean_value(r);
+        }
+        if (ecma_is_value_number(left) && ecma_is_value_number(right)) {
+            double a = ecma_get_number_from_value(left), b = ecma_get_number_from_value(right);
+            bool r = group == VM_OC_LESS         ? a < b
+                     : group == VM_OC_GREATER    ? a > b
+                     : group == VM_OC_LESS_EQUAL ? a <= b
+                                                 : a >= b;
+            return ecma_make_boolean_value(r);
+        }
+        switch (group) {
+        case VM_OC_LESS:
+            return opfunc_relation(left, right, true, false);
+        case VM_OC_GREATER:
+            return opfunc_relation(left, right, false, false);
+        case VM_OC_LESS_EQUAL: {
+            // a <= b is !(b < a), undefined counting as false.
+            ecma_value_t r = ecma_op_abstract_relational_compare(left, right, false);
+            if (ecma_is_value_error(r)) return r;
+            return ecma_make_boolean_value(ecma_is_value_false(r));
+        }
+        default: {
+            ecma_value_t r = ecma_op_abstract_relational_compare(left, right, true);
+            if (ecma_is_value_error(r)) return r;
+            return ecma_make_boolean_value(ecma_is_value_false(r));
+        }
+        }
+    }
+    case VM_OC_IN:
+        return opfunc_in(left, right);
+    case VM_OC_INSTANCEOF:
+        return opfunc_instanceof(left, right);
+    default:
+        return prv_bitwise(group, left, right);
+    }
+}
+
+// The increment and decrement of a value: the new value, and the old one as a number.
+ecma_value_t prv_incr_decr(ecma_value_t value, bool is_incr, ecma_value_t *old_p) {
+    if (ecma_is_value_integer_number(value)) {
+        int32_t n = ecma_get_integer_from_value(value);
+        *old_p = value;
+        return prv_int_result((int64_t)n + (is_incr ? 1 : -1));
+    }
+    double n;
+    ecma_value_t status = ecma_get_number(value, &n);
+    if (ecma_is_value_error(status)) return status;
+    *old_p = ecma_make_number_value(n);
+    return ecma_make_number_value(is_incr ? n + 1.0 : n - 1.0);
+}
+
+// Defines an own data property on a literal object or class (operator groups 17 and 18).
+ecma_value_t prv_define_property(ecma_object_t *obj, ecma_value_t name, ecma_value_t value,
+                                 bool is_static) {
+    ecma_value_t key = ecma_op_to_property_key(name);
+    if (ecma_is_value_error(key)) return key;
+    ecma_string_t *key_p = ecma_get_string_from_value(key);
+    if (is_static && ecma_compare_ecma_string_to_magic_id(key_p, LIT_MAGIC_STRING_prototype)) {
+        prv_free(key);
+        return ecma_raise_type_error("prototype property of a class is non-configurable");
+    }
+    ecma_property_t *prop = ecma_find_named_property(obj, key_p);
+    if (prop != nullptr && ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA) {
+        ecma_named_data_property_assign_value(obj, ecma_property_value_ptr(prop), value);
+    } else {
+        if (prop != nullptr) ecma_delete_property(obj, ecma_property_value_ptr(prop));
+        if (ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_ARRAY) {
+            ecma_property_descriptor_t desc = ecma_make_empty_property_descriptor();
+            desc.flags = ECMA_PROP_IS_VALUE_DEFINED | ECMA_PROP_IS_WRITABLE_DEFINED |
+                         ECMA_PROP_IS_WRITABLE | ECMA_PROP_IS_ENUMERABLE_DEFINED |
+                         ECMA_PROP_IS_ENUMERABLE | ECMA_PROP_IS_CONFIGURABLE_DEFINED |
+                         ECMA_PROP_IS_CONFIGURABLE;
+            desc.value = value;
+            prv_free(ecma_op_object_define_own_property(obj, key_p, &desc, false));
+        } else {
+            ecma_value_t *value_p = ecma_create_named_data_property(
+                obj, key_p, ECMA_PROPERTY_CONFIGURABLE_ENUMERABLE_WRITABLE, nullptr);
+            *value_p = ecma_copy_value_if_not_object(value);
+        }
+    }
+    prv_free(key);
+    return ECMA_VALUE_EMPTY;
+}
+
+ecma_value_t prv_define_accessor(ecma_object_t *obj, ecma_value_t name, ecma_value_t func,
+                                 bool is_getter, bool is_static) {
+    ecma_value_t key = ecma_op_to_property_key(name);
+    if (ecma_is_value_error(key)) return key;
+    ecma_string_t *key_p = ecma_get_string_from_value(key);
+    if (is_static && ecma_compare_ecma_string_to_magic_id(key_p, LIT_MAGIC_STRING_prototype)) {
+        prv_free(key);
+        return ecma_raise_type_error("prototype property of a class is non-configurable");
+    }
+    ecma_object_t *fn = ecma_get_object_from_value(func);
+    ecma_property_t *prop = ecma_find_named_property(obj, key_p);
+    if (prop != nullptr && ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDACCESSOR) {
+        if (is_getter)
+            ecma_set_named_accessor_property_getter(obj, ecma_property_value_ptr(prop), fn);
+        else
+            ecma_set_named_accessor_property_setter(obj, ecma_property_value_ptr(prop), fn);
+    } else {
+        if (prop != nullptr) ecma_delete_property(obj, ecma_property_value_ptr(prop));
+        ecma_create_named_accessor_property(
+            obj, key_p, is_getter ? fn : nullptr, is_getter ? nullptr : fn,
+            ECMA_PROPERTY_FLAG_CONFIGURABLE | ECMA_PROPERTY_FLAG_ENUMERABLE, nullptr);
+    }
+    prv_free(key);
+    return ECMA_VALUE_EMPTY;
+}
+
+} // namespace
+
+namespace {
+
+// Runs instructions until the function completes, throws out, or hands a call over.
+ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
+    const ecma_compiled_code_t *code_p = frame->bytecode_header_p;
+    vm_code_info_t info;
+    prv_code_info(frame, &info);
+    const bool is_strict = info.is_strict;
+    ecma_value_t *const registers = frame->registers_p;
+    ecma_value_t *stack_top = frame->stack_top_p;
+    const uint8_t *pc = frame->byte_code_p;
+    const uint8_t *const start = frame->byte_code_start_p;
+    quoll_context_t *ctx = quoll_port_get_current_context();
+
+    ecma_value_t result = ECMA_VALUE_EMPTY;
+    ecma_value_t left = ECMA_VALUE_EMPTY, right = ECMA_VALUE_EMPTY;
+    const uint8_t *instr;
+    uint32_t opcode;
+    uint16_t dw;
+    uint32_t last_index = 0;
+
+    if (frame->call_operation != 0) {
+        // Second visit of a call instruction: take the result the execute loop left.
+        frame->call_operation = 0;
+        instr = pc;
+        opcode = *pc++;
+        if (opcode == CBC_EXT_OPCODE) opcode = VM_EXT + *pc++;
+        dw = vm_decode_table[opcode];
+        if ((opcode >= CBC_CALL && opcode < CBC_CALL + 6) || opcode == CBC_NEW ||
+            (opcode >= VM_EXT + CBC_EXT_SUPER_CALL && opcode < VM_EXT + CBC_EXT_SUPER_CALL + 3))
+            pc++;
+        result = *--stack_top;
+        if (ecma_is_value_error(result)) goto error;
+        goto store;
+    }
+
+    for (;;) {
+        instr = pc;
+        opcode = *pc++;
+        if (opcode == CBC_EXT_OPCODE) opcode = VM_EXT + *pc++;
+        dw = vm_decode_table[opcode];
+        left = ECMA_VALUE_EMPTY;
+        right = ECMA_VALUE_EMPTY;
+        result = ECMA_VALUE_EMPTY;
+        {
+            uint32_t branch_target = 0;
+            switch ((dw >> VM_OC_GET_SHIFT) & 7u) {
+            case VM_OC_GET_BRANCH: {
+                uint32_t length = (opcode < VM_EXT ? opcode : opcode - VM_EXT) & 3u;
+                uint32_t offset = prv_read_branch(&pc, length);
+                uint32_t here = (uint32_t)(instr - start);
+                branch_target = (dw & VM_OC_BACKWARD_BRANCH) ? here - offset : here + offset;
+                break;
+            }
+            case VM_OC_GET_STACK:
+                left = *--stack_top;
+                break;
+            case VM_OC_GET_STACK_STACK:
+                right = *--stack_top;
+                left = *--stack_top;
+                break;
+            case VM_OC_GET_LITERAL:
+                last_index = prv_read_index(code_p, &pc);
+                left = prv_get_literal(frame, &info, last_index);
+                if (ecma_is_value_error(left)) {
+                    left = ECMA_VALUE_EMPTY;
+                    goto error;
+                }
+                break;
+            case VM_OC_GET_LITERAL_LITERAL:
+                left = prv_get_literal(frame, &info, prv_read_index(code_p, &pc));
+                if (ecma_is_value_error(left)) {
+                    left = ECMA_VALUE_EMPTY;
+                    goto error;
+                }
+                right = prv_get_literal(frame, &info, prv_read_index(code_p, &pc));
+                if (ecma_is_value_error(right)) {
+                    right = ECMA_VALUE_EMPTY;
+                    goto error;
+                }
+                break;
+            case VM_OC_GET_STACK_LITERAL:
+                left = *--stack_top;
+                right = prv_get_literal(frame, &info, prv_read_index(code_p, &pc));
+                if (ecma_is_value_error(right)) {
+                    right = ECMA_VALUE_EMPTY;
+                    goto error;
+                }
+                break;
+            case VM_OC_GET_THIS_LITERAL:
+                left = prv_copy(frame->this_binding);
+                right = prv_get_literal(frame, &info, prv_read_index(code_p, &pc));
+                if (ecma_is_value_error(right)) {
+                    right = ECMA_VALUE_EMPTY;
+                    goto error;
+                }
+                break;
+            default:
+                break;
+            }
+
+            uint16_t group = dw & VM_OC_GROUP_MASK;
+            switch (group) {
+            case VM_OC_POP:
+                prv_free(left);
+                left = ECMA_VALUE_EMPTY;
+                continue;
+            case VM_OC_POP_BLOCK:
+                prv_free(frame->block_result);
+                frame->block_result = left;
+                left = ECMA_VALUE_EMPTY;
+                continue;
+            case VM_OC_PUSH:
+                *stack_top++ = left;
+                continue;
+            case VM_OC_PUSH_TWO:
+                *stack_top++ = left;
+                *stack_top++ = right;
+                continue;
+            case VM_OC_PUSH_THREE: {
+                *stack_top++ = left;
+                *stack_top++ = right;
+                ecma_value_t third = prv_get_literal(frame, &info, prv_read_index(code_p, &pc));
+                left = right = ECMA_VALUE_EMPTY;
+                if (ecma_is_value_error(third)) goto error;
+                *stack_top++ = third;
+                continue;
+            }
+            case VM_OC_PUSH_UNDEFINED:
+                *stack_top++ = ECMA_VALUE_UNDEFINED;
+                continue;
+            case VM_OC_PUSH_TRUE:
+                *stack_top++ = ECMA_VALUE_TRUE;
+                continue;
+            case VM_OC_PUSH_FALSE:
+                *stack_top++ = ECMA_VALUE_FALSE;
+                continue;
+            case VM_OC_PUSH_NULL:
+                *stack_top++ = ECMA_VALUE_NULL;
+                continue;
+            case VM_OC_PUSH_THIS:
+                *stack_top++ = prv_copy(frame->this_binding);
+                continue;
+            case VM_OC_PUSH_0:
+                *stack_top++ = ecma_make_integer_value(0);
+                continue;
+            case VM_OC_PUSH_POS_BYTE:
+                *stack_top++ = ecma_make_integer_value(*pc++ + 1);
+                continue;
+            case VM_OC_PUSH_NEG_BYTE:
+                *stack_top++ = ecma_make_integer_value(-(*pc++ + 1));
+                continue;
+            case VM_OC_PUSH_LIT_0:
+                *stack_top++ = left;
+                *stack_top++ = ecma_make_integer_value(0);
+                continue;
+            case VM_OC_PUSH_LIT_POS_BYTE:
+                *stack_top++ = left;
+                *stack_top++ = ecma_make_integer_value(*pc++ + 1);
+                continue;
+            case VM_OC_PUSH_LIT_NEG_BYTE:
+                *stack_top++ = left;
+                *stack_top++ = ecma_make_integer_value(-(*pc++ + 1));
+                continue;
+            case VM_OC_PUSH_OBJECT:
+                result = ecma_make_object_value(ecma_op_create_object_object_noarg());
+                break;
+            case VM_OC_SET_PROPERTY:
+            case VM_OC_SET_COMPUTED_PROPERTY: {
+                bool non_static = (dw & VM_OC_NON_STATIC) != 0;
+                ecma_object_t *obj = ecma_get_object_from_value(stack_top[non_static ? -1 : -2]);
+                ecma_value_t value = group == VM_OC_SET_PROPERTY ? left : right;
+                ecma_value_t name = group == VM_OC_SET_PROPERTY ? right : left;
+                result = prv_define_property(obj, name, value, !non_static);
+                if (ecma_is_value_error(result)) goto error;
+                result = ECMA_VALUE_EMPTY;
+                break;
+            }
+            case VM_OC_SET_GETTER:
+            case VM_OC_SET_SETTER: {
+                bool non_static = (dw & VM_OC_NON_STATIC) != 0;
+                ecma_object_t *obj = ecma_get_object_from_value(stack_top[non_static ? -1 : -2]);
+                result =
+                    prv_define_accessor(obj, left, right, group == VM_OC_SET_GETTER, !non_static);
+                if (ecma_is_value_error(result)) goto error;
+                result = ECMA_VALUE_EMPTY;
+                break;
+            }
+            case VM_OC_PUSH_UNDEFINED_BASE:
+                stack_top[0] = stack_top[-1];
+                stack_top[-1] = ECMA_VALUE_UNDEFINED;
+                stack_top++;
+                continue;
+            case VM_OC_PUSH_ARRAY:
+                result = ecma_op_create_array_object(nullptr, 0, false);
+                break;
+            case VM_OC_PUSH_ELISON:
+                *stack_top++ = ECMA_VALUE_ARRAY_HOLE;
+                continue;
+            case VM_OC_APPEND_ARRAY: {
+                uint32_t n = *pc++;
+                stack_top -= n;
+                ecma_object_t *arr = ecma_get_object_from_value(stack_top[-1]);
+                uint32_t length = ((ecma_array_object_t *)arr)->length;
+                for (uint32_t i = 0; i < n; i++) {
+                    ecma_value_t v = stack_top[i];
+                    if (ecma_is_value_array_hole(v)) continue;
+                    ecma_string_t *index = ecma_new_ecma_string_from_uint32(length + i);
+                    ecma_value_t *value_p = ecma_create_named_data_property(
+                        arr, index, ECMA_PROPERTY_CONFIGURABLE_ENUMERABLE_WRITABLE, nullptr);
+                    *value_p = v;
+                    if (ecma_is_value_object(v)) ecma_deref_object(ecma_get_object_from_value(v));
+                    ecma_deref_ecma_string(index);
+                }
+                ((ecma_array_object_t *)arr)->length = length + n;
+                continue;
+            }
+            case VM_OC_IDENT_REFERENCE: {
+                uint32_t index = prv_read_index(code_p, &pc);
+                if (index < info.register_end) {
+                    *stack_top++ = VM_REGISTER_MARKER;
+                    *stack_top++ = ecma_make_integer_value((int32_t)index);
+                    *stack_top++ = prv_copy(registers[index]);
+                    continue;
+                }
+                ecma_string_t *name = ecma_get_string_from_value(frame->literal_start_p[index]);
+                ecma_object_t *base = ecma_op_resolve_reference_base(frame->lex_env_p, name);
+                if (base == nullptr) {
+                    ecma_raise_not_defined(name);
+                    goto error;
+                }
+                ecma_value_t value = ecma_op_get_binding_value(base, name, is_strict);
+                if (ecma_is_value_error(value)) goto error;
+                ecma_ref_object(base);
+                *stack_top++ = ecma_make_object_value(base);
+                *stack_top++ = prv_copy(frame->literal_start_p[index]);
+                *stack_top++ = value;
+                continue;
+            }
+            case VM_OC_PROP_REFERENCE:
+                if (opcode == CBC_PUSH_PROP_REFERENCE) {
+                    left = prv_copy(stack_top[-2]);
+                    right = prv_copy(stack_top[-1]);
+                } else if (opcode == CBC_PUSH_PROP_LITERAL_REFERENCE) {
+                    // The base is already on the stack: [base], literal name.
+                    right = left;
+                    left = prv_copy(stack_top[-1]);
+                    *stack_top++ = prv_copy(right);
+                } else {
+                    *stack_top++ = prv_copy(left);
+                    *stack_top++ = prv_copy(right);
+                }
+                [[fallthrough]];
+            case VM_OC_PROP_GET:
+                result = vm_op_get_value(left, right);
+                if (ecma_is_value_error(result)) goto error;
+                break;
+            case VM_OC_PROP_PRE_INCR:
+            case VM_OC_PROP_PRE_DECR:
+            case VM_OC_PROP_POST_INCR:
+            case VM_OC_PROP_POST_DECR:
+            case VM_OC_PRE_INCR:
+            case VM_OC_PRE_DECR:
+            case VM_OC_POST_INCR:
+            case VM_OC_POST_DECR: {
+                bool is_prop = group < VM_OC_PRE_INCR;
+                uint16_t op = is_prop ? (uint16_t)(group + 4) : group;
+                ecma_value_t value;
+                if (is_prop) {
+                    value = vm_op_get_value(left, right);
+                    if (ecma_is_value_error(value)) goto error;
+                } else {
+                    value = left;
+                    left = ECMA_VALUE_EMPTY;
+                }
+                ecma_value_t old_value = ECMA_VALUE_EMPTY;
+                ecma_value_t new_value =
+                    prv_incr_decr(value, op == VM_OC_PRE_INCR || op == VM_OC_POST_INCR, &old_value);
+                prv_free(value);
+                if (ecma_is_value_error(new_value)) goto error;
+                ecma_value_t status;
+                if (is_prop) {
+                    status = prv_put_reference(frame, left, right, new_value, is_strict);
+                    left = right = ECMA_VALUE_EMPTY;
+                } else {
+                    status = prv_put_ident(frame, &info, last_index, new_value);
+                }
+                bool is_post = op == VM_OC_POST_INCR || op == VM_OC_POST_DECR;
+                if (ecma_is_value_error(status)) {
+                    prv_free(new_value);
+                    prv_free(old_value);
+                    goto error;
+                }
+                if (is_post) {
+                    prv_free(new_value);
+                    result = old_value;
+                } else {
+                    prv_free(old_value);
+                    result = new_value;
+                }
+                if (dw & VM_OC_PUT_STACK) {
+                    *stack_top++ = result;
+                } else if (dw & VM_OC_PUT_BLOCK) {
+                    prv_free(frame->block_result);
+                    frame->block_result = result;
+                } else {
+                    prv_free(result);
+                }
+                result = ECMA_VALUE_EMPTY;
+                continue;
+            }
+            case VM_OC_PROP_DELETE: {
+                if (ecma_is_value_undefined(left)) {
+                    result = ECMA_VALUE_TRUE;
+                    break;
+                }
+                if (ecma_is_value_null(left)) {
+                    ecma_raise_type_error("Cannot convert undefined or null to object");
+                    goto error;
+                }
+                ecma_value_t key = ecma_op_to_property_key(right);
+                if (ecma_is_value_error(key)) goto error;
+                ecma_value_t obj = ecma_op_to_object(left);
+                if (ecma_is_value_error(obj)) {
+                    prv_free(key);
+                    goto error;
+                }
+                result = ecma_op_object_delete(ecma_get_object_from_value(obj),
+                                               ecma_get_string_from_value(key), is_strict);
+                prv_free(obj);
+                prv_free(key);
+                if (ecma_is_value_error(result)) goto error;
+                break;
+            }
+            case VM_OC_DELETE: {
+                uint32_t index = prv_read_index(code_p, &pc);
+                if (index < info.register_end) {
+                    result = ECMA_VALUE_FALSE;
+                    break;
+                }
+                ecma_string_t *name = ecma_get_string_from_value(frame->literal_start_p[index]);
+                ecma_object_t *base = ecma_op_resolve_reference_base(frame->lex_env_p, name);
+                if (base == nullptr) {
+                    result = ECMA_VALUE_TRUE;
+                    break;
+                }
+                result = ecma_op_delete_binding(base, name);
+                if (ecma_is_value_error(result)) goto error;
+                break;
+            }
+            case VM_OC_ASSIGN:
+                result = left;
+                left = ECMA_VALUE_EMPTY;
+                break;
+            case VM_OC_ASSIGN_PROP:
+                // [object] and the popped value: the name takes the value's place.
+                *stack_top++ = right;
+                result = left;
+                left = right = ECMA_VALUE_EMPTY;
+                break;
+            case VM_OC_ASSIGN_PROP_THIS:
+                *stack_top++ = prv_copy(frame->this_binding);
+                *stack_top++ = right;
+                result = left;
+                left = right = ECMA_VALUE_EMPTY;
+                break;
+            case VM_OC_RET:
+                if (opcode == CBC_RETURN_WITH_BLOCK) {
+                    result = frame->block_result;
+                    frame->block_result = ECMA_VALUE_UNDEFINED;
+                } else {
+                    result = left;
+                    left = ECMA_VALUE_EMPTY;
+                }
+                goto do_return;
+            case VM_OC_THROW:
+                ecma_raise_value(left, true);
+                left = ECMA_VALUE_EMPTY;
+                goto error;
+            case VM_OC_THROW_REFERENCE_ERROR:
+                ecma_raise_reference_error("Undefined reference.");
+                goto error;
+            case VM_OC_EVAL:
+                ctx->status_flags |= ECMA_STATUS_DIRECT_EVAL;
+                continue;
+            case VM_OC_CALL:
+            case VM_OC_NEW:
+            case VM_OC_SUPER_CALL:
+                frame->call_operation = group == VM_OC_CALL ? 1 : (group == VM_OC_NEW ? 3 : 2);
+                frame->byte_code_p = instr;
+                frame->stack_top_p = stack_top;
+                return ECMA_VALUE_UNDEFINED;
+            case VM_OC_JUMP:
+                if ((dw & VM_OC_BACKWARD_BRANCH) && !prv_spend_budget(ctx)) goto error;
+                pc = start + branch_target;
+                continue;
+            case VM_OC_BRANCH_IF_STRICT_EQUAL: {
+                ecma_value_t value = *--stack_top;
+                bool equal = ecma_op_strict_equality_compare(value, stack_top[-1]);
+                prv_free(value);
+                if (equal) {
+                    prv_free(*--stack_top);
+                    pc = start + branch_target;
+                }
+                continue;
+            }
+            case VM_OC_BRANCH_IF_TRUE:
+            case VM_OC_BRANCH_IF_FALSE: {
+                ecma_value_t value = *--stack_top;
+                bool truth = ecma_op_to_boolean(value);
+                prv_free(value);
+                if (truth == (group == VM_OC_BRANCH_IF_TRUE)) {
+                    if ((dw & VM_OC_BACKWARD_BRANCH) && !prv_spend_budget(ctx)) goto error;
+                    pc = start + branch_target;
+                }
+                continue;
+            }
+            case VM_OC_BRANCH_IF_LOGICAL_TRUE:
+            case VM_OC_BRANCH_IF_LOGICAL_FALSE: {
+                bool truth = ecma_op_to_boolean(stack_top[-1]);
+                if (truth == (group == VM_OC_BRANCH_IF_LOGICAL_TRUE)) {
+                    pc = start + branch_target;
+                } else {
+                    prv_free(*--stack_top);
+                }
+                continue;
+            }
+            case VM_OC_PLUS:
+            case VM_OC_MINUS:
+                if (ecma_is_value_integer_number(left)) {
+                    if (group == VM_OC_PLUS) {
+                        result = left;
+                    } else if (left == ecma_make_integer_value(0)) {
+                        result = ecma_make_number_value(-0.0);
+                    } else {
+                        result = prv_int_result(-(int64_t)ecma_get_integer_from_value(left));
+                    }
+                    left = ECMA_VALUE_EMPTY;
+                    break;
+                }
+                result = opfunc_unary_operation(left, group == VM_OC_PLUS);
+                if (ecma_is_value_error(result)) goto error;
+                break;
+            case VM_OC_NOT:
+                result = ecma_make_boolean_value(!ecma_op_to_boolean(left));
+                break;
+            case VM_OC_BIT_NOT:
+                if (ecma_is_value_integer_number(left)) {
+                    result = ecma_make_integer_value(~ecma_get_integer_from_value(left));
+                    break;
+                }
+                {
+                    double n;
+                    ecma_value_t status = ecma_get_number(left, &n);
+                    if (ecma_is_value_error(status)) goto error;
+                    result = ecma_make_int32_value(~ecma_number_to_int32(n));
+                }
+                break;
+            case VM_OC_VOID:
+                result = ECMA_VALUE_UNDEFINED;
+                break;
+            case VM_OC_TYPEOF_IDENT: {
+                uint32_t index = prv_read_index(code_p, &pc);
+                ecma_value_t value;
+                if (index < info.register_end) {
+                    value = prv_copy(registers[index]);
+                } else {
+                    ecma_string_t *name = ecma_get_string_from_value(frame->literal_start_p[index]);
+                    ecma_object_t *base = ecma_op_resolve_reference_base(frame->lex_env_p, name);
+                    if (base == nullptr) {
+                        value = ECMA_VALUE_UNDEFINED;
+                    } else {
+                        value = ecma_op_get_binding_value(base, name, false);
+                        if (ecma_is_value_error(value)) goto error;
+                    }
+                }
+                result = opfunc_typeof(value);
+                prv_free(value);
+                break;
+            }
+            case VM_OC_TYPEOF:
+                result = opfunc_typeof(left);
+                break;
+            case VM_OC_ADD:
+            case VM_OC_SUB:
+            case VM_OC_MUL:
+            case VM_OC_DIV:
+            case VM_OC_MOD:
+            case VM_OC_EQUAL:
+            case VM_OC_NOT_EQUAL:
+            case VM_OC_STRICT_EQUAL:
+            case VM_OC_STRICT_NOT_EQUAL:
+            case VM_OC_GREATER:
+            case VM_OC_LESS_EQUAL:
+            case VM_OC_GREATER_EQUAL:
+            case VM_OC_IN:
+            case VM_OC_INSTANCEOF:
+            case VM_OC_BIT_OR:
+            case VM_OC_BIT_XOR:
+            case VM_OC_BIT_AND:
+            case VM_OC_LEFT_SHIFT:
+            case VM_OC_RIGHT_SHIFT:
+            case VM_OC_UNS_RIGHT_SHIFT:
+                result = prv_binary(group, left, right);
+                if (ecma_is_value_error(result)) goto error;
+                break;
+            case VM_OC_LESS:
+                if (ecma_are_values_integer_numbers(left, right)) {
+                    bool less = (int32_t)left < (int32_t)right;
+                    // A counted loop's condition drives its backward branch directly.
+                    uint8_t next = *pc;
+                    if (next >= CBC_BRANCH_IF_TRUE_BACKWARD &&
+                        next < CBC_BRANCH_IF_TRUE_BACKWARD + 3) {
+                        const uint8_t *branch_instr = pc;
+                        pc++;
+                        uint32_t offset = prv_read_branch(&pc, next & 3u);
+                        if (less) {
+                            if (!prv_spend_budget(ctx)) goto error;
+                            pc = branch_instr - offset;
+                        }
+                        continue;
+                    }
+                    result = ecma_make_boolean_value(less);
+                    break;
+                }
+                result = prv_binary(group, left, right);
+                if (ecma_is_value_error(result)) goto error;
+                break;
+            case VM_OC_WITH: {
+                ecma_value_t value = *--stack_top;
+                ecma_value_t obj = ecma_op_to_object(value);
+                prv_free(value);
+                if (ecma_is_value_error(obj)) goto error;
+                ecma_object_t *env =
+                    ecma_create_object_lex_env(frame->lex_env_p, ecma_get_object_from_value(obj),
+                                               ECMA_LEXICAL_ENVIRONMENT_THIS_OBJECT_BOUND);
+                prv_free(obj);
+                frame->lex_env_p = env;
+                *stack_top++ = prv_context_word(VM_CONTEXT_WITH, branch_target);
+                frame->context_depth++;
+                continue;
+            }
+            case VM_OC_FOR_IN_CREATE_CONTEXT: {
+                ecma_value_t value = *--stack_top;
+                if (ecma_is_value_undefined(value) || ecma_is_value_null(value)) {
+                    pc = start + branch_target;
+                    continue;
+                }
+                ecma_value_t obj = ecma_op_to_object(value);
+                prv_free(value);
+                if (ecma_is_value_error(obj)) goto error;
+                vm_for_in_list_t *list = prv_for_in_collect(ecma_get_object_from_value(obj));
+                if (list == nullptr) {
+                    prv_free(obj);
+                    pc = start + branch_target;
+                    continue;
+                }
+                *stack_top++ = obj;
+                *stack_top++ = ecma_make_integer_value(0);
+                *stack_top++ = ecma_make_integer_value(qmem_compress_pointer(list));
+                *stack_top++ = prv_context_word(VM_CONTEXT_FOR_IN, branch_target);
+                frame->context_depth = (uint16_t)(frame->context_depth + 4);
+                continue;
+            }
+            case VM_OC_FOR_IN_GET_NEXT: {
+                ecma_value_t *slots = registers + info.register_end + frame->context_depth - 4;
+                vm_for_in_list_t *list = qmem_get_pointer<vm_for_in_list_t>(
+                    (qmem_cpointer_t)ecma_get_integer_from_value(slots[2]));
+                int32_t index = ecma_get_integer_from_value(slots[1]);
+                *stack_top++ = prv_for_in_names(list)[index];
+                slots[1] = ecma_make_integer_value(index + 1);
+                continue;
+            }
+            case VM_OC_FOR_IN_HAS_NEXT: {
+                ecma_value_t *slots = registers + info.register_end + frame->context_depth - 4;
+                vm_for_in_list_t *list = qmem_get_pointer<vm_for_in_list_t>(
+                    (qmem_cpointer_t)ecma_get_integer_from_value(slots[2]));
+                ecma_object_t *obj = ecma_get_object_from_value(slots[0]);
+                uint32_t index = (uint32_t)ecma_get_integer_from_value(slots[1]);
+                bool found = false;
+                while (index < list->count) {
+                    ecma_value_t name = prv_for_in_names(list)[index];
+                    if (ecma_op_object_has_property(obj, ecma_get_string_from_value(name))) {
+                        found = true;
+                        break;
+                    }
+                    prv_free(name);
+                    index++;
+                }
+                slots[1] = ecma_make_integer_value((int32_t)index);
+                if (found) {
+                    if (!prv_spend_budget(ctx)) goto error;
+                    pc = start + branch_target;
+                    continue;
+                }
+                stack_top = slots + 4;
+                prv_context_abort(frame, &stack_top);
+                continue;
+            }
+            case VM_OC_TRY:
+                *stack_top++ = ECMA_VALUE_UNDEFINED;
+                *stack_top++ = prv_context_word(VM_CONTEXT_TRY, branch_target);
+                frame->context_depth = (uint16_t)(frame->context_depth + 2);
+                continue;
+            case VM_OC_CATCH:
+                pc = start + branch_target;
+                continue;
+            case VM_OC_FINALLY: {
+                ecma_value_t *top = stack_top;
+                if (prv_context_type(top[-1]) == VM_CONTEXT_CATCH) {
+                    ecma_object_t *env = frame->lex_env_p;
+                    frame->lex_env_p = ecma_get_lex_env_outer_reference(env);
+                    ecma_deref_object(env);
+                }
+                top[-1] = prv_context_word(VM_CONTEXT_FINALLY_JUMP, branch_target);
+                top[-2] = (ecma_value_t)branch_target;
+                continue;
+            }
+            case VM_OC_CONTEXT_END: {
+                ecma_value_t word = stack_top[-1];
+                switch (prv_context_type(word)) {
+                case VM_CONTEXT_FINALLY_RETURN:
+                    result = stack_top[-2];
+                    stack_top -= 2;
+                    frame->context_depth = (uint16_t)(frame->context_depth - 2);
+                    goto do_return;
+                case VM_CONTEXT_FINALLY_THROW:
+                    ecma_raise_value(stack_top[-2], true);
+                    stack_top -= 2;
+                    frame->context_depth = (uint16_t)(frame->context_depth - 2);
+                    goto error;
+                case VM_CONTEXT_FINALLY_JUMP: {
+                    uint32_t target = stack_top[-2];
+                    stack_top -= 2;
+                    frame->context_depth = (uint16_t)(frame->context_depth - 2);
+                    if (prv_find_finally(frame, &stack_top, VM_FIND_JUMP, target)) {
+                        stack_top[-2] = target;
+                        pc = frame->byte_code_p;
+                    } else {
+                        pc = start + target;
+                    }
+                    continue;
+                }
+                default:
+                    prv_context_abort(frame, &stack_top);
+                    continue;
+                }
+            }
+            case VM_OC_JUMP_AND_EXIT_CONTEXT:
+                if (prv_find_finally(frame, &stack_top, VM_FIND_JUMP, branch_target)) {
+                    stack_top[-2] = branch_target;
+                    pc = frame->byte_code_p;
+                } else {
+                    pc = start + branch_target;
+                }
+                continue;
+            case VM_OC_CLASS_HERITAGE: {
+                ecma_value_t heritage = *--stack_top;
+                ecma_object_t *parent;
+                if (ecma_is_value_null(heritage)) {
+                    parent = ecma_create_object(nullptr, 0, ECMA_OBJECT_TYPE_GENERAL);
+                } else {
+                    ecma_value_t obj = ecma_op_to_object(heritage);
+                    if (ecma_is_value_error(obj)) {
+                        ecma_free_pending_error();
+                        obj = ECMA_VALUE_UNDEFINED;
+                    }
+                    if (!ecma_is_constructor(obj)) {
+                        prv_free(obj);
+                        prv_free(heritage);
+                        ecma_raise_type_error(
+                            "Value provided by class extends is not an object or null.");
+                        goto error;
+                    }
+                    parent = ecma_get_object_from_value(obj);
+                }
+                prv_free(heritage);
+                ecma_object_t *env = ecma_create_object_lex_env(
+                    frame->lex_env_p, parent, ECMA_LEXICAL_ENVIRONMENT_SUPER_OBJECT_BOUND);
+                ecma_deref_object(parent);
+                frame->lex_env_p = env;
+                *stack_top++ = prv_context_word(VM_CONTEXT_SUPER_CLASS, branch_target);
+                frame->context_depth++;
+                continue;
+            }
+            case VM_OC_CLASS_INHERITANCE: {
+                ecma_object_t *ctor = ecma_get_object_from_value(stack_top[-2]);
+                ecma_object_t *proto = ecma_get_object_from_value(stack_top[-1]);
+                ecma_value_t *ctor_p = ecma_create_named_data_property(
+                    proto, ecma_get_magic_string(LIT_MAGIC_STRING_constructor),
+                    ECMA_PROPERTY_CONFIGURABLE_WRITABLE, nullptr);
+                *ctor_p = ecma_make_object_value(ctor);
+                ecma_object_t *parent = ecma_op_class_find_parent(frame->lex_env_p);
+                if (parent != nullptr && ecma_get_object_prototype(parent) != nullptr) {
+                    ecma_value_t parent_proto =
+                        ecma_op_object_get_by_magic_id(parent, LIT_MAGIC_STRING_prototype);
+                    if (ecma_is_value_error(parent_proto)) {
+                        ecma_free_pending_error();
+                    } else if (ecma_is_value_object(parent_proto)) {
+                        ecma_set_object_prototype(proto, ecma_get_object_from_value(parent_proto));
+                        ecma_set_object_prototype(ctor, parent);
+                        prv_free(parent_proto);
+                    } else if (ecma_get_object_type(parent) == ECMA_OBJECT_TYPE_BOUND_FUNCTION) {
+                        prv_free(parent_proto);
+                        ecma_raise_type_error(
+                            "Class extends value does not have valid prototype property.");
+                        goto error;
+                    } else {
+                        prv_free(parent_proto);
+                    }
+                }
+                continue;
+            }
+            case VM_OC_PUSH_IMPLICIT_CTOR:
+                result = ecma_make_object_value(
+                    ecma_op_create_external_function_object(ecma_op_implicit_constructor_handler));
+                break;
+            case VM_OC_SET_CLASS_CONSTRUCTOR: {
+                uint32_t index = prv_read_index(code_p, &pc);
+                const ecma_compiled_code_t *child =
+                    prv_child_code(code_p, frame->literal_start_p[index]);
+                ecma_object_t *func = ecma_op_create_function_object(frame->lex_env_p, child);
+                ((ecma_compiled_code_t *)child)->status_flags |= CBC_CODE_FLAGS_CLASS_CONSTRUCTOR;
+                prv_free(stack_top[-2]);
+                stack_top[-2] = ecma_make_object_value(func);
+                continue;
+            }
+            case VM_OC_INHERIT_IMPLICIT_CTOR: {
+                ecma_object_t *parent = ecma_op_class_find_parent(frame->lex_env_p);
+                if (parent == nullptr) continue;
+                ecma_object_t *bound = ecma_op_create_bound_function_object(
+                    parent, ECMA_VALUE_IMPLICIT_CONSTRUCTOR, nullptr, 0);
+                ecma_set_object_prototype(
+                    bound, ecma_get_object_prototype(ecma_get_object_from_value(stack_top[-2])));
+                prv_free(stack_top[-2]);
+                stack_top[-2] = ecma_make_object_value(bound);
+                continue;
+            }
+            case VM_OC_CLASS_EXPR_CONTEXT_END: {
+                ecma_value_t top = *--stack_top;
+                prv_context_abort(frame, &stack_top);
+                *stack_top++ = top;
+                continue;
+            }
+            case VM_OC_CLASS_EVAL:
+                ctx->status_flags = (ctx->status_flags & 0x00ffffffu) | ECMA_STATUS_DIRECT_EVAL |
+                                    ((uint32_t)*pc++ << 24);
+                continue;
+            case VM_OC_SUPER_RECEIVER: {
+                ecma_value_t *slot = opcode == VM_EXT + CBC_EXT_SUPER_CALL_RECEIVER
+                                         ? &stack_top[-3]
+                                         : &stack_top[-1];
+                ecma_value_t this_value = ecma_op_class_this_binding_get(frame->lex_env_p);
+                if (ecma_is_value_undefined(this_value)) this_value = prv_copy(frame->this_binding);
+                prv_free(*slot);
+                *slot = this_value;
+                continue;
+            }
+            case VM_OC_PUSH_SUPER:
+            case VM_OC_PUSH_SUPER_PROTOTYPE: {
+                ecma_object_t *parent = ecma_op_class_find_parent(frame->lex_env_p);
+                bool bound = ecma_op_class_this_binding_is_bound(frame->lex_env_p);
+                if (opcode == VM_EXT + CBC_EXT_PUSH_SUPER_CONSTRUCTOR && bound) {
+                    ecma_raise_reference_error("Super constructor may only be called once.");
+                    goto error;
+                }
+                if (opcode == VM_EXT + CBC_EXT_PUSH_CONSTRUCTOR_SUPER_PROTOTYPE && !bound) {
+                    ecma_raise_reference_error(
+                        "Must call super constructor in derived class before accessing 'super'.");
+                    goto error;
+                }
+                if (parent == nullptr) {
+                    ecma_raise_reference_error("Undefined reference.");
+                    goto error;
+                }
+                if (group == VM_OC_PUSH_SUPER) {
+                    ecma_ref_object(parent);
+                    *stack_top++ = ecma_make_object_value(parent);
+                } else {
+                    ecma_value_t proto =
+                        ecma_op_object_get_by_magic_id(parent, LIT_MAGIC_STRING_prototype);
+                    if (ecma_is_value_error(proto)) goto error;
+                    *stack_top++ = proto;
+                }
+                continue;
+            }
+            case VM_OC_PUSH_CONSTRUCTOR_THIS:
+                if (!ecma_op_class_this_binding_is_bound(frame->lex_env_p)) {
+                    ecma_raise_reference_error("Must call super constructor in derived class "
+                                               "before accessing 'this' or returning from it.");
+                    goto error;
+                }
+                result = ecma_op_class_this_binding_get(frame->lex_env_p);
+                break;
+            case VM_OC_CONSTRUCTOR_RET:
+                if (ecma_is_value_object(left)) {
+                    result = left;
+                    left = ECMA_VALUE_EMPTY;
+                    goto do_return;
+                }
+                if (!ecma_is_value_undefined(left)) {
+                    ecma_raise_type_error("Derived constructors may only return object or "
+                                          "undefined.");
+                    goto error;
+                }
+                if (!ecma_op_class_this_binding_is_bound(frame->lex_env_p)) {
+                    ecma_raise_reference_error("Must call super constructor in derived class "
+                                               "before returning from derived constructor");
+                    goto error;
+                }
+                result = ecma_op_class_this_binding_get(frame->lex_env_p);
+                goto do_return;
+            case VM_OC_STATEMENT_MARK_A:
+            case VM_OC_STATEMENT_MARK_B:
+                frame->byte_code_p = instr;
+                continue;
+            default:
+                // Prologue opcodes out of place, reserved and end markers.
+                quoll_fatal(ERR_DISABLED_BYTE_CODE);
+            }
+        }
+        prv_free(left);
+        prv_free(right);
+        left = right = ECMA_VALUE_EMPTY;
+
+    store:
+        if (dw & VM_OC_PUT_IDENT) {
+            uint32_t index = prv_read_index(code_p, &pc);
+            ecma_value_t status = prv_put_ident(frame, &info, index, result);
+            if (ecma_is_value_error(status)) {
+                prv_free(result);
+                result = ECMA_VALUE_EMPTY;
+                goto error;
+            }
+        } else if (dw & VM_OC_PUT_REFERENCE) {
+            ecma_value_t name = *--stack_top;
+            ecma_value_t base = *--stack_top;
+            ecma_value_t status = prv_put_reference(frame, base, name, result, is_strict);
+            if (ecma_is_value_error(status)) {
+                prv_free(result);
+                result = ECMA_VALUE_EMPTY;
+                goto error;
+            }
+        }
+        if (dw & VM_OC_PUT_STACK) {
+            *stack_top++ = result;
+        } else if (dw & VM_OC_PUT_BLOCK) {
+            prv_free(frame->block_result);
+            frame->block_result = result;
+        } else {
+            prv_free(result);
+        }
+        result = ECMA_VALUE_EMPTY;
+        continue;
+
+    do_return:
+        prv_free(left);
+        prv_free(right);
+        left = right = ECMA_VALUE_EMPTY;
+        {
+            ecma_value_t *context_top = registers + info.register_end + frame->context_depth;
+            while (stack_top > context_top) prv_free(*--stack_top);
+        }
+        if (frame->context_depth == 0 || !prv_find_finally(frame, &stack_top, VM_FIND_RETURN, 0)) {
+            prv_free(frame->block_result);
+            frame->block_result = ECMA_VALUE_UNDEFINED;
+            frame->stack_top_p = stack_top;
+            return result;
+        }
+        stack_top[-2] = result;
+        pc = frame->byte_code_p;
+        continue;
+
+    error:
+        prv_free(left);
+        prv_free(right);
+        left = right = ECMA_VALUE_EMPTY;
+        {
+            ecma_value_t *context_top = registers + info.register_end + frame->context_depth;
+            while (stack_top > context_top) prv_free(*--stack_top);
+        }
+        frame->byte_code_p = instr;
+        if (frame->context_depth == 0) {
+            frame->stack_top_p = stack_top;
+            return ECMA_VALUE_ERROR;
+        }
+        if (!(ctx->status_flags & ECMA_STATUS_EXCEPTION)) {
+            while (frame->context_depth > 0) prv_context_abort(frame, &stack_top);
+            frame->stack_top_p = stack_top;
+            return ECMA_VALUE_ERROR;
+        }
+        if (!prv_find_finally(frame, &stack_top, VM_FIND_THROW, 0)) {
+            frame->stack_top_p = stack_top;
+            return ECMA_VALUE_ERROR;
+        }
+        {
+            ecma_value_t exception = ctx->error_value;
+            ctx->error_value = ECMA_VALUE_UNDEFINED;
+            ctx->status_flags &= ~ECMA_STATUS_EXCEPTION;
+            pc = frame->byte_code_p;
+            if (prv_context_type(stack_top[-1]) == VM_CONTEXT_CATCH) {
+                // The catch block starts by storing the exception into its parameter.
+                const uint8_t *p = pc;
+                uint32_t store_op = *p++;
+                if (store_op == CBC_EXT_OPCODE) store_op = VM_EXT + *p++;
+                uint32_t param = prv_read_index(code_p, &p);
+                ecma_object_t *env = ecma_create_decl_lex_env(frame->lex_env_p);
+                if (param >= info.register_end && param < info.ident_end)
+                    ecma_op_create_mutable_binding(
+                        env, ecma_get_string_from_value(frame->literal_start_p[param]), false);
+                frame->lex_env_p = env;
+                *stack_top++ = exception;
+            } else {
+                stack_top[-2] = exception;
+            }
+        }
+        continue;
+    }
+}
+
+// Runs the declaration prologue: variables, functions and parameters copied into names.
+void prv_prologue(vm_frame_ctx_t *frame, const vm_code_info_t *info, ecma_object_t *callee_p) {
+    const ecma_compiled_code_t *code_p = frame->bytecode_header_p;
+    const uint8_t *pc = frame->byte_code_p;
+    for (;;) {
+        uint8_t opcode = *pc;
+        if (opcode == CBC_DEFINE_VARS) {
+            pc++;
+            uint32_t last = prv_read_index(code_p, &pc);
+            for (uint32_t i = info->register_end; i <= last; i++) {
+                ecma_string_t *name = ecma_get_string_from_value(frame->literal_start_p[i]);
+                if (!ecma_op_has_binding(frame->lex_env_p, name)) {
+                    ecma_value_t status =
+                        ecma_op_create_mutable_binding(frame->lex_env_p, name, frame->is_eval_code);
+                    if (ecma_is_value_error(status)) ecma_free_pending_error();
+                }
+            }
+        } else if (opcode == CBC_INITIALIZE_VAR || opcode == CBC_INITIALIZE_VARS) {
+            pc++;
+            uint32_t first = prv_read_index(code_p, &pc);
+            uint32_t last = opcode == CBC_INITIALIZE_VARS ? prv_read_index(code_p, &pc) : first;
+            for (uint32_t i = first; i <= last; i++) {
+                uint32_t value_index = prv_read_index(code_p, &pc);
+                ecma_value_t value;
+                bool is_self = false;
+                if (value_index < info->register_end) {
+                    value = prv_copy(frame->registers_p[value_index]);
+                } else if (value_index >= info->const_literal_end) {
+                    ecma_value_t entry = frame->literal_start_p[value_index];
+                    is_self = prv_child_code(code_p, entry) == code_p;
+                    if (is_self) {
+                        // A named function expression names itself: its own object is the
+                        // callee, found as the immutable binding made by the call.
+                        value = ECMA_VALUE_EMPTY;
+                    } else {
+                        value = vm_construct_literal_object(frame, entry);
+                    }
+                } else {
+                    value = prv_get_literal(frame, info, value_index);
+                    if (ecma_is_value_error(value)) {
+                        ecma_free_pending_error();
+                        value = ECMA_VALUE_UNDEFINED;
+                    }
+                }
+                if (i < info->register_end) {
+                    prv_assign_register(&frame->registers_p[i], value);
+                    prv_free(value);
+                    continue;
+                }
+                ecma_string_t *name = ecma_get_string_from_value(frame->literal_start_p[i]);
+                if (is_self) {
+                    if (callee_p != nullptr && !ecma_op_has_binding(frame->lex_env_p, name))
+                        ecma_op_create_immutable_binding(frame->lex_env_p, name,
+                                                         ecma_make_object_value(callee_p));
+                    continue;
+                }
+                if (!ecma_op_has_binding(frame->lex_env_p, name)) {
+                    ecma_value_t status =
+                        ecma_op_create_mutable_binding(frame->lex_env_p, name, frame->is_eval_code);
+                    if (ecma_is_value_error(status)) ecma_free_pending_error();
+                }
+                ecma_value_t status =
+                    ecma_op_set_mutable_binding(frame->lex_env_p, name, value, info->is_strict);
+                if (ecma_is_value_error(status)) ecma_free_pending_error();
+                prv_free(value);
+            }
+        } else if (opcode == CBC_SET_BYTECODE_PTR) {
+            pc++;
+            const uint8_t *target;
+            memcpy(&target, pc, sizeof(target));
+            pc = target;
+            frame->byte_code_start_p = target;
+        } else {
+            break;
+        }
+    }
+    frame->byte_code_p = pc;
+}
+
+// Performs the call, construct or super call that vm_loop handed over.
+void prv_perform_call(vm_frame_ctx_t *frame) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    const uint8_t *pc = frame->byte_code_p;
+    uint32_t opcode = *pc++;
+    if (opcode == CBC_EXT_OPCODE) opcode = VM_EXT + *pc++;
+    ecma_value_t *stack_top = frame->stack_top_p;
+    ecma_value_t result;
+    if (frame->call_operation == 1) {
+        uint32_t count = opcode < CBC_CALL0 ? *pc : (opcode - CBC_CALL0) / 6;
+        bool is_prop = ((opcode - CBC_CALL) % 6) >= 3;
+        ecma_value_t *args = stack_top - count;
+        ecma_value_t func = args[-1];
+        ecma_value_t *lowest = args - 1;
+        ecma_value_t this_value = ECMA_VALUE_UNDEFINED;
+        bool release_this = false;
+        if (is_prop) {
+            lowest = args - 3;
+            ecma_value_t base = lowest[0];
+            if (base == VM_REGISTER_MARKER) {
+                lowest[1] = ECMA_VALUE_UNDEFINED;
+            } else if (ecma_is_value_object(base) &&
+                       ecma_is_lexical_environment(ecma_get_object_from_value(base))) {
+                this_value = ecma_op_implicit_this_value(ecma_get_object_from_value(base));
+                release_this = true;
+            } else {
+                this_value = base;
+            }
+        }
+        if (!ecma_op_is_callable(func)) {
+            result = ecma_raise_type_error("Expected a function.");
+        } else {
+            result =
+                ecma_op_function_call(ecma_get_object_from_value(func), this_value, args, count);
+        }
+        ctx->status_flags &= ~ECMA_STATUS_DIRECT_EVAL;
+        if (release_this) prv_free(this_value);
+        for (ecma_value_t *p = lowest; p < stack_top; p++) prv_free(*p);
+        *lowest = result;
+        frame->stack_top_p = lowest + 1;
+    } else if (frame->call_operation == 3) {
+        uint32_t count = opcode == CBC_NEW ? *pc : opcode - CBC_NEW0;
+        ecma_value_t *args = stack_top - count;
+        ecma_value_t ctor = args[-1];
+        if (!ecma_is_constructor(ctor)) {
+            result = ecma_raise_type_error("Expected a constructor.");
+        } else {
+            result = ecma_op_function_construct(ecma_get_object_from_value(ctor),
+                                                ECMA_VALUE_UNDEFINED, args, count);
+        }
+        for (ecma_value_t *p = args - 1; p < stack_top; p++) prv_free(*p);
+        args[-1] = result;
+        frame->stack_top_p = args;
+    } else {
+        uint32_t count = *pc;
+        ecma_value_t *args = stack_top - count;
+        ecma_value_t parent = args[-1];
+        if (!ecma_is_constructor(parent)) {
+            result = ecma_raise_type_error("Class extends value is not a constructor.");
+        } else {
+            ecma_value_t this_value = ecma_op_class_this_binding_get(frame->lex_env_p);
+            result = ecma_op_function_construct(ecma_get_object_from_value(parent), this_value,
+                                                args, count);
+            if (ecma_is_value_object(result)) {
+                if (result != this_value && ecma_is_value_object(this_value))
+                    ecma_op_set_prototype_from(ecma_get_object_from_value(result),
+                                               ecma_get_object_from_value(this_value));
+                ecma_op_class_this_binding_set(frame->lex_env_p, result, true);
+                prv_assign_register(&frame->this_binding, result);
+            }
+            prv_free(this_value);
+        }
+        for (ecma_value_t *p = args - 1; p < stack_top; p++) prv_free(*p);
+        args[-1] = result;
+        frame->stack_top_p = args;
+        // The super call's result is taken like that of a call.
+    }
+}
+
+ecma_value_t vm_execute(vm_frame_ctx_t *frame, const cbc_arguments_t &header,
+                        const ecma_value_t *args, uint32_t count) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    vm_code_info_t info;
+    prv_code_info(frame, &info);
+    uint32_t filled = count < header.argument_end ? count : header.argument_end;
+    for (uint32_t i = 0; i < filled; i++) frame->registers_p[i] = prv_copy(args[i]);
+    for (uint32_t i = filled; i < header.register_end; i++)
+        frame->registers_p[i] = ECMA_VALUE_UNDEFINED;
+    frame->stack_top_p = frame->registers_p + header.register_end;
+    ctx->status_flags &= ~ECMA_STATUS_DIRECT_EVAL;
+    frame->prev_context_p = (vm_frame_ctx_t *)ctx->vm_top_context_p;
+    ctx->vm_top_context_p = frame;
+    ecma_object_t *callee_p = ctx->vm_callee_p;
+    ctx->vm_callee_p = nullptr;
+    prv_prologue(frame, &info, callee_p);
+
+    ecma_value_t result;
+    for (;;) {
+        result = vm_loop(frame);
+        if (frame->call_operation == 0) break;
+        prv_perform_call(frame);
+    }
+    for (uint32_t i = 0; i < header.register_end; i++) prv_free(frame->registers_p[i]);
+    prv_free(frame->block_result);
+    ctx->vm_top_context_p = frame->prev_context_p;
+    return result;
+}
+
+} // namespace
+
+ecma_value_t vm_run(const ecma_compiled_code_t *code_p, ecma_value_t this_binding,
+                    ecma_object_t *lex_env_p, uint32_t flags, const ecma_value_t *args,
+                    uint32_t count) {
+    cbc_arguments_t header;
+    ecma_compiled_code_get_arguments(code_p, &header);
+    uint32_t slots = (uint32_t)header.register_end + header.stack_limit;
+    if (slots == 0) slots = 1;
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    if (!prv_spend_budget(ctx) || !ecma_op_enter_native_call()) return ECMA_VALUE_ERROR;
+    ecma_value_t *registers = (ecma_value_t *)alloca(slots * sizeof(ecma_value_t));
+    vm_frame_ctx_t frame;
+    frame.bytecode_header_p = code_p;
+    frame.byte_code_p = ecma_compiled_code_byte_code(code_p);
+    frame.byte_code_start_p = (const uint8_t *)code_p;
+    frame.registers_p = registers;
+    frame.stack_top_p = registers;
+    frame.literal_start_p = ecma_compiled_code_literal_table(code_p) - header.register_end;
+    frame.lex_env_p = lex_env_p;
+    frame.prev_context_p = nullptr;
+    frame.this_binding = this_binding;
+    frame.block_result = ECMA_VALUE_UNDEFINED;
+    frame.context_depth = 0;
+    frame.is_eval_code = (flags & VM_RUN_DIRECT_EVAL) ? 1 : 0;
+    frame.call_operation = 0;
+    frame.register_end = header.register_end;
+    frame.ident_end = header.ident_end;
+    frame.const_literal_end = header.const_literal_end;
+    frame.is_strict = (code_p->status_flags & CBC_CODE_FLAGS_STRICT_MODE) ? 1 : 0;
+    frame.full_literal_encoding =
+        (code_p->status_flags & CBC_CODE_FLAGS_FULL_LITERAL_ENCODING) ? 1 : 0;
+    ecma_value_t result = vm_execute(&frame, header, args, count);
+    ctx->vm_call_depth--;
+    return result;
+}
+
+ecma_value_t vm_run_global(const ecma_compiled_code_t *code_p) {
+    ecma_object_t *global = ecma_builtin_get(ECMA_BUILTIN_ID_GLOBAL);
+    ecma_value_t result = vm_run(code_p, ecma_make_object_value(global),
+                                 ecma_get_global_environment(), 0, nullptr, 0);
+    ecma_deref_object(global);
+    return result;
+}
+
+ecma_value_t vm_run_eval(ecma_compiled_code_t *code_p, uint32_t parse_opts) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    vm_frame_ctx_t *current = (vm_frame_ctx_t *)ctx->vm_top_context_p;
+    ecma_value_t this_binding;
+    ecma_object_t *env;
+    if ((parse_opts & VM_RUN_DIRECT_EVAL) && current != nullptr) {
+        this_binding = prv_copy(current->this_binding);
+        env = current->lex_env_p;
+    } else {
+        ecma_object_t *global = ecma_builtin_get(ECMA_BUILTIN_ID_GLOBAL);
+        this_binding = ecma_make_object_value(global);
+        env = ecma_get_global_environment();
+    }
+    ecma_ref_object(env);
+    if (code_p->status_flags & CBC_CODE_FLAGS_STRICT_MODE) {
+        ecma_object_t *strict_env = ecma_create_decl_lex_env(env);
+        ecma_deref_object(env);
+        env = strict_env;
+    }
+    ecma_value_t result =
+        vm_run(code_p, this_binding, env, parse_opts & VM_RUN_DIRECT_EVAL, nullptr, 0);
+    ecma_deref_object(env);
+    prv_free(this_binding);
+    if (!(code_p->status_flags & CBC_CODE_FLAGS_STATIC_FUNCTION)) ecma_bytecode_deref(code_p);
+    return result;
+}
+
+bool vm_is_strict_mode(void) {
+    vm_frame_ctx_t *frame = (vm_frame_ctx_t *)QUOLL_CONTEXT(vm_top_context_p);
+    return frame != nullptr &&
+           (frame->bytecode_header_p->status_flags & CBC_CODE_FLAGS_STRICT_MODE) != 0;
+}
+
+bool vm_is_direct_eval_form_call(void) {
+    return (QUOLL_CONTEXT(status_flags) & ECMA_STATUS_DIRECT_EVAL) != 0;
+}
+
+void vm_frame_get_location(const vm_frame_ctx_t *frame_p, uint32_t *line_p, uint32_t *column_p) {
+    const ecma_compiled_code_t *code_p = frame_p->bytecode_header_p;
+    *line_p = 0;
+    *column_p = 0;
+    if (code_p->line_info_p == nullptr) return;
+    uint32_t offset = (uint32_t)(frame_p->byte_code_p - (const uint8_t *)code_p);
+    for (uint64_t i = 0; i < code_p->line_info_count; i++) {
+        const sOvLineInfoEntry *e = &code_p->line_info_p[i];
+        if (e->offset > offset) break;
+        *line_p = e->line;
+        *column_p = e->column;
+    }
+}
+
+ecma_value_t ecma_op_eval_chars_buffer(const lit_utf8_byte_t *source_p, size_t size,
+                                       uint32_t parse_opts) {
+    ecma_compiled_code_t *code_p = nullptr;
+    uint32_t opts = parse_opts;
+    if ((parse_opts & VM_RUN_DIRECT_EVAL) && vm_is_strict_mode()) opts |= PARSER_OPTION_STRICT_MODE;
+    ecma_value_t status =
+        parser_parse_script(nullptr, 0, source_p, size, opts & PARSER_OPTION_STRICT_MODE, &code_p);
+    if (ecma_is_value_error(status)) return status;
+    return vm_run_eval(code_p, parse_opts);
+}
+
+ecma_value_t ecma_op_eval(ecma_value_t source, uint32_t parse_opts) {
+    if (!ecma_is_value_string(source)) return prv_copy(source);
+    lit_utf8_size_t size;
+    uint8_t flags = 0;
+    const lit_utf8_byte_t *chars =
+        ecma_string_get_chars(ecma_get_string_from_value(source), &size, &flags);
+    ecma_value_t result = ecma_op_eval_chars_buffer(chars, size, parse_opts);
+    ecma_string_free_chars(chars, size, flags);
+    return result;
+}

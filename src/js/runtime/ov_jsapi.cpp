@@ -1,0 +1,88 @@
+// The API initialisation chain of an app's context, promise jobs and developer evaluation.
+#include "js/runtime/ov_jsapi.h"
+
+#include <cstring>
+
+#include "js/runtime/ov_jcontext.h"
+#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_tolvaport.h"
+#include "vos/ov_assert.h"
+
+bool Ov_Tolvaport_EmitPromiseEvent();
+
+namespace {
+
+constexpr size_t kEvalResultSize = 256;
+
+// State slot 17: the class registry and the app's declared version.
+struct UtilState {
+    quoll_value_t registry;
+    tOvJsApiVersion version;
+};
+
+struct PromisesState {
+    uint8_t pending;
+};
+
+bool s_initialized;
+
+} // namespace
+
+void Ov_JsAPI_Init(const tOvJsApiVersion *app_version) {
+    tOvJsApiVersion current = Ov_JsAPI_Version_GetCurrent();
+    // The app host refuses apps of other versions before it creates their context.
+    OV_ASSERT_FATAL(Ov_JsAPI_Version_IsSupportedBy(app_version, &current));
+    UtilState *util = (UtilState *)Ov_JsAPI_StateAlloc(kOvJsStateUtil, sizeof(UtilState));
+    util->registry = quoll_create_object();
+    util->version = *app_version;
+    Ov_JsAPI_Version_SetApp(app_version);
+    Ov_JsAPI_StateAlloc(kOvJsStatePromises, sizeof(PromisesState));
+    Ov_JsAPI_Console_Init();
+    Ov_JsAPI_Require_Init();
+    s_initialized = true;
+}
+
+void Ov_JsAPI_Deinit() {
+    if (!s_initialized) return;
+    s_initialized = false;
+    Ov_JsAPI_Require_Deinit();
+    Ov_JsAPI_StateFree(kOvJsStatePromises);
+    UtilState *util = (UtilState *)Ov_JsAPI_StateGet(kOvJsStateUtil);
+    if (util) quoll_release_value(util->registry);
+    Ov_JsAPI_StateFree(kOvJsStateUtil);
+    Ov_JsAPI_Version_SetApp(nullptr);
+}
+
+bool Ov_JsAPI_IsInitialized() {
+    return s_initialized;
+}
+
+void Ov_JsAPI_Promises_OnJobQueued() {
+    PromisesState *state = (PromisesState *)Ov_JsAPI_StateGet(kOvJsStatePromises);
+    if (!state || state->pending) return;
+    if (Ov_Tolvaport_EmitPromiseEvent()) state->pending = 1;
+}
+
+void Ov_JsAPI_Promises_RunJobs() {
+    PromisesState *state = (PromisesState *)Ov_JsAPI_StateGet(kOvJsStatePromises);
+    if (state) state->pending = 0;
+    quoll_value_t result = quoll_run_all_enqueued_jobs();
+    if (quoll_value_is_error(result)) Ov_JsAPI_PrintUnhandled(result);
+    quoll_release_value(result);
+}
+
+void Ov_JsAPI_EvalCommand(const char *text, const void *request) {
+    quoll_value_t result = quoll_eval((const uint8_t *)text, strlen(text), 0);
+    if (quoll_value_is_error(result)) {
+        Ov_Tolvaport_SendEvalResult(false, request, nullptr);
+        Ov_JsAPI_PrintUnhandled(result);
+    } else {
+        char buffer[kEvalResultSize] = {};
+        quoll_value_t str = quoll_value_to_string(result);
+        if (!quoll_value_is_error(str) && quoll_get_utf8_string_size(str) < sizeof buffer)
+            quoll_string_to_utf8_char_buffer(str, (uint8_t *)buffer, sizeof buffer - 1);
+        quoll_release_value(str);
+        Ov_Tolvaport_SendEvalResult(true, request, buffer);
+    }
+    quoll_release_value(result);
+}

@@ -1,0 +1,40 @@
+// The API initialisation chain of an app's context, the evaluation of developer commands, the
+// script runner with its snapshot cache and require().
+#pragma once
+
+#include <cstdint>
+
+#include "js/engine/quoll.h"
+#include "js/runtime/ov_jsapi_version.h"
+
+// The chains run by the context's creation and destruction. The app's version must be supported
+// by the current API version (the app host refuses other apps before the context exists).
+void Ov_JsAPI_Init(const tOvJsApiVersion *app_version);
+void Ov_JsAPI_Deinit();
+bool Ov_JsAPI_IsInitialized();
+
+// Promise jobs: the engine's notice that a job was queued, and running the queued jobs.
+void Ov_JsAPI_Promises_OnJobQueued();
+void Ov_JsAPI_Promises_RunJobs();
+
+// The global console object.
+void Ov_JsAPI_Console_Init();
+
+// require() and its module table.
+void Ov_JsAPI_Require_Init();
+void Ov_JsAPI_Require_Deinit();
+quoll_value_t Ov_JsAPI_Require_Module(const char *name);
+
+// Evaluates a developer command as global code and sends the result to the developer bridge.
+void Ov_JsAPI_EvalCommand(const char *text, const void *request);
+
+// Scripts through the snapshot cache.
+void Ov_JsAPI_Exec_RunMainScript(const char *path);
+quoll_value_t Ov_JsAPI_Exec_RunFile(const char *source_path, const char *cache_path);
+quoll_value_t Ov_JsAPI_Exec_RunModuleFile(const char *path);
+// Cache names: the main script's ("/mnt/cache/" + file name + ".snapshot") and a module file's
+// (the path with '/' replaced by '#'); false when a module name does not fit.
+void Ov_JsAPI_Exec_MainCacheName(const char *path, char *out, uint32_t size);
+bool Ov_JsAPI_Exec_ModuleCacheName(const char *path, char *out, uint32_t size);
+// Error values of file reading: kind 1 not found, 2 no memory, 3 read failure.
+quoll_value_t Ov_JsAPI_Exec_FileError(uint32_t kind, const char *path);

@@ -1,0 +1,553 @@
+// Text, layout and container widgets: dynamic text that sizes its element, horizontal springs,
+// aligned content, popup dialogs, pass-through and container classes, dynamic text areas,
+// sprite images, inline text items and the mixed-text stack.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "toolkit/event/dispatch_view_event.h"
+#include "toolkit/event/event_elements.h"
+#include "toolkit/event/gravu_event_loop.h"
+#include "toolkit/event/post_event.h"
+#include "toolkit/event/register_widget_type.h"
+#include "toolkit/glue/gravu_open.h"
+#include "toolkit/glue/ov_gui_glue.h"
+#include "toolkit/graphics/gravu_renderer.h"
+#include "toolkit/gravulib/gravulib.h"
+#include "toolkit/svgml/lookup_element_name.h"
+#include "toolkit/svgml/set_attribute.h"
+#include "toolkit/widgets/gravu_widgets.h"
+
+namespace {
+
+int32_t prv_pixels(int32_t length) {
+    return (int16_t)(length & 0xffff);
+}
+int32_t prv_percent_part(int32_t length) {
+    return (length >> 16) & 0xfff;
+}
+int32_t prv_with_pixels(int32_t length, int32_t pixels) {
+    if (length == kSvgmlNone) length = 0;
+    return (int32_t)(((uint32_t)length & 0xffff0000u) | (uint16_t)(int16_t)pixels);
+}
+
+bool prv_first_pass(int32_t code, intptr_t a3) {
+    return (code == kEvLoad || code == kEvUnload || code == kEvReload) && a3 == 1;
+}
+
+int32_t prv_box(svgml *view, int32_t element, uint32_t position) {
+    const uint8_t *rec = ev_record(view, element);
+    return rec ? svgml_i32(rec, position) : kSvgmlNone;
+}
+void prv_set_box(svgml *view, int32_t element, uint32_t position, int32_t value) {
+    uint8_t *rec = ev_record(view, element);
+    if (rec) svgml_set_u32(rec, position, (uint32_t)value);
+}
+
+// The row an element belongs to (nearest ancestor with system-events all) and its items.
+std::vector<int32_t> prv_row_items(svgml *view, int32_t element) {
+    std::vector<int32_t> items;
+    int32_t row = ev_parent(view, element);
+    while (row != kSvgmlNone && !ev_system_events_all(view, row)) row = ev_parent(view, row);
+    if (row == kSvgmlNone) return items;
+    int32_t end = ev_subtree_end(view, row);
+    for (int32_t at = ev_next(view, row, false); at < end && ev_in_view(view, at);) {
+        const uint8_t *rec = ev_record(view, at);
+        if (rec && (element_code(rec) & kGroupBitInteraction) &&
+            svgml_u8(rec, kPosSystemEvents) == kKwAll) {
+            items.push_back(at);
+            at = ev_subtree_end(view, at);
+            continue;
+        }
+        at = ev_next(view, at, false);
+    }
+    return items;
+}
+
+int32_t prv_measure_text(svgml *view, int32_t text) {
+    int32_t width = 0, height = 0;
+    if (get_subtree_size(view, text, &width, &height) != 0) return 0;
+    return width;
+}
+
+void prv_move(svgml *view, int32_t element, int32_t dx, int32_t dy, bool &first_relative) {
+    uint8_t *rec = ev_record(view, element);
+    if (!rec) return;
+    GravuElementCode code = element_code(rec);
+    auto shift = [&](uint32_t position, int32_t delta) {
+        int32_t value = svgml_i32(rec, position);
+        if (value == kSvgmlNone) value = 0;
+        if ((value & kSvgmlLengthRelative) && !first_relative) return;
+        svgml_set_u32(rec, position, (uint32_t)prv_with_pixels(value, prv_pixels(value) + delta));
+    };
+    switch (code) {
+    case kElemG:
+        svgml_set_u32(rec, kPosTransform,
+                      (uint32_t)((svgml_i32(rec, kPosTransform) == kSvgmlNone
+                                      ? 0
+                                      : svgml_i32(rec, kPosTransform)) +
+                                 dx));
+        svgml_set_u32(rec, kPosTransform + 4,
+                      (uint32_t)((svgml_i32(rec, kPosTransform + 4) == kSvgmlNone
+                                      ? 0
+                                      : svgml_i32(rec, kPosTransform + 4)) +
+                                 dy));
+        break;
+    case kElemText:
+        shift(kPosTextX, dx);
+        if (svgml_i32(rec, kPosTextY) != kSvgmlNone) shift(kPosTextY, dy);
+        break;
+    default: {
+        uint32_t x = attribute_position(view, element, kAttrX, nullptr);
+        uint32_t y = attribute_position(view, element, kAttrY, nullptr);
+        if (code == kElemCircle) {
+            x = attribute_position(view, element, kAttrCx, nullptr);
+            y = attribute_position(view, element, kAttrCy, nullptr);
+        }
+        if (x) shift(x, dx);
+        if (y) shift(y, dy);
+        break;
+    }
+    }
+    first_relative = false;
+}
+
+// The move along one axis for an alignment digit: 1 centre, 2 start, 3 end, else none.
+double prv_align_shift(int32_t digit, int32_t size, int32_t start, int32_t length) {
+    switch (digit) {
+    case 1:
+        return (size - length) / 2.0 - start;
+    case 2:
+        return -start;
+    case 3:
+        return size - (length + start);
+    default:
+        return 0;
+    }
+}
+
+int prv_align(svgml *view, int32_t element) {
+    int32_t value = ev_value(view, element);
+    if (value == 0 || value == kSvgmlNone) return kGravuOk;
+    int32_t w = 0, h = 0, bx = 0, by = 0, bw = 0, bh = 0;
+    get_element_size(view, element, &w, &h);
+    static const uint32_t kKinds[] = {kElemRect, kElemText, kElemImage, kElemCircle,  kElemArc,
+                                      kElemLine, kElemSvg,  kElemUse,   kElemTextArea};
+    if (compute_subtree_bounds(view, element, &bx, &by, &bw, &bh, 0, kKinds, 9) != 0)
+        return kGravuOk;
+    double dx = prv_align_shift(value % 10, w, bx, bw);
+    double dy = prv_align_shift(value / 10 % 10, h, by, bh);
+    int32_t ix = fabs(dx) <= 0.5 ? 0 : (int32_t)lround(dx);
+    int32_t iy = fabs(dy) <= 0.5 ? 0 : (int32_t)lround(dy);
+    if (!ix && !iy) return kGravuOk;
+    bool first_relative = true;
+    int32_t end = ev_subtree_end(view, element);
+    for (int32_t at = ev_next(view, element, false); at < end && ev_in_view(view, at);) {
+        GravuElementCode code = ev_code(view, at);
+        if (ev_is_definition(code) || code == kElemStyle || code == kElemVar) {
+            at = ev_subtree_end(view, at);
+            continue;
+        }
+        if (code == kElemA || !(code & kGroupBitPresentation)) {
+            at = ev_next(view, at, false);
+            continue;
+        }
+        if (ev_displayed(view, at)) prv_move(view, at, ix, iy, first_relative);
+        at = ev_subtree_end(view, at);
+    }
+    Ov_Gui_Glue_InvalidateAppWindow(view->instance);
+    return kGravuOk;
+}
+
+} // namespace
+
+GRAVU_WIDGET(null_type_event) {
+    (void)view, (void)source, (void)element, (void)time, (void)code, (void)a1, (void)a2, (void)a3;
+    return kGravuOk;
+}
+
+GRAVU_WIDGET(application_widget_event) {
+    (void)source;
+    return send_event(view, element, kEvApplication, time, code, a1, a2, a3);
+}
+
+GRAVU_WIDGET(widget_container_event) {
+    if (!((code >= 17 && code <= 41) || (code >= 52 && code <= 55))) return kGravuInvalid;
+    if (source_inside(view, source, element))
+        return post_event(view, source, widget_parent_or_app(view, element), time, code, a1, a2,
+                          a3);
+    int32_t end = ev_subtree_end(view, element);
+    for (int32_t at = ev_next(view, element, false); at < end && ev_in_view(view, at);) {
+        if (element_accepts_event(view, at, code)) {
+            post_event(view, element, at, time, code, a1, a2, a3);
+            at = ev_subtree_end(view, at);
+            continue;
+        }
+        at = ev_next(view, at, false);
+    }
+    return kGravuOk;
+}
+
+GRAVU_WIDGET(dynamic_text_event) {
+    int32_t text =
+        ev_is_container(view, element) ? ev_find(view, element, "text", false, true) : kSvgmlNone;
+    GravuElementCode kind = ev_code(view, text);
+    if (kind != kElemText && kind != kElemTextArea) return widget_fail(kGravuInvalid);
+    if (code == kEvMouseMove || prv_first_pass(code, a3)) return kGravuOk;
+    int32_t before = prv_box(view, element, kPosBoxWidth);
+    int status = default_widget_event(view, source, element, time, code, a1, a2, a3);
+    int32_t width = prv_measure_text(view, text);
+    int32_t now = prv_with_pixels(kSvgmlNone, width) & 0xffff;
+    if (now != before) {
+        prv_set_box(view, element, kPosBoxWidth, now);
+        post_event(view, element, widget_parent_or_app(view, element), time, kEvSetSize,
+                   (intptr_t)kEvUnset, (intptr_t)kEvUnset, (intptr_t)kEvUnset);
+    }
+    return status;
+}
+
+GRAVU_WIDGET(horizontal_spring_event) {
+    if (ev_code(view, element) != kElemUse) return widget_fail(kGravuInvalid);
+    if (code == kEvLoad || code == kEvReload) {
+        if (prv_box(view, element, kPosBoxX) == kSvgmlNone) prv_set_box(view, element, kPosBoxX, 0);
+        if (prv_box(view, element, kPosBoxY) == kSvgmlNone) prv_set_box(view, element, kPosBoxY, 0);
+        int32_t percent = 100, pixels = 0, previous = kSvgmlNone;
+        std::vector<int32_t> items = prv_row_items(view, element);
+        for (int32_t item : items) {
+            if (item == element) continue;
+            int32_t width = prv_box(view, item, kPosBoxWidth);
+            if (width == kSvgmlNone) continue;
+            percent -= prv_percent_part(width);
+            pixels -= prv_pixels(width);
+        }
+        for (int32_t item : items) {
+            if (item == element) break;
+            previous = item;
+        }
+        prv_set_box(view, element, kPosBoxWidth,
+                    (int32_t)((uint32_t)(percent & 0xfff) << 16 | (uint16_t)(int16_t)pixels));
+        int32_t x = 0;
+        if (previous != kSvgmlNone) {
+            int32_t px = prv_box(view, previous, kPosBoxX),
+                    pw = prv_box(view, previous, kPosBoxWidth);
+            if (px == kSvgmlNone) px = 0;
+            if (pw == kSvgmlNone) pw = 0;
+            x = (int32_t)((uint32_t)((prv_percent_part(px) + prv_percent_part(pw)) & 0xfff) << 16 |
+                          (uint16_t)(int16_t)(prv_pixels(px) + prv_pixels(pw)));
+        }
+        prv_set_box(view, element, kPosBoxX, x);
+    }
+    return default_widget_event(view, source, element, time, code, a1, a2, a3);
+}
+
+GRAVU_WIDGET(aligned_content_event) {
+    if (!ev_is_container(view, element)) return widget_fail(kGravuInvalid);
+    if (code == kEvMouseMove) return kGravuOk;
+    bool loading = (view->state & kStateLoading) != 0;
+    if (source_inside(view, source, element)) {
+        widget_container_event(view, source, element, time, code, a1, a2, a3);
+        if ((code == kEvChange || code == kEvSetSize) && !loading) prv_align(view, element);
+        return kGravuOk;
+    }
+    if ((code == kEvLoad || code == kEvReload) && a3 == 1) {
+        if (code == kEvLoad && ev_value(view, element) == kSvgmlNone)
+            ev_set_value(view, element, 22);
+        return kGravuOk;
+    }
+    switch (code) {
+    case kEvSetSize:
+        widget_container_event(view, source, element, time, code, a1, a2, a3);
+        return prv_align(view, element);
+    case kEvGetValue:
+        if (a3) *(int32_t *)a3 = ev_value(view, element);
+        return kGravuOk;
+    case kEvSetValue:
+        if (a3 >= 0 && a3 <= 39 && a3 % 10 <= 3 && a3 != ev_value(view, element)) {
+            ev_set_value(view, element, (int32_t)a3);
+            prv_align(view, element);
+        }
+        return kGravuOk;
+    case kEvLoad:
+    case kEvReload:
+        widget_container_event(view, source, element, time, code, a1, a2, a3);
+        return prv_align(view, element);
+    case kEvUnload:
+    case kEvNull:
+        return kGravuOk;
+    default:
+        widget_container_event(view, source, element, time, code, a1, a2, a3);
+        if (code == kEvHighlight || code == kEvUnhighlight)
+            return default_widget_event(view, source, element, time, code, a1, a2, a3);
+        return kGravuOk;
+    }
+}
+
+GRAVU_WIDGET(popup_dialog_event) {
+    if (prv_first_pass(code, a3))
+        return default_widget_event(view, source, element, time, code, a1, a2, a3);
+    if (code == kEvKeyPress) {
+        int32_t key = (int32_t)a1;
+        if (key != kKeyTab && key != kKeySelect && key != kKeyBacktab && a3 &&
+            a3 != (intptr_t)kEvUnset)
+            *(int32_t *)a3 = 0;
+        return kGravuOk;
+    }
+    if (code == kEvActivate)
+        return default_widget_event(view, source, element, time, code, a1, a2, a3);
+    if ((code == kEvLoad || code == kEvReload) && a3 == 2) {
+        if (!ev_in_view(view, view->doc->remembered[kRememberFocus]))
+            set_focus(view, element, true, false, (intptr_t)kEvUnset, (intptr_t)kEvUnset,
+                      (intptr_t)kEvUnset);
+        return default_widget_event(view, source, element, time, code, a1, a2, a3);
+    }
+    return kGravuOk;
+}
+
+GRAVU_WIDGET(dynamic_textarea_event) {
+    int32_t text = ev_find(view, element, "text", false, true);
+    if (ev_code(view, text) != kElemTextArea) return widget_fail(kGravuInvalid);
+    uint8_t *rec = ev_record(view, text);
+    int16_t rows = svgml_i16(rec, kPosAreaRows);
+    if (code == kEvLoad && a3 == 1 && rows != kSvgmlUnset16) ev_set_value(view, element, rows);
+    if (code == kEvGetValue) {
+        if (a3) *(int32_t *)a3 = ev_value(view, element);
+        return kGravuOk;
+    }
+    bool expand = false, collapse = false;
+    if (code == kEvClick) (rows == kSvgmlUnset16 ? collapse : expand) = true;
+    if (code == kEvSetState && (a3 == kEvExpand || a3 == kEvCollapse))
+        (a3 == kEvExpand ? expand : collapse) = true;
+    if (code == kEvSetValue && a3 != ev_value(view, element)) {
+        ev_set_value(view, element, (int32_t)a3);
+        if (rows != kSvgmlUnset16) collapse = true;
+    }
+    if (expand || collapse) {
+        int16_t new_rows = expand ? kSvgmlUnset16 : (int16_t)ev_value(view, element);
+        rec = ev_record(view, text);
+        svgml_set_u16(rec, kPosAreaRows, (uint16_t)new_rows);
+        post_event(view, element, widget_parent_or_app(view, element), time,
+                   expand ? kEvExpand : kEvCollapse, (intptr_t)kEvUnset, (intptr_t)kEvUnset,
+                   (intptr_t)kEvUnset);
+        post_event(view, element, widget_parent_or_app(view, element), time, kEvSetSize,
+                   (intptr_t)kEvUnset, (intptr_t)kEvUnset, (intptr_t)kEvUnset);
+        Ov_Gui_Glue_InvalidateAppWindow(view->instance);
+    }
+    if (code == kEvSetState && (a3 == 6 || a3 == 7)) return kGravuOk;
+    return default_widget_event(view, source, element, time, code, a1, a2, a3);
+}
+
+GRAVU_WIDGET(sprite_image_event) {
+    uint8_t *rec = ev_record(view, element);
+    if (!rec || !ev_is_container(view, element) || svgml_i16(rec, kPosDataSize) <= 7)
+        return widget_fail(kGravuInvalid);
+    if (code == kEvGetValue) {
+        if (a3) *(int32_t *)a3 = ev_value(view, element);
+        return kGravuOk;
+    }
+    if (code == kEvTimer) return kGravuOk;
+    if (code == kEvSetValue) ev_set_value(view, element, (int32_t)a3);
+    if ((code == kEvLoad || code == kEvReload) && a3 == 1) {
+        svgml_set_u32(rec, kPosDataBlock, kSvgmlUnset32);
+        svgml_set_u32(rec, kPosDataBlock + 4, kSvgmlUnset32);
+        if (ev_mode(view, element) != kSvgmlNone && ev_mode(view, element) < 0)
+            ev_set_mode(view, element, 0);
+    }
+    rec = ev_record(view, element);
+    int32_t value = ev_value(view, element);
+    int32_t current = svgml_i32(rec, kPosDataBlock);
+    if (value != kSvgmlNone && value != current) {
+        int32_t end = ev_subtree_end(view, element);
+        for (int32_t at = ev_next(view, element, false); at < end && ev_in_view(view, at);
+             at = ev_next(view, at, false)) {
+            if (ev_code(view, at) != kElemImage) continue;
+            uint8_t *image = ev_record(view, at);
+            char name[96];
+            memcpy(name, image + kPosImageHref, sizeof name);
+            name[95] = 0;
+            if (sprite_frame_name(name, sizeof name, value) == 0) {
+                report_error("source/gravu/libgravu/event/sprite_image_event", 417, kGravuInvalid,
+                             "Invalid file name syntax", name, nullptr, 0);
+                continue;
+            }
+            memset(image + kPosImageHref, 0, 96);
+            memcpy(image + kPosImageHref, name, strlen(name));
+            svgml_set_u32(image, kPosImageRef, kSvgmlUnset32);
+        }
+        rec = ev_record(view, element);
+        svgml_set_u32(rec, kPosDataBlock, (uint32_t)value);
+        Ov_Gui_Glue_InvalidateAppWindow(view->instance);
+    }
+    return default_widget_event(view, source, element, time, code, a1, a2, a3);
+}
+
+GRAVU_WIDGET(inline_text_event) {
+    GravuElementCode kind = ev_code(view, element);
+    if (kind != kElemCanvas && kind != kElemSvg && kind != kElemUse)
+        return widget_fail(kGravuInvalid);
+    int32_t x0 = prv_box(view, element, kPosBoxX), y0 = prv_box(view, element, kPosBoxY);
+    int32_t w0 = prv_box(view, element, kPosBoxWidth), h0 = prv_box(view, element, kPosBoxHeight);
+    if (code == kEvKeyPress && a3 && a3 != (intptr_t)kEvUnset) {
+        int32_t *key = (int32_t *)a3;
+        if (*key == kKeyRight)
+            *key = kKeyTab;
+        else if (*key == kKeyLeft)
+            *key = kKeyBacktab;
+        if (*key == kKeyEnter || *key == kKeySelect)
+            return push_button_event(view, source, element, time, code, a1, a2, a3);
+    }
+    if (code == kEvClick || code == kEvActivate)
+        return push_button_event(view, source, element, time, code, a1, a2, a3);
+    if (code == kEvSetText || code == kEvGetText) {
+        int status = default_widget_event(view, source, element, time, code, a1, a2, a3);
+        if (code == kEvGetText) return status;
+        code = kEvLoad;
+    }
+    if (code == kEvLoad || code == kEvReload) {
+        if (x0 == kSvgmlNone) prv_set_box(view, element, kPosBoxX, 0);
+        if (y0 == kSvgmlNone) prv_set_box(view, element, kPosBoxY, 0);
+        int32_t text = ev_find(view, element, "text", false, true);
+        if (text != kSvgmlNone) {
+            int32_t tx = prv_box(view, text, kPosTextX);
+            int32_t margin = tx == kSvgmlNone ? 0 : prv_pixels(tx);
+            prv_set_box(view, element, kPosBoxWidth,
+                        (uint16_t)(int16_t)(prv_measure_text(view, text) + 2 * margin));
+        }
+    }
+    bool moved = prv_box(view, element, kPosBoxX) != x0 || prv_box(view, element, kPosBoxY) != y0 ||
+                 prv_box(view, element, kPosBoxWidth) != w0 ||
+                 prv_box(view, element, kPosBoxHeight) != h0;
+    if (moved && code != kEvReload) Ov_Gui_Glue_InvalidateAppWindow(view->instance);
+    return default_widget_event(view, source, element, time, code, a1, a2, a3);
+}
+
+// ---- mixed text
+
+namespace {
+
+bool prv_stacked_kind(GravuElementCode code) {
+    return code == kElemSvg || code == kElemUse;
+}
+
+std::vector<int32_t> prv_stacked(svgml *view, int32_t element) {
+    std::vector<int32_t> out;
+    int32_t end = ev_subtree_end(view, element);
+    for (int32_t at = ev_next(view, element, false); at < end && ev_in_view(view, at);) {
+        GravuElementCode code = ev_code(view, at);
+        if (ev_is_definition(code) || code == kElemG) {
+            at = ev_subtree_end(view, at);
+            continue;
+        }
+        if (prv_stacked_kind(code)) {
+            out.push_back(at);
+            at = ev_subtree_end(view, at);
+            continue;
+        }
+        at = ev_next(view, at, false);
+    }
+    return out;
+}
+
+int32_t prv_child_height(svgml *view, int32_t child, int32_t widget_height) {
+    int32_t h = prv_box(view, child, kPosBoxHeight);
+    if (h == kSvgmlNone) return 0;
+    return prv_pixels(h) + prv_percent_part(h) * widget_height / 100;
+}
+
+int32_t prv_var_value(svgml *view, int32_t var) {
+    const uint8_t *rec = ev_record(view, var);
+    return rec ? svgml_i32(rec, kPosVarValue) : kSvgmlNone;
+}
+
+bool prv_font_steps(svgml *view, int32_t element, int64_t time, bool down) {
+    const char *prefix = down ? "dfs_" : "ufs_";
+    bool changed = false;
+    int32_t end = ev_subtree_end(view, element);
+    for (int32_t at = ev_next(view, element, false); at < end && ev_in_view(view, at);) {
+        GravuElementCode code = ev_code(view, at);
+        if (ev_is_definition(code) || code == kElemG || code == kElemSvg || code == kElemUse) {
+            at = ev_subtree_end(view, at);
+            continue;
+        }
+        if (code == kElemVar) {
+            int32_t value = prv_var_value(view, at);
+            const char *name = ev_id(view, at);
+            if (value != 0 && value != kSvgmlNone && strncmp(name, prefix, 4) == 0) {
+                int32_t block = ev_find(view, element, name + 4, false, false);
+                if (prv_stacked_kind(ev_code(view, block)) && ev_displayed(view, block)) {
+                    int32_t text = ev_find(view, block, "text", false, false);
+                    uint8_t *rec = ev_record(view, text);
+                    if (rec &&
+                        (element_code(rec) == kElemText || element_code(rec) == kElemTextArea) &&
+                        svgml_i16(rec, kPosFontSize) != (int16_t)(value & 0xff)) {
+                        svgml_set_u16(rec, kPosFontSize, (uint16_t)(value & 0xff));
+                        if ((value >> 8) & 0xff)
+                            svgml_set_u16(rec, kPosLineIncrement, (uint16_t)((value >> 8) & 0xff));
+                        post_event(view, element, block, time, kEvReload, (intptr_t)kEvUnset,
+                                   (intptr_t)kEvUnset, (intptr_t)kEvUnset);
+                        changed = true;
+                    }
+                }
+            }
+        }
+        at = ev_next(view, at, false);
+    }
+    return changed;
+}
+
+void prv_mixed_layout(svgml *view, int32_t element, int64_t time) {
+    if (!prv_stacked_kind(ev_code(view, element))) {
+        widget_fail(kGravuInvalid);
+        return;
+    }
+    int32_t min_var = ev_find(view, element, "min-height", false, false);
+    int32_t m = ev_code(view, min_var) == kElemVar ? prv_var_value(view, min_var) : kSvgmlNone;
+    if (m != kSvgmlNone && m > 0) prv_set_box(view, element, kPosBoxHeight, (uint16_t)m);
+    int32_t w = 0, height = 0;
+    get_element_size(view, element, &w, &height);
+    std::vector<int32_t> children = prv_stacked(view, element);
+    int32_t sum = 0;
+    for (int32_t c : children) {
+        if (ev_displayed(view, c)) sum += prv_child_height(view, c, height);
+    }
+    if (sum == 0) return;
+    if (m != kSvgmlNone && m > 0 && m != height) {
+        widget_fail(kGravuInvalid);
+        return;
+    }
+    if (sum > height && prv_font_steps(view, element, time, true)) return;
+    if (m != kSvgmlNone && m > 0 && m < sum) {
+        prv_set_box(view, element, kPosBoxHeight, (uint16_t)sum);
+        height = sum;
+    }
+    int32_t align = ev_value(view, element);
+    int32_t o = align == 1 ? (height - sum) / 2 : align == 2 ? height - sum : 0;
+    bool changed = false;
+    for (int32_t c : children) {
+        if (!ev_displayed(view, c)) continue;
+        int32_t y = prv_box(view, c, kPosBoxY);
+        int32_t current = y == kSvgmlNone ? 0 : prv_pixels(y) + prv_percent_part(y) * height / 100;
+        if (current != o || y == kSvgmlNone) {
+            prv_set_box(view, c, kPosBoxY, (uint16_t)(int16_t)o);
+            changed = true;
+        }
+        o += prv_child_height(view, c, height);
+    }
+    if (changed) Ov_Gui_Glue_InvalidateAppWindow(view->instance);
+    if (m != kSvgmlNone && min_var != kSvgmlNone)
+        post_event(view, element, widget_parent_or_app(view, element), time, kEvSetSize,
+                   (intptr_t)kEvUnset, (intptr_t)kEvUnset, (intptr_t)kEvUnset);
+}
+
+} // namespace
+
+GRAVU_WIDGET(mixed_text_event) {
+    if (code == kEvLoad && a3 == 2) prv_font_steps(view, element, time, false);
+    if (code == kEvSetSize || ((code == kEvLoad || code == kEvReload) && a3 == 2))
+        prv_mixed_layout(view, element, time);
+    return default_widget_event(view, source, element, time, code, a1, a2, a3);
+}
+
+int register_mixed_text(GravuInstance *instance) {
+    return register_widget_type(instance, "mixed-text", mixed_text_event);
+}

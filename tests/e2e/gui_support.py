@@ -1,0 +1,132 @@
+"""The GUI core's end-to-end set-up: the simulator program with its native test app, a real ZIP
+bundle installed over the developer bridge, and a control client that keeps notifications."""
+import asyncio
+import base64
+import io
+import json
+import os
+import time
+import zipfile
+
+import websockets
+
+from control_client import Client, request
+from simulator_process import Simulator, free_port
+from test_devbridge import Bridge, BridgeServer
+
+APP_UUID = "6b1f2a4c-0d3e-4f5a-8b9c-1d2e3f4a5b6c"
+APP_BUILD = "1A"
+APP_REF = {"uuid": APP_UUID, "buildID": APP_BUILD}
+FRAME_BYTES = 300 * 300 * 4
+
+
+def bundle_bytes():
+    """A real app bundle written by Python's zipfile: manifest and a main script."""
+    manifest = {"name": "GuiTest", "uuid": APP_UUID, "buildId": "0x" + APP_BUILD,
+                "appType": "app", "main": "app/index.js", "apiVersion": "6.0.0"}
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr("manifest.json", json.dumps(manifest))
+        archive.writestr("app/index.js", "console.log('gui test');\n")
+    return data.getvalue()
+
+
+class Control:
+    """The control channel: answers by id; notifications and frames are kept in arrival order."""
+
+    def __init__(self, socket):
+        self.client = Client(socket)
+        self.notifications = []
+        self.frames = []  # (monotonic time, bytes)
+
+    async def pump(self, timeout):
+        message = await asyncio.wait_for(self.client.socket.recv(), timeout)
+        if isinstance(message, bytes):
+            self.frames.append((time.monotonic(), message))
+            return None
+        message = json.loads(message)
+        if "method" in message:
+            self.notifications.append(message)
+        return message
+
+    async def call(self, method, params=None, timeout=15.0):
+        text = request(method, params)
+        await self.client.socket.send(text)
+        deadline = time.monotonic() + timeout
+        while True:
+            message = await self.pump(max(0.1, deadline - time.monotonic()))
+            if message and message.get("id") == 7 and "method" not in message:
+                return message
+
+    async def until(self, predicate, timeout=15.0):
+        """Reads until the predicate holds over what arrived (it is checked first)."""
+        deadline = time.monotonic() + timeout
+        while not predicate():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("timed out waiting")
+            try:
+                # Short reads, so that conditions on the program's output are checked often.
+                await self.pump(min(left, 0.1))
+            except asyncio.TimeoutError:
+                pass
+        return True
+
+    async def idle_for(self, seconds):
+        """Reads everything that arrives for that long."""
+        deadline = time.monotonic() + seconds
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return
+            try:
+                await self.pump(left)
+            except asyncio.TimeoutError:
+                return
+
+    def app_statuses(self):
+        return [n["params"]["status"] for n in self.notifications if n["method"] == "app.status"
+                and n["params"].get("app", {}).get("uuid") == APP_UUID]
+
+
+class GuiSimulator:
+    """One simulator with the test app installed and an initialised control client."""
+
+    def __init__(self):
+        self.port = free_port()
+        # OV_SIMULATOR names the simulator program built with the native test app.
+        self.sim = Simulator("--simulator-control-port", str(self.port))
+        assert self.sim.wait_for_output(b"Simulator control server starting"), self.sim.stdout()
+
+    async def start(self):
+        socket = await websockets.connect("ws://127.0.0.1:%d/" % self.port, max_size=None,
+                                          open_timeout=10, close_timeout=1)
+        self.control = Control(socket)
+        answer = await self.control.call("initialize", {})
+        assert "result" in answer, answer
+        await self.install()
+        return self.control
+
+    async def install(self):
+        server = BridgeServer()
+        bridge_port = await server.start()
+        await self.control.call("devbridge.connect", {
+            "uri": "ws://127.0.0.1:%d/bridge" % bridge_port, "authorization": "Bearer gui"})
+        bridge = Bridge(await asyncio.wait_for(server.connections.get(), 15))
+        await bridge.call("initialize", {"additionalEncodings": ["none"]})
+        begin = await bridge.call("app.install.stream.begin", {"componentBundle": "app"})
+        stream = begin["result"]["stream"]
+        data = base64.b64encode(bundle_bytes()).decode()
+        await bridge.call("io.write", {"stream": stream, "encoding": "base64", "data": data})
+        finalize = await bridge.call("app.install.stream.finalize", {"stream": stream})
+        assert "result" in finalize, finalize
+        await self.control.until(lambda: "installed" in self.control.app_statuses())
+        # The bridge has done its part; it goes before the test's event loop ends.
+        server.server.close()
+        await server.server.wait_closed()
+
+    async def close(self):
+        await self.control.client.socket.close()
+
+    def stop(self):
+        self.sim.stop()

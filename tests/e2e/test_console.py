@@ -1,0 +1,575 @@
+"""The console on the real binary, typed into its standard input: the banner, help listings,
+result records, sub-menus, usage errors and the commands over the simulated devices and the
+system services, with the state they change checked through the console itself, after a
+restart or through the control channel."""
+import asyncio
+import json
+import os
+import re
+import shutil
+import tempfile
+import time
+import unittest
+import zipfile
+
+from control_client import NULL_RESULT, Client, request
+from simulator_process import SIMULATOR, Simulator, free_port
+
+PROMPT = b"\r\nmfgtst $ "
+PASS = "*hdr,result|*dat,PASS"
+UNKNOWN = "*hdr,result|*dat,UNKNOWN COMMAND"
+LOG = re.compile(r"^\[[VDIWEA?]\]\[\d\d:\d\d:\d\d\.\d\d\d\]\[[^\]]*\] ")
+
+
+def fail(code):
+    return "*hdr,result,error_code|*dat,FAIL,%d" % code
+
+
+def usage(text, code=1):
+    return ["*hdr,USAGE|*dat,%s" % text, fail(code)]
+
+
+class ConsoleSimulator(Simulator):
+    def wait_for_output_after(self, text, start, timeout=20.0):
+        """Waits until stdout holds the bytes at or after start."""
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while self._out.find(text, start) < 0:
+                left = deadline - time.monotonic()
+                if left <= 0 or self.process.poll() is not None:
+                    return self._out.find(text, start) >= 0
+                self._lock.wait(min(left, 0.1))
+            return True
+
+
+class Console:
+    """One simulator whose standard input is the console; stops without removing its folder,
+    so that a second start runs over the same stores."""
+
+    def __init__(self, folder, port=None):
+        port = port or free_port()
+        self.sim = ConsoleSimulator("--simulator-control-port", str(port), folder=folder)
+        self.seen = 0
+        if not self.sim.wait_for_output(PROMPT, 60):
+            raise AssertionError("no prompt: %r %r" % (self.sim.stdout(), self.sim.stderr()))
+        self.seen = self.sim.stdout().index(PROMPT) + len(PROMPT)
+
+    def run(self, line, prompt=PROMPT, timeout=30):
+        """Types the line and answers the output up to the next prompt, echo included."""
+        self.sim.process.stdin.write(line.encode() + b"\n")
+        self.sim.process.stdin.flush()
+        if not self.sim.wait_for_output_after(prompt, self.seen, timeout):
+            raise AssertionError("no prompt after %r: %r" % (line, self.sim.stdout()[self.seen:]))
+        out = self.sim.stdout()
+        end = out.index(prompt, self.seen)
+        text = out[self.seen:end].decode(errors="replace")
+        self.seen = end + len(prompt)
+        return text
+
+    def end_input(self, timeout=20):
+        self.sim.close_stdin()
+        return self.sim.process.wait(timeout)
+
+    def kill(self):
+        if self.sim.process.poll() is None:
+            self.sim.process.kill()
+        self.sim.process.wait(10)
+
+
+def lines(text):
+    return [line for line in re.split(r"\r\n|\r|\n", text) if line]
+
+
+def records(text):
+    return [line for line in lines(text) if line.startswith("*hdr,")]
+
+
+class ConsoleTest(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(SIMULATOR and os.access(SIMULATOR, os.X_OK), "OV_SIMULATOR names the binary")
+        self.folder = tempfile.mkdtemp(prefix="ovsim-console-")
+        self.consoles = []
+
+    def tearDown(self):
+        for console in self.consoles:
+            console.kill()
+            for stream in (console.sim.process.stdin, console.sim.process.stdout,
+                           console.sim.process.stderr):
+                if stream and not stream.closed:
+                    stream.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def start(self, port=None):
+        console = Console(self.folder, port)
+        self.consoles.append(console)
+        return console
+
+    def check_table(self, console, table):
+        """Each row: the line typed, the lines that must appear in order (records and plain
+        lines), and lines that must not appear."""
+        for row in table:
+            line, expected = row[0], row[1]
+            absent = row[2] if len(row) > 2 else []
+            with self.subTest(line=line):
+                out = console.run(line)
+                got = lines(out)
+                position = 0
+                for want in expected:
+                    found = [i for i in range(position, len(got)) if want in got[i]]
+                    self.assertTrue(found, "%r not after line %d in %r" % (want, position, got))
+                    position = found[0] + 1
+                for never in absent:
+                    self.assertNotIn(never, out)
+                # Every command ends with one result: the last record is PASS, FAIL or
+                # UNKNOWN COMMAND unless the row says otherwise.
+                if expected and expected[-1].startswith("*hdr,result"):
+                    self.assertEqual(records(out)[-1], expected[-1], out)
+
+
+class BannerAndInterpreter(ConsoleTest):
+    def test_banner_then_prompt(self):
+        console = self.start()
+        out = console.sim.stdout()
+        head = out[:out.index(PROMPT)].decode()
+        expected = ["Houston, this is Arlet 2!!", "Press ? anytime for help",
+                    "Version: 255.1.1207 (", "GNU_BUILD_ID: "]
+        positions = [head.find(text) for text in expected]
+        self.assertTrue(all(p >= 0 for p in positions), head)
+        self.assertEqual(positions, sorted(positions))
+        self.assertRegex(head, r"Version: 255\.1\.1207 \(\w{3} [ \d]\d \d{4} \d\d:\d\d:\d\d\): "
+                               r"d2b0f0bc9f")
+
+    def test_help_listings_unknown_words_and_sub_menus(self):
+        console = self.start()
+        top = ["?", "alarms", "app", "appcomms", "apps", "charger", "va", "dict", "fwup",
+               "goals", "gfx", "hrm", "js", "pay", "popup", "settings", "swb", "tact", "track",
+               "wifi", "music", "outft", "quit"]
+        listing = [line for line in lines(console.run("?")) if not LOG.match(line)]
+        names = [line.split("\t")[0] for line in listing if "\t" in line]
+        self.assertEqual(names, top)
+        self.assertIn("charger\t\tCharger & battery Commands", listing)
+        self.assertIn("appcomms\tApp Comms Simulations", listing)
+        self.assertNotIn("<Enter>\treturn to previous menu", listing)
+        # Log lines of other threads may land between the listing's lines.
+        help_listing = [line for line in lines(console.run("HELP")) if not LOG.match(line)]
+        start = help_listing.index("<Enter>\treturn to previous menu")
+        self.assertEqual([line.split("\t")[0] for line in help_listing[start + 1:]], top)
+
+        self.check_table(console, [
+            ("foo", [UNKNOWN]),
+            ("charger bogus", [UNKNOWN]),
+            # Case does not matter; the words after a sub-menu run inside it.
+            ("ALARMS TIMERS LIST", ["*hdr,timer,name,state,value,rollover,stop,notify,lastused|"
+                                    "*dat,0,Countdown,Stopped,0,0,0,0", PASS]),
+            ("hrm ?", ["<Enter>\treturn to previous menu", "s.hrm\tSet now hrm",
+                       "g.hrm\tGet now hrm", "?\tPrints this table"]),
+            ("wifi ?", ["s.state\tSet wifi state", "\t0:Uninitialized", "\t3:Connected"]),
+        ])
+        # An unknown word changes no result; a line of spaces prints nothing at all.
+        self.assertEqual(records(console.run("   ")), [])
+
+        # A sub-menu alone opens its prompt; an empty line goes back.
+        sub_prompt = b"\r\nALARMS $ "
+        console.run("ALARMS", prompt=sub_prompt)
+        self.assertIn(PASS, records(console.run("timers list", prompt=sub_prompt)))
+        console.run("")
+        refcount = b"\r\nrefcount $ "
+        console.run("swb", prompt=b"\r\nswb $ ")
+        console.run("rs", prompt=b"\r\nrs $ ")
+        console.run("refcount", prompt=refcount)
+        self.assertEqual(records(console.run("list", prompt=refcount)), [PASS])
+        console.run("", prompt=b"\r\nrs $ ")
+        console.run("", prompt=b"\r\nswb $ ")
+        console.run("")
+        # A line end pair is a line and then an empty line: back out of a sub-menu at once.
+        console.run("ALARMS", prompt=sub_prompt)
+        console.sim.process.stdin.write(b"timers list\r\n")
+        console.sim.process.stdin.flush()
+        self.assertTrue(console.sim.wait_for_output_after(sub_prompt + b"\r\n" + PROMPT,
+                                                          console.seen))
+
+    def test_line_editor_backspace_and_history_recall(self):
+        console = self.start()
+        self.check_table(console, [
+            # Backspace and DEL take back the character before the cursor.
+            ("hrm g.hrmXY\x08\x7f", ["*hdr,hrm|*dat,", PASS]),
+            ("\x08\x08", []),
+            ("charger set_bat_soc 33", [PASS]),
+            ("charger set_bat_soc 44", [PASS]),
+            # ESC [ A brings the last line back, ready to be run again; ESC [ B is swallowed.
+            ("\x1b[B\x1b[A", ["charger set_bat_soc 44", "Battery state of charge set to 44",
+                               PASS]),
+        ])
+        out = console.run("hrm g.hrmXY\x08\x7f")
+        self.assertEqual(out.count("\x08 \x08"), 2, out)
+
+    def test_word_counts_are_checked_before_the_handler_runs(self):
+        console = self.start()
+        self.check_table(console, [
+            ("app msg 1 2", ["Help: Send Message to application. <app_id> <type> <subtype> "
+                             "<payload>",
+                             "msg: missing required argument(s), got 3, need between 5 and 5 args",
+                             fail(1)], ["*hdr,id,"]),
+            ("goals set 1 2 3", ["set: too many arguments, got 4, need between 3 and 3 args",
+                                 fail(1)]),
+            ("settings set", ["set: missing required argument(s), got 1, need between 2 and 224 "
+                              "args", fail(1)]),
+            ("quit now", usage("quit")),
+            ("swb da enum_sections 1 2",
+             ["Usage: enum_sections <record_id> [section_class_filter section_type_filter]",
+              fail(1)]),
+            # A double-quoted text is one word, without its quotes.
+            ('swb send_ancs "a b, c"', ["Sending data of length: 6", fail(9)]),
+        ])
+
+
+class DeviceCommands(ConsoleTest):
+    def test_simulated_device_commands_and_their_state(self):
+        console = self.start()
+        self.check_table(console, [
+            ("charger get_charger_state", ["Charger state is 0", "*hdr,value|*dat,0", PASS]),
+            ("charger set_charger_state 2", ["Charger state set to 2", PASS]),
+            ("charger get_charger_state", ["Charger state is 2", "*hdr,value|*dat,2", PASS]),
+            ("charger set_charger_state 3 0", ["Charger state set to 3", PASS]),
+            ("charger get_charger_state", ["*hdr,value|*dat,3", PASS]),
+            ("charger set_charger_state 4", ["USAGE: set_charger_state <state> [<power_good>]",
+                                             fail(1)]),
+            ("charger get_charger_state", ["*hdr,value|*dat,3", PASS]),
+            ("charger set_bat_soc 0x2A", ["Battery state of charge set to 42", PASS]),
+            ("charger set_bat_soc 101", ["USAGE: set_bat_soc <0..100>", fail(1)]),
+            ("charger get_bat_soc", ["Battery state of charge is 42", "*hdr,value|*dat,42", PASS]),
+            ("hrm s.hrm 72", [PASS]),
+            ("hrm g.hrm", ["*hdr,hrm|*dat,72", PASS]),
+            ("hrm s.hrm", usage("s.hrm <hrm>")),
+            ("music s.dl_progress 150", usage("s.dl_progress <0..100>")),
+            ("music s.source 3 0", usage("<source> <localsource> See sOvMusicSource", 2)),
+            ("music s.track 0", [fail(1)]),
+            # Without a track nothing can play: the service's refusal is the result.
+            ("music play", [fail(3)]),
+            ("track s.step 1234", [PASS]),
+            ("track g.step", ["*hdr,steps|*dat,1234", PASS]),
+            ("track s.dist 5000", [PASS]),
+            ("track g.dist", ["*hdr,dist|*dat,5000", PASS]),
+            ("track s.autodetect 7", ["*hdr,ERROR|*dat,INVALID ARG", fail(1)]),
+            ("track s.autodetect", usage("s.autodetect <type> 0=pause 1=unpause 2=stop "
+                                         "3=resume 4=run")),
+            ("wifi s.state 4", usage("s.state <0/1/2/3>")),
+            ("wifi s.state 3", [PASS]),
+            ("pay del", [PASS]),
+        ])
+        for _ in range(10):
+            self.assertEqual(records(console.run("pay add")), [PASS])
+        self.check_table(console, [
+            ("pay add", ["*hdr,FULL|*dat,No empty card slots", fail(2)]),
+            ("pay payment", [PASS]),
+        ])
+
+
+class SettingsAndGoals(ConsoleTest):
+    def test_settings_and_goals_persist_across_a_restart(self):
+        console = self.start()
+        self.check_table(console, [
+            ("settings brightness 1", ["*hdr,brightness|*dat,1", PASS]),
+            ("settings brightness 4", ["Valid arguments are 0..3", fail(1)]),
+            ("settings dnd 1", ["*hdr,dnd_mode|*dat,ON", PASS]),
+            ("settings aod_oh 1 22 6", ["*hdr,status,aod_start,aod_end|*dat,ON,79200,21600", PASS]),
+            ("settings aod_oh 1 24 6", ["Hour must be 0..23", fail(1)]),
+            ("settings aod_oh 1 22", ["Both start and end hours are needed", fail(1)]),
+            ("settings aod_clock 2", [fail(1)]),
+            ("settings aod_clock 4", ["*hdr,digital_min,digital_max,analog_min,analog_max|"
+                                      "*dat,0,0,4,4", PASS]),
+            ("settings set locale 1", ["Not enough data.", fail(1)]),
+            ("settings set nosuch 1", ["Unknown setting.", fail(1)]),
+            ("settings set vibe 0 0 0 0", ["vibe @", PASS]),
+            ("settings set active_clockface 00112233-4455-6677-8899-aabbccddeeff",
+             ["active_clockface @", PASS]),
+            ("goals set 0 12345", [PASS]),
+            ("goals get 0", ["*hdr,Threshold|*dat,12345", PASS]),
+            ("goals get 5", ["*hdr,INVALID GOAL|*dat,Check ovpub_goals.h", fail(2)]),
+            ("goals act 1", [PASS]),
+            ("goals update", [PASS]),
+        ])
+        listing = lines(console.run("settings list 1"))
+        self.assertTrue(any(re.match(r"^ +active_clockface @[0-9a-f]+:0 17 34 51 68 85 102 119 "
+                                     r"136 153 170 187 204 221 238 255 $", line)
+                            for line in listing), listing)
+        self.assertEqual(sum(1 for line in listing if " @" in line), 48)
+        self.assertIn("<unknown>", "\n".join(listing))
+        self.assertEqual(console.end_input(), 0)
+
+        again = self.start()
+        self.check_table(again, [
+            ("settings brightness", ["Brightness: dim", "*hdr,brightness|*dat,1", PASS]),
+            ("settings dnd", ["DnD Mode: ON", "*hdr,dnd_mode|*dat,ON", PASS]),
+            ("settings aod_oh", ["Enabled:\tYES", "Time:\t\t22:00 - 06:00", PASS]),
+            ("goals get 0", ["*hdr,Threshold|*dat,12345", PASS]),
+            ("settings reset", [PASS]),
+            ("settings dnd", ["DnD Mode: OFF", PASS]),
+        ])
+
+
+class ButtonsAlarmsAndApps(ConsoleTest):
+    def test_button_counter_sees_only_the_presses_the_button_service_reports(self):
+        port = free_port()
+        console = self.start(port)
+        self.check_table(console, [
+            ("tact count print", ["Tact Counter uninitalized!", PASS]),
+            ("tact count", ["Error: Invalid subcommand. Usage: count <start|stop|print>",
+                            fail(0)]),
+            ("tact count start", ["Tact Counter started.", PASS]),
+            ("tact count start", ["Tact Counts reset.", PASS]),
+            # The console's own presses go straight to the window manager.
+            ("tact bpm", [PASS]),
+            ("tact brm", [PASS]),
+            ("tact count print", ["*hdr,A_count,B_count,Mode_count|*dat,0,0,0", PASS]),
+        ])
+
+        async def press():
+            # The control server comes up beside the console: wait until it takes connections.
+            deadline = time.monotonic() + 20
+            while True:
+                try:
+                    client = await Client.connect(port)
+                    break
+                except OSError:
+                    if time.monotonic() > deadline:
+                        raise
+                    await asyncio.sleep(0.1)
+            for pressed in ("true", "false"):
+                answer = await client.call(request("input.button",
+                                                   {"button": "back", "pressed": pressed}))
+                self.assertEqual(answer, NULL_RESULT)
+                # A press shorter than the debounce time is no press at all.
+                await asyncio.sleep(0.3)
+            await client.close()
+
+        asyncio.run(press())
+        self.assertTrue(console.sim.wait_for_output_after(b"  Mode button pressed\r\n",
+                                                          console.seen, 20))
+        self.check_table(console, [
+            ("tact count stop", ["Tact Counter stopped. Results:",
+                                 "*hdr,A_count,B_count,Mode_count|*dat,0,0,1", PASS]),
+            ("tact count stop", ["Tact Counter was not running!", PASS]),
+        ])
+
+    def test_alarms_and_timers(self):
+        console = self.start()
+        out = console.run("alarms create 07:30 600 3 rep mon fri")
+        alarm = [r for r in records(out) if r.startswith("*hdr,index,")]
+        self.assertEqual(len(alarm), 1, out)
+        names, values = alarm[0][len("*hdr,"):].split("|*dat,")
+        fields = dict(zip(names.split(","), values.split(",")))
+        self.assertEqual((fields["enabled"], fields["time"], fields["repeat"], fields["day_flags"],
+                          fields["snooze_sec"], fields["snooze_num"], fields["alert_type"]),
+                         ("0", "27000", "128", str(128 | 1 | 16), "600", "3", "classic_alarm"))
+        self.assertEqual(records(out)[-1], PASS)
+        self.check_table(console, [
+            ("alarms enable 0", ["*hdr,index,enabled,time", PASS]),
+            ("alarms update 0 -fri 08:15", ["*hdr,index,enabled,time", PASS]),
+            ("alarms enable", ["Invalid format. Specify alarm-id.", fail(1)]),
+            ("alarms create bogus", ["Unparsed parameter: bogus", fail(1)], ["*hdr,index,"]),
+            # A type above 3 is refused with a reason instead of ending the program.
+            ("alarms set_type 0 7", ["Alarm type must be 0..3", fail(1)]),
+            ("alarms set_type 0 1 wake-token Morning", ["alert_alarm,", PASS]),
+            ("alarms trigger", ["Trigger Alarm Manager not yet supported. Can't trigger", fail(9)]),
+            ("alarms settime 2013-04-25 13:45", [fail(9)]),
+            ("alarms settime 2013-04-25", [fail(1)]),
+            ("alarms events", [PASS]),
+            ("alarms register", [PASS]),
+            ("alarms unregister", [PASS]),
+            ("alarms timers start 0 100 50", [fail(1)]),
+            ("alarms timers start 0 50 100000 notify", [
+                "*hdr,timer,name,state,value,rollover,stop,notify,lastused|*dat,0,Countdown,Running",
+                PASS]),
+            ("alarms timers pause 0", ["*dat,0,Countdown,Paused", PASS]),
+            ("alarms timers resume 0", ["*dat,0,Countdown,Running", PASS]),
+            ("alarms timers stop 0", ["*dat,0,Countdown,Stopped", PASS]),
+            ("alarms timers pause", ["Invalid format. Specify timer-id.", fail(1)]),
+        ])
+        updated = [r for r in records(console.run("alarms list")) if r.startswith("*hdr,index,")]
+        self.assertEqual(len(updated), 1)
+        self.assertIn(",1,29700,", updated[0])  # enabled, 08:15
+        self.assertIn(",129,", updated[0])  # repeat and Monday only
+        self.assertIn("wake-token,Morning", updated[0])
+        # Without a colon at the third character the first number is the snooze time and the
+        # time of day stays 0.
+        out = console.run("alarms create 7:30")
+        fresh = [r for r in records(out) if ",0,0,0xFFFFFFFF," not in r and ",0,0," in r]
+        self.assertTrue(any(",7,OFF," in r for r in fresh), out)
+        self.check_table(console, [("alarms delete 0", [PASS]),
+                                   ("alarms clear", [PASS], ["*hdr,index,"])])
+
+    def test_js_repl_without_a_js_app_and_app_commands(self):
+        console = self.start()
+        out = console.run("js repl")
+        self.assertNotIn("Quoll -- Type '!' to exit REPL", out)
+        self.assertTrue("No currently running app" in out and records(out)[-1] == fail(2) or
+                        "Currently running app is not a JS app" in out and
+                        records(out)[-1] == fail(3), out)
+        self.check_table(console, [
+            ("js version", ["JS SDK Version Version: ", PASS]),
+            ("app msg 5 1 2 3", ["*hdr,id,msg,submsg,payload|*dat,5,1,2,3",
+                                 "Could not get application q(5) - is it running?", fail(2)]),
+            ("app dump 5", ["*hdr,id,ancestor|*dat,,", fail(2)]),
+            ("apps delete 112", ["App must be a valid local app id", fail(1)]),
+            ("apps locale EN_us", ["New locale out of range or not found!", fail(2)]),
+            ("apps locale 18", ["New locale out of range or not found!", fail(2)]),
+            ("apps locale en_US", ["LOCALE: 'en_us'", PASS]),
+            ("apps get_locale", ["*hdr,locale|*dat,en_us", PASS]),
+            ("apps launch 5 g", ["Failed to lookup local id", fail(1)]),
+            ("apps install /private/data/none.zip", ["Failed to read bundle", fail(3)]),
+            ("apps get_sideload_aod", ["Sideloading AOD apps/clocks is", PASS]),
+            ("dict set_error 6", ["*hdr,override,state,error|*dat,0", PASS]),
+            ("dict set_error 7", ["Usage: override set_state <state>", fail(3)]),
+            ("va state 6", ["*hdr,USAGE|*dat,state <state_idx>", "*hdr,state_idx,name|*dat,0,Idle",
+                            "*hdr,state_idx,name|*dat,5,Response received.", fail(1)]),
+            ("va respond 4", ["*hdr,USAGE|*dat,For weather card set the condition index also: "
+                              "va respond 4 <index 0-11>", fail(1)]),
+            ("va build ddc/title First", [PASS]),
+            ("va build ddc/title Second", [fail(1)]),
+            ("va build reinit", [PASS]),
+        ])
+
+    def test_firmware_update_touch_window_and_popup_commands(self):
+        console = self.start()
+        self.check_table(console, [
+            ("fwup progress 10", ["No firmware update in progress", fail(2)]),
+            ("fwup start", [PASS]),
+            ("fwup progress 50", [PASS]),
+            # The bar fills 90 % over the transfer.
+            ("fwup stat", ["*hdr,Current percent,State|*dat,45,In progress", PASS]),
+            ("fwup end 2", ["*hdr,In progress|*dat,2", "*hdr,Success|*dat,3",
+                            "*hdr,Invalid|*dat,4", "*hdr,Failure|*dat,5", fail(1)]),
+            ("fwup end 3", [PASS]),
+            ("fwup stat", [",Success", PASS]),
+            ("gfx tsize", ["[width,height]=[300,300]", PASS]),
+            ("gfx tc", [PASS]),
+            ("gfx csd 150 10 5", [PASS]),
+            ("gfx csu 150 12 10", [PASS]),
+            ("gfx suc 100 0 150 200", ["last coordindate must be above first one (last > first)",
+                                       fail(1)]),
+            ("gfx suc 100 0 299 0 300", ["too many MOVEs", fail(1)]),
+            ("gfx sdc x", ['unknown option "x"', fail(1)]),
+            ("gfx suc f 1", ["DOWN: [x=150, y=299, step=300, last=0, duration=25, end delay=0]",
+                             "UP: 0", PASS]),
+            ("gfx sdc f 1 0 299 2", ["DOWN: [x=150, y=0, step=100, limit=299, duration=24",
+                                     "MOVE: 100", "MOVE: 200", "UP: 299", PASS]),
+            ("gfx wmnew 20 30 100 50 0xFF0000", [PASS]),
+            ("gfx wmstate", ["*hdr,running|*dat,1", "*hdr,in aod|*dat,0", PASS]),
+            ("gfx mde 1 2", ["MUST build with OV_GUI_DEBUG_MEMORY for this functionality.",
+                             fail(2)]),
+            ("popup msg 46", ["*hdr,USAGE|*dat,msg idx", "*hdr,idx,name|*dat,0,AlarmMgr-Alarm "
+                              "Expired", "*hdr,idx,name|*dat,45,Run-Detect-Stop", fail(1)]),
+            ("popup queue", ["The popup manager is not available in this build", fail(2)]),
+        ])
+        listing = records(console.run("gfx wmls 1"))
+        self.assertEqual(listing[0], "*hdr,iteration_order|*dat,visual")
+        windows = [r.split("|*dat,")[1].split(",") for r in listing if r.startswith("*hdr,handle")]
+        # The window manager keeps the first characters of a name.
+        test = [w for w in windows if "Test Window".startswith(w[1]) and len(w[1]) >= 4]
+        self.assertEqual(len(test), 1, listing)
+        self.assertEqual(test[0][2:6], ["20", "30", "100", "50"])
+        handle = int(test[0][0], 16)
+        self.check_table(console, [
+            ("gfx wmmv %d 40 60" % handle, [PASS]),
+            ("gfx wmshow %d 0" % handle, [PASS]),
+            ("gfx wmmvup %d" % handle, [PASS]),
+            ("gfx wmmv 99999 1 1", [fail(7)]),
+            ("gfx wmls 01", ["*hdr,iteration_order|*dat,creation", ",40,60,100,50,",
+                             PASS]),
+        ])
+
+    def test_install_list_and_delete_a_real_bundle(self):
+        staging = os.path.join(self.folder, "staging")
+        os.makedirs(staging, exist_ok=True)
+        uuid = "5f0e2d3c-4b5a-4978-8796-a5b4c3d2e1f0"
+        for name, files in (("demo.zip", {"manifest.json": json.dumps(
+                                {"name": "Demo", "uuid": uuid, "buildId": "7"}),
+                                "main.js": "1"}),
+                            ("nomanifest.zip", {"main.js": "1"})):
+            with zipfile.ZipFile(os.path.join(staging, name), "w") as archive:
+                for member, content in files.items():
+                    archive.writestr(member, content)
+        console = self.start()
+        self.check_table(console, [
+            # A failed install says so in its record.
+            ("apps install /system/staging/nomanifest.zip", ["Failed to install bundle.",
+                                                             fail(3)]),
+            ("apps install /system/staging/demo.zip", [PASS]),
+        ])
+        demo = [r for r in records(console.run("apps plist")) if ",Demo,Demo," in r]
+        self.assertEqual(len(demo), 1)
+        self.assertIn(",7,0,%s,18" % uuid, demo[0])
+        local_id = demo[0].split("|*dat,")[1].split(",")[2]
+        self.check_table(console, [
+            ("apps list", ["App: Demo Display Name: Demo Local ID: %s" % local_id,
+                           "No partially installed apps found.", PASS]),
+            ("apps delete %s" % local_id, ["Application %s deleted." % local_id, PASS]),
+            ("apps plist", [PASS], [",Demo,Demo,"]),
+            ("apps delete %s" % local_id, ["Cannot remove app id %s" % local_id, fail(2)]),
+            ("apps deleteall", ["No apps are installed.", fail(1280)]),
+        ])
+
+    def test_file_transfer_names_stay_inside_the_transfer_folder(self):
+        console = self.start()
+        source = os.path.join(self.folder, "payload.txt")
+        with open(source, "w") as f:
+            f.write("payload")
+        before = {os.path.join(d, n) for d, _, files in os.walk(self.folder) for n in files}
+        self.check_table(console, [
+            ("appcomms stage %s ../../escaped.txt" % source, ["Refused file name", fail(2)]),
+            ("appcomms stage %s .." % source, [fail(2)]),
+            ("appcomms stage nosep", [fail(2)]),
+            ("appcomms stage", ["USAGE: stage <path> [<name>]", fail(1)]),
+            ("outft mgmt 5 done", ["Second parameter should be 'complete' or 'expire'", fail(1)]),
+            ("outft check-evt", ["The queue was not registered", fail(3)]),
+            ("outft register", [PASS]),
+            ("outft register", ["Queue is already registered", fail(3)]),
+            ("outft check-evt", [PASS]),
+            ("outft unregister", [PASS]),
+        ])
+        after = {os.path.join(d, n) for d, _, files in os.walk(self.folder) for n in files}
+        self.assertFalse([p for p in after - before if "escaped" in p], after - before)
+
+    def test_every_command_answers_odd_words_and_the_program_lives(self):
+        console = self.start()
+        # Commands that end the system app, wait on purpose or wipe state are left out.
+        skip = {"quit", "shutdown", "launchsys", "repl", "hammer", "xbpm", "xbpa", "xbpb", "su",
+                "sd", "sl", "sr", "suc", "sdc"}
+        tables = ["alarms", "alarms timers", "app", "app control", "appcomms", "apps", "charger",
+                  "va", "va build", "dict", "fwup", "goals", "gfx", "hrm", "js", "js bridge",
+                  "pay", "popup", "settings", "swb", "swb rs", "swb rs refcount", "swb sch",
+                  "swb da", "swb da cache", "swb ancs", "tact", "track", "wifi", "music", "outft"]
+        odd = ["", "-1", "99999 abc", "../x 0x10 300 -5 \"a b\" 2147483648 mon"]
+        for table in tables:
+            listing = [line for line in lines(console.run(table + " ?")) if not LOG.match(line)]
+            names = [line.split("\t")[0] for line in listing[2:] if "\t" in line]
+            self.assertTrue(names, table)
+            for name in names:
+                if name in skip or name == "?" or (table + " " + name) in tables:
+                    continue
+                for words in odd:
+                    line = " ".join(part for part in (table, name, words) if part)
+                    with self.subTest(line=line):
+                        out = console.run(line)
+                        self.assertRegex(records(out)[-1] if records(out) else "",
+                                         r"^\*hdr,(result|status)", out)
+        self.assertIsNone(console.sim.process.poll())
+        self.assertEqual(records(console.run("hrm g.hrm"))[-1], PASS)
+
+    def test_quit_answers_pass_and_end_of_input_ends_with_zero(self):
+        console = self.start()
+        # The shut-down message goes to the system app, which starts beside the console.
+        deadline = time.monotonic() + 30
+        while "*hdr,app_id,state|*dat,116,5" not in records(console.run("app control astate 116")):
+            self.assertLess(time.monotonic(), deadline, "the system app did not start")
+            time.sleep(0.1)
+        console.sim.process.stdin.write(b"quit\n")
+        console.sim.process.stdin.flush()
+        # The system app may end the program at once; the result comes first either way.
+        self.assertTrue(console.sim.wait_for_output_after(PASS.encode() + b"\r\n", console.seen))
+        self.assertEqual(console.end_input(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

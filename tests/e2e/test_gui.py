@@ -1,0 +1,141 @@
+"""The GUI core on the real program with its native test app: launches and app.status, frames,
+touches and buttons, display states, the unresponsive-app kill and shutdown."""
+import asyncio
+import os
+import time
+import unittest
+
+from gui_support import APP_REF, FRAME_BYTES, GuiSimulator
+
+
+def colour(frame):
+    """The ARGB pixel in the middle of a frame."""
+    at = (150 * 300 + 150) * 4
+    return tuple(frame[at:at + 4])
+
+
+class GuiCore(unittest.TestCase):
+    def setUp(self):
+        self.gui = GuiSimulator()
+
+    def tearDown(self):
+        self.gui.stop()
+        # A sanitizer build reports undefined behaviour and goes on: it must not have any.
+        self.assertNotIn(b"runtime error", self.gui.sim.stderr())
+
+    def run_async(self, coroutine):
+        async def scenario():
+            try:
+                await coroutine
+            finally:
+                if hasattr(self.gui, "control"):
+                    await self.gui.close()
+        return asyncio.run(asyncio.wait_for(scenario(), 90))
+
+    def output(self):
+        return self.gui.sim.stdout() + self.gui.sim.stderr()
+
+    async def started(self, control):
+        answer = await control.call("app.start", {"app": APP_REF})
+        self.assertEqual(answer.get("result", "missing"), None, answer)
+        await control.until(lambda: control.app_statuses().count("started") >= 1)
+
+    def test_a_launch_relaunch_and_first_frame(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.idle_for(0.5)
+            control.frames.clear()
+            await self.started(control)
+            await control.until(lambda: control.frames)
+            frame = control.frames[-1][1]
+            self.assertEqual(len(frame), FRAME_BYTES)
+            self.assertNotEqual(colour(frame)[:3], (0, 0, 0), "the app's colour, not the desktop")
+            self.assertIn(b"Sending app launch notification for app_id 1", self.output())
+            self.assertIn(b"testapp: foreground", self.output())
+            # The same app again: it is ended and started anew.
+            await control.call("app.start", {"app": APP_REF})
+            await control.until(lambda: control.app_statuses()[-2:] == ["stopped", "started"])
+            await control.until(lambda: self.output().count(b"testapp: created app 1") == 2)
+            self.assertIn(b"testapp: ended", self.output())
+        self.run_async(scenario())
+
+    def test_nothing_is_sent_while_nothing_changes_and_display_states_stop_frames(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.started(control)
+            await control.until(lambda: control.frames)
+            await control.idle_for(0.5)
+            control.frames.clear()
+            await control.idle_for(1.5)
+            self.assertEqual(control.frames, [], "no frame while nothing is dirty")
+            # Off: the app's animation draws nothing; on: a full frame of the app.
+            await control.call("input.touch", {"state": "down", "location": {"x": 295, "y": 5}})
+            await control.until(lambda: len(control.frames) > 3)
+            self.assertIn("result", await control.call("display.update", {"on": False}))
+            await control.idle_for(0.5)
+            control.frames.clear()
+            await control.idle_for(1.0)
+            self.assertEqual(control.frames, [], "no frames while the display is off")
+            self.assertIn("result", await control.call("display.update", {"on": True}))
+            await control.until(lambda: control.frames)
+            self.assertNotEqual(colour(control.frames[-1][1])[:3], (0, 0, 0))
+        self.run_async(scenario())
+
+    def test_touches_and_buttons_reach_the_app(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.started(control)
+            await control.until(lambda: control.frames)
+            await control.idle_for(0.3)
+            before = colour(control.frames[-1][1])
+            control.frames.clear()
+            await control.call("input.touch", {"state": "down", "location": {"x": 120, "y": 80}})
+            await control.call("input.touch", {"state": "up", "location": {"x": 121, "y": 81}})
+            await control.until(lambda: b"testapp: release 121 81" in self.output())
+            self.assertIn(b"testapp: touch 120 80", self.output())
+            await control.until(lambda: control.frames)
+            self.assertNotEqual(colour(control.frames[-1][1]), before, "the touch changed the app")
+            # A press held past the button service's debounce.
+            await control.call("input.button", {"button": "back", "pressed": True})
+            await control.idle_for(0.2)
+            await control.call("input.button", {"button": "back", "pressed": False})
+            await control.until(lambda: b"testapp: key 27" in self.output())
+        self.run_async(scenario())
+
+    def test_an_app_that_stops_answering_is_ended_and_can_be_relaunched(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.started(control)
+            await control.call("input.touch", {"state": "down", "location": {"x": 1, "y": 299}})
+            await control.until(lambda: b"testapp: hanging" in self.output())
+            hung = time.monotonic()
+            await control.until(lambda: "stopped" in control.app_statuses(), timeout=30)
+            self.assertGreater(time.monotonic() - hung, 8.0)
+            self.assertIn(b"Terminating app_id 1: Unresponsive", self.output())
+            await control.call("app.start", {"app": APP_REF})
+            await control.until(lambda: control.app_statuses()[-1:] == ["started"], timeout=20)
+            self.assertEqual(self.output().count(b"testapp: created app 1"), 2)
+            self.assertIsNone(self.gui.sim.process.poll())
+        self.run_async(scenario())
+
+    def test_the_end_of_input_ends_the_app_and_then_the_program_with_0(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.started(control)
+            self.gui.sim.close_stdin()
+        self.run_async(scenario())
+        self.assertEqual(self.gui.sim.process.wait(20), 0)
+        self.assertIn(b"testapp: ended", self.output())
+
+    def test_a_fresh_start_maps_the_system_apps_folders(self):
+        async def scenario():
+            await self.gui.start()
+        self.run_async(scenario())
+        root = os.path.join(self.gui.sim.folder, "apps", "112")
+        for folder in ["assets", "assets/cache", "private/data", "transfer", "stage", "pending",
+                       "outgoing/stage", "outgoing/pending"]:
+            self.assertTrue(os.path.isdir(os.path.join(root, folder)), folder)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,1 @@
+var a = []; for (var i = 0; i < 1000; i++) a[i] = {v: "x" + i, n: i * 1.5}; var s = ""; for (var j = 0; j < 100; j++) s += a[j].v; print(s.length)

@@ -1,0 +1,1 @@
+class A { constructor(x) { this.x = x } get y() { return this.x } static s() { return 1 } } class B extends A { constructor() { super(2) } m() { return super.y } } print(new B().m(), `t${1}`, ((a, b = 2) => a + b)(1))

@@ -1,0 +1,1 @@
+var f = Function("a", "b", "return a + b"); print(f(1, 2), eval("var z = 3; z"), (0, eval)("typeof z")); function g() { return arguments.length } print(g.apply(null, [1, 2]), g.bind(null, 1)(2))

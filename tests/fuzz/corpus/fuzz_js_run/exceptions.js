@@ -1,0 +1,1 @@
+try { null.x } catch (e) { print(e, e.stack) } finally { print("f") } L: for (var i = 0; i < 3; i++) { try { continue L; } finally { print(i) } }

@@ -1,0 +1,1 @@
+var o = {a: 1, get b() { return this.a; }, set c(v) { this.a = v; }}; for (var k in o) print(k, o[k]); o.c = 5; delete o.a; with (o) { print(b); }

@@ -1,0 +1,1 @@
+function f() { return f() } try { f() } catch (e) { print(e) } var o = {}; o.toString = function () { return "" + this }; try { "" + o } catch (e) { print(e) } for (;;) {}

@@ -1,0 +1,214 @@
+// Window manager: the window tree and z-order, limits, dirty areas, delayed invalidation,
+// removal and the access rights of app processes.
+#include "gui_test_support.h"
+
+#include "vos/ov_handle.h"
+
+using guitest::drain_wm;
+using guitest::run_as;
+
+namespace {
+
+constexpr WM_Rect kFull = {0, 0, 300, 300};
+
+class Wm : public guitest::WmTest {
+  protected:
+    void SetUp() override {
+        WmTest::SetUp();
+        queue_ = (uint32_t)Ov_Vos_MsgQueueCreate("WinQ", 20, 32);
+        ASSERT_GT((int32_t)queue_, 0);
+    }
+    void TearDown() override {
+        WmTest::TearDown();
+        Ov_Vos_MsgQueueDelete(queue_);
+    }
+    // The desktop's children from back to front.
+    std::vector<int32_t> order() {
+        std::vector<int32_t> out;
+        for (WM_Window *c = g_wm.desktop->firstChild; c; c = c->nextSibling)
+            out.push_back(c->handle);
+        return out;
+    }
+    void clear_dirty() {
+        for (WM_Window *w = g_wm.desktop; w; w = w->next) w->flags &= (uint8_t)~kWmFlagDirty;
+        g_wm.dirtyCount = 0;
+    }
+    uint32_t queue_ = 0;
+};
+
+TEST_F(Wm, NewWindowsGoBehindOnTopSiblingsAndOnTopReturnsToTheBoundary) {
+    int32_t a = make_window("a", kFull, queue_);
+    int32_t top = make_window("top", kFull, queue_);
+    ASSERT_EQ(Ov_WM_SetWindowOnTop(top, true), kov_ok);
+    int32_t b = make_window("b", kFull, queue_);
+    EXPECT_EQ(order(), (std::vector<int32_t>{a, b, top}));
+
+    ASSERT_EQ(Ov_WM_LowerWindow(b), kov_ok);
+    EXPECT_EQ(order(), (std::vector<int32_t>{b, a, top}));
+    ASSERT_EQ(Ov_WM_RaiseWindow(b), kov_ok);
+    EXPECT_EQ(order(), (std::vector<int32_t>{a, b, top}));
+
+    // a was at the back: on top and off again it stands at the group boundary, in front of b.
+    ASSERT_EQ(Ov_WM_SetWindowOnTop(a, true), kov_ok);
+    EXPECT_EQ(order(), (std::vector<int32_t>{b, a, top}));
+    ASSERT_EQ(Ov_WM_SetWindowOnTop(a, false), kov_ok);
+    EXPECT_EQ(order(), (std::vector<int32_t>{b, a, top}));
+    ASSERT_EQ(Ov_WM_LowerWindow(top), kov_ok);
+    EXPECT_EQ(order(), (std::vector<int32_t>{b, a, top})) << "the back of the on-top group";
+}
+
+TEST_F(Wm, OneWindowPerAppAndSixInAll) {
+    run_as(5, [&] {
+        EXPECT_GT(make_window("app5", kFull, queue_), 0);
+        EXPECT_EQ(make_window("again", kFull, queue_), -2);
+    });
+    // The desktop and app 5's window exist: four more system windows fit, a fifth does not.
+    for (int i = 0; i < 4; i++) EXPECT_GT(make_window("sys", kFull, queue_), 0) << i;
+    EXPECT_EQ(make_window("seventh", kFull, queue_), -2);
+    EXPECT_EQ(Ov_WM_CreateWindow("orphan", &kFull, 12345, queue_, false), -1);
+}
+
+TEST_F(Wm, DirtyAreasMergeAndReachWindowsInFrontButNotInvisibleOnes) {
+    int32_t back = make_window("back", kFull, queue_);
+    int32_t front = make_window("front", {100, 100, 100, 100}, queue_);
+    int32_t hidden = make_window("hidden", kFull, queue_);
+    ASSERT_EQ(Ov_WM_SetWindowVisible(back, true, false), kov_ok);
+    ASSERT_EQ(Ov_WM_SetWindowVisible(front, true, false), kov_ok);
+    clear_dirty();
+
+    WM_Rect r1 = {10, 10, 20, 20}, r2 = {150, 120, 10, 10};
+    ASSERT_EQ(Ov_WM_InvalidateWindow(back, &r1, 0), kov_ok);
+    ASSERT_EQ(Ov_WM_InvalidateWindow(back, &r2, 0), kov_ok);
+    WM_Window *b = win(back), *f = win(front), *h = win(hidden);
+    ASSERT_TRUE(b->flags & kWmFlagDirty);
+    EXPECT_EQ(b->dirty.x, 10);
+    EXPECT_EQ(b->dirty.y, 10);
+    EXPECT_EQ(b->dirty.w, 150);
+    EXPECT_EQ(b->dirty.h, 120);
+    // Only the second rectangle overlaps the window in front, and only there.
+    ASSERT_TRUE(f->flags & kWmFlagDirty);
+    EXPECT_EQ(f->dirty.x, 150);
+    EXPECT_EQ(f->dirty.w, 10);
+    EXPECT_FALSE(h->flags & kWmFlagDirty);
+    EXPECT_EQ(g_wm.dirtyCount, 2);
+
+    clear_dirty();
+    ASSERT_EQ(Ov_WM_SetWindowVisible(back, false, false), kov_ok);
+    clear_dirty();
+    ASSERT_EQ(Ov_WM_InvalidateWindow(back, nullptr, 0), kov_ok);
+    EXPECT_FALSE(b->flags & kWmFlagDirty);
+    EXPECT_FALSE(f->flags & kWmFlagDirty) << "an invisible window passes nothing on";
+}
+
+TEST_F(Wm, MovingAWindowMovesItsChildrenAndClipsThem) {
+    int32_t parent = make_window("parent", {0, 0, 100, 100}, queue_);
+    int32_t child = make_window("child", {10, 10, 20, 20}, queue_, parent);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(Ov_WM_SetWindowPosition(parent, 50, 60), kov_ok);
+    WM_Rect screen;
+    ASSERT_EQ(Ov_WM_GetWindowScreenRect(child, &screen), kov_ok);
+    EXPECT_EQ(screen.x, 60);
+    EXPECT_EQ(screen.y, 70);
+    WM_Rect relative;
+    ASSERT_EQ(Ov_WM_GetWindowRect(child, &relative), kov_ok);
+    EXPECT_EQ(relative.x, 10);
+    ASSERT_EQ(Ov_WM_SetWindowPosition(child, 200, 10), kov_ok);
+    EXPECT_EQ(win(child)->visible.w, 0) << "outside its parent";
+    EXPECT_EQ(Ov_WM_GetWindowRect(Ov_WM_GetDesktopWindow(), &relative), kov_invalid_handle);
+    EXPECT_EQ(Ov_WM_SetWindowRect(Ov_WM_GetDesktopWindow(), &kFull), kov_fail);
+}
+
+TEST_F(Wm, AppsMayNotChangeSystemWindowsOrOtherAppsWindows) {
+    int32_t system = Ov_WM_CreateWindow("sys", &kFull, Ov_WM_GetDesktopWindow(), queue_, true);
+    int32_t other = 0;
+    run_as(6, [&] { other = make_window("app6", kFull, queue_); });
+    ASSERT_GT(system, 0);
+    ASSERT_GT(other, 0);
+    run_as(5, [&] {
+        int32_t own = make_window("app5", kFull, queue_);
+        ASSERT_GT(own, 0);
+        // The system's windows are shared and resolve for every app, but only for reading.
+        EXPECT_TRUE(Ov_WM_IsWindow(system));
+        EXPECT_EQ(Ov_WM_DestroyWindow(system), kov_not_permitted);
+        EXPECT_EQ(Ov_WM_SetWindowPosition(system, 5, 5), kov_not_permitted);
+        EXPECT_EQ(Ov_WM_SetWindowVisible(system, false, false), kov_not_permitted);
+        EXPECT_EQ(Ov_WM_RaiseWindow(system), kov_not_permitted);
+        // Another app's window does not even resolve.
+        EXPECT_EQ(Ov_WM_DestroyWindow(other), kov_invalid_handle);
+        EXPECT_EQ(Ov_WM_RaiseWindow(other), kov_invalid_handle);
+        EXPECT_EQ(Ov_WM_RaiseWindow(own), kov_ok);
+    });
+    // The system process may change any window.
+    EXPECT_EQ(Ov_WM_SetWindowPosition(other, 1, 1), kov_ok);
+}
+
+TEST_F(Wm, DelayedInvalidationsCoalesceAndAreBounded) {
+    int32_t w = make_window("w", kFull, queue_);
+    WM_Rect r = {0, 0, 10, 10};
+    ASSERT_EQ(Ov_WM_InvalidateWindow(w, &r, 1000), kov_ok);
+    ASSERT_EQ(Ov_WM_InvalidateWindow(w, &r, 1005), kov_ok);
+    int used = 0;
+    for (const WM_DelayedOp &op : g_wm.delayed) used += op.window != nullptr;
+    EXPECT_EQ(used, 1) << "within 16 ms of an identical one";
+    for (int i = 1; i < kWmDelayedOps; i++) {
+        WM_Rect other = {(int16_t)i, 0, 10, 10};
+        ASSERT_EQ(Ov_WM_InvalidateWindow(w, &other, 1000), kov_ok) << i;
+    }
+    WM_Rect last = {50, 50, 1, 1};
+    EXPECT_EQ(Ov_WM_InvalidateWindow(w, &last, 1000), kov_no_mem);
+    // Entries stay sorted by deadline; a removed window takes its entries with it.
+    WM_RemoveWindow(win(w));
+    EXPECT_EQ(g_wm.delayed[0].window, nullptr);
+}
+
+TEST_F(Wm, ADestroyedWindowIsRemovedAtTheIdlePassAndItsOwnerTold) {
+    int32_t w = make_window("w", kFull, queue_);
+    drain_wm(queue_);
+    ASSERT_EQ(Ov_WM_DestroyWindow(w), kov_ok);
+    EXPECT_TRUE(Ov_WM_IsWindow(w)) << "until the next idle pass";
+    EXPECT_EQ(Ov_WM_DestroyWindow(Ov_WM_GetDesktopWindow()), kov_invalid_handle);
+    WM_RemoveDeletedWindows();
+    EXPECT_FALSE(Ov_WM_IsWindow(w));
+    std::vector<WM_Message> got = drain_wm(queue_);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, kWmMsgRemoved);
+    EXPECT_EQ(g_wm.windowCount, 1);
+}
+
+TEST_F(Wm, AnEndedAppsHandlesRemoveItsWindowWithoutAMessage) {
+    int32_t w = 0;
+    run_as(9, [&] { w = make_window("app9", kFull, queue_); });
+    ASSERT_GT(w, 0);
+    drain_wm(queue_);
+    ASSERT_EQ(Ov_Handle_CleanupHandlesForApp(9, &g_wm_handles), kov_ok);
+    std::vector<WM_Message> desktop = drain_wm(gui_);
+    ASSERT_EQ(desktop.size(), 1u);
+    EXPECT_EQ(desktop[0].type, kWmMsgDeleted);
+    EXPECT_EQ(desktop[0].source, w);
+    WM_RemoveDeletedWindows();
+    EXPECT_TRUE(drain_wm(queue_).empty());
+    EXPECT_EQ(g_wm.windowCount, 1);
+    // The app's quota is free again: a relaunch gets a window.
+    run_as(9, [&] { EXPECT_GT(make_window("app9", kFull, queue_), 0); });
+}
+
+TEST_F(Wm, MessagesBetweenAppsAreRefusedAndInactiveWindowsOnlyGetRemoval) {
+    int32_t w = make_window("w", kFull, queue_);
+    WM_Message m = {};
+    m.type = kWmMsgFocus;
+    m.target = w;
+    ASSERT_EQ(Ov_WM_SetWindowActive(w, false), kov_ok);
+    EXPECT_EQ(Ov_WM_SendMessage(&m), 15u);
+    m.type = kWmMsgRemoved;
+    EXPECT_EQ(Ov_WM_SendMessage(&m), kov_ok);
+    int32_t app7 = 0;
+    run_as(7, [&] { app7 = make_window("app7", kFull, queue_); });
+    run_as(8, [&] {
+        WM_Message to7 = {};
+        to7.type = kWmMsgFocus;
+        to7.target = app7;
+        EXPECT_EQ(Ov_WM_SendMessage(&to7), kov_invalid_handle);
+    });
+}
+
+} // namespace

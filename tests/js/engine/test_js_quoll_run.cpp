@@ -1,0 +1,135 @@
+// quoll-run end to end: scripts run by the built runner, their printed output, errors and exit
+// codes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int status;
+};
+
+std::string prv_read(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class QuollRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char dir_template[] = "/tmp/quoll_run_XXXXXX";
+        ASSERT_NE(mkdtemp(dir_template), nullptr);
+        dir_ = dir_template;
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    std::string Write(const std::string &name, const std::string &text) {
+        std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    RunResult Run(const std::vector<std::string> &args) {
+        std::string cmd = QUOLL_RUN_PATH;
+        for (const std::string &a : args) cmd += " '" + a + "'";
+        cmd += " >'" + dir_ + "/out' 2>'" + dir_ + "/err'";
+        int status = system(cmd.c_str());
+        return {prv_read(dir_ + "/out"), prv_read(dir_ + "/err"),
+                WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+    std::string dir_;
+};
+
+struct ScriptOutput {
+    const char *script;
+    const char *out;
+    const char *err;
+    int status;
+};
+
+// Each script covers a behaviour whose output must be exact.
+const ScriptOutput kScripts[] = {
+    {"print('a', 1, true, null, undefined, {}, 1.5)",
+     "a 1 true null undefined [object Object] 1.5\n", "", 0},
+    {"print()", "\n", "", 0},
+    {"function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2) } print(fib(23))", "28657\n", "",
+     0},
+    {"print(0 * -5 === 0, 1 / (0 * -5), -7 % 7 === 0, 1 / (-7 % 7))",
+     "true -Infinity true -Infinity\n", "", 0},
+    {"print(134217727 + 1, -134217728 - 1)", "134217728 -134217729\n", "", 0},
+    {"print('x'); throw new TypeError('bad')", "x\n", "Uncaught TypeError: bad\n", 1},
+    {"throw 42", "", "Uncaught 42\n", 1},
+    {"undefined.x", "", "Uncaught TypeError: Cannot read property 'x' of undefined\n", 1},
+    {"null[1] = 2", "", "Uncaught TypeError: Cannot set property '1' of null\n", 1},
+    {"1 +", "", "Uncaught SyntaxError: Primary expression expected. [line: 1, column: 4]\n", 1},
+    {"function f() { return f() } f()", "",
+     "Uncaught RangeError: Maximum call stack size exceeded.\n", 1},
+    {"var o = { get a() { return this.a } }; o.a", "",
+     "Uncaught RangeError: Maximum call stack size exceeded.\n", 1},
+    {"var o = { toString: function () { return '' + this } }; '' + o", "",
+     "Uncaught RangeError: Maximum call stack size exceeded.\n", 1},
+    {"try { missing() } catch (e) { print(e) }", "ReferenceError: missing is not defined\n", "", 0},
+    {"var e = (function inner() { return new Error('m') })(); print(e.stack)",
+     "  at s.js:1:29\n  at s.js:1:5\n", "", 0},
+    {"var r = ''; try { try { throw 1 } finally { r += 'f' } } catch (x) { r += x } print(r)",
+     "f1\n", "", 0},
+    {"print((0, eval)('typeof print'), eval('1; 2'))", "function 2\n", "", 0},
+    {"'use strict'; function f(a = b, b) { return 1 } print(f(0))", "1\n", "", 0},
+    {"var\u3000s\u2000=\u00a0'ws'; print(s)", "ws\n", "", 0},
+    {"var f = () => super.x", "",
+     "Uncaught SyntaxError: Super is not allowed to be used here. [line: 1, column: 15]\n", 1},
+    {"class A { constructor(n) { this.n = n } get d() { return this.n * 2 } }\n"
+     "class B extends A { constructor() { super(4) } }\n"
+     "print(new B().d, `t${1 + 1}`, ((a, b = 3) => a + b)(1))",
+     "8 t2 4\n", "", 0},
+};
+
+TEST_F(QuollRunTest, ScriptsPrintWhatTheyShould) {
+    for (const ScriptOutput &c : kScripts) {
+        std::string path = Write("s.js", c.script);
+        RunResult r = Run({path});
+        EXPECT_EQ(r.out, c.out) << c.script;
+        EXPECT_EQ(r.err, c.err) << c.script;
+        EXPECT_EQ(r.status, c.status) << c.script;
+    }
+}
+
+// The files run in order as one program; the first uncaught error stops the run.
+TEST_F(QuollRunTest, FilesShareOneGlobalEnvironment) {
+    std::string a = Write("a.js", "var shared = 'one'; function two() { return 2 }");
+    std::string b = Write("b.js", "print(shared, two()); throw new Error('stop')");
+    std::string c = Write("c.js", "print('never')");
+    RunResult r = Run({a, b, c});
+    EXPECT_EQ(r.out, "one 2\n");
+    EXPECT_EQ(r.err, "Uncaught Error: stop\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// A small heap runs out: the engine's fatal error ends the run with code 3 and its text.
+TEST_F(QuollRunTest, FatalErrorExitsWithThree) {
+    std::string path = Write("big.js", "var a = []; for (var i = 0; ; i++) a[i] = {v: 'x' + i};");
+    RunResult r = Run({"--heap", "16384", path});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "fatal engine error 10: out of memory\n");
+}
+
+TEST_F(QuollRunTest, BadArguments) {
+    EXPECT_EQ(Run({}).status, 2);
+    EXPECT_EQ(Run({"--heap", "0", "x.js"}).status, 2);
+    RunResult missing = Run({dir_ + "/none.js"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+}
+
+} // namespace

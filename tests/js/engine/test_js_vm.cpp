@@ -1,0 +1,440 @@
+// The interpreter runs scripts through the public interface: every statement and expression
+// kind, functions and closures, objects and accessors, exceptions, eval and with.
+#include "js_script_helpers.h"
+
+#include "js/engine/ecma_gc.h"
+#include "js/engine/ecma_globals.h"
+#include "js/engine/qmem_heap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ScriptCase {
+    const char *source;
+    const char *expected;
+};
+
+class JsVmTest : public JsEngineTest, public ::testing::WithParamInterface<ScriptCase> {
+  protected:
+    void SetUp() override {
+        JsEngineTest::SetUp();
+        js_define_array_text();
+    }
+};
+
+TEST_P(JsVmTest, CompletionValue) {
+    EXPECT_EQ(js_run(GetParam().source), GetParam().expected) << GetParam().source;
+}
+
+// Expressions: arithmetic with the integer fast paths and their edges, strings, comparisons,
+// bitwise operators, conversions and the unary operators.
+const ScriptCase kExpressions[] = {
+    {"1 + 2 * 3 - 4 / 2", "5"},
+    {"'1' + 2", "12"},
+    {"1 + {valueOf: function () { return 41; }}", "42"},
+    {"1 / (0 * -5)", "-Infinity"},
+    {"1 / (-7 % 7)", "-Infinity"},
+    {"[3 * 4, 7 % 3, -7 % 3, 7.5 % 2]", "12,1,-1,1.5"},
+    {"134217727 + 1", "134217728"},
+    {"var i = 134217727; i++; i", "134217728"},
+    {"var d = -134217728; d--; d", "-134217729"},
+    {"1 / -0", "-Infinity"},
+    {"var z = 0; 1 / -z", "-Infinity"},
+    {"11585 * 11585 + ',' + 11586 * 11586 + ',' + 100000 * 100000",
+     "134212225,134235396,10000000000"},
+    {"[5 & 3, 5 | 3, 5 ^ 3, ~5, 1 << 31, -8 >> 1, -8 >>> 28]", "1,7,6,-6,-2147483648,-4,15"},
+    {"[1.5 | 0, '7' & 3, ~'x']", "1,3,-1"},
+    {"[1 < 2, 2 <= 2, 3 > 4, 'a' < 'b', 'b' >= 'a', NaN < 1, 1 < undefined]",
+     "true,true,false,true,true,false,false"},
+    {"[1 == '1', null == undefined, 0 == '', 1 === '1', NaN == NaN, 'a' != 'a']",
+     "true,true,true,false,false,false"},
+    {"[typeof 1, typeof 'a', typeof null, typeof undefined, typeof {}, typeof function () {}, "
+     "typeof undeclared]",
+     "number,string,object,undefined,object,function,undefined"},
+    {"[+'3', -'3', !0, !'a', void 1]", "3,-3,true,false,"},
+    {"var x = 5; x += 2; x -= 1; x *= 3; x /= 2; x %= 5; x <<= 2; x >>= 1; x", "8"},
+    {"var o = {a: 1}; o.a += 5; o['a'] *= 2; o.a", "12"},
+    {"var a = 1, b = (a++, a++, a); [a, b]", "3,3"},
+    {"var c = 0; var r = c || 'x'; var s = c && 'y'; [r, s]", "x,0"},
+    {"true ? 'yes' : 'no'", "yes"},
+    {"'b' in {b: 1}", "true"},
+    {"function F() {} new F() instanceof F", "true"},
+    {"var t = `a${1 + 1}b${'c'}`; t", "a2bc"},
+    {"0.1 + 0.2", "0.30000000000000004"},
+};
+INSTANTIATE_TEST_SUITE_P(Expressions, JsVmTest, ::testing::ValuesIn(kExpressions));
+
+// Statements and control flow.
+const ScriptCase kStatements[] = {
+    {"var s = 0; for (var i = 0; i < 10; i++) s += i; s", "45"},
+    {"var n = 0; while (n < 5) n++; n", "5"},
+    {"var n = 0; do { n += 2 } while (n < 7); n", "8"},
+    {"var r = ''; for (var i = 0; i < 5; i++) { if (i == 1) continue; if (i == 4) break; r += i; } "
+     "r",
+     "023"},
+    {"var r = ''; outer: for (var i = 0; i < 3; i++) for (var j = 0; j < 3; j++) { "
+     "if (j == 1) continue outer; if (i == 2) break outer; r += i + '' + j + ' '; } r",
+     "00 10 "},
+    {"function f(x) { switch (x) { case 1: return 'one'; case 'a': return 'A'; default: "
+     "return 'd'; case 2: return 'two'; } } [f(1), f('a'), f(2), f(3)]",
+     "one,A,two,d"},
+    {"var r = ''; switch (2) { case 1: r += 1; case 2: r += 2; case 3: r += 3; break; case 4: "
+     "r += 4; } r",
+     "23"},
+    {"if (0) 'a'; else 'b'", "b"},
+    {"var o = {a: 1, b: 2}; var k = ''; for (var p in o) k += p; k", "ab"},
+    {"var r = 0; for (var p in null) r++; for (var q in undefined) r++; r", "0"},
+    {"var o = {a: 1, b: 2, c: 3}; var k = ''; for (var p in o) { k += p; delete o.c; } k", "ab"},
+    {"function P() { this.own = 1; } P.prototype.inh = 2; var k = ''; for (var p in new P()) "
+     "k += p; k",
+     "owninh"},
+    {"var k = ''; for (var i in [7, 8, 9]) k += i; k", "012"},
+    {"var o = {x: 1}; with (o) { x = 2; var y = x + 1; } [o.x, y]", "2,3"},
+    {"x = 1; x", "1"},
+    {"var a; a", "undefined"},
+    {";;", "undefined"},
+};
+INSTANTIATE_TEST_SUITE_P(Statements, JsVmTest, ::testing::ValuesIn(kStatements));
+
+// Functions, closures, this, arguments objects, bound functions and constructors.
+const ScriptCase kFunctions[] = {
+    {"function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); } fib(20)", "6765"},
+    {"function mk() { var c = 0; return function () { return ++c; }; } var a = mk(), b = mk(); "
+     "a(); a(); b(); [a(), b()]",
+     "3,2"},
+    {"var fs = []; for (var i = 0; i < 3; i++) fs.push = 0; (function () { return typeof "
+     "hoisted; function hoisted() {} })()",
+     "function"},
+    {"var g = function h(n) { return n ? h(n - 1) + 1 : 0; }; [g(3), typeof h]", "3,undefined"},
+    {"function f() { return this; } f() === this", "true"},
+    {"'use strict'; function f() { return this; } f()", "undefined"},
+    {"var o = {v: 3, m: function () { return this.v; }}; o.m()", "3"},
+    {"function f(a, b) { return arguments.length + ':' + arguments[1]; } f(1, 2, 3)", "3:2"},
+    {"function f() { return arguments.callee === f; } f()", "true"},
+    // Mapped arguments: indices given to the call follow the parameters both ways.
+    {"function f(a) { arguments[0] = 2; return a; } f(1)", "2"},
+    {"function f(a) { a = 3; return arguments[0]; } f(1)", "3"},
+    {"function f(a) { delete arguments[0]; arguments[0] = 4; return a; } f(1)", "1"},
+    {"function f(a) { arguments[0] = 2; return a; } f()", "undefined"},
+    {"function f(a, b) { b = 5; return arguments.length + ':' + arguments[1]; } f(1)",
+     "1:undefined"},
+    {"function f(a) { Object.defineProperty(arguments, '0', {value: 6}); var x = a; "
+     "Object.defineProperty(arguments, '0', {writable: false}); a = 7; return x + ',' + "
+     "arguments[0]; } f(1)",
+     "6,6"},
+    {"function f(a) { 'use strict'; arguments[0] = 2; return a; } f(1)", "1"},
+    {"function f(a) { return Object.prototype.toString.call(arguments); } f(1)",
+     "[object Arguments]"},
+    {"function f(a) { return a; } f()", "undefined"},
+    {"function add(a, b, c) { return a + b + c; } var b = add.bind(null, 1, 2); b(3) + ',' + "
+     "b.length",
+     "6,1"},
+    {"function add(a, b, c) {} add.bind(null, 1, 2, 3, 4, 5).length", "0"},
+    {"function P(x) { this.x = x; } var B = P.bind({}, 7); var o = new B(); [o.x, o instanceof P]",
+     "7,true"},
+    {"function P() { return {r: 1}; } new P().r", "1"},
+    {"function P() { this.a = 1; return 5; } new P().a", "1"},
+    {"function f(a, b) { return a * b; } [f.call(null, 2, 3), f.apply(null, [4, 5]), f.length]",
+     "6,20,2"},
+    {"var F = Function('a', 'b', 'return a + b'); [F(1, 2), Function()()]", "3,"},
+    {"(function (a){ return a }).toString()", "function(){/* ecmascript */}"},
+    {"function f() { return typeof f.prototype + f.prototype.constructor.name; } "
+     "f.prototype.constructor === f",
+     "true"},
+    {"var count = 0; var o = {get v() { return ++count; }, set v(x) { count = x * 10; }}; o.v; "
+     "o.v = 2; o.v",
+     "21"},
+};
+INSTANTIATE_TEST_SUITE_P(Functions, JsVmTest, ::testing::ValuesIn(kFunctions));
+
+// Objects, arrays and the Object and Function built-ins used by scripts.
+const ScriptCase kObjects[] = {
+    {"var o = {a: 1, 'b c': 2, 3: 'x'}; [o.a, o['b c'], o[3]]", "1,2,x"},
+    {"var k = 'dyn'; var o = {[k + 1]: 5}; o.dyn1", "5"},
+    {"var a = [1, , 3]; [a.length, 1 in a, a[2]]", "3,false,3"},
+    {"var a = []; a[5] = 1; a.length", "6"},
+    {"var o = {a: 1}; [delete o.a, 'a' in o, delete o.zz]", "true,false,true"},
+    {"Object.keys({x: 1, y: 2}).length", "2"},
+    {"var o = Object.create({p: 1}); o.q = 2; [o.p, Object.getPrototypeOf(o).p, "
+     "o.hasOwnProperty('p'), o.hasOwnProperty('q')]",
+     "1,1,false,true"},
+    {"var o = {}; Object.defineProperty(o, 'x', {value: 4}); o.x = 5; [o.x, Object.keys(o).length]",
+     "4,0"},
+    {"'use strict'; var o = Object.freeze({a: 1}); try { o.a = 2; 'no' } catch (e) { e.name }",
+     "TypeError"},
+    {"Object.prototype.toString.call(null) + Object.prototype.toString.call([])",
+     "[object Null][object Array]"},
+    {"Object.getPrototypeOf(1) === Number.prototype", "true"},
+    {"Object.setPrototypeOf(1, null)", "1"},
+    {"var o = {}; try { Object.setPrototypeOf(o, o); } catch (e) { e.message }",
+     "cannot set prototype."},
+    {"try { Object.keys('abc') } catch (e) { e.message }", "Argument is not an object."},
+    {"var o = {}; try { Object.defineProperties(o, {a: {value: 1}, b: {get: 5}}); } catch (e) {} "
+     "'a' in o",
+     "false"},
+    {"function f() {} try { f.apply(null, {length: 65535}); } catch (e) { e.name }", "RangeError"},
+    {"typeof Function.prototype + Function.prototype()", "functionundefined"},
+    {"Object.getOwnPropertyNames(Object).length", "16"},
+};
+INSTANTIATE_TEST_SUITE_P(Objects, JsVmTest, ::testing::ValuesIn(kObjects));
+
+// Exceptions: try, catch and finally in every combination that moves control.
+const ScriptCase kExceptions[] = {
+    {"try { throw 1 } catch (e) { e + 1 }", "2"},
+    {"var r = ''; try { try { throw 'x' } finally { r += 'f' } } catch (e) { r += e } r", "fx"},
+    {"function f() { try { return 'r' } finally { g = 'fin' } } var g; f() + g", "rfin"},
+    {"var r = ''; for (var i = 0; i < 3; i++) { try { try { if (i == 1) break; } finally { "
+     "r += 'a' } } finally { r += 'b' } } r",
+     "abab"},
+    {"function f() { try { throw 1 } catch (e) { return 'c' } finally { r = 'f' } } var r; f() + r",
+     "cf"},
+    {"function f() { try { return 1 } finally { return 2 } } f()", "2"},
+    {"var e = 'outer'; try { throw 'inner' } catch (e) {} e", "outer"},
+    {"try { undefinedName } catch (e) { e.name + ': ' + e.message }",
+     "ReferenceError: undefinedName is not defined"},
+    {"try { null.x } catch (e) { String(e) }", "TypeError: Cannot read property 'x' of null"},
+    {"try { undefined.y = 1 } catch (e) { e.message }", "Cannot set property 'y' of undefined"},
+    {"try { null[1] = 2 } catch (e) { e.message }", "Cannot set property '1' of null"},
+    {"try { (void 0)() } catch (e) { e.message }", "Expected a function."},
+    {"try { new 5 } catch (e) { e.message }", "Expected a constructor."},
+    {"try { 1 in 2 } catch (e) { e.message }", "Expected an object in 'in' check."},
+    {"try { 1 instanceof 2 } catch (e) { e.message }", "Expected an object in 'instanceof' check."},
+    {"throw new RangeError('r')", "throws RangeError: r"},
+    {"throw 7", "throws 7"},
+    {"[String(new Error()), String(Error(5)), new TypeError('x').toString()]",
+     "Error,Error: 5,TypeError: x"},
+    {"var o = {name: '', message: 'only'}; Error.prototype.toString.call(o)", "only"},
+    {"new Error().hasOwnProperty('message') + ',' + Error(undefined).hasOwnProperty('message')",
+     "false,false"},
+};
+INSTANTIATE_TEST_SUITE_P(Exceptions, JsVmTest, ::testing::ValuesIn(kExceptions));
+
+// Strict mode semantics, eval scoping and the ES2015 subset.
+const ScriptCase kStrictEvalEs2015[] = {
+    {"'use strict'; try { undeclared = 1 } catch (e) { e.name }", "ReferenceError"},
+    {"'use strict'; var o = {}; Object.defineProperty(o, 'x', {value: 1}); try { o.x = 2 } catch "
+     "(e) { e.name }",
+     "TypeError"},
+    {"'use strict'; (function () { return typeof this })()", "undefined"},
+    {"eval('var ev = 5'); ev", "5"},
+    {"function f() { eval('var loc = 1'); return typeof loc; } [f(), typeof loc]",
+     "number,undefined"},
+    {"function f() { (0, eval)('var glob = 2'); } f(); glob", "2"},
+    {"function f() { 'use strict'; eval('var sl = 1'); return typeof sl; } f()", "undefined"},
+    {"var x = 'g'; function f() { var x = 'l'; return [eval('x'), (0, eval)('x')]; } f()", "l,g"},
+    {"eval('1; 2; 3')", "3"},
+    {"eval(5)", "5"},
+    {"var add = (a, b) => a + b; add(2, 3)", "5"},
+    {"var o = {v: 1, m: function () { return (() => this.v)(); }}; o.m()", "1"},
+    {"var f = x => x * 2; typeof f.prototype", "object"},
+    {"try { new (() => 1)() } catch (e) { e.message }", "Expected a constructor."},
+    {"function f(a, b = a + 1) { return a + b; } [f(1), f(1, 5)]", "3,6"},
+    {"class A { constructor(x) { this.x = x; } get twice() { return this.x * 2; } m() { return "
+     "'A' + this.x; } static s() { return 'S'; } } var a = new A(3); [a.x, a.twice, a.m(), A.s()]",
+     "3,6,A3,S"},
+    {"class A { m() { return 'a'; } } class B extends A { m() { return super.m() + 'b'; } } new "
+     "B().m()",
+     "ab"},
+    {"class A { constructor(v) { this.v = v; } } class B extends A { constructor() { super(9); "
+     "this.w = 1; } } var b = new B(); [b.v, b.w, b instanceof A, b instanceof B]",
+     "9,1,true,true"},
+    {"class A { constructor(v) { this.v = v; } } class B extends A {} new B(4).v", "4"},
+    {"class A {} try { A() } catch (e) { e.message }",
+     "Class constructor cannot be invoked without 'new'."},
+    {"class A {} class B extends A {} try { B() } catch (e) { e.message }",
+     "Class constructor cannot be invoked without 'new'."},
+    {"try { class B extends 5 {} } catch (e) { e.message }",
+     "Value provided by class extends is not an object or null."},
+    {"class A extends null {} typeof A", "function"},
+    {"class A { constructor() {} } class B extends A { constructor() { this.x = 1; } } try { new "
+     "B() } catch (e) { e.name }",
+     "ReferenceError"},
+    {"var k = 'dyn'; class A { [k]() { return 1; } } new A().dyn()", "1"},
+};
+INSTANTIATE_TEST_SUITE_P(StrictEvalEs2015, JsVmTest, ::testing::ValuesIn(kStrictEvalEs2015));
+
+using JsVmApiTest = JsEngineTest;
+
+// quoll_run accepts only script functions of the global environment.
+TEST_F(JsVmApiTest, RunRejectsOtherValues) {
+    quoll_value_t native = quoll_create_external_function(
+        [](const quoll_value_t, const quoll_value_t, const quoll_value_t[], const uint32_t) {
+            return quoll_create_undefined();
+        });
+    const char *src = "(function () { return function inner() {}; })()";
+    quoll_value_t closure = quoll_eval((const uint8_t *)src, strlen(src), 0);
+    ASSERT_FALSE(quoll_value_is_error(closure));
+    quoll_value_t values[] = {native, closure, quoll_create_number(3)};
+    for (quoll_value_t v : values) {
+        quoll_value_t r = quoll_run(v);
+        ASSERT_TRUE(quoll_value_is_error(r));
+        quoll_value_t err = quoll_get_value_from_error(r, true);
+        EXPECT_EQ(js_text_of(err), "TypeError: wrong type of argument");
+        quoll_release_value(err);
+        quoll_release_value(v);
+    }
+}
+
+TEST_F(JsVmApiTest, ParseErrorIsSyntaxErrorAndRunSimpleFails) {
+    quoll_value_t r = quoll_parse(nullptr, 0, (const uint8_t *)"1 +", 3, 0);
+    ASSERT_TRUE(quoll_value_is_error(r));
+    EXPECT_EQ(quoll_get_error_type(r), QUOLL_ERROR_SYNTAX);
+    quoll_release_value(r);
+    Close();
+    // quoll_run_simple makes and cleans up its own context state.
+    ctx_ = quoll_create_context(
+        kHeapSize, [](size_t size, void *) { return malloc(size); }, nullptr);
+    g_js_test_context = ctx_;
+    EXPECT_FALSE(quoll_run_simple((const uint8_t *)"1 +", 3, 0));
+    EXPECT_TRUE(quoll_run_simple((const uint8_t *)"var a = 1; a + 1", 16, 0));
+    free(ctx_);
+    ctx_ = nullptr;
+    g_js_test_context = nullptr;
+}
+
+// A native function called from script receives the arguments and its result comes back; its
+// error reference becomes a catchable exception.
+TEST_F(JsVmApiTest, NativeFunctionsAndCalls) {
+    quoll_value_t global = quoll_get_global_object();
+    quoll_value_t fn =
+        quoll_create_external_function([](const quoll_value_t, const quoll_value_t,
+                                          const quoll_value_t args[], const uint32_t count) {
+            if (count == 0) return quoll_create_error(QUOLL_ERROR_RANGE, (const uint8_t *)"none");
+            return quoll_create_number(quoll_get_number_value(args[0]) * 2);
+        });
+    quoll_value_t name = quoll_create_string((const uint8_t *)"twice");
+    quoll_release_value(quoll_set_property(global, name, fn));
+    EXPECT_EQ(js_run("twice(21)"), "42");
+    EXPECT_EQ(js_run("try { twice() } catch (e) { e.name + e.message }"), "RangeErrornone");
+    // A native constructor whose handler returns a primitive yields the new object.
+    EXPECT_EQ(js_run("typeof new twice(1)"), "object");
+    quoll_value_t arg = quoll_create_number(4);
+    quoll_value_t r = quoll_call_function(fn, quoll_create_undefined(), &arg, 1);
+    EXPECT_EQ(quoll_get_number_value(r), 8);
+    quoll_release_value(r);
+    quoll_release_value(name);
+    quoll_release_value(fn);
+    quoll_release_value(global);
+}
+
+// An abort passes through catch and finally without running them.
+TEST_F(JsVmApiTest, AbortSkipsCatchAndFinally) {
+    quoll_value_t global = quoll_get_global_object();
+    quoll_value_t fn = quoll_create_external_function([](const quoll_value_t, const quoll_value_t,
+                                                         const quoll_value_t[], const uint32_t) {
+        return quoll_create_abort_from_value(quoll_create_string((const uint8_t *)"stop"), true);
+    });
+    quoll_value_t name = quoll_create_string((const uint8_t *)"abort");
+    quoll_release_value(quoll_set_property(global, name, fn));
+    EXPECT_EQ(
+        js_run("var ran = ''; try { abort() } catch (e) { ran += 'c' } finally { ran += 'f' }"),
+        "throws stop");
+    EXPECT_EQ(js_run("ran"), "");
+    quoll_release_value(name);
+    quoll_release_value(fn);
+    quoll_release_value(global);
+}
+
+// An execution budget ends endless loops and recursion with an abort that no catch can stop;
+// the context stays usable.
+TEST_F(JsVmApiTest, ExecutionBudgetAbortsTheRun) {
+    const char *cases[] = {"for (;;) {}", "var i = 0; while (true) i++;",
+                           "try { for (;;) {} } catch (e) {} finally { }",
+                           "function f() { try { f() } catch (e) { f() } } f()",
+                           "for (var k in {a: 1}) { k = 0; for (;;) {} }"};
+    for (const char *source : cases) {
+        ctx_->vm_exec_budget = 5000;
+        quoll_value_t func = quoll_parse(nullptr, 0, (const uint8_t *)source, strlen(source), 0);
+        ASSERT_FALSE(quoll_value_is_error(func));
+        quoll_value_t r = quoll_run(func);
+        EXPECT_TRUE(quoll_value_is_abort(r)) << source;
+        quoll_release_value(r);
+        quoll_release_value(func);
+        ctx_->vm_exec_budget = 0;
+        EXPECT_EQ(js_run("var n = 0; for (var i = 0; i < 100000; i++) n++; n"), "100000");
+    }
+}
+
+// A collection run by the allocation of a new property pair may drop the object's property
+// hashmap: the new pair must then be linked into the list as it is after the collection (it
+// was linked through the freed hashmap, whose block the new pair itself may occupy).
+TEST_F(JsVmApiTest, PropertyCreationSurvivesACollectionDroppingTheHashmap) {
+    std::string fill = "var o = {};";
+    for (int i = 0; i < 40; i++)
+        fill += "o.p" + std::to_string(i) + " = " + std::to_string(i) + ";";
+    fill += "o";
+    quoll_value_t obj = quoll_eval((const uint8_t *)fill.data(), fill.size(), 0);
+    ASSERT_TRUE(quoll_value_is_object(obj));
+    quoll_gc(0);
+    // Fill the whole heap without collections, leaving one block for the hashmap.
+    qmem_unregister_free_unused_memory_callback(ecma_free_unused_memory);
+    std::vector<std::pair<void *, size_t>> fillers;
+    for (size_t size = 65536; size >= 8; size /= 2) {
+        while (void *block = qmem_heap_alloc_block_null_on_error(size))
+            fillers.push_back({block, size});
+    }
+    qmem_heap_free_block(fillers.back().first, fillers.back().second);
+    fillers.pop_back();
+    void *room = nullptr;
+    for (auto it = fillers.begin(); it != fillers.end(); ++it) {
+        if (it->second == 256) {
+            room = it->first;
+            fillers.erase(it);
+            break;
+        }
+    }
+    ASSERT_NE(room, nullptr);
+    qmem_heap_free_block(room, 256);
+    // Looking up a missing name walks the whole list, which gives the object a hashmap.
+    quoll_value_t missing = quoll_create_string((const uint8_t *)"missing");
+    quoll_release_value(quoll_get_property(obj, missing));
+    quoll_release_value(missing);
+    for (size_t size = 256; size >= 8; size /= 2) {
+        while (void *block = qmem_heap_alloc_block_null_on_error(size))
+            fillers.push_back({block, size});
+    }
+    // The new pair only fits once the collection has dropped the hashmap.
+    qmem_register_free_unused_memory_callback(ecma_free_unused_memory);
+    quoll_value_t name = quoll_create_string((const uint8_t *)"added");
+    quoll_value_t value = quoll_create_number(99);
+    quoll_value_t set = quoll_set_property(obj, name, value);
+    EXPECT_FALSE(quoll_value_is_error(set));
+    quoll_release_value(set);
+    for (auto &f : fillers) qmem_heap_free_block(f.first, f.second);
+    quoll_value_t got = quoll_get_property(obj, name);
+    EXPECT_EQ(quoll_get_number_value(got), 99);
+    quoll_release_value(got);
+    for (int i = 0; i < 40; i++) {
+        std::string key = "p" + std::to_string(i);
+        quoll_value_t k = quoll_create_string((const uint8_t *)key.c_str());
+        quoll_value_t v = quoll_get_property(obj, k);
+        EXPECT_EQ(quoll_get_number_value(v), i) << key;
+        quoll_release_value(v);
+        quoll_release_value(k);
+    }
+    quoll_release_value(name);
+    quoll_release_value(obj);
+}
+
+// Heap use returns to where it was once a script's objects are gone (the first run keeps the
+// script's literals in the literal storage).
+TEST_F(JsVmApiTest, ScriptsLeaveNoGarbage) {
+    const char *script = "(function () { var o = {a: [1, 2, {b: 'x' + 1.5}]}; o.self = o; "
+                         "try { throw new Error('e') } catch (e) {} "
+                         "for (var k in o) {} var f = function () { return o; }; "
+                         "return f.bind(null, 1)() === o; })()";
+    EXPECT_EQ(js_run(script), "true");
+    quoll_gc(0);
+    size_t before = js_heap_allocated();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(js_run(script), "true");
+        quoll_gc(0);
+        EXPECT_EQ(js_heap_allocated(), before);
+    }
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+// quoll-run: runs JavaScript files in one engine context, for tests and benchmarks.
+//
+//   quoll-run [--heap BYTES] FILE...
+//
+// The files run in order in one global environment; print(...) writes its arguments joined by a
+// space and a newline. An uncaught error prints "Uncaught <error as text>" on stderr and exits
+// 1; a fatal engine error prints its text and exits 3.
+#include "js/engine/ecma_op_function.h"
+#include "js/engine/ecma_value.h"
+#include "js/engine/quoll.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The heap an app's context gets.
+constexpr uint32_t kDefaultHeapSize = 262144;
+
+quoll_context_t *g_context = nullptr;
+
+// The UTF-8 text of a value's string conversion.
+std::string prv_text_of(quoll_value_t value) {
+    quoll_value_t str = quoll_value_to_string(value);
+    if (quoll_value_is_error(str)) {
+        quoll_release_value(str);
+        return "<unprintable>";
+    }
+    std::string text(quoll_get_utf8_string_size(str), '\0');
+    quoll_string_to_utf8_char_buffer(str, (uint8_t *)text.data(), (uint32_t)text.size());
+    quoll_release_value(str);
+    return text;
+}
+
+quoll_value_t prv_print(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
+                        const uint32_t count) {
+    std::string line;
+    for (uint32_t i = 0; i < count; i++) {
+        if (i > 0) line += ' ';
+        line += prv_text_of(args[i]);
+    }
+    line += '\n';
+    fwrite(line.data(), 1, line.size(), stdout);
+    return quoll_create_undefined();
+}
+
+bool prv_read_file(const char *path, std::string *out) {
+    FILE *file = fopen(path, "rb");
+    if (file == nullptr) return false;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), file)) > 0) out->append(buf, n);
+    bool ok = !ferror(file);
+    fclose(file);
+    return ok;
+}
+
+const char *prv_fatal_text(uint32_t code) {
+    switch (code) {
+    case ERR_OUT_OF_MEMORY:
+        return "out of memory";
+    case ERR_REF_COUNT_LIMIT:
+        return "reference count limit reached";
+    case ERR_DISABLED_BYTE_CODE:
+        return "disabled byte code";
+    case ERR_FAILED_INTERNAL_ASSERTION:
+        return "internal assertion failed";
+    default:
+        return "unknown fatal error";
+    }
+}
+
+int prv_usage(void) {
+    fprintf(stderr, "usage: quoll-run [--heap BYTES] FILE...\n");
+    return 2;
+}
+
+} // namespace
+
+quoll_context_t *quoll_port_get_current_context(void) {
+    return g_context;
+}
+
+void quoll_port_fatal(uint32_t code) {
+    fflush(stdout);
+    fprintf(stderr, "fatal engine error %u: %s\n", code, prv_fatal_text(code));
+    exit(3);
+}
+
+double quoll_port_get_current_time(void) {
+    return 0.0;
+}
+
+double quoll_port_get_local_time_zone_adjustment(double, bool) {
+    return 0.0;
+}
+
+void quoll_port_job_queue_not_empty(void) {}
+
+int main(int argc, char **argv) {
+    uint32_t heap_size = kDefaultHeapSize;
+    std::vector<const char *> files;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--heap") == 0) {
+            if (i + 1 >= argc) return prv_usage();
+            errno = 0;
+            char *end = nullptr;
+            unsigned long value = strtoul(argv[++i], &end, 10);
+            if (errno != 0 || end == argv[i] || *end != '\0' || value == 0 || value > 262144) {
+                fprintf(stderr, "quoll-run: the heap size must be 1 to 262144 bytes\n");
+                return 2;
+            }
+            heap_size = (uint32_t)value;
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.empty()) return prv_usage();
+
+    g_context = quoll_create_context(
+        heap_size, [](size_t size, void *) { return malloc(size); }, nullptr);
+    if (g_context == nullptr) {
+        fprintf(stderr, "quoll-run: no memory for the engine context\n");
+        return 3;
+    }
+    quoll_init(0);
+    quoll_value_t global = quoll_get_global_object();
+    quoll_value_t print = quoll_create_external_function(prv_print);
+    quoll_value_t name = quoll_create_string((const uint8_t *)"print");
+    quoll_release_value(quoll_set_property(global, name, print));
+    quoll_release_value(name);
+    quoll_release_value(print);
+    quoll_release_value(global);
+
+    int status = 0;
+    for (const char *path : files) {
+        std::string source;
+        if (!prv_read_file(path, &source)) {
+            fprintf(stderr, "quoll-run: cannot read %s\n", path);
+            status = 2;
+            break;
+        }
+        quoll_value_t func =
+            quoll_parse(nullptr, 0, (const uint8_t *)source.data(), source.size(), 0);
+        quoll_value_t result = func;
+        if (!quoll_value_is_error(func)) {
+            // Backtraces name the file the code came from.
+            const char *base = strrchr(path, '/');
+            base = base != nullptr ? base + 1 : path;
+            ecma_op_function_set_resource_name(ecma_get_object_from_value(func),
+                                               (const uint8_t *)base, (uint32_t)strlen(base));
+            result = quoll_run(func);
+            quoll_release_value(func);
+        }
+        if (quoll_value_is_error(result)) {
+            quoll_value_t error = quoll_get_value_from_error(result, true);
+            std::string text = prv_text_of(error);
+            quoll_release_value(error);
+            fflush(stdout);
+            fprintf(stderr, "Uncaught %s\n", text.c_str());
+            status = 1;
+            break;
+        }
+        quoll_release_value(result);
+    }
+    fflush(stdout);
+    quoll_cleanup();
+    free(g_context);
+    return status;
+}
