@@ -46,7 +46,10 @@ function(ov_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} ov_test_setup_guard GTest::gtest GTest::gmock
+  # The C++ runtime comes first: the test framework's uses of the standard library must bind to
+  # it, not to a copy that an archive of ours happens to carry (which would drag that archive's
+  # other needs, such as the JavaScript engine's port, into a program that has no use for them).
+  target_link_libraries(${name} PRIVATE stdc++ ${T_LIBS} ov_test_setup_guard GTest::gtest GTest::gmock
     GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
@@ -73,7 +76,7 @@ function(ov_bench name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  target_link_libraries(${name} PRIVATE stdc++ ${B_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
 
 # ov_subdirectories(<folders...>): adds each folder that already has a CMakeLists.txt, so a

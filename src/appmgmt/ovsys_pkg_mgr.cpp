@@ -681,7 +681,9 @@ void prv_remove_staging_leftovers() {
     while (struct dirent *item = readdir(folder)) {
         if (strncmp(item->d_name, kStagingFilePrefix, prefix) != 0) continue;
         char path[kOvVfsPathSize];
-        snprintf(path, sizeof path, "%s%s", kStagingFolder, item->d_name);
+        int n = snprintf(path, sizeof path, "%s%s", kStagingFolder, item->d_name);
+        // A name that does not fit is not one of ours: never remove a cut path.
+        if (n < 0 || (size_t)n >= sizeof path) continue;
         if (Ov_Vfs_Remove(path) != 0) OV_LOGE("Staging: %s cannot be removed", path);
     }
     closedir(folder);

@@ -310,16 +310,20 @@ int prv_launch(int argc, char **argv) {
     return 0;
 }
 
+// The sideloading policy word; false (and the FAIL printed) when it cannot be read.
+bool prv_read_sideload(uint16_t *flags) {
+    eOvStatus status = Ovsys_Appmgr_GetSideloadFlags(flags);
+    if (status == kov_ok) return true;
+    Ovsys_Mftest_Printf("Failed to read app manager config.\r\n");
+    Ovsys_Mftest_ReportFail((int16_t)status);
+    return false;
+}
+
 // The sideloading policy word: read, change one bit, write. A failed read stops the command so
 // that a word that was never read is not written back.
 int prv_set_sideload(const char *word, uint16_t bit, const char *expected) {
     uint16_t flags = 0;
-    eOvStatus status = Ovsys_Appmgr_GetSideloadFlags(&flags);
-    if (status != kov_ok) {
-        Ovsys_Mftest_Printf("Failed to read app manager config.\r\n");
-        Ovsys_Mftest_ReportFail((int16_t)status);
-        return 0;
-    }
+    if (!prv_read_sideload(&flags)) return 0;
     if (strcasecmp(word, "enable") == 0) {
         flags |= bit;
     } else if (strcasecmp(word, "disable") == 0) {
@@ -329,7 +333,7 @@ int prv_set_sideload(const char *word, uint16_t bit, const char *expected) {
         Ovsys_Mftest_ReportFail(1);
         return 0;
     }
-    status = Ovsys_Appmgr_SetSideloadFlags(flags);
+    eOvStatus status = Ovsys_Appmgr_SetSideloadFlags(flags);
     if (status != kov_ok) Ovsys_Mftest_Printf("Failed to write app manager config.\r\n");
     Ovsys_Mftest_ReportStatus(status);
     return 0;
@@ -346,12 +350,7 @@ int prv_set_sideload_aod(int, char **argv) {
 
 int prv_get_sideload(uint16_t bit, const char *enabled, const char *disabled) {
     uint16_t flags = 0;
-    eOvStatus status = Ovsys_Appmgr_GetSideloadFlags(&flags);
-    if (status != kov_ok) {
-        Ovsys_Mftest_Printf("Failed to read app manager config.\r\n");
-        Ovsys_Mftest_ReportFail((int16_t)status);
-        return 0;
-    }
+    if (!prv_read_sideload(&flags)) return 0;
     Ovsys_Mftest_Printf("%s\r\n", (flags & bit) ? enabled : disabled);
     Ovsys_Mftest_ReportPass();
     return 0;

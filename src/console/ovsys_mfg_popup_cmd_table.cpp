@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "appmgmt/ovpubdnt_app.h"
 #include "console/ovsys_mftest_data.h"
 #include "console/ovsys_mftest_tables.h"
 #include "gui/ov_gui_app_launcher.h"
+#include "gui/ovgui_popupmgr.h"
+#include "popups/ovgui_popups_debug.h"
 #include "vos/ov_vos_queue.h"
 
 namespace {
@@ -94,6 +97,70 @@ int prv_msg(int argc, char **argv) {
     return 0;
 }
 
+// Sends one debug request to the popup manager in the system app; 3 when it could not be sent.
+uint32_t prv_debug(uint32_t operation, uint8_t id, sPopupDebugAnswer *answer) {
+    sPopupDebugRequest request = {};
+    request.operation = operation;
+    request.id = id;
+    *answer = {};
+    eOvStatus sent =
+        Ovpubdnt_App_SendDebugCommand(kSystemAppId, kPopupDebugType, kPopupDebugSubtype, &request,
+                                      sizeof request, answer, sizeof *answer);
+    if (sent == kov_not_found) return 2;
+    return sent == kov_ok ? 0 : 3;
+}
+
+void prv_report_debug(uint32_t operation, uint8_t id) {
+    sPopupDebugAnswer answer;
+    uint32_t sent = prv_debug(operation, id, &answer);
+    if (sent != 0)
+        Ovsys_Mftest_ReportFail((int16_t)sent);
+    else
+        Ovsys_Mftest_ReportStatus((int32_t)answer.status);
+}
+
+int prv_show(int argc, char **argv) {
+    if (argc != 2) {
+        Ovsys_Mftest_ReportUsage("show <popup id>", 1);
+        return 0;
+    }
+    prv_report_debug(kPopupDebugShow, (uint8_t)atoi(argv[1]));
+    return 0;
+}
+
+int prv_hide(int argc, char **argv) {
+    if (argc != 2) {
+        Ovsys_Mftest_ReportUsage("hide <popup id>", 1);
+        return 0;
+    }
+    prv_report_debug(kPopupDebugHide, (uint8_t)atoi(argv[1]));
+    return 0;
+}
+
+int prv_clear(int, char **) {
+    prv_report_debug(kPopupDebugClear, 0);
+    return 0;
+}
+
+// One record per queued popup, top first: its position, name, state flags and priority.
+int prv_queue(int, char **) {
+    for (uint8_t position = 0; position < 5; position++) {
+        sPopupDebugAnswer answer;
+        uint32_t sent = prv_debug(kPopupDebugQueueEntry, position, &answer);
+        if (sent != 0) {
+            Ovsys_Mftest_ReportFail((int16_t)sent);
+            return 0;
+        }
+        if (answer.status != 0 || answer.descriptor == 0) continue;
+        const PopupDescriptor *descriptor = (const PopupDescriptor *)(uintptr_t)answer.descriptor;
+        Ovsys_MftestData_PrintRecord(4, "index", kOvMftestU8, position, "name", kOvMftestText,
+                                     descriptor->name, "flags", kOvMftestU16 | kOvMftestHex,
+                                     answer.flags, "priority", kOvMftestU8, answer.priority);
+    }
+    Ovsys_Mftest_ReportPass();
+    return 0;
+}
+
 int prv_unavailable(int, char **) {
     // The popup manager and its popup registry are not part of this build yet.
     Ovsys_Mftest_Printf("The popup manager is not available in this build\r\n");
@@ -104,13 +171,13 @@ int prv_unavailable(int, char **) {
 } // namespace
 
 const sOvMftestCmd ovsys_mfgPopupCmdTable[] = {
-    {"show", "\t\tShow a popup by index", prv_unavailable, 0x00},
+    {"show", "\t\tShow a popup by index", prv_show, 0x00},
     {"hammer", "\t\tShow a lot of popups", prv_unavailable, 0x00},
-    {"hide", "\t\thide a popup by index", prv_unavailable, 0x00},
+    {"hide", "\t\thide a popup by index", prv_hide, 0x00},
     {"shortcut", "\tTrigger a shortcut by index", prv_unavailable, 0x00},
     {"msg", "\t\tSend the PopupMgr a msg", prv_msg, 0x00},
-    {"queue", "\t\tDisplay the popup queue", prv_unavailable, 0x11},
-    {"clear", "\t\tClear popup queue (hide all popups)", prv_unavailable, 0x11},
+    {"queue", "\t\tDisplay the popup queue", prv_queue, 0x11},
+    {"clear", "\t\tClear popup queue (hide all popups)", prv_clear, 0x11},
     {"set_display", "\tOverride PopupMgr display state <0|1>", prv_unavailable, 0x22},
     {"set_lock", "\tOverride PopupMgr lock state <0|1>", prv_unavailable, 0x22},
     {"set_off_wrist", "\tOverride PopupMgr off-wrist state", prv_unavailable, 0x22},

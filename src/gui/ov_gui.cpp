@@ -11,6 +11,7 @@
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_gui_hooks.h"
 #include "gui/ov_wm.h"
+#include "gui/ovgui_popupmgr_host.h"
 #include "host/ov_service_sdl.h"
 #include "host/sim/ovsys_power_down.h"
 #include "toolkit/font/ov_gui_font_ft.h"
@@ -56,6 +57,7 @@ AppDescriptor prv_plain_system_app() {
 void prv_system_create(AppCommon *ctx) {
     Ov_Gui_Launcher_Start(ctx->queue);
     if (s_switcher_create) s_switcher_create(ctx);
+    Ovgui_Popupmgr_Host_Start(ctx);
 }
 
 void prv_system_app_main(void *) {
@@ -94,6 +96,8 @@ void prv_system_app_main(void *) {
         if (type == kov_msg_timer && Ov_Vos_TimeGetMs() - value > kLatencyThresholdMs)
             OV_ASSERT_REPORT(2, "Ov_Vos_TimeLe(latency, SYSAPP_MSG_LATENCY_THRESHOLD)");
         if (Ov_Gui_Launcher_ProcessEvent(type, subtype, ctx->messageBuffer, length) == kConsumed)
+            continue;
+        if (Ovgui_Popupmgr_Host_ProcessEvent(ctx, type, subtype, ctx->messageBuffer) == kConsumed)
             continue;
         Ov_Gui_App_ProcessEvent(ctx, type, subtype, ctx->messageBuffer);
         Ov_Vos_ThreadKeepAlive();

@@ -9,7 +9,9 @@
 #include "gui/ov_wm.h"
 #include "host/ov_service_key.h"
 #include "host/ov_service_sdl.h"
+#include "toolkit/event/dispatch_view_event.h"
 #include "toolkit/glue/gravu_instance.h"
+#include "toolkit/glue/gravu_open.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
@@ -31,6 +33,8 @@ constexpr uint64_t kHostCommandResume = 3;
 constexpr uint64_t kHostCommandReload = 5;
 constexpr int16_t kSettingLocale = 1;
 constexpr int16_t kViewDebugType = 59;
+// The toolkit event the views of an app receive when its window is hidden.
+constexpr int32_t kAppEventPause = 40;
 
 enum : int16_t {
     kNoticeCreated = 103,
@@ -127,6 +131,9 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
         return kConsumed;
     case kWmMsgHidden:
         OV_LOGD("App informed of window pause");
+        if (!ctx->paused && get_view_list(ctx->instance))
+            dispatch_pointer_event(get_view_list(ctx->instance),
+                                   Ov_Gui_Glue_GetTimeMs(ctx->instance), kAppEventPause, 0, 0, 0);
         prv_call(d->onPause, ctx);
         ctx->paused = 1;
         return kConsumed;
@@ -300,6 +307,8 @@ uint32_t Ov_Gui_App_HandleMessage(AppCommon *ctx, int16_t type, int16_t subtype,
         uint16_t setting = 0;
         memcpy(&setting, payload, sizeof setting);
         if (setting == kSettingLocale) {
+            appCommon_InitLang(ctx, (const AppLangInfo *)d->lang, &ctx->langTableCapacity,
+                               &ctx->langTable);
             prv_call(d->onLocaleChanged, ctx);
             Ov_Gui_Glue_SendSystemCommand(ctx->instance, kHostCommandReload);
             handled = true;
@@ -312,6 +321,9 @@ uint32_t Ov_Gui_App_HandleMessage(AppCommon *ctx, int16_t type, int16_t subtype,
         if (result != kConsumed && type != kov_msg_launcher)
             result = prv_call_message_hook(ctx, type, subtype, payload);
     }
+    // A hidden app draws no frames, so its closing views end now rather than after their
+    // unload animations.
+    if (ctx->paused && get_event_loop(ctx->instance)) finish_closing_views(ctx->instance);
     return result;
 }
 
@@ -327,7 +339,8 @@ uint32_t Ov_Gui_App_ProcessEvent(AppCommon *ctx, int16_t type, int16_t subtype,
 AppCommon *OnCreate(const AppDescriptor *descriptor, uint8_t unmanaged) {
     AppCommon *ctx = appCommon_InitContext(descriptor);
     ctx->unmanaged = unmanaged;
-    set_instance_flag(ctx->instance, 12, true);
+    Ov_Gui_App_EnableToolkitOption12(ctx);
+    if (descriptor->mainViewPath) Ov_Gui_App_CreateBaseView(ctx);
     // The key service serves one client, the app in front: the system app, which has no use
     // for desktop keys while it hosts no switcher view, leaves it to the apps.
     if (!unmanaged) OV_ASSERT_FATAL(Ov_ServiceKey_RegisterClient(ctx->queue) == kov_ok);
@@ -342,9 +355,9 @@ AppCommon *OnCreate(const AppDescriptor *descriptor, uint8_t unmanaged) {
     Ov_ServiceSdl_SetSnapshotContext(ctx->instance);
     Ov_WM_SetWindowActive(ctx->window, false);
     prv_call(descriptor->onCreate, ctx);
-    // A native app (no view paths) draws through the glue callbacks its create hook set; views
-    // from markup come with the toolkit's view loading.
+    // A native app (no view paths) draws through the glue callbacks its create hook set.
     bool loaded = descriptor->mainViewPath == nullptr;
+    if (!loaded) loaded = Ov_Gui_App_OpenViews(ctx) == kov_ok;
     if (loaded) {
         // As after the toolkit's first frame: the next touch down is a press.
         ctx->lattix.pointer_released = 1;
@@ -424,6 +437,22 @@ uint32_t Ov_Gui_App_ExitWithReason(AppCommon *ctx, uint32_t reason) {
 uint32_t Ov_Gui_App_StartWindowSlide(AppCommon *ctx, uint32_t duration_ms) {
     if (!ctx) return kov_invalid_param;
     return Ov_WM_StartWindowSlide(ctx->window, duration_ms);
+}
+
+uint32_t Ov_Gui_App_CallMessageHook(AppCommon *ctx, int16_t type, int16_t subtype,
+                                    const void *payload) {
+    return ctx ? prv_call_message_hook(ctx, type, subtype, payload) : kNotConsumed;
+}
+
+uint32_t Ov_Gui_App_CallSystemHook(AppCommon *ctx, int16_t type, int16_t subtype,
+                                   const void *payload) {
+    return ctx ? prv_call_system_hook(ctx, type, subtype, payload) : kNotConsumed;
+}
+
+uint32_t Ov_Gui_App_EnableToolkitOption12(AppCommon *ctx) {
+    if (!ctx || !ctx->instance) return kov_invalid_param;
+    set_instance_flag(ctx->instance, 12, true);
+    return kov_ok;
 }
 
 uint32_t Ov_Gui_App_NotifyCreated(int32_t window, uint32_t queue) {

@@ -32,6 +32,14 @@ void Ov_Gui_App_SetInputEnabled(AppCommon *context, bool on);
 uint32_t Ov_Gui_App_Exit(AppCommon *context);
 uint32_t Ov_Gui_App_ExitWithReason(AppCommon *context, uint32_t reason);
 uint32_t Ov_Gui_App_StartWindowSlide(AppCommon *context, uint32_t duration_ms);
+// The descriptor's message hooks: 8 consumed, 12 not (also when the hook is missing); the system
+// hook hands toolkit glue messages (type 59) to the toolkit instead.
+uint32_t Ov_Gui_App_CallMessageHook(AppCommon *context, int16_t type, int16_t subtype,
+                                    const void *payload);
+uint32_t Ov_Gui_App_CallSystemHook(AppCommon *context, int16_t type, int16_t subtype,
+                                   const void *payload);
+// Sets option flag 12 of the app's toolkit instance; 1 for a bad context.
+uint32_t Ov_Gui_App_EnableToolkitOption12(AppCommon *context);
 
 // Notifications to the launcher (type 12 on the system app's queue): 0, or 4 when the post fails.
 uint32_t Ov_Gui_App_NotifyCreated(int32_t window, uint32_t queue);

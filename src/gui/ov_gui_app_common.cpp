@@ -5,8 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gui/ov_gui_hooks.h"
+#include "host/ov_service_sdl.h"
+#include "toolkit/cache/gravu_cache.h"
+#include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/glue/gravu_instance.h"
+#include "toolkit/glue/gravu_open.h"
 #include "toolkit/glue/ov_gui_glue.h"
+#include "toolkit/i18n/uifwk_i18n.h"
+#include "toolkit/svgml/create_view.h"
+#include "toolkit/svgml/find_element_in_subtree.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"
@@ -21,6 +29,15 @@ constexpr uint64_t kMaxPayload = 48;
 constexpr int16_t kMinQueueDepth = 15;
 constexpr uint32_t kSettingsSystemStore = 1;
 constexpr uint32_t kNotFound = 14;
+constexpr uint32_t kAssertType = 14;
+constexpr int32_t kScreen = 300;
+constexpr uint32_t kViewClosing = 0x40;
+
+void prv_free_lang(uint64_t *out_capacity, uint8_t **out_table) {
+    free(*out_table);
+    *out_table = nullptr;
+    *out_capacity = 0;
+}
 
 } // namespace
 
@@ -71,6 +88,8 @@ AppCommon *appCommon_InitContext(const AppDescriptor *descriptor) {
     ctx->settingsHandle =
         hooks && hooks->settings_open ? hooks->settings_open(kSettingsSystemStore, ctx->queue) : 0;
     if (ctx->settingsHandle < 1) OV_ASSERT_REPORT(2, "OV_HANDLE_IS_VALID(priv->settings_h)");
+    appCommon_InitLang(ctx, (const AppLangInfo *)descriptor->lang, &ctx->langTableCapacity,
+                       &ctx->langTable);
     ctx->lifeState = kAppLifeCreated;
     return ctx;
 }
@@ -90,6 +109,7 @@ void Ov_Gui_App_ReleaseContext(AppCommon *ctx) {
     }
     if (ctx->queue) Ov_Vos_MsgQueueDelete(ctx->queue);
     free(ctx->messageBuffer);
+    free(ctx->langTable);
     for (AppMember &m : ctx->members) free(m.data);
     free(ctx->guiHeap);
     free(ctx);
@@ -148,13 +168,110 @@ GravuInstance *Ov_Gui_App_GetLattixContext(void *app_context) {
     return app_context ? ((AppCommon *)app_context)->instance : nullptr;
 }
 
-uint32_t appCommon_FindElementById(void *app_context, const char *element_id, const char *,
-                                   svgml **out_view, int32_t *out_element) {
+uint32_t appCommon_FindElementById(void *app_context, const char *element_id,
+                                   const char *ancestor_id, svgml **out_view,
+                                   int32_t *out_element) {
     if (!app_context || !element_id || !out_view || !out_element) return kov_invalid_param;
-    // Views come with the toolkit's view loading; until an app has one there is nothing to find.
-    svgml *views = get_view_list(((AppCommon *)app_context)->instance);
-    if (!views) return kNotFound;
-    return kNotFound;
+    svgml *view = get_view_list(((AppCommon *)app_context)->instance);
+    if (!view) return kNotFound;
+    view = top_view(view);
+    while (view && (view->state & kViewClosing)) view = view->below;
+    if (!view) return kNotFound;
+    int32_t start = 0;
+    if (ancestor_id) {
+        start = find_element_in_subtree(view, 0, 0, kFindWithStart, 0, ancestor_id);
+        if (start < 0) return kNotFound;
+    }
+    int32_t element = find_element_in_subtree(view, start, 0, kFindWithStart, 0, element_id);
+    if (element < 0) return kNotFound;
+    *out_view = view;
+    *out_element = element;
+    return kov_ok;
+}
+
+svgml *Ov_Gui_App_CreateBaseView(AppCommon *ctx) {
+    OV_ASSERT_FATAL(ctx && ctx->instance);
+    OV_ASSERT_FATAL(create_event_loop(ctx->instance) == 0);
+    OV_ASSERT_FATAL(create_cache(ctx->instance) != nullptr);
+    ctx->baseView = create_view(ctx->instance, "placeholder", kScreen, kScreen, 0, nullptr, nullptr,
+                                nullptr, nullptr, nullptr);
+    OV_ASSERT_FATAL(ctx->baseView != nullptr);
+    return ctx->baseView;
+}
+
+uint32_t Ov_Gui_App_OpenViews(AppCommon *ctx) {
+    OV_ASSERT_FATAL(ctx && ctx->baseView);
+    const AppDescriptor *d = ctx->descriptor;
+    char name[10];
+    snprintf(name, sizeof name, "app%x", (unsigned)ctx->processId);
+    svgml *base = ctx->baseView;
+    // The toolkit takes the base view over (it frees it).
+    ctx->baseView = nullptr;
+    Ov_ServiceSdl_AcquireGl();
+    int status = gravuOpen(base, name, kScreen, kScreen, kSvgmlNone, 0, 0, ctx,
+                           (GravuViewEventCallback)d->viewEventHandler,
+                           (GravuViewEventCallback)d->scriptEventHandler, nullptr,
+                           d->widgetDefinitionsPath, d->mainViewPath, nullptr);
+    Ov_ServiceSdl_ReleaseGl();
+    svgml *views = get_view_list(ctx->instance);
+    // The definitions are the bottom view; the main view lies above them.
+    if (status == 0 && views && views->above) return kov_ok;
+    return status ? (uint32_t)status : kNotFound;
+}
+
+uint32_t Ov_Gui_RegisterWidgetEventHandler(AppCommon *ctx,
+                                           int (*register_function)(GravuInstance *instance)) {
+    OV_ASSERT_FATAL(register_function != nullptr);
+    int rc = register_function(ctx ? ctx->instance : nullptr);
+    if (rc != 0) OV_ASSERT_REPORT(kAssertType, "!rc");
+    return (uint32_t)rc;
+}
+
+void appCommon_InitLang(AppCommon *ctx, const AppLangInfo *lang, uint64_t *out_capacity,
+                        uint8_t **out_table) {
+    if (!ctx || !lang || !lang->entries || lang->count == 0 || !out_capacity || !out_table) return;
+    const sOvGuiHooks *hooks = Ov_Gui_GetHooks();
+    int32_t row =
+        hooks && hooks->lang_find_entry
+            ? hooks->lang_find_entry((uint32_t)lang->count, lang->entries, &ctx->localeCode)
+            : -1;
+    const AppLangEntry &entry = lang->entries[row >= 0 ? row : 0];
+    if (entry.tableSize > lang->bufferSize || !entry.path) {
+        OV_ASSERT_REPORT(kAssertType, "false");
+        return;
+    }
+    FILE *file = Ov_Gui_Glue_FileOpen(ctx->instance, entry.path, "rb");
+    if (!file) return;
+    if (!*out_table && lang->bufferSize) {
+        *out_table = (uint8_t *)malloc(lang->bufferSize);
+        if (!*out_table) {
+            OV_ASSERT_REPORT(kAssertType, "false");
+            Ov_Gui_Glue_FileClose(ctx->instance, file);
+            return;
+        }
+        *out_capacity = lang->bufferSize;
+    }
+    size_t read = *out_table ? Ov_Gui_Glue_FileRead(ctx->instance, *out_table, 1,
+                                                    (size_t)entry.tableSize, file)
+                             : 0;
+    Ov_Gui_Glue_FileClose(ctx->instance, file);
+    bool complete = *out_table && read == entry.tableSize && entry.tableSize > 0;
+    bool valid = complete && hooks && hooks->lang_check_table &&
+                 hooks->lang_check_table(*out_table, (uint32_t)entry.tableSize) == 0;
+    if (valid) return;
+    OV_ASSERT_REPORT(kAssertType, "false");
+    prv_free_lang(out_capacity, out_table);
+}
+
+const char *Ov_Gui_App_GetViewText(svgml *view, uint32_t text_id) {
+    if (!view) return nullptr;
+    AppCommon *ctx = (AppCommon *)get_client_data(view->instance);
+    if (!ctx) return "NO SVGML";
+    const char *text =
+        ctx->langTable
+            ? Uifwk_I18n_GetLocaleString((const Uifwk_I18n_Table *)ctx->langTable, text_id)
+            : nullptr;
+    return text ? text : "NO TRANS";
 }
 
 int32_t Ov_Gui_App_GetSettingsHandle(AppCommon *ctx) {

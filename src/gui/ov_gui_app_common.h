@@ -10,6 +10,24 @@ struct GravuInstance;
 struct svgml;
 struct AppCommon;
 
+// One translation table of an app: its locale ("en_US" or "en-us": language letters 0-1, region
+// letters 3-4, in any case), its size in bytes and its file; a row without size or path does not
+// count.
+struct AppLangEntry {
+    const char *locale;
+    uint64_t tableSize;
+    const char *path;
+};
+
+// An app's translation tables (a 32-byte record): the largest table it accepts, a field the
+// framework ignores and the rows.
+struct AppLangInfo {
+    uint64_t bufferSize;
+    uint64_t reserved;
+    uint64_t count;
+    const AppLangEntry *entries;
+};
+
 // The static description an app hands to the framework.
 struct AppDescriptor {
     const char *mainViewPath; // none: a native app that draws through the toolkit glue itself
@@ -28,7 +46,7 @@ struct AppDescriptor {
     uint32_t (*onSystemMessage)(AppCommon *context, int16_t type, int16_t subtype,
                                 const void *payload);
     void (*onLocaleChanged)(AppCommon *context);
-    const void *lang;
+    const void *lang; // an AppLangInfo, or none: no translations
     uint64_t privateDataSize;
     uint64_t maxPayload;              // below 33: 32; above 48 fatal
     uint64_t contextSize;             // 0: 0x1D800 bytes
@@ -61,6 +79,8 @@ struct AppCommon {
     sOvGuiLattixCtx lattix;
     GravuInstance *instance; // the app's toolkit instance
     uint32_t localeCode;
+    uint8_t *langTable; // the loaded translation table, or none
+    uint64_t langTableCapacity;
     int32_t window;
     uint32_t queue;
     uint32_t processId;
@@ -78,6 +98,7 @@ struct AppCommon {
     int32_t settingsHandle;
     void *guiHeap;
     uint64_t blockSize;
+    svgml *baseView; // the empty view the toolkit opens on; gone once it opened
 };
 
 // ---- context (app thread)
@@ -102,3 +123,21 @@ uint32_t appCommon_FindElementById(void *app_context, const char *element_id,
                                    const char *ancestor_id, svgml **out_view, int32_t *out_element);
 // The app's settings-manager client handle (the system settings, subscribed with the app queue).
 int32_t Ov_Gui_App_GetSettingsHandle(AppCommon *context);
+
+// Prepares the toolkit instance for its views: its event loop, its asset cache and an empty base
+// view, which it answers (also kept as baseView); each failure is fatal.
+svgml *Ov_Gui_App_CreateBaseView(AppCommon *context);
+// Opens the toolkit on the base view with the descriptor's definitions and main view, under the
+// GL lock: 0 when a view lies above the definitions now, else the toolkit's error (or 14).
+uint32_t Ov_Gui_App_OpenViews(AppCommon *context);
+// Calls the function with the app's toolkit instance (the app's widget types and handlers); a
+// non-zero result is reported and answered. A missing function is fatal.
+uint32_t Ov_Gui_RegisterWidgetEventHandler(AppCommon *context,
+                                           int (*register_function)(GravuInstance *instance));
+// Loads (or reloads into the existing buffer) the translation table of the current locale; on
+// failure both outputs are cleared and the app has no translations.
+void appCommon_InitLang(AppCommon *context, const AppLangInfo *lang, uint64_t *out_capacity,
+                        uint8_t **out_table);
+// The translated text of an id from the table of the app owning the view: "NO SVGML" for a view
+// of no app, "NO TRANS" for an id the table lacks; none for no view.
+const char *Ov_Gui_App_GetViewText(svgml *view, uint32_t text_id);

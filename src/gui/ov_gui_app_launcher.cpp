@@ -286,7 +286,6 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
             s_l.pending.inUse = 1;
             return kPending;
         }
-        bool start_process = true;
         if (r.inUse && r.appId == app) {
             switch (r.state) {
             case kLauncherCreating:
@@ -342,7 +341,6 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
             s_l.firstFrameDrawn = false;
             s_l.appTimeout = 0;
         }
-        (void)start_process;
         r.mode = mode;
         r.animation = animation;
         if (source != kSourceApp) {

@@ -6,6 +6,8 @@
 
 #include "vos/ov_status.h"
 
+struct AppLangEntry;
+
 struct sOvGuiHooks {
     // display and idle services: user activity, touches while the display sleeps, buttons
     void (*display_user_touched)();
@@ -27,6 +29,10 @@ struct sOvGuiHooks {
     uint32_t (*startup_app)(bool *out_is_clock_face);
     // the app debug channel's recording
     void (*record_event)(uint8_t kind, uint8_t sub_kind, const void *data, uint32_t length);
+    // the app support library: the row of an app's translation tables for the current locale
+    // (-1 for none, the locale's code stored) and the check of a loaded table (0 valid)
+    int32_t (*lang_find_entry)(uint32_t count, const AppLangEntry *entries, uint32_t *out_code);
+    uint32_t (*lang_check_table)(const uint8_t *table, uint32_t size);
 };
 
 // The table must outlive its use; null clears it.

@@ -132,6 +132,12 @@ uint32_t Ov_WM_IsWindowClipped(int32_t window, bool *out_clipped);
 uint32_t Ov_WM_IsWindowOnScreen(int32_t window, bool *out_on_screen);
 // The desktop is painted from the image surface while one is set; nothing is invalidated.
 uint32_t Ov_WM_SetDesktopImage(uint32_t surface, uint8_t alpha);
+// Asks for a snapshot of a window (0: the screen) into a surface at the next normal frame; not
+// on the GUI thread. 18 while the display is off or going off or a snapshot is pending, 1 for
+// no surface. With a requester window it returns at once and the window gets message 19
+// {u32 window, u32 surface, u8 success}; without one it waits for the snapshot. No surface
+// resolves on this system, so every snapshot ends without success.
+uint32_t Ov_WM_RequestSnapshot(int32_t window, uint32_t surface, int32_t requester);
 uint32_t Ov_WM_ClearDesktopImage();
 uint32_t Ov_WM_SetInputReady(bool on);
 // Runs a 2-D command queue for the window being painted (7 for any other window).

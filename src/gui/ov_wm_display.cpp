@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint32_t kTransitionWaitMs = 30000;
 constexpr eOvStatus kAlreadyThere = (eOvStatus)15;
-constexpr uint32_t kSlideStepMs = 25;
 constexpr uint8_t kPeriodKind25Ms = 9;
 
 enum eTarget { kTargetOff, kTargetOn, kTargetAod };
@@ -254,7 +253,6 @@ uint32_t Ov_WM_StartWindowSlide(int32_t window, uint32_t duration_ms) {
         }
     }
     WM_Unlock();
-    (void)kSlideStepMs;
     return status;
 }
 

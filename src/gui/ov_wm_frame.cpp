@@ -10,12 +10,15 @@
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_queue.h"
+#include "vos/ov_vos_thread.h"
 #include "vos/ov_vos_time.h"
 
 namespace {
 
 constexpr uint32_t kAssertType = 14;
 constexpr uint32_t kDesktopFill = 255; // opaque black in the engine's 0xRRGGBBAA colours
+constexpr uint32_t kDesktopImageAlphaMode = 1;
+constexpr int32_t kSnapshotWaitMs = 30000;
 
 bool prv_drawable(const WM_Window *w) {
     const WM_FrameCopy &f = w->frame;
@@ -37,7 +40,22 @@ void prv_paint_desktop(const WM_Message *message) {
     WM_Rect area;
     memcpy(&area, message->payload, sizeof area);
     OvGfxRect rect = {area.x, area.y, (int16_t)area.w, (int16_t)area.h};
-    Ov_GFX_FillRectCommand(queue, kDesktopFill, &rect, &rect, 0);
+    if (g_wm.desktopImage) {
+        // The image blended over the whole screen with its own alpha.
+        uint8_t blend[kOvGfxBlitSize] = {};
+        const uint32_t kind = 1, mode = kDesktopImageAlphaMode, constant = 5;
+        const WM_Rect screen = {0, 0, 300, 300};
+        memcpy(blend, &kind, 4);
+        memcpy(blend + 4, &screen, sizeof screen);
+        memcpy(blend + 12, &screen, sizeof screen);
+        memcpy(blend + 20, &g_wm.desktopImage, 4);
+        memcpy(blend + 32, &mode, 4);
+        blend[36] = g_wm.desktopImageAlpha;
+        memcpy(blend + 40, &constant, 4);
+        OV_ASSERT_FATAL(Ov_GfxAccel_CmdQueueAppend(queue, blend, 1, sizeof blend) >= 0);
+    } else {
+        Ov_GFX_FillRectCommand(queue, kDesktopFill, &rect, &rect, 0);
+    }
     Ov_GfxAccel_Execute(queue, (int32_t)g_wm.paintTarget, &rect, nullptr);
     Ov_GfxAccel_CmdQueueDelete(queue);
 }
@@ -176,6 +194,36 @@ void WM_UpdateFrameCopy() {
     g_wm.treeChanged = false;
 }
 
+namespace {
+
+// At the start and the end of every normal frame, under the WM lock: the pending snapshot is
+// taken. Its surface must resolve in the graphics-surface table, which this system (with no
+// graphics accelerator) never fills, so the snapshot fails and the requester hears so.
+void prv_take_snapshot_if_requested() {
+    if (!g_wm.snapshotPending) return;
+    g_wm.snapshotPending = false;
+    bool success = false;
+    if (g_wm.snapshotRequester) {
+        WM_Message done = {};
+        done.type = kWmMsgSnapshotDone;
+        done.target = g_wm.snapshotRequester;
+        done.source = g_wm.desktop->handle;
+        uint32_t words[2] = {(uint32_t)g_wm.snapshotWindow, g_wm.snapshotSurface};
+        memcpy(done.payload, words, sizeof words);
+        done.payload[sizeof words] = success ? 1 : 0;
+        if (Ov_WM_SendMessage(&done) != kov_ok)
+            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "TakeSnapshotIfRequested",
+                       "status == kov_ok");
+    } else {
+        Ov_Vos_FlagsSet(&g_wm_flags, kWmFlagsSnapshotDone, kOvVosFlagsOr);
+    }
+    g_wm.snapshotWindow = 0;
+    g_wm.snapshotSurface = 0;
+    g_wm.snapshotRequester = 0;
+}
+
+} // namespace
+
 WM_Rect Ov_WM_DrawFrame(int32_t root_handle, uint32_t target, bool full, bool clear) {
     OV_ASSERT_FATAL(g_wm.desktop != nullptr);
     WM_Rect empty = {0, 0, 0, 0};
@@ -189,6 +237,7 @@ WM_Rect Ov_WM_DrawFrame(int32_t root_handle, uint32_t target, bool full, bool cl
         return empty;
     }
     if (normal) {
+        prv_take_snapshot_if_requested();
         OV_ASSERT_LOG(kAssertType, WM_ProcessDelayedOps() == kov_ok);
         WM_ProcessTouchGroup();
         WM_ProcessButtons();
@@ -275,6 +324,7 @@ WM_Rect Ov_WM_DrawFrame(int32_t root_handle, uint32_t target, bool full, bool cl
         WM_Lock();
         WM_ProcessTouchGroup();
         WM_ProcessButtons();
+        prv_take_snapshot_if_requested();
         WM_Unlock();
         Ov_Vos_FlagsSet(&g_wm_flags, kWmFlagsFrameDone, kOvVosFlagsOr);
     }
@@ -288,7 +338,7 @@ uint32_t WM_RequestRedraw(bool wake) {
         WM_Unlock();
         return kov_ok;
     }
-    bool work = g_wm.removalPending || WM_TransitionPending();
+    bool work = g_wm.removalPending || WM_TransitionPending() || g_wm.snapshotPending;
     bool drawable = g_wm.dirtyCount > 0 && g_wm.gate != 1;
     if (!work) work = WM_DisplayIsOnOrAod() && drawable;
     int32_t free_entries = 0, unused = 0;
@@ -377,5 +427,31 @@ uint32_t Ov_WM_GateSystemDraws(bool on) {
     }
     WM_Unlock();
     if (before == 1) WM_RequestRedraw(false);
+    return kov_ok;
+}
+
+uint32_t Ov_WM_RequestSnapshot(int32_t window, uint32_t surface, int32_t requester) {
+    OV_ASSERT_FATAL(Ov_Vos_ThreadGetCurrent() != g_wm.guiThread);
+    uint32_t flags = 0;
+    Ov_Vos_FlagsWait(&g_wm_flags, 0xFFFFFFFFu, &flags, 0, 0, 0);
+    WM_Lock();
+    if ((flags & kWmFlagsDisplayOff) || g_wm.offRequested || g_wm.snapshotPending) {
+        WM_Unlock();
+        return kov_not_ready;
+    }
+    if (surface == 0) {
+        WM_Unlock();
+        return kov_invalid_param;
+    }
+    g_wm.snapshotWindow = window;
+    g_wm.snapshotSurface = surface;
+    g_wm.snapshotRequester = requester;
+    g_wm.snapshotPending = true;
+    WM_Unlock();
+    WM_RequestRedraw(false);
+    if (requester) return kov_ok;
+    if (Ov_Vos_FlagsWait(&g_wm_flags, kWmFlagsSnapshotDone, &flags, 1, 1, kSnapshotWaitMs) !=
+        kov_ok)
+        OV_Assert_Fatal(__FILE__, __LINE__, "Ov_WM_RequestSnapshot", "time-out", 0);
     return kov_ok;
 }

@@ -142,6 +142,11 @@ struct WM_Context {
     // the desktop painted from an image surface instead of its fill while above 0
     uint32_t desktopImage;
     uint8_t desktopImageAlpha;
+    // a screen snapshot asked for and not yet taken (under "WM")
+    bool snapshotPending;
+    int32_t snapshotWindow;
+    uint32_t snapshotSurface;
+    int32_t snapshotRequester;
 };
 
 extern WM_Context g_wm;

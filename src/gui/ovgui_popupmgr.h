@@ -137,8 +137,8 @@ int32_t Ovgui_Popupmgr_GetHostWindow(PopupContext *context);
 void Ovgui_Popupmgr_UpdateViews();
 uint32_t Ovgui_Popupmgr_DumpViews();
 // The view event callback of every popup view; the popup context is the document's client data.
-int PopupViewEventCallback(svgml *view, int32_t source, int32_t target, int64_t time,
-                           int32_t event, intptr_t a1, intptr_t a2, intptr_t a3);
+int PopupViewEventCallback(svgml *view, int32_t source, int32_t target, int64_t time, int32_t event,
+                           intptr_t a1, intptr_t a2, intptr_t a3);
 
 // ---- notices
 uint32_t Ovgui_Popupmgr_SendNotice(const PopupDescriptor *descriptor, uint32_t type,
@@ -151,8 +151,8 @@ uint32_t Ovgui_Popupmgr_ApplyActions(PopupContext *context, uint32_t mask);
 uint32_t Ovgui_Popupmgr_SetActionFlags(PopupContext *context, uint32_t mask);
 uint32_t Ovgui_Popupmgr_RequestDiscard(PopupContext *context);
 uint32_t Ovgui_Popupmgr_ActionWithPriority(uint32_t mask, uint32_t priority);
-uint32_t Ovgui_Popupmgr_SetPopupFocus(PopupContext *context, uint32_t notice_ms,
-                                      uint32_t priority, bool take);
+uint32_t Ovgui_Popupmgr_SetPopupFocus(PopupContext *context, uint32_t notice_ms, uint32_t priority,
+                                      bool take);
 uint32_t Ovgui_Popupmgr_SetDismissTimeout(PopupContext *context, uint32_t ms);
 uint32_t Ovgui_Popupmgr_SetTimerNotice(PopupContext *context, uint32_t ms);
 uint32_t Ovgui_Popupmgr_GetDismissTimeRemaining(PopupContext *context);

@@ -87,7 +87,13 @@ uint32_t Pm_Now();
 uint32_t Pm_Deadline(uint32_t ms);
 bool Pm_TimeReached(uint32_t deadline, uint32_t now);
 void Pm_Rearm(uint32_t deadline);
+// Freezes a running auto-dismiss deadline of a context that stops being shown (dismissAt
+// becomes the remaining ms): false when the deadline has passed and the popup is to go.
+bool Pm_FreezeDismiss(PopupContext *context);
 const sOvguiPopupsHooks *Pm_Hooks();
+// The registry's descriptor of an id (none without one) and the id of a descriptor (0).
+const PopupDescriptor *Pm_PopupById(uint32_t id);
+uint32_t Pm_PopupId(const PopupDescriptor *descriptor);
 const char *Pm_Name(const PopupContext *context);
 int Pm_PositionOf(const PopupContext *context);
 // The first context, positions 0 to 4 and then preparing, neither held nor suppressed.
@@ -121,6 +127,9 @@ void Pm_UnloadView(svgml *view, uint32_t type);
 void Pm_DeleteView(svgml *view);
 void Pm_SetupPreloadedPopup(PopupContext *context);
 bool Pm_IsViewVisible(svgml *view, bool check_display, bool use_rect);
+// The area of a view's svg or use root, resolved against its document and clipped to it: false
+// for a view without such a root.
+bool Pm_ViewArea(svgml *view, int32_t *x, int32_t *y, int32_t *w, int32_t *h);
 void Pm_ActivatePopup();
 void Pm_DeactivatePopup();
 void Pm_SignalView(svgml *view, int32_t signal);

@@ -1,4 +1,9 @@
-// The simulator program.
+// The simulator program: JavaScript apps run in the app threads.
 #include "host/ov_app_entry.h"
+#include "host/ovsys_process_mgr.h"
+#include "js/runtime/runjs_app.h"
 
-int main(int argc, char **argv) { return Ov_AppEntry_Main(argc, argv); }
+int main(int argc, char **argv) {
+    Ovsys_ProcessMgr_SetAppRunner(runjs_app_main);
+    return Ov_AppEntry_Main(argc, argv);
+}

@@ -34,6 +34,7 @@
 #include "host/sim/ov_sim_hooks.h"
 #include "host/sim/ov_sim_app_comm.h"
 #include "js/runtime/ovsys_js_repl.h"
+#include "popups/ovgui_popups_product.h"
 #include "services/ov_alarm_mgr.h"
 #include "services/ov_alarms.h"
 #include "services/ov_i18n.h"
@@ -47,6 +48,7 @@
 #include "services/ovsys_exercise_history.h"
 #include "services/ovsys_goals.h"
 #include "services/ovsys_notification.h"
+#include "sysapps/lib/ov_apps_lib_locale.h"
 #include "sysapps/switcher.h"
 #include "sysapps/switcher.h"
 #include "toolkit/glue/ov_gui_glue.h"
@@ -166,7 +168,8 @@ void prv_dispatch_service_message(int16_t type, int16_t subtype, uint32_t value,
 void prv_service_thread(void *) {
     Ov_AlarmMgr_Init(0, s_service_queue);
     Ov_ServiceButton_Init(Ov_Vos_ProcessGetCurrentId(), s_service_queue);
-    Ov_ServiceButton_RegisterHook([](WM_ButtonCode code) { return (eOvStatus)WM_ButtonCallback(code); });
+    Ov_ServiceButton_RegisterHook(
+        [](WM_ButtonCode code) { return (eOvStatus)WM_ButtonCallback(code); });
     Ovsys_AppIdle_Init(s_service_queue);
     for (;;) {
         int16_t type = 0, subtype = 0;
@@ -310,11 +313,13 @@ const sOvGuiHooks s_gui_hooks = {
         return Ovpub_DeveloperBridge_GetState(&state) == kov_ok && state == kOvDevBridgeInitialized;
     },
     [](const char *text) {
-        OvDevBridgeConsoleMessage message = {1, nullptr, 0, 0, kOvDevBridgeConsoleError,
-                                             const_cast<char *>(text)};
+        OvDevBridgeConsoleMessage message = {
+            1, nullptr, 0, 0, kOvDevBridgeConsoleError, const_cast<char *>(text)};
         Ovpub_DeveloperBridge_SendConsoleMessage(&message);
     },
-    [](uint32_t app_id) { Ovpub_DeveloperBridge_SendAppLifecycle((int32_t)app_id, kOvDevBridgeAppClosed); },
+    [](uint32_t app_id) {
+        Ovpub_DeveloperBridge_SendAppLifecycle((int32_t)app_id, kOvDevBridgeAppClosed);
+    },
     [](uint32_t app_id) {
         uint8_t js = 0;
         return Ovsys_Appmgr_IsJsApp(app_id, &js) == kov_ok && js != 0;
@@ -329,13 +334,30 @@ const sOvGuiHooks s_gui_hooks = {
         return (uint32_t)Ovsys_Appmgr_GetLocalIdByUuid(&uuid, out_app_id);
     },
     [](bool *out_is_clock_face) {
-        const OvBuiltinAppRow *row = Ovsys_Appmgr_GetBuiltinRowCount() ? Ovsys_Appmgr_GetBuiltinRow(0) : nullptr;
+        const OvBuiltinAppRow *row =
+            Ovsys_Appmgr_GetBuiltinRowCount() ? Ovsys_Appmgr_GetBuiltinRow(0) : nullptr;
         if (!row) return kOvAppIdNone;
         *out_is_clock_face = Switcher_IsAppClock(row->app_id);
         return row->app_id;
     },
     [](uint8_t kind, uint8_t sub_kind, const void *data, uint32_t length) {
         Ovpubdnt_App_RecordEvent(kind, sub_kind, data, length);
+    },
+    [](uint32_t count, const AppLangEntry *entries, uint32_t *out_code) {
+        tOvLibLocaleEntry *rows = (tOvLibLocaleEntry *)calloc(count, sizeof *rows);
+        if (!rows) return (int32_t)-1;
+        for (uint32_t i = 0; i < count; i++) {
+            uint64_t size = entries[i].tableSize;
+            rows[i] = {entries[i].locale, size > UINT32_MAX ? UINT32_MAX : (uint32_t)size,
+                       entries[i].path};
+        }
+        const tOvLibLocaleEntry *row = Ov_I18n_LocaleFindEntry(count, rows, out_code);
+        int32_t index = row ? (int32_t)(row - rows) : -1;
+        free(rows);
+        return index;
+    },
+    [](const uint8_t *table, uint32_t size) {
+        return (uint32_t)Ov_I18n_ValidateTable(table, size);
     },
 };
 
@@ -346,7 +368,8 @@ const sOvGuiHooks s_gui_hooks = {
 // are offered to the control client, and the toolkit reports through its glue.
 void prv_connect_layers() {
     Ov_ServiceSdl_SetFrameSink(Ov_SimControl_GetState, Ov_SimControl_PushFrame);
-    Ov_ServiceSdl_SetFrameSinkReadyHandler([] { Ov_WM_InvalidateWindow(Ov_WM_GetDesktopWindow(), nullptr, 0); });
+    Ov_ServiceSdl_SetFrameSinkReadyHandler(
+        [] { Ov_WM_InvalidateWindow(Ov_WM_GetDesktopWindow(), nullptr, 0); });
     Ov_ServiceKey_SetCloseHandler(Ov_Gui_Launcher_ExitForegroundApp);
     Ov_ServiceSdl_SetInvalidateHandler([](GravuInstance *instance) { Ov_Gui_Glue_InvalidateAppWindow(instance); });
     OvUtil_File_SetScratchAllocator(Ovsys_Mem_AllocScratch, Ovsys_Mem_Free);
@@ -354,6 +377,7 @@ void prv_connect_layers() {
     Ov_SimHooks_SetLocation(Ov_ServiceLocation_SetFixStatus);
     Ov_AppFileTransferOutgoing_SetPeerRequest(Ov_SimControl_RequestAppCommFile);
     Ovsys_Appmgr_SetStartHook(Switcher_Start);
+    Ovgui_Popups_Register();
     set_glue_error_hook(Ov_Gui_Glue_ReportError);
     Ov_Gui_Glue_SetHooks(&s_glue_hooks);
     Ov_Gui_SetHooks(&s_gui_hooks);

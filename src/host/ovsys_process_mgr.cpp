@@ -9,6 +9,7 @@
 
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"
 #include "vos/ov_vos_time.h"
@@ -35,6 +36,7 @@ sOvVosThreadDesc s_app_desc = {0,
                                kAppFlag};
 
 std::atomic<uint32_t> s_exit_queue{0};
+std::atomic<tOvProcessMgrAppRunner> s_runner{nullptr};
 // Launch generation per app id: a thread whose generation is no longer current was abandoned.
 std::atomic<uint32_t> s_generation[kOvAppIdNone + 1];
 
@@ -89,7 +91,11 @@ void Ovsys_ProcessMgr_AppThread(void *start_record) {
     snprintf(app_folder, sizeof app_folder, "apps/%u/", (unsigned)record->app_id);
     Ov_Vfs_Init(app_folder, kAppCurrentDir);
 
-    runjs_app_main((int)record->argc, record->argv);
+    tOvProcessMgrAppRunner runner = s_runner.load();
+    if (runner)
+        runner((int)record->argc, record->argv);
+    else
+        OV_LOGE("App %u cannot run: no app runner is registered", (unsigned)record->app_id);
 
     // Everything the app still holds (queues, channels, stores, ...) is freed before the
     // launcher hears of the end, so a relaunch never meets the old app's resources. An abandoned
@@ -125,4 +131,8 @@ uint32_t Ovsys_ProcessMgr_AbandonApp(uint32_t app_id) {
     s_generation[app_id].fetch_add(1);
     Ovsys_ResourceMgr_AppExited(app_id);
     return kov_ok;
+}
+
+void Ovsys_ProcessMgr_SetAppRunner(tOvProcessMgrAppRunner runner) {
+    s_runner.store(runner);
 }

@@ -22,6 +22,8 @@ uint32_t Ovsys_ProcessMgr_UnregisterExitQueue(uint32_t queue);
 // for a later launch of the same app. 0.
 uint32_t Ovsys_ProcessMgr_AbandonApp(uint32_t app_id);
 
-// The JavaScript app runner: runs one app in the calling thread until it ends. Provided by the
-// app runtime, which every program that launches apps links.
-int runjs_app_main(int argc, char **argv);
+// The body every app thread runs until its app ends: the program registers the JavaScript app
+// runner (which lives above the host); tests and programs with native apps register their own.
+// Without a runner an app ends at once with a log line.
+typedef int (*tOvProcessMgrAppRunner)(int argc, char **argv);
+void Ovsys_ProcessMgr_SetAppRunner(tOvProcessMgrAppRunner runner);

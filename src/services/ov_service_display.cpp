@@ -193,7 +193,9 @@ void prv_handle_display_msg(int16_t subtype, uint32_t payload) {
     case kOvDisplayReqOn:
         if (s_state.display_on) break;
         Ov_WM_RecordLatencyMark(kMarkOnStart);
-        Ov_WM_DisplayOn();
+        // The window manager may have gone from off straight into the always-on display, which
+        // lights the panel too: powering it must not take the screen out of that mode.
+        if (!Ov_WM_IsAodActive()) Ov_WM_DisplayOn();
         Ov_DisplayDriver_SetSleep(0);
         Ov_TouchDriver_SetEnabled(0);
         Ov_TouchDriver_SetEnabled(1);

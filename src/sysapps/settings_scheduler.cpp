@@ -51,7 +51,10 @@ bool prv_same(const tSettingsSchedule &a, const tSettingsSchedule &b) {
 }
 
 bool prv_inside(const tSettingsSchedule &s, uint32_t t) {
-    if (!s.enabled || s.start == s.end) return false;
+    if (!s.enabled) return false;
+    // Off hours that start where they end are empty: the always-on display stays on all day.
+    // A sleep schedule of no length never holds.
+    if (s.start == s.end) return s.setting_id == kSettingAod;
     if (s.start < s.end) return s.start <= t && t < s.end;
     return t >= s.start || (s.end != 0 && t < s.end);
 }
@@ -224,8 +227,8 @@ eOvStatus settings_scheduler_HandleTimerExpiration(uint32_t timer, tSettingsSche
     for (uint32_t i = 0; i < kSettingsSchedulerCount; ++i) {
         const tSettingsSchedule &s = record->schedules[i];
         if (!s.enabled || (boundary != s.start && boundary != s.end)) continue;
-        // A schedule whose start is its end only ever wants its setting off.
-        bool on = boundary == s.start && s.start != s.end;
+        // A schedule whose start is its end wants what its empty interval means all day.
+        bool on = s.start == s.end ? prv_inside(s, boundary) : boundary == s.start;
         eOvStatus rc = settings_scheduler_ApplyState(s.setting_id, &record->set_by[i], on, true);
         if (rc != kov_ok) {
             prv_log("Failed to change a setting");

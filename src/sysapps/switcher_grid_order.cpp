@@ -20,6 +20,12 @@ void prv_check(const tOvSwitcherGridOrder *list) {
     OV_ASSERT_FATAL(list != nullptr);
 }
 
+bool prv_contains(const tOvSwitcherGridOrder *list, uint32_t app_id) {
+    for (uint32_t i = 0; i < list->count; ++i)
+        if (list->app_id[i] == app_id) return true;
+    return false;
+}
+
 void prv_strip_line_end(char *line) {
     size_t n = strlen(line);
     while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) line[--n] = '\0';
@@ -43,6 +49,7 @@ void Switcher_GridOrder_Load(tOvSwitcherGridOrder *list) {
         uint32_t app_id = 0;
         if (!OvUtil_Uuid_FromString(line, &uuid)) continue;
         if (Ovsys_Appmgr_GetLocalIdByUuid(&uuid, &app_id) != kov_ok) continue;
+        if (prv_contains(list, app_id)) continue;
         list->app_id[list->count++] = static_cast<uint8_t>(app_id);
     }
     fclose(file);

@@ -6,15 +6,19 @@
 #include "util/ovutil_bits.h"
 
 constexpr uint32_t kSwitcherGridOrderMax = 100;
-constexpr const char *kSwitcherGridOrderPath = "./Resources/switcher/grid_order.cfg";
-constexpr const char *kSwitcherGridOrderDefaultPath = "./Resources/switcher/grid_order_default.cfg";
+// The user's order is switcher state: it lives in the system app's private data, away from the
+// Resources tree that the resource monitor refreshes. The default order ships with Resources.
+constexpr const char *kSwitcherGridOrderPath = "/private/data/switcher/grid_order.cfg";
+constexpr const char *kSwitcherGridOrderDefaultPath =
+    "/mnt/assets/Resources/switcher/grid_order_default.cfg";
 
 struct tOvSwitcherGridOrder {
     uint8_t count;
     uint8_t app_id[kSwitcherGridOrderMax];
 };
 
-// Fills the list from the order file (or the default file when there is none).
+// Fills the list from the order file (or the default file when there is none); an app listed
+// twice keeps its first place only.
 void Switcher_GridOrder_Load(tOvSwitcherGridOrder *list);
 // Replaces the order file with the list's UUIDs, one a line.
 void Switcher_GridOrder_Save(const tOvSwitcherGridOrder *list);

@@ -5,6 +5,8 @@ import base64
 import io
 import json
 import os
+import shutil
+import tempfile
 import time
 import zipfile
 
@@ -92,10 +94,10 @@ class Control:
 class GuiSimulator:
     """One simulator with the test app installed and an initialised control client."""
 
-    def __init__(self):
+    def __init__(self, folder=None, env=None):
         self.port = free_port()
         # OV_SIMULATOR names the simulator program built with the native test app.
-        self.sim = Simulator("--simulator-control-port", str(self.port))
+        self.sim = Simulator("--simulator-control-port", str(self.port), folder=folder, env=env)
         assert self.sim.wait_for_output(b"Simulator control server starting"), self.sim.stdout()
 
     async def start(self):
@@ -130,3 +132,37 @@ class GuiSimulator:
 
     def stop(self):
         self.sim.stop()
+
+
+APP_VIEW_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui",
+                                 "fixtures", "app")
+
+
+def run_fonts():
+    """The fonts of the run folder of the build that made the simulator program."""
+    here = os.path.dirname(os.path.abspath(os.environ.get("OV_SIMULATOR", "")))
+    while True:
+        fonts = os.path.join(here, "run", "Resources", "fonts")
+        if os.path.isdir(fonts):
+            return fonts
+        parent = os.path.dirname(here)
+        assert parent != here, "no run folder with fonts above the simulator program"
+        here = parent
+
+
+class ViewAppSimulator(GuiSimulator):
+    """The simulator whose test app is a toolkit app: its main view and widget definitions are
+    the fixture files, copied into the device's Resources tree."""
+
+    def __init__(self):
+        folder = tempfile.mkdtemp(prefix="ovsim-view-")
+        views = os.path.join(folder, "Resources", "testapp")
+        os.makedirs(views)
+        for name in ["main.gui", "app.defs"]:
+            shutil.copy(os.path.join(APP_VIEW_FIXTURES, name), os.path.join(views, name))
+        # The view's text is drawn in the watch's fonts, which the build prepares in its run
+        # folder beside the program.
+        shutil.copytree(run_fonts(), os.path.join(folder, "Resources", "fonts"))
+        super().__init__(folder=folder, env={
+            "GUI_TEST_APP_VIEW": "/Resources/testapp/main.gui",
+            "GUI_TEST_APP_DEFS": "/Resources/testapp/app.defs"})

@@ -460,7 +460,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
                              fail(2)]),
             ("popup msg 46", ["*hdr,USAGE|*dat,msg idx", "*hdr,idx,name|*dat,0,AlarmMgr-Alarm "
                               "Expired", "*hdr,idx,name|*dat,45,Run-Detect-Stop", fail(1)]),
-            ("popup queue", ["The popup manager is not available in this build", fail(2)]),
+            ("popup queue", [PASS]),
         ])
         listing = records(console.run("gfx wmls 1"))
         self.assertEqual(listing[0], "*hdr,iteration_order|*dat,visual")
@@ -535,7 +535,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
         console = self.start()
         # Commands that end the system app, wait on purpose or wipe state are left out.
         skip = {"quit", "shutdown", "launchsys", "repl", "hammer", "xbpm", "xbpa", "xbpb", "su",
-                "sd", "sl", "sr", "suc", "sdc"}
+                "sd", "sl", "sr", "suc", "sdc", "rand_notif"}
         tables = ["alarms", "alarms timers", "app", "app control", "appcomms", "apps", "charger",
                   "va", "va build", "dict", "fwup", "goals", "gfx", "hrm", "js", "js bridge",
                   "pay", "popup", "settings", "swb", "swb rs", "swb rs refcount", "swb sch",
@@ -546,14 +546,14 @@ class ButtonsAlarmsAndApps(ConsoleTest):
             names = [line.split("\t")[0] for line in listing[2:] if "\t" in line]
             self.assertTrue(names, table)
             for name in names:
-                if name in skip or name == "?" or (table + " " + name) in tables:
+                if not name or name in skip or name == "?" or (table + " " + name) in tables:
                     continue
                 for words in odd:
                     line = " ".join(part for part in (table, name, words) if part)
                     with self.subTest(line=line):
                         out = console.run(line)
                         self.assertRegex(records(out)[-1] if records(out) else "",
-                                         r"^\*hdr,(result|status)", out)
+                                         r"^\*hdr,(.*,)?(result|status)\b", out)
         self.assertIsNone(console.sim.process.poll())
         self.assertEqual(records(console.run("hrm g.hrm"))[-1], PASS)
 

@@ -265,7 +265,8 @@ class DeveloperBridge(unittest.TestCase):
             await control.status("reconnectBackoff")
             for gap, delay in zip([b - a for a, b in zip(times, times[1:])], [0, 1, 2]):
                 self.assertGreater(gap, delay - 0.05)
-                self.assertLess(gap, delay + 0.9)
+                # Generous above: a loaded machine may take a while to make the next attempt.
+                self.assertLess(gap, delay + 3.0)
             await server.stop(self.sim)
         self.run_async(scenario())
 

@@ -5,7 +5,7 @@ import os
 import time
 import unittest
 
-from gui_support import APP_REF, FRAME_BYTES, GuiSimulator
+from gui_support import APP_REF, FRAME_BYTES, GuiSimulator, ViewAppSimulator
 
 
 def colour(frame):
@@ -14,9 +14,14 @@ def colour(frame):
     return tuple(frame[at:at + 4])
 
 
-class GuiCore(unittest.TestCase):
-    def setUp(self):
-        self.gui = GuiSimulator()
+def rgb(frame, x, y):
+    """The red, green and blue of a pixel (frames are 300 x 300 in R, G, B, A byte order)."""
+    at = (y * 300 + x) * 4
+    return tuple(frame[at:at + 3])
+
+
+class GuiCase(unittest.TestCase):
+    """The set-up of the scenarios: one simulator, its control client and its output."""
 
     def tearDown(self):
         self.gui.stop()
@@ -40,16 +45,22 @@ class GuiCore(unittest.TestCase):
         self.assertEqual(answer.get("result", "missing"), None, answer)
         await control.until(lambda: control.app_statuses().count("started") >= 1)
 
+
+class GuiCore(GuiCase):
+    def setUp(self):
+        self.gui = GuiSimulator()
+
     def test_a_launch_relaunch_and_first_frame(self):
         async def scenario():
             control = await self.gui.start()
             await control.idle_for(0.5)
             control.frames.clear()
             await self.started(control)
-            await control.until(lambda: control.frames)
+            # "started" can go out before the app's first paint: a desktop frame may come first.
+            await control.until(lambda: control.frames
+                                and colour(control.frames[-1][1])[:3] != (0, 0, 0))
             frame = control.frames[-1][1]
             self.assertEqual(len(frame), FRAME_BYTES)
-            self.assertNotEqual(colour(frame)[:3], (0, 0, 0), "the app's colour, not the desktop")
             self.assertIn(b"Sending app launch notification for app_id 1", self.output())
             self.assertIn(b"testapp: foreground", self.output())
             # The same app again: it is ended and started anew.
@@ -111,7 +122,8 @@ class GuiCore(unittest.TestCase):
             hung = time.monotonic()
             await control.until(lambda: "stopped" in control.app_statuses(), timeout=30)
             self.assertGreater(time.monotonic() - hung, 8.0)
-            self.assertIn(b"Terminating app_id 1: Unresponsive", self.output())
+            # The status goes out as the launcher marks the app; its log line follows it.
+            await control.until(lambda: b"Terminating app_id 1: Unresponsive" in self.output())
             await control.call("app.start", {"app": APP_REF})
             await control.until(lambda: control.app_statuses()[-1:] == ["started"], timeout=20)
             self.assertEqual(self.output().count(b"testapp: created app 1"), 2)
@@ -135,6 +147,46 @@ class GuiCore(unittest.TestCase):
         for folder in ["assets", "assets/cache", "private/data", "transfer", "stage", "pending",
                        "outgoing/stage", "outgoing/pending"]:
             self.assertTrue(os.path.isdir(os.path.join(root, folder)), folder)
+
+
+class ViewApp(GuiCase):
+    """An app whose main view is markup: the framework loads it at creation, the toolkit draws
+    it into the app's window and the window manager's touches reach its widgets."""
+
+    def setUp(self):
+        self.gui = ViewAppSimulator()
+
+    def test_the_view_is_drawn_and_a_tap_on_its_button_changes_the_frame(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.started(control)
+            # The green panel at the top, the black view below it and the button's mark.
+            await control.until(lambda: control.frames
+                                and rgb(control.frames[-1][1], 150, 50) == (0, 255, 0))
+            await control.idle_for(0.3)
+            frame = control.frames[-1][1]
+            self.assertEqual(len(frame), FRAME_BYTES)
+            self.assertEqual(rgb(frame, 150, 50), (0, 255, 0))
+            self.assertEqual(rgb(frame, 150, 170), (0, 0, 0))
+            self.assertEqual(rgb(frame, 150, 240), (0, 0, 255))
+            # The text draws light pixels on the black band where it lies.
+            band = [rgb(frame, x, y) for y in range(110, 145) for x in range(20, 280)]
+            self.assertTrue(any(p[0] > 128 for p in band), "the text's pixels")
+            # A tap on the check button selects it: its mark turns white.
+            control.frames.clear()
+            await control.call("input.touch", {"state": "down", "location": {"x": 150, "y": 240}})
+            await control.call("input.touch", {"state": "up", "location": {"x": 150, "y": 240}})
+            await control.until(lambda: control.frames and
+                                rgb(control.frames[-1][1], 150, 240) == (255, 255, 255))
+            self.assertEqual(rgb(control.frames[-1][1], 150, 50), (0, 255, 0))
+            self.assertIn(b"testapp: view event 20 on check", self.output(), "select")
+            # The back button reaches the view as key down (2) and key up (3).
+            await control.call("input.button", {"button": "back", "pressed": True})
+            await control.idle_for(0.2)
+            await control.call("input.button", {"button": "back", "pressed": False})
+            await control.until(lambda: b"testapp: view event 3 on SYSTEM" in self.output())
+            self.assertIn(b"testapp: view event 2 on SYSTEM", self.output())
+        self.run_async(scenario())
 
 
 if __name__ == "__main__":

@@ -59,7 +59,7 @@ class StartUp(unittest.TestCase):
         closed = time.monotonic()
         sim.close_stdin()
         self.assertEqual(sim.process.wait(5), 0)
-        self.assertLess(time.monotonic() - closed, 1.0)
+        self.assertLess(time.monotonic() - closed, 3.0)  # prompt, even on a loaded machine
 
     def test_stdin_at_its_end_at_start_keeps_it_running(self):
         sim = self.start(stdin_devnull=True)

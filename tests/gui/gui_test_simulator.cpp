@@ -1,7 +1,9 @@
-// The simulator program with a native test app in place of the JavaScript host: every launched
-// app runs this app on the app framework. It paints its window in one colour, changes colour on
+// The simulator program with a native test app as the runner of every app: each launched app
+// runs this app on the app framework. It paints its window in one colour, changes colour on
 // every touch down and logs what reaches it; a touch down in the bottom-left corner makes it
 // stop answering, and one in the top-right corner starts an animation of a frame per tick.
+// With GUI_TEST_APP_VIEW (and GUI_TEST_APP_DEFS) naming device files, the app is a toolkit app
+// instead: the framework loads those views and the app logs the view events it receives.
 #include <GL/gl.h>
 
 #include <atomic>
@@ -12,12 +14,11 @@
 #include "gui/ov_wm.h"
 #include "host/ov_app_entry.h"
 #include "host/ov_service_sdl.h"
+#include "host/ovsys_process_mgr.h"
 #include "toolkit/glue/ov_gui_glue.h"
+#include "toolkit/svgml/find_element_in_subtree.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_thread.h"
-
-typedef int (*tOvRunJsStandinBody)(int argc, char **argv);
-void Ovapp_RunJsStandin_SetBody(tOvRunJsStandinBody body);
 
 namespace {
 
@@ -100,11 +101,29 @@ void *prv_allocate(uint64_t size) {
     return malloc(size);
 }
 
+int prv_view_event(svgml *view, int32_t source, int32_t, int64_t, int32_t event, intptr_t, intptr_t,
+                   intptr_t) {
+    printf("testapp: view event %d on %s\n", (int)event, get_element_debug_name(view, source));
+    fflush(stdout);
+    return 0;
+}
+
+void prv_on_view_create(AppCommon *ctx) {
+    printf("testapp: created app %u\n", (unsigned)ctx->processId);
+    fflush(stdout);
+}
+
 AppDescriptor prv_descriptor() {
     AppDescriptor d = {};
-    d.onCreate = prv_on_create;
+    const char *view = getenv("GUI_TEST_APP_VIEW");
+    d.onCreate = view ? prv_on_view_create : prv_on_create;
     d.onForeground = prv_on_foreground;
     d.allocate = prv_allocate;
+    if (view) {
+        d.mainViewPath = view;
+        d.widgetDefinitionsPath = getenv("GUI_TEST_APP_DEFS");
+        d.viewEventHandler = (void *)prv_view_event;
+    }
     return d;
 }
 
@@ -119,6 +138,6 @@ int prv_app_body(int, char **) {
 } // namespace
 
 int main(int argc, char **argv) {
-    Ovapp_RunJsStandin_SetBody(prv_app_body);
+    Ovsys_ProcessMgr_SetAppRunner(prv_app_body);
     return Ov_AppEntry_Main(argc, argv);
 }

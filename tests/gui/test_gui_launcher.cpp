@@ -9,12 +9,10 @@
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_gui_hooks.h"
 #include "gui_test_support.h"
+#include "host/ovsys_process_mgr.h"
 #include "vos/ov_vos.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"
-
-typedef int (*tOvRunJsStandinBody)(int argc, char **argv);
-void Ovapp_RunJsStandin_SetBody(tOvRunJsStandinBody body);
 
 namespace {
 
@@ -48,7 +46,7 @@ class GuiLauncher : public ::testing::Test {
     static void SetUpTestSuite() {
         Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
         Ov_Vos_Init();
-        Ovapp_RunJsStandin_SetBody(prv_app_body);
+        Ovsys_ProcessMgr_SetAppRunner(prv_app_body);
         Ov_Gui_SetHooks(&kHooks);
     }
     void SetUp() override {

@@ -1,5 +1,7 @@
 // Window manager: the window tree and z-order, limits, dirty areas, delayed invalidation,
-// removal and the access rights of app processes.
+// removal, the access rights of app processes and screen snapshots.
+#include <algorithm>
+
 #include "gui_test_support.h"
 
 #include "vos/ov_handle.h"
@@ -209,6 +211,34 @@ TEST_F(Wm, MessagesBetweenAppsAreRefusedAndInactiveWindowsOnlyGetRemoval) {
         to7.target = app7;
         EXPECT_EQ(Ov_WM_SendMessage(&to7), kov_invalid_handle);
     });
+}
+
+TEST_F(Wm, ASnapshotIsTakenAtTheNextNormalFrameAndItsRequesterHearsTheOutcome) {
+    int32_t requester = make_window("snapper", kFull, queue_);
+    drain_wm(queue_);
+    uint32_t no_surface = 99, first = 99, second = 99;
+    run_as(kOvAppIdSystem, [&] {
+        no_surface = Ov_WM_RequestSnapshot(0, 0, requester);
+        first = Ov_WM_RequestSnapshot(0, 7, requester);
+        second = Ov_WM_RequestSnapshot(0, 7, requester);
+    });
+    EXPECT_EQ(no_surface, 1u);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(second, 18u) << "one snapshot at a time";
+    clear_dirty();
+    Ov_WM_DrawFrame(0, 0, false, true);
+    std::vector<WM_Message> got = drain_wm(queue_);
+    auto done = std::find_if(got.begin(), got.end(),
+                             [](const WM_Message &m) { return m.type == kWmMsgSnapshotDone; });
+    ASSERT_NE(done, got.end());
+    uint32_t words[2];
+    memcpy(words, done->payload, sizeof words);
+    EXPECT_EQ(words[0], 0u) << "the screen";
+    EXPECT_EQ(words[1], 7u);
+    EXPECT_EQ(done->payload[8], 0) << "no surface resolves here";
+    // Taken: the next request is accepted.
+    run_as(kOvAppIdSystem, [&] { first = Ov_WM_RequestSnapshot(0, 7, requester); });
+    EXPECT_EQ(first, 0u);
 }
 
 } // namespace

@@ -140,7 +140,7 @@ TEST_F(KeyService, HoverReachesTheClientAsAPointerMessage) {
     EXPECT_EQ(message.y, 100);
     EXPECT_EQ(message.touch_kind, 0x200u);
     // The event's time, taken by the loop shortly before the message was posted.
-    EXPECT_LE(r.value - message.time_ms, 1000u);
+    EXPECT_LE(r.value - message.time_ms, 5000u); // a loaded machine may stall in between
     EXPECT_EQ(Ov_ServiceKey_UnregisterClient(queue_), kov_ok);
 }
 

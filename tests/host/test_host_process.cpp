@@ -12,9 +12,6 @@
 #include "vos/ov_vos.h"
 #include "vos/ov_vos_queue.h"
 
-// The test hook of the app runner that stands in for the JavaScript host.
-void Ovapp_RunJsStandin_SetBody(int (*body)(int argc, char **argv));
-
 namespace {
 
 struct ProcessEnvironment : ::testing::Environment {
@@ -58,7 +55,7 @@ TEST(Process, AppThreadRunsAsTheAppAndReportsItsEnd) {
     int32_t exit_queue = Ov_Vos_MsgQueueCreate("TestExitQ", 4, 4);
     ASSERT_GT(exit_queue, 0);
     ASSERT_EQ(Ovsys_ProcessMgr_RegisterExitQueue((uint32_t)exit_queue), 0u);
-    Ovapp_RunJsStandin_SetBody(prv_app_body);
+    Ovsys_ProcessMgr_SetAppRunner(prv_app_body);
 
     const char *args[] = {"--debug", "main.js", nullptr};
     int16_t launched = 0;
@@ -93,7 +90,7 @@ TEST(Process, AppThreadRunsAsTheAppAndReportsItsEnd) {
               (uint32_t)kov_invalid_param);
 
     EXPECT_EQ(Ovsys_ProcessMgr_UnregisterExitQueue((uint32_t)exit_queue), 0u);
-    Ovapp_RunJsStandin_SetBody(nullptr);
+    Ovsys_ProcessMgr_SetAppRunner(nullptr);
     EXPECT_EQ(Ov_Vos_MsgQueueDelete((uint32_t)exit_queue), kov_ok);
 }
 

@@ -169,9 +169,12 @@ TEST(ExerciseAnnot, TheEndWritesTheSummaryAndASwimRecord) {
     EXPECT_EQ(records[2][4], 10);
 }
 
-TEST(ExerciseAnnot, AnUnknownRequestIsFatal) {
+TEST(ExerciseAnnot, AnUnknownRequestIsRefusedAndWritesNothing) {
     tOvLibExerciseStats s = started(1);
-    EXPECT_DEATH(Ovapps_Lib_ExerciseAnnotWrite(&s, 9), "");
+    size_t before = ring_bytes().size();
+    EXPECT_EQ(Ovapps_Lib_ExerciseAnnotWrite(&s, 9), kov_invalid_param);
+    EXPECT_EQ(Ovapps_Lib_ExerciseAnnotWrite(&s, 200), kov_invalid_param);
+    EXPECT_EQ(ring_bytes().size(), before);
 }
 
 } // namespace

@@ -74,9 +74,8 @@ TEST_F(GridOrder, LinesParseWithEitherEndingAndUnknownLinesAreSkipped) {
                                                   known + "\r\n");
     tOvSwitcherGridOrder list{};
     Switcher_GridOrder_Load(&list);
-    ASSERT_EQ(list.count, 2); // twice the same app: kept twice
+    ASSERT_EQ(list.count, 1); // twice the same app: one tile
     EXPECT_EQ(list.app_id[0], first);
-    EXPECT_EQ(list.app_id[1], first);
 }
 
 TEST_F(GridOrder, SaveDropsAppsThatAreGoneAndTheOrderFileWinsOverTheDefault) {

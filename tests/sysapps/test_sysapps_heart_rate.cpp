@@ -81,6 +81,7 @@ TEST_F(HeartRate, EveryRemainingClientIsCalledOncePerReading) {
     reading(0x110248);
     EXPECT_EQ(s_called, (std::vector<int>{1}));
     EXPECT_EQ(Ovapps_Lib_HeartRateUnregisterCallback(&app.context, plain, &s_b), kov_not_found);
+    EXPECT_EQ(Ovapps_Lib_HeartRateUnregisterCallback(&app.context, remover, &s_a), kov_ok);
 }
 
 TEST_F(HeartRate, ZoneProgressWithTheDefaultZones) {

@@ -4,7 +4,7 @@
 //
 // The files run in order in one global environment; print(...) writes its arguments joined by a
 // space and a newline. An uncaught error prints "Uncaught <error as text>" on stderr and exits
-// 1; a fatal engine error prints its text and exits 3.
+// 1; a fatal engine error prints its text and exits 3. Pending promise jobs run after the files.
 #include "js/engine/ecma_op_function.h"
 #include "js/engine/ecma_value.h"
 #include "js/engine/quoll.h"
@@ -166,6 +166,20 @@ int main(int argc, char **argv) {
             break;
         }
         quoll_release_value(result);
+    }
+    if (status == 0) {
+        // Promise reactions run once the scripts are done, as an app's message loop runs them.
+        quoll_value_t jobs = quoll_run_all_enqueued_jobs();
+        if (quoll_value_is_error(jobs)) {
+            quoll_value_t error = quoll_get_value_from_error(jobs, true);
+            std::string text = prv_text_of(error);
+            quoll_release_value(error);
+            fflush(stdout);
+            fprintf(stderr, "Uncaught %s\n", text.c_str());
+            status = 1;
+        } else {
+            quoll_release_value(jobs);
+        }
     }
     fflush(stdout);
     quoll_cleanup();

@@ -136,8 +136,8 @@ ecma_value_t prv_to_locale_string(ecma_object_t *o, uint32_t len) {
             result = obj;
             break;
         }
-        ecma_value_t f =
-            ecma_op_object_get_by_magic_id(ecma_get_object_from_value(obj), LIT_MAGIC_STRING_toLocaleString);
+        ecma_value_t f = ecma_op_object_get_by_magic_id(ecma_get_object_from_value(obj),
+                                                        LIT_MAGIC_STRING_toLocaleString);
         ecma_value_t r = f;
         if (!ecma_is_value_error(f)) {
             if (!ecma_op_is_callable(f))
@@ -362,6 +362,9 @@ ecma_value_t prv_splice(ecma_object_t *o, uint32_t len, const ecma_value_t *args
 }
 
 ecma_value_t prv_unshift(ecma_object_t *o, uint32_t len, const ecma_value_t *args, uint32_t count) {
+    // A length past 2^32-1 would be refused by the final put anyway; refusing it first saves
+    // moving up to four billion elements before the error.
+    if ((double)len + count > 4294967295.0) return ecma_raise_range_error("Invalid array length.");
     for (double k = len; k > 0; k--) TRY(prv_move(o, k - 1, k + count - 1));
     for (uint32_t i = 0; i < count; i++) TRY(ecma_builtin_helper_put_index(o, i, args[i]));
     double n = (double)len + count;
@@ -369,7 +372,8 @@ ecma_value_t prv_unshift(ecma_object_t *o, uint32_t len, const ecma_value_t *arg
     return ecma_make_number_value(n);
 }
 
-ecma_value_t prv_index_of(ecma_object_t *o, uint32_t len, const ecma_value_t *args, uint32_t count) {
+ecma_value_t prv_index_of(ecma_object_t *o, uint32_t len, const ecma_value_t *args,
+                          uint32_t count) {
     if (len == 0) return ecma_make_integer_value(-1);
     double from;
     TRY(prv_number_arg(args, count, 1, &from));
@@ -429,8 +433,8 @@ ecma_value_t prv_iterate(uint16_t id, ecma_object_t *o, uint32_t len, const ecma
         a_value = ecma_builtin_helper_new_array();
         if (ecma_is_value_error(a_value)) return a_value;
     }
-    ecma_object_t *a = id == ARRAY_MAP || id == ARRAY_FILTER ? ecma_get_object_from_value(a_value)
-                                                            : nullptr;
+    ecma_object_t *a =
+        id == ARRAY_MAP || id == ARRAY_FILTER ? ecma_get_object_from_value(a_value) : nullptr;
     ecma_value_t result = ECMA_VALUE_EMPTY;
     uint32_t to = 0;
     for (uint32_t k = 0; k < len; k++) {
@@ -538,7 +542,9 @@ ecma_value_t prv_sort_compare(ecma_value_t comparefn, ecma_value_t x, ecma_value
             return ys;
         }
         ecma_string_t *a = ecma_get_string_from_value(xs), *b = ecma_get_string_from_value(ys);
-        *out = ecma_compare_ecma_strings_relational(a, b) ? -1 : ecma_compare_ecma_strings(a, b) ? 0 : 1;
+        *out = ecma_compare_ecma_strings_relational(a, b) ? -1
+               : ecma_compare_ecma_strings(a, b)          ? 0
+                                                          : 1;
         ecma_free_value(xs);
         ecma_free_value(ys);
         return ECMA_VALUE_EMPTY;

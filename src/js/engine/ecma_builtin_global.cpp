@@ -148,8 +148,7 @@ ecma_value_t ecma_builtin_global_dispatch(uint16_t id, ecma_value_t this_arg,
     }
     case 68:
         return prv_parse_int(arg0, builtin_arg(args, count, 1));
-    default:
-        // The URI and escape routines join with the string built-ins.
-        return ecma_raise_type_error("Built-in is not available.");
+    default: // the URI and escape routines
+        return ecma_builtin_global_uri_dispatch(id, arg0);
     }
 }

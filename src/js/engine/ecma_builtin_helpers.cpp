@@ -11,6 +11,7 @@
 #include "js/engine/ecma_op_object.h"
 #include "js/engine/ecma_string.h"
 #include "js/engine/lit_magic.h"
+#include "js/engine/qmem_heap.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -79,7 +80,8 @@ ecma_value_t ecma_builtin_helper_delete_index(ecma_object_t *obj, double index) 
     return prv_status(result);
 }
 
-ecma_value_t ecma_builtin_helper_define_index(ecma_object_t *obj, double index, ecma_value_t value) {
+ecma_value_t ecma_builtin_helper_define_index(ecma_object_t *obj, double index,
+                                              ecma_value_t value) {
     ecma_string_t *name = prv_index_name(index);
     ecma_property_descriptor_t desc = ecma_make_empty_property_descriptor();
     desc.flags = (uint16_t)(ECMA_PROP_IS_VALUE_DEFINED | ECMA_PROP_IS_WRITABLE_DEFINED |
@@ -116,6 +118,11 @@ ecma_value_t ecma_builtin_helper_string_value(const char *text, size_t size) {
     return ecma_make_string_value(ecma_new_ecma_string_from_utf8_converted_to_cesu8(
         (const lit_utf8_byte_t *)text, (lit_utf8_size_t)size));
 }
+
+// Bytes a string record adds to its text, rounded up generously.
+constexpr size_t ECMA_STRING_BUILDER_HEADER_ROOM = 32;
+// Below this size the heap's own low-memory handling is left to deal with the allocation.
+constexpr uint32_t ECMA_STRING_BUILDER_PROBE_MIN = 4096;
 
 void ecma_string_builder_init(ecma_string_builder_t *b) {
     b->buf = nullptr;
@@ -184,6 +191,17 @@ ecma_value_t ecma_string_builder_finish(ecma_string_builder_t *b) {
         ecma_string_builder_free(b);
         return ecma_raise_range_error("Invalid string length.");
     }
+    // A result that the heap cannot hold is a RangeError rather than the fatal out-of-memory
+    // end the allocator would take: probe for the room (with the record header) first.
+    const size_t probe_size = (size_t)b->size + ECMA_STRING_BUILDER_HEADER_ROOM;
+    void *probe = b->size > ECMA_STRING_BUILDER_PROBE_MIN
+                      ? qmem_heap_alloc_block_null_on_error(probe_size)
+                      : (void *)b;
+    if (probe == nullptr) {
+        ecma_string_builder_free(b);
+        return ecma_raise_range_error("Invalid string length.");
+    }
+    if (probe != (void *)b) qmem_heap_free_block(probe, probe_size);
     ecma_string_t *s = ecma_new_ecma_string_from_utf8(b->buf, b->size);
     ecma_string_builder_free(b);
     return ecma_make_string_value(s);

@@ -62,8 +62,7 @@ ecma_value_t ecma_builtin_math_dispatch(uint16_t id, ecma_value_t this_arg,
     (void)this_arg;
     if (id == MATH_MAX || id == MATH_MIN) return prv_min_max(id == MATH_MAX, args, count);
     if (id == MATH_RANDOM)
-        return ecma_make_number_value((double)rand() / 2147483647.0 * 2147483646.0 /
-                                      2147483647.0);
+        return ecma_make_number_value((double)rand() / 2147483647.0 * 2147483646.0 / 2147483647.0);
     double x = NAN, y = NAN;
     if (count > 0) {
         ecma_value_t status = ecma_get_number(args[0], &x);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +41,43 @@ std::string prv_shortest(double x, int32_t *k) {
     return std::string((const char *)digits, n);
 }
 
+// The exact decimal digits of a finite x > 0 (no trailing zeros) and their exponent k, so that
+// x = 0.d1..dn x 10^k. A double is m x 2^e: for e >= 0 the digits are those of m doubled e
+// times, for e < 0 those of m x 5^-e with the point moved -e places; both are done in base-1e9
+// limbs, at most about 90 of them for the smallest subnormal.
+std::string prv_exact(double x, int32_t *k) {
+    int exp2;
+    double m = std::frexp(x, &exp2);
+    uint64_t mantissa = (uint64_t)std::ldexp(m, 53);
+    int32_t e = exp2 - 53;
+    while ((mantissa & 1) == 0) {
+        mantissa >>= 1;
+        e++;
+    }
+    std::vector<uint32_t> limbs; // base 1e9, least significant first
+    for (uint64_t v = mantissa; v > 0; v /= 1000000000u)
+        limbs.push_back((uint32_t)(v % 1000000000u));
+    uint32_t factor = e >= 0 ? 2 : 5;
+    for (int32_t i = 0; i < (e >= 0 ? e : -e); i++) {
+        uint64_t carry = 0;
+        for (uint32_t &limb : limbs) {
+            uint64_t cur = (uint64_t)limb * factor + carry;
+            limb = (uint32_t)(cur % 1000000000u);
+            carry = cur / 1000000000u;
+        }
+        if (carry) limbs.push_back((uint32_t)carry);
+    }
+    std::string digits = std::to_string(limbs.back());
+    for (size_t i = limbs.size() - 1; i-- > 0;) {
+        std::string part = std::to_string(limbs[i]);
+        digits.append(9 - part.size(), '0');
+        digits += part;
+    }
+    *k = (int32_t)digits.size() - (e >= 0 ? 0 : -e);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    return digits;
+}
+
 // Adds one at digit position i (decimal carry leftwards); a carry out of the first digit puts
 // a leading 1 in front and returns true.
 bool prv_round_up(std::string &d, size_t i) {
@@ -57,68 +95,90 @@ bool prv_round_up(std::string &d, size_t i) {
     }
 }
 
-// Radix conversion for 2 to 36 other than 10, of a finite non-zero x.
+char prv_radix_char(int d) {
+    return (char)(d < 10 ? '0' + d : 'a' + d - 10);
+}
+
+// The exact radix digits of a non-negative integral double: its mantissa shifted by its
+// exponent, held in 32-bit limbs and divided down by the radix.
+std::string prv_integer_to_radix(double x, uint32_t r) {
+    int exp2;
+    double m = std::frexp(x, &exp2); // x = m * 2^exp2, 0.5 <= m < 1
+    uint64_t mantissa = (uint64_t)std::ldexp(m, 53);
+    int shift = exp2 - 53;
+    std::vector<uint32_t> limbs; // least significant first
+    if (shift < 0) {
+        mantissa >>= -shift;
+        shift = 0;
+    }
+    limbs.push_back((uint32_t)mantissa);
+    limbs.push_back((uint32_t)(mantissa >> 32));
+    for (int i = 0; i < shift / 32; i++) limbs.insert(limbs.begin(), 0u);
+    for (int i = 0; i < shift % 32; i++) {
+        uint32_t carry = 0;
+        for (uint32_t &limb : limbs) {
+            uint32_t next = limb >> 31;
+            limb = (limb << 1) | carry;
+            carry = next;
+        }
+        if (carry) limbs.push_back(carry);
+    }
+    std::string out;
+    for (;;) {
+        while (!limbs.empty() && limbs.back() == 0) limbs.pop_back();
+        if (limbs.empty()) break;
+        uint64_t rem = 0;
+        for (size_t i = limbs.size(); i-- > 0;) {
+            uint64_t cur = (rem << 32) | limbs[i];
+            limbs[i] = (uint32_t)(cur / r);
+            rem = cur % r;
+        }
+        out.insert(out.begin(), prv_radix_char((int)rem));
+    }
+    return out.empty() ? std::string("0") : out;
+}
+
+// Radix conversion for 2 to 36 other than 10, of a finite non-zero x. The integer part gets
+// its exact digits (scaling a large one down in doubles would lose its low digits). Fraction
+// digits are produced until what is left lies within half the gap to the next double, so the
+// text is the shortest that reads back as x; the last digit is rounded to nearest, ties to
+// even.
 std::string prv_to_radix(double x, uint32_t r) {
     bool neg = x < 0;
     x = std::fabs(x);
-    int32_t k;
-    std::string dec = prv_shortest(x, &k);
-    int32_t e = k - (int32_t)dec.size();
-    int64_t s = 0, p = 0, budget;
-    bool extra = false;
-    if (e < 0) {
-        s = (int64_t)std::floor(-e * (2.302585092994046 / std::log((double)r)));
-        budget = s + 53;
-        for (int64_t i = 0; i < s; i++) x *= r;
-    } else {
-        for (double c = x; c >= r; c /= r) p++;
-        budget = p + 1;
-        if (e > 0 && p > 0)
-            for (int64_t i = 0; i < p; i++) x /= r;
-    }
-    uint64_t ip = (uint64_t)x;
-    double frac = x - (double)ip;
-    if (e >= 0) extra = frac != 0;
-    int64_t total = budget + (extra ? 1 : 0);
-    std::string digits; // digit values 0 to 35
-    for (uint64_t v = ip; v > 0; v /= r) digits.insert(digits.begin(), (char)(v % r));
-    int64_t point = e >= 0 ? p + 1 : (int64_t)digits.size() - s;
-    int64_t want = total + std::min<int64_t>(point, 0);
-    while ((int64_t)digits.size() < want) {
-        frac *= r;
-        double d = std::floor(frac);
-        frac -= d;
-        digits.push_back((char)d);
-    }
-    if (extra && !digits.empty()) {
-        char last = digits.back();
-        digits.pop_back();
-        if (last > (char)(r / 2)) {
-            size_t i = digits.size();
-            bool carry = true;
-            while (carry && i > 0) {
-                i--;
-                digits[i]++;
-                carry = (uint32_t)digits[i] >= r;
-                if (carry) digits[i] = (char)(digits[i] - r);
-            }
-            if (carry) {
-                digits.insert(digits.begin(), (char)1);
-                point++;
+    double int_part = std::floor(x);
+    std::string int_digits = prv_integer_to_radix(int_part, r);
+    double frac = x - int_part;
+    std::string frac_digits;
+    if (frac > 0) {
+        double delta = 0.5 * (std::nextafter(x, INFINITY) - x);
+        delta = std::max(std::nextafter(0.0, 1.0), delta);
+        std::vector<int> digits;
+        bool round_up = false;
+        while (frac >= delta) {
+            frac *= r;
+            delta *= r;
+            int d = (int)std::floor(frac);
+            frac -= d;
+            digits.push_back(d);
+            if ((frac > 0.5 || (frac == 0.5 && (d & 1))) && frac + delta > 1) {
+                round_up = true;
+                break;
             }
         }
-    }
-    while ((int64_t)digits.size() - 1 > point && digits.back() == 0) digits.pop_back();
-    if (point < 1) {
-        digits.insert(digits.begin(), (size_t)(1 - point), (char)0);
-        point = 1;
+        // Carry the rounding leftwards; a carry out of the fraction raises the integer part.
+        bool carry = round_up;
+        for (size_t i = digits.size(); carry && i-- > 0;) {
+            digits[i]++;
+            carry = digits[i] == (int)r;
+            if (carry) digits.pop_back();
+        }
+        if (carry) int_digits = prv_integer_to_radix(int_part + 1, r);
+        for (int d : digits) frac_digits.push_back(prv_radix_char(d));
     }
     std::string out = neg ? "-" : "";
-    for (size_t i = 0; i < digits.size(); i++) {
-        if ((int64_t)i == point) out.push_back('.');
-        int d = digits[i];
-        out.push_back((char)(d < 10 ? '0' + d : 'a' + d - 10));
-    }
+    out += int_digits;
+    if (!frac_digits.empty()) out += "." + frac_digits;
     return out;
 }
 
@@ -192,7 +252,7 @@ std::string prv_exponential(const std::string &sign, const std::string &digits, 
     return text;
 }
 
-// Keeps `keep` digits of the shortest digits, rounding half up at the next one.
+// Keeps `keep` digits, rounding half up at the next one.
 void prv_round_digits(std::string &digits, int32_t *k, int32_t keep) {
     if ((int32_t)digits.size() > keep && digits[(size_t)keep] >= '5') {
         digits.resize((size_t)keep);
@@ -213,9 +273,14 @@ ecma_value_t prv_to_exponential(double x, ecma_value_t arg) {
     std::string sign;
     ecma_value_t out;
     if (prv_special(&x, &sign, &out)) return out;
+    // Without a digit count the shortest digits that read back as x are shown; with one, the
+    // exact value is rounded, a tie going up.
     int32_t k = 1;
-    std::string digits = x == 0 ? std::string("0") : prv_shortest(x, &k);
-    int32_t fd = ecma_is_value_undefined(arg) ? (int32_t)digits.size() - 1 : ecma_number_to_int32(f);
+    bool shortest = ecma_is_value_undefined(arg);
+    std::string digits = x == 0     ? std::string("0")
+                         : shortest ? prv_shortest(x, &k)
+                                    : prv_exact(x, &k);
+    int32_t fd = shortest ? (int32_t)digits.size() - 1 : ecma_number_to_int32(f);
     prv_round_digits(digits, &k, fd + 1);
     return prv_text(prv_exponential(sign, digits, k, fd));
 }
@@ -230,7 +295,7 @@ ecma_value_t prv_to_precision(double x, ecma_value_t arg) {
     if (prv_special(&x, &sign, &out)) return out;
     if (!(p >= 1 && p < 22)) return ecma_raise_range_error("Precision must be between 1 and 21.");
     int32_t k = 1;
-    std::string digits = x == 0 ? std::string("0") : prv_shortest(x, &k);
+    std::string digits = x == 0 ? std::string("0") : prv_exact(x, &k);
     int32_t prec = ecma_number_to_int32(p);
     prv_round_digits(digits, &k, prec);
     if (k < -5 || k > prec) return prv_text(prv_exponential(sign, digits, k, prec - 1));
@@ -266,7 +331,8 @@ ecma_value_t ecma_builtin_number_prototype_dispatch(uint16_t id, ecma_value_t th
         ecma_value_t status = ecma_get_number(arg, &r);
         if (ecma_is_value_error(status)) return status;
         uint32_t radix = ecma_number_to_uint32(r);
-        if (radix < 2 || radix > 36) return ecma_raise_range_error("Radix must be between 2 and 36.");
+        if (radix < 2 || radix > 36)
+            return ecma_raise_range_error("Radix must be between 2 and 36.");
         if (radix == 10) return prv_plain(x);
         return prv_text(prv_to_radix(x, radix));
     }

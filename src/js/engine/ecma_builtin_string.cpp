@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -65,6 +66,38 @@ units_t prv_units(const ecma_string_t *s) {
     return units;
 }
 
+// The CESU-8 bytes of a string, held for the scope.
+struct prv_bytes_t {
+    const lit_utf8_byte_t *chars;
+    lit_utf8_size_t size;
+    lit_utf8_byte_t tmp[ECMA_MAX_CHARS_IN_STRINGIFIED_UINT32];
+    explicit prv_bytes_t(const ecma_string_t *s) {
+        chars = ecma_string_get_chars_buf(s, &size, tmp);
+    }
+};
+
+bool prv_is_ascii(const ecma_string_t *s) {
+    return ecma_string_get_size(s) == ecma_string_get_length(s);
+}
+
+// First byte position at or after from where the needle's bytes occur, or -1.
+int64_t prv_find_bytes(const lit_utf8_byte_t *hay, uint32_t hay_size, const lit_utf8_byte_t *needle,
+                       uint32_t needle_size, uint32_t from) {
+    if (needle_size > hay_size) return -1;
+    for (uint32_t p = from; p + needle_size <= hay_size; p++) {
+        const void *hit = memchr(hay + p, needle[0], hay_size - needle_size + 1 - p);
+        if (hit == nullptr) return -1;
+        p = (uint32_t)((const lit_utf8_byte_t *)hit - hay);
+        if (memcmp(hay + p, needle, needle_size) == 0) return p;
+    }
+    return -1;
+}
+
+ecma_value_t prv_bytes_value(const lit_utf8_byte_t *from, const lit_utf8_byte_t *to) {
+    return ecma_make_string_value(
+        ecma_new_ecma_string_from_utf8(from, (lit_utf8_size_t)(to - from)));
+}
+
 ecma_value_t prv_substr_value(ecma_string_t *s, uint32_t start, uint32_t end) {
     return ecma_make_string_value(ecma_string_substr(s, start, end));
 }
@@ -93,7 +126,19 @@ ecma_value_t prv_index_of(bool last, ecma_string_t *s, const ecma_value_t *args,
         ecma_free_value(t_value);
         return status;
     }
-    units_t su = prv_units(s), tu = prv_units(ecma_get_string_from_value(t_value));
+    ecma_string_t *t = ecma_get_string_from_value(t_value);
+    if (!last && prv_is_ascii(s) && prv_is_ascii(t)) {
+        // ASCII text: code units are bytes, so the search runs on the bytes in place.
+        prv_bytes_t sb(s), tb(t);
+        uint32_t len = sb.size;
+        uint32_t start = std::isnan(pos) ? 0 : prv_normalise(pos, len);
+        ecma_free_value(t_value);
+        if (tb.size > sb.size) return ecma_make_integer_value(-1);
+        if (tb.size == 0) return ecma_make_uint32_value(start);
+        int64_t at = prv_find_bytes(sb.chars, sb.size, tb.chars, tb.size, start);
+        return ecma_make_number_value((double)at);
+    }
+    units_t su = prv_units(s), tu = prv_units(t);
     ecma_free_value(t_value);
     uint32_t len = (uint32_t)su.size();
     uint32_t start = std::isnan(pos) ? (last ? len : 0) : prv_normalise(pos, len);
@@ -188,8 +233,8 @@ ecma_value_t prv_char_at(bool code, ecma_value_t this_arg, const ecma_value_t *a
         result = code ? ecma_make_uint32_value(c)
                       : ecma_make_string_value(ecma_new_ecma_string_from_code_unit(c));
     } else {
-        result = code ? ecma_make_nan_value()
-                      : ecma_make_magic_string_value(LIT_MAGIC_STRING__EMPTY);
+        result =
+            code ? ecma_make_nan_value() : ecma_make_magic_string_value(LIT_MAGIC_STRING__EMPTY);
     }
     ecma_free_value(sv);
     return result;
@@ -234,8 +279,8 @@ ecma_value_t prv_search(ecma_value_t sv, ecma_value_t arg) {
     ecma_free_value(re);
     if (ecma_is_value_error(m)) return m;
     if (ecma_is_value_null(m)) return ecma_make_integer_value(-1);
-    ecma_value_t index = ecma_op_object_get_by_magic_id(ecma_get_object_from_value(m),
-                                                        LIT_MAGIC_STRING_index);
+    ecma_value_t index =
+        ecma_op_object_get_by_magic_id(ecma_get_object_from_value(m), LIT_MAGIC_STRING_index);
     ecma_free_value(m);
     return index;
 }
@@ -300,7 +345,8 @@ void prv_expand(ecma_string_builder_t *b, const units_t &rep, ecma_string_t *s, 
     size_t len = rep.size();
     auto append_capture = [&](uint32_t i) {
         ecma_value_t v = ecma_builtin_helper_get_index(match, i);
-        if (ecma_is_value_string(v)) ecma_string_builder_append_string(b, ecma_get_string_from_value(v));
+        if (ecma_is_value_string(v))
+            ecma_string_builder_append_string(b, ecma_get_string_from_value(v));
         ecma_free_value(ecma_is_value_error(v) ? ECMA_VALUE_UNDEFINED : v);
         if (ecma_is_value_error(v)) ecma_free_pending_error();
     };
@@ -430,9 +476,8 @@ ecma_value_t prv_replace(ecma_value_t sv, const ecma_value_t *args, uint32_t cou
             if (!ecma_is_value_error(status)) {
                 call_args.push_back(ecma_make_uint32_value(start));
                 call_args.push_back(sv);
-                ecma_value_t r = ecma_builtin_helper_call(replace, ECMA_VALUE_UNDEFINED,
-                                                          call_args.data(),
-                                                          (uint32_t)call_args.size());
+                ecma_value_t r = ecma_builtin_helper_call(
+                    replace, ECMA_VALUE_UNDEFINED, call_args.data(), (uint32_t)call_args.size());
                 call_args.pop_back();
                 ecma_value_t rs = ecma_is_value_error(r) ? r : ecma_op_to_string(r);
                 ecma_free_value(ecma_is_value_error(r) ? ECMA_VALUE_UNDEFINED : r);
@@ -467,6 +512,41 @@ ecma_value_t prv_replace(ecma_value_t sv, const ecma_value_t *args, uint32_t cou
     ecma_string_builder_append_string(&b, rest);
     ecma_deref_ecma_string(rest);
     return ecma_string_builder_finish(&b);
+}
+
+// Splitting by a string runs on the CESU-8 bytes: a separator's first byte is never a
+// continuation byte, so every byte match lies on a code-unit boundary and is a code-unit match.
+ecma_value_t prv_split_by_string(ecma_object_t *a, ecma_string_t *s, ecma_string_t *sep,
+                                 uint32_t lim) {
+    prv_bytes_t sb(s), tb(sep);
+    const lit_utf8_byte_t *p = sb.chars, *end = sb.chars + sb.size;
+    uint32_t n = 0;
+    ecma_value_t status = ECMA_VALUE_EMPTY;
+    if (tb.size == 0) {
+        // Every code unit is a piece of its own.
+        while (p < end && n < lim && !ecma_is_value_error(status)) {
+            const lit_utf8_byte_t *next = p;
+            lit_utf8_incr(&next);
+            ecma_value_t piece = prv_bytes_value(p, next);
+            status = ecma_builtin_helper_define_index(a, n++, piece);
+            ecma_free_value(piece);
+            p = next;
+        }
+        return status;
+    }
+    for (;;) {
+        int64_t at = prv_find_bytes(sb.chars, sb.size, tb.chars, tb.size, (uint32_t)(p - sb.chars));
+        if (at < 0) break;
+        ecma_value_t piece = prv_bytes_value(p, sb.chars + at);
+        status = ecma_builtin_helper_define_index(a, n++, piece);
+        ecma_free_value(piece);
+        if (ecma_is_value_error(status) || n == lim) return status;
+        p = sb.chars + at + tb.size;
+    }
+    ecma_value_t piece = prv_bytes_value(p, end);
+    status = ecma_builtin_helper_define_index(a, n, piece);
+    ecma_free_value(piece);
+    return status;
 }
 
 ecma_value_t prv_split(ecma_value_t sv, const ecma_value_t *args, uint32_t count) {
@@ -522,14 +602,21 @@ ecma_value_t prv_split(ecma_value_t sv, const ecma_value_t *args, uint32_t count
         }
         return a_value;
     }
-    units_t su = is_regexp ? units_t() : prv_units(s);
-    units_t tu = is_regexp ? units_t() : prv_units(ecma_get_string_from_value(sep_str));
+    if (!is_regexp) {
+        status = prv_split_by_string(a, s, ecma_get_string_from_value(sep_str), lim);
+        ecma_free_value(sep_str);
+        if (ecma_is_value_error(status)) {
+            ecma_deref_object(a);
+            return status;
+        }
+        return a_value;
+    }
     uint32_t p = 0, q = 0, n = 0;
     bool at_limit = false, last_empty = false;
     while (q < len && !ecma_is_value_error(status)) {
         uint32_t i, k;
         ecma_value_t m = ECMA_VALUE_NULL;
-        if (is_regexp) {
+        {
             ecma_string_t *rest = ecma_string_substr(s, q, len);
             ecma_value_t rest_value = ecma_make_string_value(rest);
             m = ecma_regexp_exec_helper(separator, rest_value, true);
@@ -551,21 +638,13 @@ ecma_value_t prv_split(ecma_value_t sv, const ecma_value_t *args, uint32_t count
                 ecma_free_value(m);
                 break;
             }
-        } else {
-            if (q + tu.size() > su.size() ||
-                !std::equal(tu.begin(), tu.end(), su.begin() + q)) {
-                q++;
-                continue;
-            }
-            i = q;
-            k = (uint32_t)tu.size();
         }
         // An empty match cuts one code unit after q and the scan moves on by one.
         ecma_value_t piece = prv_substr_value(s, p, k == 0 ? q + 1 : i);
         status = ecma_builtin_helper_define_index(a, n++, piece);
         ecma_free_value(piece);
         if (n == lim) at_limit = true;
-        if (is_regexp && !ecma_is_value_error(status)) {
+        if (!ecma_is_value_error(status)) {
             ecma_object_t *mo = ecma_get_object_from_value(m);
             uint32_t caps = 0;
             status = ecma_builtin_helper_get_length(mo, &caps);
@@ -648,7 +727,7 @@ ecma_value_t ecma_builtin_string_prototype_dispatch(uint16_t id, ecma_value_t th
             ecma_string_t *t = ecma_get_string_from_value(result);
             int32_t c = ecma_compare_ecma_strings_relational(s, t) ? -1
                         : ecma_compare_ecma_strings(s, t)          ? 0
-                                                                    : 1;
+                                                                   : 1;
             ecma_free_value(result);
             result = ecma_make_integer_value(c);
         }

@@ -107,7 +107,9 @@ const builtin_prop_row prv_number[] = {
     ROW_NUM(POSITIVE_INFINITY, 267, A0), ROW_NUM(NEGATIVE_INFINITY, 268, A0),
     ROW_OBJ(prototype, 34, A0),       ROW_END,
 };
-CTOR_TABLE(prv_date, 7, 37);
+const builtin_prop_row prv_date[] = {ROW_NUM(length, 7, A0), ROW_OBJ(prototype, 37, A0),
+                                     ROW_FN(parse, 60, 1),    ROW_FN(UTC, 61, 7),
+                                     ROW_FN(now, 62, 0),      ROW_END};
 CTOR_TABLE(prv_regexp, 2, 38);
 CTOR_TABLE(prv_error, 1, 39);
 CTOR_TABLE(prv_eval_error, 1, 40);
@@ -116,13 +118,28 @@ CTOR_TABLE(prv_reference_error, 1, 42);
 CTOR_TABLE(prv_syntax_error, 1, 43);
 CTOR_TABLE(prv_type_error, 1, 44);
 CTOR_TABLE(prv_uri_error, 1, 45);
-CTOR_TABLE(prv_arraybuffer, 1, 46);
-CTOR_TABLE(prv_promise, 1, 57);
+const builtin_prop_row prv_arraybuffer[] = {
+    ROW_NUM(length, 1, A0),
+    ROW_OBJ(prototype, 46, A0),
+    ROW_FN(isView, 60, 1),
+    ROW_END,
+};
+const builtin_prop_row prv_promise[] = {
+    ROW_NUM(length, 1, A0),
+    ROW_OBJ(prototype, 57, A0),
+    ROW_FN(reject, 60, 1),
+    ROW_FN(resolve, 61, 1),
+    ROW_FN(race, 62, 1),
+    ROW_FN(all, 63, 1),
+    ROW_END,
+};
 CTOR_TABLE(prv_map, 0, 58);
 const builtin_prop_row prv_typedarray[] = {
     ROW_NUM(length, 3, A0),
     {LIT_MAGIC_STRING_name, BUILTIN_ROW_STRING, A0, LIT_MAGIC_STRING_TypedArray},
     ROW_OBJ(prototype, 47, A0),
+    ROW_FN(from, 60, 1),
+    ROW_FN(of, 61, 0),
     ROW_END};
 #define TYPED_TABLE(var, bytes, name, proto)                                                       \
     const builtin_prop_row var[] = {                                                               \
@@ -141,8 +158,10 @@ TYPED_TABLE(prv_float32, 4, Float32Array, 54);
 TYPED_TABLE(prv_float64, 8, Float64Array, 55);
 TYPED_TABLE(prv_uint8clamped, 1, Uint8ClampedArray, 56);
 
+// Array.prototype and String.prototype carry no "length" row: their own virtual length
+// always answers first, and a row would list the name twice.
 const builtin_prop_row prv_array_prototype[] = {
-    ROW_OBJ(constructor, 1, A_WC), ROW_NUM(length, 0, 0x10 /* writable only */),      ROW_FN(toString, 60, 0),
+    ROW_OBJ(constructor, 1, A_WC), ROW_FN(toString, 60, 0),
     ROW_FN(toLocaleString, 61, 0), ROW_FN(concat, 62, 1),        ROW_FN(join, 63, 1),
     ROW_FN(pop, 64, 0),            ROW_FN(push, 65, 1),          ROW_FN(reverse, 66, 0),
     ROW_FN(shift, 67, 0),          ROW_FN(slice, 68, 2),         ROW_FN(sort, 69, 1),
@@ -152,7 +171,7 @@ const builtin_prop_row prv_array_prototype[] = {
     ROW_FN(reduce, 79, 1),         ROW_FN(reduceRight, 80, 1),   ROW_END,
 };
 const builtin_prop_row prv_string_prototype[] = {
-    ROW_OBJ(constructor, 2, A_WC),    ROW_NUM(length, 0, A0),        ROW_FN(toString, 60, 0),
+    ROW_OBJ(constructor, 2, A_WC),    ROW_FN(toString, 60, 0),
     ROW_FN(valueOf, 61, 0),           ROW_FN(concat, 62, 1),         ROW_FN(slice, 63, 2),
     ROW_FN(indexOf, 64, 1),           ROW_FN(lastIndexOf, 65, 1),    ROW_FN(charAt, 66, 1),
     ROW_FN(charCodeAt, 67, 1),        ROW_FN(localeCompare, 68, 1),  ROW_FN(match, 69, 1),
@@ -179,22 +198,104 @@ const builtin_prop_row prv_math[] = {
     ROW_FN(random, 77, 0),      ROW_FN(round, 69, 1),      ROW_FN(sin, 70, 1),
     ROW_FN(sqrt, 71, 1),        ROW_FN(tan, 72, 1),        ROW_END,
 };
-PROTO_TABLE(prv_date_prototype, 7);
-PROTO_TABLE(prv_regexp_prototype, 8);
-PROTO_TABLE(prv_arraybuffer_prototype, 17);
-PROTO_TABLE(prv_typedarray_prototype, 18);
-PROTO_TABLE(prv_int8_prototype, 19);
-PROTO_TABLE(prv_uint8_prototype, 20);
-PROTO_TABLE(prv_int16_prototype, 21);
-PROTO_TABLE(prv_uint16_prototype, 22);
-PROTO_TABLE(prv_int32_prototype, 23);
-PROTO_TABLE(prv_uint32_prototype, 24);
-PROTO_TABLE(prv_float32_prototype, 25);
-PROTO_TABLE(prv_float64_prototype, 26);
-PROTO_TABLE(prv_uint8clamped_prototype, 27);
-PROTO_TABLE(prv_promise_prototype, 28);
-PROTO_TABLE(prv_map_prototype, 29);
-const builtin_prop_row prv_empty[] = {ROW_END};
+const builtin_prop_row prv_date_prototype[] = {
+    ROW_OBJ(constructor, 7, A_WC),     ROW_FN(toString, 96, 0),
+    ROW_FN(toDateString, 97, 0),       ROW_FN(toTimeString, 98, 0),
+    ROW_FN(toLocaleString, 96, 0),     ROW_FN(toLocaleDateString, 97, 0),
+    ROW_FN(toLocaleTimeString, 98, 0), ROW_FN(valueOf, 101, 0),
+    ROW_FN(getTime, 101, 0),           ROW_FN(getFullYear, 60, 0),
+    ROW_FN(getUTCFullYear, 61, 0),     ROW_FN(getMonth, 64, 0),
+    ROW_FN(getUTCMonth, 65, 0),        ROW_FN(getDate, 66, 0),
+    ROW_FN(getUTCDate, 67, 0),         ROW_FN(getDay, 68, 0),
+    ROW_FN(getUTCDay, 69, 0),          ROW_FN(getHours, 70, 0),
+    ROW_FN(getUTCHours, 71, 0),        ROW_FN(getMinutes, 72, 0),
+    ROW_FN(getUTCMinutes, 73, 0),      ROW_FN(getSeconds, 74, 0),
+    ROW_FN(getUTCSeconds, 75, 0),      ROW_FN(getMilliseconds, 76, 0),
+    ROW_FN(getUTCMilliseconds, 77, 0), ROW_FN(getTimezoneOffset, 79, 0),
+    ROW_FN(setTime, 102, 1),           ROW_FN(setMilliseconds, 94, 1),
+    ROW_FN(setUTCMilliseconds, 95, 1), ROW_FN(setSeconds, 92, 2),
+    ROW_FN(setUTCSeconds, 93, 2),      ROW_FN(setMinutes, 90, 3),
+    ROW_FN(setUTCMinutes, 91, 3),      ROW_FN(setHours, 88, 4),
+    ROW_FN(setUTCHours, 89, 4),        ROW_FN(setDate, 86, 1),
+    ROW_FN(setUTCDate, 87, 1),         ROW_FN(setMonth, 84, 2),
+    ROW_FN(setUTCMonth, 85, 2),        ROW_FN(setFullYear, 80, 3),
+    ROW_FN(setUTCFullYear, 81, 3),     ROW_FN(toUTCString, 99, 0),
+    ROW_FN(toISOString, 100, 0),       ROW_FN(toJSON, 103, 1),
+    ROW_FN(getYear, 62, 0),            ROW_FN(setYear, 82, 1),
+    ROW_FN(toGMTString, 99, 0),        ROW_END,
+};
+const builtin_prop_row prv_regexp_prototype[] = {
+    ROW_OBJ(constructor, 8, A_WC),
+    {LIT_MAGIC_STRING_source, BUILTIN_ROW_STRING, A0, LIT_MAGIC_STRING__EMPTY_NON_CAPTURE_GROUP},
+    ROW_SIMPLE(global, ECMA_VALUE_FALSE),
+    ROW_SIMPLE(ignoreCase, ECMA_VALUE_FALSE),
+    ROW_SIMPLE(multiline, ECMA_VALUE_FALSE),
+    ROW_NUM(lastIndex, 0, 0x10 /* writable only */),
+    ROW_FN(compile, 60, 1),
+    ROW_FN(exec, 61, 1),
+    ROW_FN(test, 62, 1),
+    ROW_FN(toString, 63, 0),
+    ROW_END,
+};
+const builtin_prop_row prv_arraybuffer_prototype[] = {
+    ROW_OBJ(constructor, 17, A_WC),
+    ROW_GETTER(byteLength, 60),
+    ROW_FN(slice, 61, 2),
+    ROW_END,
+};
+const builtin_prop_row prv_typedarray_prototype[] = {
+    ROW_OBJ(constructor, 18, A_WC),
+    ROW_GETTER(buffer, 60),
+    ROW_GETTER(byteLength, 61),
+    ROW_GETTER(byteOffset, 62),
+    ROW_GETTER(length, 63),
+    ROW_FN(toString, 64, 0),
+    ROW_FN(join, 65, 1),
+    ROW_FN(every, 66, 1),
+    ROW_FN(some, 67, 1),
+    ROW_FN(forEach, 68, 1),
+    ROW_FN(map, 69, 1),
+    ROW_FN(reduce, 70, 1),
+    ROW_FN(reduceRight, 71, 1),
+    ROW_FN(filter, 72, 1),
+    ROW_FN(reverse, 73, 0),
+    ROW_FN(set, 74, 1),
+    ROW_FN(subarray, 75, 2),
+    ROW_FN(fill, 76, 1),
+    ROW_FN(sort, 77, 1),
+    ROW_END,
+};
+#define TYPED_PROTO_TABLE(var, ctor, bytes)                                                        \
+    const builtin_prop_row var[] = {ROW_OBJ(constructor, ctor, A_WC),                              \
+                                    ROW_NUM(BYTES_PER_ELEMENT, bytes, A0), ROW_END}
+TYPED_PROTO_TABLE(prv_int8_prototype, 19, 1);
+TYPED_PROTO_TABLE(prv_uint8_prototype, 20, 1);
+TYPED_PROTO_TABLE(prv_int16_prototype, 21, 2);
+TYPED_PROTO_TABLE(prv_uint16_prototype, 22, 2);
+TYPED_PROTO_TABLE(prv_int32_prototype, 23, 4);
+TYPED_PROTO_TABLE(prv_uint32_prototype, 24, 4);
+TYPED_PROTO_TABLE(prv_float32_prototype, 25, 4);
+TYPED_PROTO_TABLE(prv_float64_prototype, 26, 8);
+TYPED_PROTO_TABLE(prv_uint8clamped_prototype, 27, 1);
+const builtin_prop_row prv_promise_prototype[] = {
+    ROW_OBJ(constructor, 28, A_WC),
+    ROW_NUM(length, 1, 0x10 /* writable only */),
+    ROW_FN(then, 60, 2),
+    ROW_FN(catch, 61, 1),
+    ROW_END,
+};
+const builtin_prop_row prv_map_prototype[] = {
+    ROW_OBJ(constructor, 29, A_WC),
+    ROW_STR(name, Map),
+    ROW_FN(clear, 60, 0),
+    ROW_FN(delete, 61, 1),
+    ROW_FN(get, 62, 1),
+    ROW_FN(has, 63, 1),
+    ROW_FN(set, 64, 2),
+    ROW_GETTER(size, 65),
+    ROW_END,
+};
+const builtin_prop_row prv_json[] = {ROW_FN(parse, 60, 2), ROW_FN(stringify, 61, 3), ROW_END};
 
 const builtin_prop_row prv_global[] = {
     ROW_SIMPLE(undefined, ECMA_VALUE_UNDEFINED),
@@ -276,11 +377,15 @@ ecma_value_t prv_number_construct(const ecma_value_t *args, uint32_t count) {
     return ecma_op_create_number_object(args[0]);
 }
 
-// Families whose constructors come with a later part of the engine.
-ecma_value_t prv_not_available(const ecma_value_t *args, uint32_t count) {
+template <uint32_t id> ecma_value_t prv_typedarray_call(const ecma_value_t *args, uint32_t count) {
     (void)args;
     (void)count;
-    return ecma_raise_type_error("Built-in is not available.");
+    return ecma_builtin_typedarray_call_by_id(id);
+}
+
+template <uint32_t id>
+ecma_value_t prv_typedarray_construct(const ecma_value_t *args, uint32_t count) {
+    return ecma_builtin_typedarray_construct_by_id(args, count, id);
 }
 
 template <uint32_t kind> ecma_value_t prv_error_call(const ecma_value_t *args, uint32_t count) {
@@ -336,7 +441,7 @@ const builtin_prop_row *const builtin_catalogue_tables[ECMA_BUILTIN_ID__COUNT] =
     prv_boolean_prototype,
     prv_number_prototype,
     prv_math,
-    prv_empty, // JSON
+    prv_json,
     prv_date_prototype,
     prv_regexp_prototype,
     prv_error_prototype,
@@ -370,8 +475,8 @@ const builtin_call_handler builtin_call_handlers[30] = {
     prv_number_call,
     ecma_builtin_function_prototype_call,
     ecma_builtin_function_call,
-    prv_not_available, // Date
-    prv_not_available, // RegExp
+    ecma_builtin_date_call, // Date
+    ecma_builtin_regexp_call,
     prv_error_call<QUOLL_ERROR_COMMON>,
     prv_error_call<QUOLL_ERROR_EVAL>,
     prv_error_call<QUOLL_ERROR_RANGE>,
@@ -380,19 +485,19 @@ const builtin_call_handler builtin_call_handlers[30] = {
     prv_error_call<QUOLL_ERROR_TYPE>,
     prv_error_call<QUOLL_ERROR_URI>,
     ecma_builtin_thrower_call,
-    prv_not_available, // ArrayBuffer
-    prv_not_available, // the typed-array intrinsic
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available, // Promise
-    prv_not_available, // Map
+    ecma_builtin_arraybuffer_call,
+    ecma_builtin_typedarray_intrinsic_call,
+    prv_typedarray_call<19>,
+    prv_typedarray_call<20>,
+    prv_typedarray_call<21>,
+    prv_typedarray_call<22>,
+    prv_typedarray_call<23>,
+    prv_typedarray_call<24>,
+    prv_typedarray_call<25>,
+    prv_typedarray_call<26>,
+    prv_typedarray_call<27>,
+    ecma_builtin_promise_call,
+    ecma_builtin_map_call,
 };
 
 const builtin_call_handler builtin_construct_handlers[30] = {
@@ -403,8 +508,8 @@ const builtin_call_handler builtin_construct_handlers[30] = {
     prv_number_construct,
     ecma_builtin_function_prototype_construct,
     ecma_builtin_function_call,
-    prv_not_available,
-    prv_not_available,
+    ecma_builtin_date_construct,
+    ecma_builtin_regexp_call,
     prv_error_call<QUOLL_ERROR_COMMON>,
     prv_error_call<QUOLL_ERROR_EVAL>,
     prv_error_call<QUOLL_ERROR_RANGE>,
@@ -413,19 +518,19 @@ const builtin_call_handler builtin_construct_handlers[30] = {
     prv_error_call<QUOLL_ERROR_TYPE>,
     prv_error_call<QUOLL_ERROR_URI>,
     ecma_builtin_thrower_call,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
-    prv_not_available,
+    ecma_builtin_arraybuffer_construct,
+    ecma_builtin_typedarray_intrinsic_construct,
+    prv_typedarray_construct<19>,
+    prv_typedarray_construct<20>,
+    prv_typedarray_construct<21>,
+    prv_typedarray_construct<22>,
+    prv_typedarray_construct<23>,
+    prv_typedarray_construct<24>,
+    prv_typedarray_construct<25>,
+    prv_typedarray_construct<26>,
+    prv_typedarray_construct<27>,
+    ecma_builtin_promise_construct,
+    ecma_builtin_map_construct,
 };
 
 const builtin_routine_dispatcher builtin_routine_dispatchers[ECMA_BUILTIN_ID__COUNT] = {
@@ -436,6 +541,7 @@ const builtin_routine_dispatcher builtin_routine_dispatchers[ECMA_BUILTIN_ID__CO
     prv_trap,
     ecma_builtin_function_prototype_dispatch,
     prv_trap,
+    ecma_builtin_date_dispatch,
     prv_trap,
     prv_trap,
     prv_trap,
@@ -445,6 +551,8 @@ const builtin_routine_dispatcher builtin_routine_dispatchers[ECMA_BUILTIN_ID__CO
     prv_trap,
     prv_trap,
     prv_trap,
+    ecma_builtin_arraybuffer_dispatch,
+    ecma_builtin_typedarray_dispatch_routine,
     prv_trap,
     prv_trap,
     prv_trap,
@@ -454,10 +562,7 @@ const builtin_routine_dispatcher builtin_routine_dispatchers[ECMA_BUILTIN_ID__CO
     prv_trap,
     prv_trap,
     prv_trap,
-    prv_trap,
-    prv_trap,
-    prv_trap,
-    prv_trap,
+    ecma_builtin_promise_dispatch,
     prv_trap,
     ecma_builtin_object_prototype_dispatch,
     ecma_builtin_array_prototype_dispatch,
@@ -465,9 +570,9 @@ const builtin_routine_dispatcher builtin_routine_dispatchers[ECMA_BUILTIN_ID__CO
     ecma_builtin_boolean_prototype_dispatch,
     ecma_builtin_number_prototype_dispatch,
     ecma_builtin_math_dispatch,
-    prv_trap,
-    prv_trap,
-    prv_trap,
+    ecma_builtin_json_dispatch,
+    ecma_builtin_date_prototype_dispatch,
+    ecma_builtin_regexp_prototype_dispatch,
     ecma_builtin_error_prototype_dispatch,
     prv_trap,
     prv_trap,
@@ -475,6 +580,8 @@ const builtin_routine_dispatcher builtin_routine_dispatchers[ECMA_BUILTIN_ID__CO
     prv_trap,
     prv_trap,
     prv_trap,
+    ecma_builtin_arraybuffer_prototype_dispatch,
+    ecma_builtin_typedarray_prototype_dispatch_routine,
     prv_trap,
     prv_trap,
     prv_trap,
@@ -484,10 +591,8 @@ const builtin_routine_dispatcher builtin_routine_dispatchers[ECMA_BUILTIN_ID__CO
     prv_trap,
     prv_trap,
     prv_trap,
-    prv_trap,
-    prv_trap,
-    prv_trap,
-    prv_trap,
+    ecma_builtin_promise_prototype_dispatch,
+    ecma_builtin_map_prototype_dispatch,
     ecma_builtin_global_dispatch,
 };
 

@@ -75,3 +75,45 @@ ecma_value_t ecma_builtin_boolean_prototype_dispatch(uint16_t id, ecma_value_t t
                                                      const ecma_value_t *args, uint32_t count);
 ecma_value_t ecma_builtin_math_dispatch(uint16_t id, ecma_value_t this_arg,
                                         const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_json_dispatch(uint16_t id, ecma_value_t this_arg,
+                                        const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_date_call(const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_date_construct(const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_date_dispatch(uint16_t id, ecma_value_t this_arg,
+                                        const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_date_prototype_dispatch(uint16_t id, ecma_value_t this_arg,
+                                                  const ecma_value_t *args, uint32_t count);
+// decodeURI, decodeURIComponent, encodeURI, encodeURIComponent, escape and unescape (64 to 70).
+ecma_value_t ecma_builtin_global_uri_dispatch(uint16_t id, ecma_value_t arg);
+// RegExp, Map, ArrayBuffer, Promise and the typed arrays.
+ecma_value_t ecma_builtin_regexp_call(const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_regexp_prototype_dispatch(uint16_t id, ecma_value_t this_arg,
+                                                    const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_map_call(const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_map_construct(const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_map_prototype_dispatch(uint16_t id, ecma_value_t this_arg,
+                                                 const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_arraybuffer_call(const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_arraybuffer_construct(const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_arraybuffer_dispatch(uint16_t id, ecma_value_t this_arg,
+                                               const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_arraybuffer_prototype_dispatch(uint16_t id, ecma_value_t this_arg,
+                                                         const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_promise_call(const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_promise_construct(const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_promise_dispatch(uint16_t id, ecma_value_t this_arg,
+                                           const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_promise_prototype_dispatch(uint16_t id, ecma_value_t this_arg,
+                                                     const ecma_value_t *args, uint32_t count);
+bool ecma_builtin_typedarray_is_constructor_id(uint32_t id);
+ecma_value_t ecma_builtin_typedarray_call_by_id(uint32_t id);
+// The constructor step for the kind of a constructor id (Int8Array for any other id).
+ecma_value_t ecma_builtin_typedarray_construct_by_id(const ecma_value_t *args, uint32_t count,
+                                                     uint32_t id);
+ecma_value_t ecma_builtin_typedarray_intrinsic_call(const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_typedarray_intrinsic_construct(const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_typedarray_dispatch_routine(uint16_t id, ecma_value_t this_arg,
+                                                      const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_builtin_typedarray_prototype_dispatch_routine(uint16_t id, ecma_value_t this_arg,
+                                                                const ecma_value_t *args,
+                                                                uint32_t count);

@@ -61,6 +61,10 @@ enum : uint16_t {
     CBC_CODE_FLAGS_ARROW_FUNCTION = 0x0040,
     CBC_CODE_FLAGS_STATIC_FUNCTION = 0x0080,
     CBC_CODE_FLAGS_CLASS_CONSTRUCTOR = 0x0200,
+    // Kept by the function-call code on heap records: whether the byte code was examined for
+    // a use of its own lexical environment, and whether it makes none.
+    CBC_CODE_FLAGS_ENV_USE_KNOWN = 0x0400,
+    CBC_CODE_FLAGS_ENV_UNUSED = 0x0800,
 };
 
 // A record's size field counts 8-byte units.

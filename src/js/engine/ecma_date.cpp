@@ -71,8 +71,11 @@ bool prv_put(char *buffer, size_t size, size_t *pos, const char *text, size_t le
 bool prv_put_number(char *buffer, size_t size, size_t *pos, double value, int width) {
     char digits[24];
     long long v = static_cast<long long>(value);
+    bool negative = v < 0;
+    if (negative) v = -v;
     if (width == 4) v %= 10000; // only the last four digits of a larger year
-    int n = snprintf(digits, sizeof digits, "%0*lld", width, v < 0 ? -v : v);
+    // A year before year 0 keeps its sign.
+    int n = snprintf(digits, sizeof digits, "%s%0*lld", negative ? "-" : "", width, v);
     return n > 0 && prv_put(buffer, size, pos, digits, static_cast<size_t>(n));
 }
 
@@ -97,17 +100,13 @@ double ecma_date_time_from_year(double y) {
 
 double ecma_date_year_from_time(double t) {
     if (std::isnan(t) || std::fabs(t) > kYearlessTime) return NAN;
-    double year = kHighestYear, lower = kLowestYear;
-    while (ecma_date_time_from_year(year) > t) {
-        double mid = std::floor(lower + (year - lower) / 2);
-        if (ecma_date_time_from_year(mid) > t)
-            year = mid;
-        else
-            lower = mid;
-        // Once the bounds meet, the year below the upper bound holds t.
-        if (year - lower <= 1) break;
-    }
-    if (ecma_date_time_from_year(year) > t) year -= 1;
+    // The year of an average Gregorian length is at most one off; step to the year whose start
+    // is the last one at or before t (the same year the bisection over the whole range finds).
+    double year = std::floor(t / (kEcmaMsPerDay * 365.2425)) + 1970;
+    if (year > kHighestYear) year = kHighestYear;
+    if (year < kLowestYear) year = kLowestYear;
+    while (ecma_date_time_from_year(year) > t) year -= 1;
+    while (ecma_date_time_from_year(year + 1) <= t) year += 1;
     return year;
 }
 

@@ -289,11 +289,14 @@ void ecma_gc_run(qmem_free_unused_memory_severity_t severity) {
         }
     } while (moved);
 
+    // The sweep frees in list order, which is no address order: the blocks go back together.
+    qmem_heap_defer_frees_begin();
     for (ecma_object_t *obj = white_head; obj != nullptr;) {
         ecma_object_t *next = prv_next(obj);
         prv_free_object(obj);
         obj = next;
     }
+    qmem_heap_defer_frees_end();
 
     // The objects marked during the passes lie in front of the roots: drop their marks.
     for (ecma_object_t *obj = black; obj != roots; obj = prv_next(obj)) {

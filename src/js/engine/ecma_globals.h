@@ -33,6 +33,18 @@ struct quoll_context_data_header_t {
     const quoll_context_data_manager_t *manager_p;
 };
 
+// Slots of the cache of recent named-property lookups.
+constexpr uint32_t ECMA_LOOKUP_CACHE_SIZE = 64;
+
+// One remembered lookup: the object, the name asked (the very string the property stores) and
+// the property found, valid while the epoch is the context's (a freed property moves it on).
+struct ecma_lookup_cache_entry_t {
+    const ecma_object_t *obj_p;
+    const void *name_p;
+    uint8_t *prop_p;
+    uint32_t epoch;
+};
+
 // All state of one engine instance. The heap lies in the same block, behind this record.
 struct quoll_context_t {
     uint8_t *heap_p;
@@ -42,6 +54,10 @@ struct quoll_context_t {
     ecma_object_t *ecma_gc_objects_p;
     qmem_heap_free_t *qmem_free_skip_p;
     void *qmem_pool_8_p;
+    // Blocks whose free is put off while a collection sweeps, linked through area offsets
+    // (end marker when none), and the nesting of such sweeps.
+    uint32_t qmem_deferred_free_offset;
+    uint32_t qmem_defer_free_depth;
     qmem_free_unused_memory_callback_t free_unused_memory_cb;
     const uint8_t *const *lit_magic_string_ex_array;
     const uint32_t *lit_magic_string_ex_sizes;
@@ -73,6 +89,8 @@ struct quoll_context_t {
     // no limit. A host that must bound a script's running time sets it.
     uint32_t vm_exec_budget;
     qmem_heap_stats_t qmem_heap_stats;
+    uint32_t ecma_lookup_cache_epoch;
+    ecma_lookup_cache_entry_t ecma_lookup_cache[ECMA_LOOKUP_CACHE_SIZE];
     uint8_t qmem_alloc_end_map[QMEM_ALLOC_END_MAP_SIZE];
 };
 

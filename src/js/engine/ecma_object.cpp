@@ -8,6 +8,8 @@
 #include "js/engine/ecma_property_hashmap.h"
 #include "js/engine/ecma_string.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr size_t ECMA_OBJECT_HEADER_SIZE = sizeof(ecma_object_t);
@@ -203,9 +205,11 @@ ecma_value_t *ecma_create_named_accessor_property(ecma_object_t *obj, ecma_strin
     return ecma_property_value_ptr(prop);
 }
 
-ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *name_p) {
-    ecma_property_header_t *list = ecma_get_property_list(obj);
-    if (list == nullptr) return nullptr;
+namespace {
+
+// Looks the name up in the object's property list (through its hashmap when it has one).
+ecma_property_t *prv_find_named_property(quoll_context_t *ctx, ecma_object_t *obj,
+                                         ecma_property_header_t *list, ecma_string_t *name_p) {
     if (ecma_property_list_has_hashmap(list)) {
         return ecma_property_hashmap_find((ecma_property_hashmap_t *)list, name_p);
     }
@@ -216,7 +220,7 @@ ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *nam
     uint32_t pairs_walked = 0;
     ecma_property_t *found = nullptr;
     // The heap base is read once for the whole walk instead of once per compressed pointer.
-    uint8_t *heap_p = QUOLL_CONTEXT(heap_p);
+    uint8_t *heap_p = ctx->heap_p;
     for (ecma_property_header_t *p = list; p != nullptr;
          p = p->next_property_cp == 0
                  ? nullptr
@@ -256,6 +260,48 @@ ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *nam
     return found;
 }
 
+// The cache slot of an object and a name.
+inline ecma_lookup_cache_entry_t *
+prv_lookup_cache_slot(quoll_context_t *ctx, const ecma_object_t *obj, const ecma_string_t *name_p) {
+    uintptr_t key = ((uintptr_t)obj * 0x9e3779b1u) ^ (uintptr_t)name_p;
+    return &ctx->ecma_lookup_cache[((key >> 4) ^ (key >> 11)) & (ECMA_LOOKUP_CACHE_SIZE - 1)];
+}
+
+// Remembers a lookup when the property stores the very name asked for: the property then holds
+// that string, so no other string can take its address while the entry is valid.
+void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *entry,
+                            const ecma_object_t *obj, const ecma_string_t *name_p,
+                            ecma_property_t *prop) {
+    if (!ecma_is_direct_string(name_p)) {
+        // A property is a type byte of a pair, and pairs are 8-byte aligned.
+        uint32_t index = (uint32_t)((uintptr_t)prop & 1u);
+        const ecma_property_pair_t *pair = (const ecma_property_pair_t *)(prop - index);
+        if ((*prop >> ECMA_PROPERTY_NAME_TYPE_SHIFT) != ECMA_DIRECT_STRING_PTR ||
+            ctx->heap_p + ((size_t)pair->names_cp[index] << QMEM_ALIGNMENT_LOG) !=
+                (const uint8_t *)name_p)
+            return;
+    }
+    entry->obj_p = obj;
+    entry->name_p = name_p;
+    entry->prop_p = prop;
+    entry->epoch = ctx->ecma_lookup_cache_epoch;
+}
+
+} // namespace
+
+ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *name_p) {
+    ecma_property_header_t *list = ecma_get_property_list(obj);
+    if (list == nullptr) return nullptr;
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    ecma_lookup_cache_entry_t *entry = prv_lookup_cache_slot(ctx, obj, name_p);
+    if (entry->obj_p == obj && entry->name_p == name_p &&
+        entry->epoch == ctx->ecma_lookup_cache_epoch)
+        return entry->prop_p;
+    ecma_property_t *found = prv_find_named_property(ctx, obj, list, name_p);
+    if (found != nullptr) prv_lookup_cache_store(ctx, entry, obj, name_p, found);
+    return found;
+}
+
 ecma_value_t *ecma_get_named_data_property(ecma_object_t *obj, ecma_string_t *name_p) {
     ecma_property_t *prop = ecma_find_named_property(obj, name_p);
     return prop == nullptr ? nullptr : ecma_property_value_ptr(prop);
@@ -289,6 +335,12 @@ void ecma_set_named_accessor_property_setter(ecma_object_t *obj, ecma_value_t *v
 
 void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair, uint32_t index) {
     (void)obj;
+    // Remembered lookups may name this property: they all end here.
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    if (++ctx->ecma_lookup_cache_epoch == 0) {
+        memset(ctx->ecma_lookup_cache, 0, sizeof ctx->ecma_lookup_cache);
+        ctx->ecma_lookup_cache_epoch = 1;
+    }
     uint8_t type = pair->types[index];
     if (ecma_property_get_type(type) == ECMA_PROPERTY_TYPE_NAMEDDATA)
         ecma_free_value_if_not_object(pair->values[index]);

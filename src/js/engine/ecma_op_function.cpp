@@ -54,6 +54,81 @@ ecma_property_t *prv_find_class_this(ecma_object_t *env_p) {
     return nullptr;
 }
 
+// Whether a function's code uses a lexical environment of its own. The parser asks for one
+// for every function body; a body that declares no name outside its registers, makes no
+// closure, has no arguments object and runs no eval can run in the scope it closes over
+// without any observable difference, and its calls then allocate nothing. Anything that the
+// scan does not recognise counts as a use.
+bool prv_code_uses_env(const ecma_compiled_code_t *code_p) {
+    uint16_t flags = code_p->status_flags;
+    if (flags & (CBC_CODE_FLAGS_ARGUMENTS_NEEDED | CBC_CODE_FLAGS_CLASS_CONSTRUCTOR |
+                 CBC_CODE_FLAGS_STATIC_FUNCTION))
+        return true;
+    cbc_arguments_t header;
+    ecma_compiled_code_get_arguments(code_p, &header);
+    if (header.const_literal_end < header.literal_end) return true;
+    const uint8_t *pc = ecma_compiled_code_byte_code(code_p);
+    const uint8_t *end = (const uint8_t *)code_p + ((size_t)code_p->size << 3);
+    bool full = (flags & CBC_CODE_FLAGS_FULL_LITERAL_ENCODING) != 0;
+    uint32_t limit = full ? CBC_FULL_LITERAL_ENCODING_LIMIT : CBC_SMALL_LITERAL_ENCODING_LIMIT;
+    while (pc < end) {
+        uint32_t opcode = *pc++;
+        uint8_t op_flags;
+        uint32_t branch_length;
+        if (opcode == CBC_EXT_OPCODE) {
+            if (pc >= end) return true;
+            uint32_t ext = *pc++;
+            if (ext == CBC_EXT_NOP) continue; // the record's zero padding
+            if (ext >= CBC_EXT_END || ext == CBC_EXT_CLASS_EVAL ||
+                (ext >= CBC_EXT_WITH_CREATE_CONTEXT && ext < CBC_EXT_WITH_CREATE_CONTEXT + 3))
+                return true;
+            op_flags = cbc_ext_flags[ext];
+            branch_length = ext & 3u;
+        } else {
+            if (opcode >= CBC_END || opcode == CBC_EVAL || opcode == CBC_DEFINE_VARS ||
+                opcode == CBC_SET_BYTECODE_PTR)
+                return true;
+            op_flags = cbc_flags[opcode];
+            branch_length = opcode & 3u;
+            if (opcode == CBC_INITIALIZE_VAR || opcode == CBC_INITIALIZE_VARS) {
+                // A target outside the registers is a name bound in the environment.
+                const uint8_t *p = pc;
+                uint32_t first = ecma_compiled_code_read_literal_index(code_p, &p);
+                uint32_t last = opcode == CBC_INITIALIZE_VARS
+                                    ? ecma_compiled_code_read_literal_index(code_p, &p)
+                                    : first;
+                if (last >= header.register_end) return true;
+                for (uint32_t i = first; i <= last; i++)
+                    ecma_compiled_code_read_literal_index(code_p, &p);
+                pc = p;
+                continue;
+            }
+        }
+        uint32_t literals = cbc_literal_operand_count(op_flags);
+        for (uint32_t i = 0; i < literals; i++) {
+            if (pc >= end) return true;
+            pc += *pc >= limit ? 2 : 1;
+        }
+        if (op_flags & CBC_HAS_BYTE_ARG) pc++;
+        if (op_flags & CBC_HAS_BRANCH_ARG) pc += branch_length;
+    }
+    return false;
+}
+
+// The answer of prv_code_uses_env, examined once per heap record and kept in its flags.
+bool prv_needs_own_env(const ecma_compiled_code_t *code_p) {
+    uint16_t flags = code_p->status_flags;
+    if (flags & CBC_CODE_FLAGS_LEXICAL_ENV_NOT_NEEDED) return false;
+    if (flags & CBC_CODE_FLAGS_ENV_USE_KNOWN) return !(flags & CBC_CODE_FLAGS_ENV_UNUSED);
+    bool uses = prv_code_uses_env(code_p);
+    if (!(flags & CBC_CODE_FLAGS_STATIC_FUNCTION)) {
+        ((ecma_compiled_code_t *)code_p)->status_flags =
+            (uint16_t)(flags | CBC_CODE_FLAGS_ENV_USE_KNOWN |
+                       (uses ? 0 : CBC_CODE_FLAGS_ENV_UNUSED));
+    }
+    return uses;
+}
+
 // Runs a script or arrow function's code in a fresh function environment.
 ecma_value_t prv_call_bytecode(ecma_object_t *func_obj, ecma_value_t this_arg,
                                const ecma_value_t *args, uint32_t count, bool is_construct) {
@@ -79,7 +154,7 @@ ecma_value_t prv_call_bytecode(ecma_object_t *func_obj, ecma_value_t this_arg,
     }
 
     ecma_object_t *env_p = scope_p;
-    bool own_env = !(flags & CBC_CODE_FLAGS_LEXICAL_ENV_NOT_NEEDED);
+    bool own_env = prv_needs_own_env(code_p);
     if (own_env) {
         env_p = ecma_create_decl_lex_env(scope_p);
         if ((flags & CBC_CODE_FLAGS_ARGUMENTS_NEEDED) && !is_arrow)

@@ -11,6 +11,7 @@
 #include "js/engine/ecma_op_function.h"
 #include "js/engine/ecma_property_hashmap.h"
 #include "js/engine/ecma_string.h"
+#include "js/engine/ecma_typedarray.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ inline bool prv_is_string_object(ecma_object_t *obj) {
 // An own property's value for [[Get]]: a copy, a getter's result, or not-found.
 ecma_value_t prv_find_own(ecma_value_t base, ecma_object_t *obj, ecma_string_t *name_p,
                           bool *stop_p) {
-    ecma_property_ref_t ref;
+    ecma_property_ref_t ref{};
     ecma_property_t prop =
         ecma_op_object_get_own_property(obj, name_p, &ref, ECMA_PROPERTY_GET_VALUE);
     *stop_p = false;
@@ -109,6 +110,22 @@ ecma_property_t ecma_op_object_get_own_property(ecma_object_t *obj, ecma_string_
                     ecma_make_string_value(ecma_new_ecma_string_from_code_unit(c));
             }
             return ECMA_PROPERTY_TYPE_VIRTUAL | ECMA_PROPERTY_FLAG_ENUMERABLE;
+        }
+    }
+
+    if (type == ECMA_OBJECT_TYPE_PSEUDO_ARRAY && ecma_object_is_typedarray(obj)) {
+        // Index names of a typed array are its elements; past the length there is nothing, and
+        // the prototype chain is not asked either.
+        uint32_t index = ecma_string_get_array_index(name_p);
+        if (index != ECMA_STRING_NOT_ARRAY_INDEX) {
+            ecma_value_t element = ecma_op_typedarray_get_index_prop(obj, index);
+            if (ecma_is_value_undefined(element)) return ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP;
+            if (ref_p != nullptr && (options & ECMA_PROPERTY_GET_VALUE))
+                ref_p->virtual_value = element;
+            else
+                ecma_free_value(element);
+            return ECMA_PROPERTY_TYPE_VIRTUAL | ECMA_PROPERTY_FLAG_ENUMERABLE |
+                   ECMA_PROPERTY_FLAG_WRITABLE;
         }
     }
 
@@ -209,7 +226,14 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
             obj, value, is_throw ? (uint32_t)ECMA_ARRAY_SET_LENGTH_FLAG_IS_THROW : 0u);
     }
 
-    ecma_property_ref_t ref;
+    if (type == ECMA_OBJECT_TYPE_PSEUDO_ARRAY && ecma_object_is_typedarray(obj)) {
+        uint32_t index = ecma_string_get_array_index(name_p);
+        if (index != ECMA_STRING_NOT_ARRAY_INDEX)
+            return ecma_op_typedarray_set_index_prop(obj, index, value) ? ECMA_VALUE_TRUE
+                                                                        : ecma_reject(is_throw);
+    }
+
+    ecma_property_ref_t ref{};
     ecma_property_t own = ecma_op_object_get_own_property(obj, name_p, &ref, 0);
     if (own != 0 && own != ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) {
         switch (ecma_property_get_type(own)) {
@@ -273,7 +297,7 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
 
 ecma_value_t ecma_op_general_object_delete(ecma_object_t *obj, ecma_string_t *name_p,
                                            bool is_throw) {
-    ecma_property_ref_t ref;
+    ecma_property_ref_t ref{};
     ecma_property_t prop =
         ecma_op_object_get_own_property(obj, name_p, &ref, ECMA_PROPERTY_GET_EXT_REFERENCE);
     if (prop == 0 || prop == ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) return ECMA_VALUE_TRUE;
@@ -333,7 +357,7 @@ ecma_value_t ecma_op_object_default_value(ecma_object_t *obj, uint32_t hint) {
 ecma_value_t ecma_op_general_object_define_own_property(ecma_object_t *obj, ecma_string_t *name_p,
                                                         const ecma_property_descriptor_t *d,
                                                         bool is_throw) {
-    ecma_property_ref_t ref;
+    ecma_property_ref_t ref{};
     ref.virtual_value = ECMA_VALUE_UNDEFINED;
     ecma_property_t current = ecma_op_object_get_own_property(
         obj, name_p, &ref, ECMA_PROPERTY_GET_VALUE | ECMA_PROPERTY_GET_EXT_REFERENCE);
@@ -428,6 +452,12 @@ ecma_value_t ecma_op_object_define_own_property(ecma_object_t *obj, ecma_string_
                                                 bool is_throw) {
     if (ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_ARRAY)
         return ecma_op_array_object_define_own_property(obj, name_p, desc_p, is_throw);
+    if (ecma_object_is_typedarray(obj)) {
+        uint32_t index = ecma_string_get_array_index(name_p);
+        if (index != ECMA_STRING_NOT_ARRAY_INDEX)
+            return ecma_op_typedarray_define_index_prop(obj, index, desc_p) ? ECMA_VALUE_TRUE
+                                                                            : ecma_reject(is_throw);
+    }
     if (ecma_op_is_mapped_arguments(obj)) {
         uint32_t index = 0;
         ecma_value_t *binding_p = ecma_op_arguments_binding(obj, name_p, &index);
@@ -453,7 +483,7 @@ ecma_value_t ecma_op_object_define_own_property(ecma_object_t *obj, ecma_string_
 
 bool ecma_op_object_get_own_property_descriptor(ecma_object_t *obj, ecma_string_t *name_p,
                                                 ecma_property_descriptor_t *desc_p) {
-    ecma_property_ref_t ref;
+    ecma_property_ref_t ref{};
     ecma_property_t prop =
         ecma_op_object_get_own_property(obj, name_p, &ref, ECMA_PROPERTY_GET_VALUE);
     if (prop == 0 || prop == ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) return false;
@@ -505,6 +535,8 @@ lit_magic_string_id_t ecma_object_get_class_name(ecma_object_t *obj) {
     case ECMA_OBJECT_TYPE_ARRAY:
         return LIT_MAGIC_STRING_Array;
     case ECMA_OBJECT_TYPE_PSEUDO_ARRAY:
+        if (ecma_object_is_typedarray(obj))
+            return (lit_magic_string_id_t)ecma_typedarray_get_class_id(obj);
         return LIT_MAGIC_STRING_Arguments;
     case ECMA_OBJECT_TYPE_FUNCTION:
     case ECMA_OBJECT_TYPE_EXTERNAL_FUNCTION:
@@ -576,6 +608,17 @@ void prv_append_own_names(ecma_object_t *obj, ecma_collection_header_t *out, boo
         add(ecma_get_magic_string(LIT_MAGIC_STRING_length), false);
     }
     if (type == ECMA_OBJECT_TYPE_ARRAY) add(ecma_get_magic_string(LIT_MAGIC_STRING_length), false);
+    if (type == ECMA_OBJECT_TYPE_PSEUDO_ARRAY && ecma_object_is_typedarray(obj)) {
+        ecma_collection_header_t *indexes = ecma_new_values_collection();
+        ecma_op_typedarray_list_lazy_property_names(obj, indexes);
+        for (ecma_value_t *item = ecma_collection_iterator_init(indexes); item != nullptr;
+             item = ecma_collection_iterator_next(item)) {
+            ecma_string_t *name = ecma_get_string_from_value(*item);
+            ecma_ref_ecma_string(name);
+            add(name, true);
+        }
+        ecma_free_values_collection(indexes, 0);
+    }
 
     // Pairs are prepended and a pair fills slot 1 before slot 0: reverse the list walk.
     ecma_collection_header_t *own = ecma_new_values_collection();

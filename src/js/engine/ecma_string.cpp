@@ -563,6 +563,8 @@ ecma_string_t *ecma_string_substr(ecma_string_t *s, uint32_t start, uint32_t end
     lit_utf8_size_t size;
     lit_utf8_byte_t tmp[ECMA_MAX_CHARS_IN_STRINGIFIED_UINT32];
     const lit_utf8_byte_t *chars = ecma_string_get_chars_buf(s, &size, tmp);
+    // One byte per code unit: the range needs no walk.
+    if (size == length) return ecma_new_ecma_string_from_utf8(chars + start, end - start);
     const lit_utf8_byte_t *from, *to;
     prv_code_unit_range(chars, size, start, end, &from, &to);
     return ecma_new_ecma_string_from_utf8(from, (lit_utf8_size_t)(to - from));

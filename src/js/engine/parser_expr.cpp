@@ -674,9 +674,10 @@ void prv_process_unary_operators(parser_context_t *context_p) {
         }
         uint16_t opcode = (uint16_t)((token - LEXER_PLUS) * 2 + CBC_PLUS);
         if (opcode == CBC_TYPEOF) {
-            if (context_p->last_cbc_opcode == CBC_PUSH_LITERAL &&
-                context_p->last_cbc.literal_type == LEXER_IDENT_LITERAL)
-                context_p->last_cbc_opcode = CBC_TYPEOF_IDENT;
+            // typeof of a name never throws for an undeclared one: the name is taken out of any
+            // pending multi-literal push (a call's callee and first argument merge into one).
+            if (prv_last_is_identifier(context_p))
+                prv_emit_ident_reference(context_p, CBC_TYPEOF_IDENT);
             else
                 parser_emit_cbc(context_p, opcode);
         } else if (context_p->last_cbc_opcode == CBC_PUSH_LITERAL) {

@@ -466,11 +466,23 @@ struct parser_saved_context_t {
     parser_mem_data_t literal_pool_data;
 };
 
+// Where the pre-scanner found the end of a statement block: a later scan of the same block
+// (a switch nested in a switch pre-scans its body again) jumps over it, which keeps the
+// pre-scanning of nested switches linear in the source size.
+struct parser_scan_block_end_t {
+    const uint8_t *start_p; // just after the opening brace
+    const uint8_t *end_p;   // just after the closing brace
+    uint32_t line;
+    uint32_t column;
+};
+constexpr uint32_t PARSER_SCAN_BLOCK_CACHE_SIZE = 128;
+
 struct sOvParserContext {
     std::jmp_buf try_buffer; // recovery point of parser_raise_error
     uint32_t error;
     uint8_t *allocated_buffer_p; // temporary decoded text
     uint32_t allocated_buffer_size;
+    parser_scan_block_end_t scan_block_ends[PARSER_SCAN_BLOCK_CACHE_SIZE];
     uint32_t status_flags;
     uint16_t stack_depth;
     uint16_t stack_limit;

@@ -472,16 +472,43 @@ void prv_scan_end(prv_scanner_t *s) {
         prv_error(s, PARSER_ERR_INVALID_EXPRESSION);
 }
 
+inline parser_scan_block_end_t *prv_block_end_slot(parser_context_t *context_p,
+                                                   const uint8_t *start_p) {
+    uintptr_t key = (uintptr_t)start_p;
+    return &context_p->scan_block_ends[(key ^ (key >> 7)) % PARSER_SCAN_BLOCK_CACHE_SIZE];
+}
+
 void prv_scan_statement(prv_scanner_t *s) {
     parser_context_t *context_p = s->context_p;
     switch (context_p->token.type) {
-    case LEXER_LEFT_BRACE:
+    case LEXER_LEFT_BRACE: {
+        // A block scanned before is passed over whole: its content scans the same way from
+        // any statement position.
+        const uint8_t *start_p = context_p->source_p;
+        parser_scan_block_end_t *known = prv_block_end_slot(context_p, start_p);
+        if (known->start_p == start_p) {
+            context_p->source_p = known->end_p;
+            context_p->line = known->line;
+            context_p->column = known->column;
+            prv_next(s);
+            return;
+        }
+        parser_stack_push(context_p, &start_p, sizeof(start_p));
         prv_push(s, SCAN_STACK_BLOCK_STATEMENT);
         prv_next(s);
         return;
+    }
     case LEXER_RIGHT_BRACE:
         switch (prv_top(s)) {
-        case SCAN_STACK_BLOCK_STATEMENT:
+        case SCAN_STACK_BLOCK_STATEMENT: {
+            prv_pop(s);
+            const uint8_t *start_p;
+            parser_stack_pop(context_p, &start_p, sizeof(start_p));
+            parser_scan_block_end_t *slot = prv_block_end_slot(context_p, start_p);
+            *slot = {start_p, context_p->source_p, context_p->line, context_p->column};
+            prv_next(s);
+            return;
+        }
         case SCAN_STACK_BLOCK_FUNCTION_STATEMENT:
             prv_pop(s);
             prv_next(s);

@@ -1,33 +1,34 @@
 // Engine heap: first-fit free list, 8-byte pool, compressed pointers and statistics.
 #include "js/engine/qmem_heap.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
-inline uint8_t *prv_area(void) {
-    return QUOLL_CONTEXT(heap_p) + QMEM_ALIGNMENT;
+inline uint8_t *prv_area(const quoll_context_t *ctx) {
+    return ctx->heap_p + QMEM_ALIGNMENT;
 }
 
-inline qmem_heap_free_t *prv_list_head(void) {
-    return (qmem_heap_free_t *)QUOLL_CONTEXT(heap_p);
+inline qmem_heap_free_t *prv_list_head(const quoll_context_t *ctx) {
+    return (qmem_heap_free_t *)ctx->heap_p;
 }
 
-inline qmem_heap_free_t *prv_region_at(uint32_t offset) {
-    return (qmem_heap_free_t *)(prv_area() + offset);
+inline qmem_heap_free_t *prv_region_at(const quoll_context_t *ctx, uint32_t offset) {
+    return (qmem_heap_free_t *)(prv_area(ctx) + offset);
 }
 
-inline uint32_t prv_offset_of(const void *ptr) {
-    return (uint32_t)((const uint8_t *)ptr - prv_area());
+inline uint32_t prv_offset_of(const quoll_context_t *ctx, const void *ptr) {
+    return (uint32_t)((const uint8_t *)ptr - prv_area(ctx));
 }
 
 inline void prv_raise_peak(size_t value, size_t *peak_p) {
     if (value > *peak_p) *peak_p = value;
 }
 
-inline void prv_mark_block_end(const uint8_t *end_p, bool set) {
-    size_t unit = (size_t)(end_p - QUOLL_CONTEXT(heap_p)) >> QMEM_ALIGNMENT_LOG;
-    uint8_t *map = QUOLL_CONTEXT(qmem_alloc_end_map);
+inline void prv_mark_block_end(quoll_context_t *ctx, const uint8_t *end_p, bool set) {
+    size_t unit = (size_t)(end_p - ctx->heap_p) >> QMEM_ALIGNMENT_LOG;
+    uint8_t *map = ctx->qmem_alloc_end_map;
     if (set)
         map[unit] |= 1u;
     else
@@ -35,22 +36,25 @@ inline void prv_mark_block_end(const uint8_t *end_p, bool set) {
 }
 
 // Moves the collection limit up in whole steps until the allocated size lies below it.
-inline void prv_raise_limit(void) {
-    quoll_context_t *ctx = quoll_port_get_current_context();
+inline void prv_raise_limit(quoll_context_t *ctx) {
     while (ctx->qmem_heap_allocated_size >= ctx->qmem_heap_limit)
         ctx->qmem_heap_limit += QMEM_HEAP_LIMIT_STEP;
 }
 
+void prv_flush_deferred(quoll_context_t *ctx);
+
 void *prv_alloc_raw(size_t size) {
     quoll_context_t *ctx = quoll_port_get_current_context();
+    // Blocks put aside by a sweep are freed before anything is taken from the list.
+    if (ctx->qmem_deferred_free_offset != QMEM_HEAP_END_OF_LIST) prv_flush_deferred(ctx);
     qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
-    qmem_heap_free_t *head = prv_list_head();
+    qmem_heap_free_t *head = prv_list_head(ctx);
     const uint32_t required = (uint32_t)qmem_align(size);
     uint8_t *block = nullptr;
 
     if (required == QMEM_ALIGNMENT && head->next_offset != QMEM_HEAP_END_OF_LIST) {
         // The 8-byte case takes the front of the first region without walking.
-        qmem_heap_free_t *first = prv_region_at(head->next_offset);
+        qmem_heap_free_t *first = prv_region_at(ctx, head->next_offset);
         stats->alloc_iter_count++;
         block = (uint8_t *)first;
         if (first->size == QMEM_ALIGNMENT) {
@@ -59,19 +63,19 @@ void *prv_alloc_raw(size_t size) {
             qmem_heap_free_t *rest = (qmem_heap_free_t *)(block + QMEM_ALIGNMENT);
             rest->next_offset = first->next_offset;
             rest->size = first->size - QMEM_ALIGNMENT;
-            head->next_offset = prv_offset_of(rest);
+            head->next_offset = prv_offset_of(ctx, rest);
         }
         if (ctx->qmem_free_skip_p == first) {
             ctx->qmem_free_skip_p = head->next_offset == QMEM_HEAP_END_OF_LIST
                                         ? head
-                                        : prv_region_at(head->next_offset);
+                                        : prv_region_at(ctx, head->next_offset);
         }
         ctx->qmem_heap_allocated_size += QMEM_ALIGNMENT;
     } else {
         qmem_heap_free_t *prev = head;
         uint32_t offset = head->next_offset;
         while (offset != QMEM_HEAP_END_OF_LIST) {
-            qmem_heap_free_t *region = prv_region_at(offset);
+            qmem_heap_free_t *region = prv_region_at(ctx, offset);
             stats->alloc_iter_count++;
             if (region->size >= required) {
                 block = (uint8_t *)region;
@@ -79,7 +83,7 @@ void *prv_alloc_raw(size_t size) {
                     qmem_heap_free_t *rest = (qmem_heap_free_t *)(block + required);
                     rest->next_offset = region->next_offset;
                     rest->size = region->size - required;
-                    prev->next_offset = prv_offset_of(rest);
+                    prev->next_offset = prv_offset_of(ctx, rest);
                 } else {
                     prev->next_offset = region->next_offset;
                 }
@@ -92,7 +96,7 @@ void *prv_alloc_raw(size_t size) {
         }
     }
 
-    prv_raise_limit();
+    prv_raise_limit(ctx);
     if (block == nullptr) return nullptr;
 
     stats->allocated_bytes += required;
@@ -100,7 +104,7 @@ void *prv_alloc_raw(size_t size) {
     stats->alloc_count++;
     prv_raise_peak(stats->allocated_bytes, &stats->peak_allocated_bytes);
     prv_raise_peak(stats->waste_bytes, &stats->peak_waste_bytes);
-    prv_mark_block_end(block + required, true);
+    prv_mark_block_end(ctx, block + required, true);
     return block;
 }
 
@@ -123,6 +127,107 @@ void *prv_alloc_with_gc(size_t size, bool ret_null_on_error) {
     quoll_fatal(ERR_OUT_OF_MEMORY);
 }
 
+void prv_free_now(quoll_context_t *ctx, void *ptr, size_t size) {
+    qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
+    qmem_heap_free_t *head = prv_list_head(ctx);
+    uint8_t *block = (uint8_t *)ptr;
+    const uint32_t size_aligned = (uint32_t)qmem_align(size);
+    const uint32_t block_offset = prv_offset_of(ctx, block);
+
+    stats->free_iter_count++;
+    qmem_heap_free_t *prev;
+    if (block > (uint8_t *)ctx->qmem_free_skip_p) {
+        prev = ctx->qmem_free_skip_p;
+        stats->skip_count++;
+    } else {
+        prev = head;
+        stats->nonskip_count++;
+    }
+    while (prev->next_offset != QMEM_HEAP_END_OF_LIST && prev->next_offset < block_offset) {
+        prev = prv_region_at(ctx, prev->next_offset);
+        stats->free_iter_count++;
+    }
+
+    qmem_heap_free_t *region;
+    if (prev != head && (uint8_t *)prev + prev->size == block) {
+        prev->size += size_aligned;
+        region = prev;
+    } else {
+        region = (qmem_heap_free_t *)block;
+        region->next_offset = prev->next_offset;
+        region->size = size_aligned;
+        prev->next_offset = block_offset;
+    }
+    if (region->next_offset != QMEM_HEAP_END_OF_LIST &&
+        (uint8_t *)region + region->size == (uint8_t *)prv_region_at(ctx, region->next_offset)) {
+        qmem_heap_free_t *next = prv_region_at(ctx, region->next_offset);
+        region->size += next->size;
+        region->next_offset = next->next_offset;
+    }
+    ctx->qmem_free_skip_p = prev;
+
+    ctx->qmem_heap_allocated_size -= size_aligned;
+    while (ctx->qmem_heap_allocated_size + QMEM_HEAP_LIMIT_STEP <= ctx->qmem_heap_limit)
+        ctx->qmem_heap_limit -= QMEM_HEAP_LIMIT_STEP;
+
+    stats->free_count++;
+    stats->allocated_bytes -= size_aligned;
+    stats->waste_bytes -= size_aligned - size;
+    prv_mark_block_end(ctx, block + size_aligned, false);
+}
+
+// A block whose free is put off: the next record's area offset and the size it was asked with.
+struct prv_deferred_t {
+    uint32_t next_offset;
+    uint32_t size;
+};
+
+inline prv_deferred_t *prv_deferred_at(const quoll_context_t *ctx, uint32_t offset) {
+    return (prv_deferred_t *)(prv_area(ctx) + offset);
+}
+
+void prv_defer_free(quoll_context_t *ctx, void *ptr, size_t size) {
+    prv_deferred_t *record = (prv_deferred_t *)ptr;
+    record->next_offset = ctx->qmem_deferred_free_offset;
+    record->size = (uint32_t)size;
+    ctx->qmem_deferred_free_offset = prv_offset_of(ctx, ptr);
+}
+
+// Frees the put-off blocks in address order: each walk then starts where the last one ended, so
+// the whole batch costs one pass over the free list instead of one walk per block, and the list
+// that results is the same as freeing them one by one. The order comes from marking each block's
+// first unit in bit 1 of the allocation-end map and reading the map upwards; the bits are gone
+// again when this returns.
+void prv_flush_deferred(quoll_context_t *ctx) {
+    constexpr uint8_t kPending = 2u;
+    constexpr uint64_t kPendingWord = 0x0202020202020202ull;
+    uint8_t *map = ctx->qmem_alloc_end_map;
+    size_t low = SIZE_MAX, high = 0;
+    for (uint32_t offset = ctx->qmem_deferred_free_offset; offset != QMEM_HEAP_END_OF_LIST;) {
+        size_t unit = (offset >> QMEM_ALIGNMENT_LOG) + 1;
+        map[unit] |= kPending;
+        if (unit < low) low = unit;
+        if (unit > high) high = unit;
+        offset = prv_deferred_at(ctx, offset)->next_offset;
+    }
+    ctx->qmem_deferred_free_offset = QMEM_HEAP_END_OF_LIST;
+    for (size_t unit = low; unit <= high;) {
+        if ((unit & 7u) == 0 && unit + 8 <= high) {
+            uint64_t word;
+            memcpy(&word, map + unit, sizeof word);
+            if ((word & kPendingWord) == 0) {
+                unit += 8;
+                continue;
+            }
+        }
+        if (map[unit] & kPending) {
+            map[unit] = (uint8_t)(map[unit] & ~kPending);
+            prv_deferred_t *record = (prv_deferred_t *)(ctx->heap_p + unit * QMEM_ALIGNMENT);
+            prv_free_now(ctx, record, record->size);
+        }
+        unit++;
+    }
+}
 size_t *prv_category_counter(qmem_stats_category_t category, size_t **peak_pp) {
     qmem_heap_stats_t *stats = &QUOLL_CONTEXT(qmem_heap_stats);
     switch (category) {
@@ -149,13 +254,15 @@ size_t *prv_category_counter(qmem_stats_category_t category, size_t **peak_pp) {
 
 void qmem_heap_init(void) {
     quoll_context_t *ctx = quoll_port_get_current_context();
-    qmem_heap_free_t *head = prv_list_head();
-    qmem_heap_free_t *region = prv_region_at(0);
+    qmem_heap_free_t *head = prv_list_head(ctx);
+    qmem_heap_free_t *region = prv_region_at(ctx, 0);
     region->next_offset = QMEM_HEAP_END_OF_LIST;
     region->size = ctx->heap_size - QMEM_ALIGNMENT;
     head->next_offset = 0;
     head->size = 0;
     ctx->qmem_free_skip_p = head;
+    ctx->qmem_deferred_free_offset = QMEM_HEAP_END_OF_LIST;
+    ctx->qmem_defer_free_depth = 0;
     ctx->qmem_heap_limit = QMEM_HEAP_LIMIT_STEP;
     memset(ctx->qmem_alloc_end_map, 0, sizeof(ctx->qmem_alloc_end_map));
     ctx->qmem_heap_stats.size = ctx->heap_size - QMEM_ALIGNMENT;
@@ -176,52 +283,11 @@ void *qmem_heap_alloc_block_null_on_error(size_t size) {
 
 void qmem_heap_free_block(void *ptr, size_t size) {
     quoll_context_t *ctx = quoll_port_get_current_context();
-    qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
-    qmem_heap_free_t *head = prv_list_head();
-    uint8_t *block = (uint8_t *)ptr;
-    const uint32_t size_aligned = (uint32_t)qmem_align(size);
-    const uint32_t block_offset = prv_offset_of(block);
-
-    stats->free_iter_count++;
-    qmem_heap_free_t *prev;
-    if (block > (uint8_t *)ctx->qmem_free_skip_p) {
-        prev = ctx->qmem_free_skip_p;
-        stats->skip_count++;
-    } else {
-        prev = head;
-        stats->nonskip_count++;
+    if (ctx->qmem_defer_free_depth > 0 && size > 0) {
+        prv_defer_free(ctx, ptr, size);
+        return;
     }
-    while (prev->next_offset != QMEM_HEAP_END_OF_LIST && prev->next_offset < block_offset) {
-        prev = prv_region_at(prev->next_offset);
-        stats->free_iter_count++;
-    }
-
-    qmem_heap_free_t *region;
-    if (prev != head && (uint8_t *)prev + prev->size == block) {
-        prev->size += size_aligned;
-        region = prev;
-    } else {
-        region = (qmem_heap_free_t *)block;
-        region->next_offset = prev->next_offset;
-        region->size = size_aligned;
-        prev->next_offset = block_offset;
-    }
-    if (region->next_offset != QMEM_HEAP_END_OF_LIST &&
-        (uint8_t *)region + region->size == (uint8_t *)prv_region_at(region->next_offset)) {
-        qmem_heap_free_t *next = prv_region_at(region->next_offset);
-        region->size += next->size;
-        region->next_offset = next->next_offset;
-    }
-    ctx->qmem_free_skip_p = prev;
-
-    ctx->qmem_heap_allocated_size -= size_aligned;
-    while (ctx->qmem_heap_allocated_size + QMEM_HEAP_LIMIT_STEP <= ctx->qmem_heap_limit)
-        ctx->qmem_heap_limit -= QMEM_HEAP_LIMIT_STEP;
-
-    stats->free_count++;
-    stats->allocated_bytes -= size_aligned;
-    stats->waste_bytes -= size_aligned - size;
-    prv_mark_block_end(block + size_aligned, false);
+    prv_free_now(ctx, ptr, size);
 }
 
 size_t qmem_heap_allocated_block_size(const void *ptr) {
@@ -258,11 +324,24 @@ void qmem_pools_free(void *ptr, size_t size) {
 
 void qmem_pools_collect_empty(void) {
     quoll_context_t *ctx = quoll_port_get_current_context();
+    // The pool is in the order of its frees; the chunks go back to the list in address order.
     while (ctx->qmem_pool_8_p != nullptr) {
         void *chunk = ctx->qmem_pool_8_p;
         ctx->qmem_pool_8_p = *(void **)chunk;
-        qmem_heap_free_block(chunk, QMEM_ALIGNMENT);
+        prv_defer_free(ctx, chunk, QMEM_ALIGNMENT);
     }
+    if (ctx->qmem_defer_free_depth == 0) prv_flush_deferred(ctx);
+}
+
+void qmem_heap_defer_frees_begin(void) {
+    QUOLL_CONTEXT(qmem_defer_free_depth)++;
+}
+
+void qmem_heap_defer_frees_end(void) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    if (--ctx->qmem_defer_free_depth == 0 &&
+        ctx->qmem_deferred_free_offset != QMEM_HEAP_END_OF_LIST)
+        prv_flush_deferred(ctx);
 }
 
 void qmem_run_free_unused_memory_callbacks(qmem_free_unused_memory_severity_t severity) {

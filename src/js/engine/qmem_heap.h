@@ -33,6 +33,10 @@ size_t qmem_heap_allocated_block_size(const void *ptr);
 void *qmem_pools_alloc(size_t size);
 void qmem_pools_free(void *ptr, size_t size);
 void qmem_pools_collect_empty(void);
+// Between these calls (they nest) heap blocks freed are only put aside; the outermost end frees
+// them all in address order, which keeps a collection's many frees from walking the list each.
+void qmem_heap_defer_frees_begin(void);
+void qmem_heap_defer_frees_end(void);
 
 void qmem_run_free_unused_memory_callbacks(qmem_free_unused_memory_severity_t severity);
 

@@ -233,6 +233,20 @@ quoll_value_t quoll_set_property(const quoll_value_t obj_val, const quoll_value_
 quoll_value_t quoll_call_function(const quoll_value_t func_obj_val, const quoll_value_t this_val,
                                   const quoll_value_t args_p[], uint32_t args_count);
 
+// ---- Byte-code snapshots ----
+// Compiles a script into a snapshot in the buffer: the number value of its byte length, or an
+// error reference. Flags: bit 0 static, bit 1 strict mode.
+quoll_value_t quoll_generate_snapshot(const uint8_t *resource_name_p, size_t resource_name_length,
+                                      const uint8_t *source_p, size_t source_size, uint32_t flags,
+                                      uint32_t *buffer_p, size_t buffer_size);
+// Runs function func_index of a snapshot as global code: its completion value or an error
+// reference. Every offset and length of the snapshot is checked before it is used.
+quoll_value_t quoll_exec_snapshot(const uint32_t *snapshot_p, size_t snapshot_size,
+                                  size_t func_index, uint32_t exec_flags);
+// The function of a snapshot, made in the global environment without running it.
+quoll_value_t quoll_load_function_snapshot(const uint32_t *snapshot_p, size_t snapshot_size,
+                                           size_t func_index, uint32_t exec_flags);
+
 // ---- Frame introspection ----
 // A frame's resource name (cut to 127 bytes) and source position (line 0 without line data).
 typedef struct {
@@ -246,6 +260,13 @@ bool quoll_set_resource_name(const quoll_value_t func_val, const uint8_t *name_p
 uint32_t quoll_get_frame_count(void);
 // The frame at depth (0 the innermost); false past the outermost.
 bool quoll_get_frame_location(uint32_t depth, quoll_frame_location_t *out_p);
+// The frame index steps out from the innermost: its resource name as a string value the caller
+// releases, its line and column. False for a negative index, past the outermost frame, or when
+// its code has no line information; any output may be null.
+bool quoll_get_frame_location(int32_t index, quoll_value_t *name_p, uint32_t *line_p,
+                              uint32_t *column_p);
 // The frames an error object (or the value of an error reference) recorded when it was made.
 uint32_t quoll_get_error_backtrace(const quoll_value_t error_val, quoll_frame_location_t *frames_p,
                                    uint32_t max_frames);
+// Deletes an own property: true or false as the delete operator answers, or an error reference.
+quoll_value_t quoll_delete_property(const quoll_value_t obj_val, const quoll_value_t prop_name_val);

@@ -1,8 +1,10 @@
 // Frame introspection of the public interface: resource names of scripts, the source position of
 // every running frame, and the frames an error object recorded when it was made.
 #include "js/engine/ecma_error.h"
+#include "js/engine/ecma_error_ref.h"
 #include "js/engine/ecma_object.h"
 #include "js/engine/ecma_op_function.h"
+#include "js/engine/ecma_op_object.h"
 #include "js/engine/ecma_string.h"
 #include "js/engine/quoll.h"
 #include "js/engine/vm.h"
@@ -65,9 +67,7 @@ bool quoll_set_resource_name(const quoll_value_t func_val, const uint8_t *name_p
 }
 
 uint32_t quoll_get_frame_count(void) {
-    uint32_t count = 0;
-    for (const vm_frame_ctx_t *f = prv_top_frame(); f != nullptr; f = f->prev_context_p) count++;
-    return count;
+    return vm_get_frame_count();
 }
 
 bool quoll_get_frame_location(uint32_t depth, quoll_frame_location_t *out_p) {
@@ -92,8 +92,8 @@ uint32_t quoll_get_error_backtrace(const quoll_value_t error_val, quoll_frame_lo
             lit_utf8_size_t size = ecma_string_get_utf8_size(str);
             char *buf = (char *)qmem_heap_alloc_block_null_on_error(size + 1);
             if (buf != nullptr) {
-                lit_utf8_size_t n = ecma_string_copy_to_utf8_buffer(str, (lit_utf8_byte_t *)buf,
-                                                                    size);
+                lit_utf8_size_t n =
+                    ecma_string_copy_to_utf8_buffer(str, (lit_utf8_byte_t *)buf, size);
                 buf[n] = '\0';
                 // One "  at name:line:column" line per frame, joined by line feeds.
                 const char *line = buf;
@@ -113,4 +113,16 @@ uint32_t quoll_get_error_backtrace(const quoll_value_t error_val, quoll_frame_lo
     }
     if (value != error_val) quoll_release_value(value);
     return count;
+}
+
+quoll_value_t quoll_delete_property(const quoll_value_t obj_val,
+                                    const quoll_value_t prop_name_val) {
+    if (!ecma_is_value_object(obj_val) || !ecma_is_value_string(prop_name_val)) {
+        ecma_raise_type_error("wrong type of argument");
+        return ecma_create_error_reference_from_context();
+    }
+    ecma_value_t result = ecma_op_object_delete(ecma_get_object_from_value(obj_val),
+                                                ecma_get_string_from_value(prop_name_val), false);
+    if (ecma_is_value_error(result)) return ecma_create_error_reference_from_context();
+    return result;
 }

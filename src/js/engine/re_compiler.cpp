@@ -769,7 +769,10 @@ ecma_value_t re_compile_bytecode(const re_compiled_code_t **out_p, ecma_string_t
         }
     }
 
-    std::vector<ecma_char_t> pattern;
+    // Reused scratch: an out-of-memory end inside the compiler unwinds past this frame, so the
+    // code units must not live in a buffer that only this frame would free.
+    static thread_local std::vector<ecma_char_t> pattern;
+    pattern.clear();
     re_string_to_code_units(pattern_p, &pattern);
     re_compiler_ctx_t ctx;
     memset(&ctx, 0, sizeof(ctx));
@@ -803,7 +806,8 @@ ecma_value_t re_compile_bytecode(const re_compiled_code_t **out_p, ecma_string_t
 }
 
 ecma_value_t re_parse_regexp_flags(ecma_string_t *flags_p, uint16_t *out_p) {
-    std::vector<ecma_char_t> text;
+    static thread_local std::vector<ecma_char_t> text; // reused scratch, as for the pattern
+    text.clear();
     re_string_to_code_units(flags_p, &text);
     uint16_t flags = 0;
     for (ecma_char_t c : text) {

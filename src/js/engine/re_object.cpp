@@ -13,9 +13,54 @@
 #include "js/engine/ecma_value.h"
 #include "js/engine/re_matcher.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
+
+// The code units of the last long subject, with a copy of its bytes: a global pattern walking
+// a long text calls exec once per match, and decoding the whole subject each time would make
+// that walk quadratic. Equal bytes mean equal code units, whatever string holds them.
+constexpr lit_utf8_size_t RE_SUBJECT_CACHE_MIN_SIZE = 256;
+struct re_subject_cache_t {
+    std::vector<lit_utf8_byte_t> bytes;
+    std::vector<ecma_char_t> units;
+    bool ascii;
+};
+thread_local re_subject_cache_t re_subject_cache;
+
+// The subject's code units: from the cache, or decoded (ASCII bytes widened directly).
+const re_subject_cache_t &prv_subject_units(const ecma_string_t *input_p) {
+    lit_utf8_size_t size;
+    uint8_t flags = 0;
+    const lit_utf8_byte_t *chars_p = ecma_string_get_chars(input_p, &size, &flags);
+    re_subject_cache_t &cache = re_subject_cache;
+    bool hit = size >= RE_SUBJECT_CACHE_MIN_SIZE && cache.bytes.size() == size &&
+               memcmp(cache.bytes.data(), chars_p, size) == 0;
+    if (!hit) {
+        cache.ascii = ecma_string_get_length(input_p) == size;
+        if (cache.ascii) {
+            cache.units.assign(chars_p, chars_p + size);
+        } else {
+            re_string_to_code_units(input_p, &cache.units);
+        }
+        if (size >= RE_SUBJECT_CACHE_MIN_SIZE)
+            cache.bytes.assign(chars_p, chars_p + size);
+        else
+            cache.bytes.clear();
+    }
+    ecma_string_free_chars(chars_p, size, flags);
+    return cache;
+}
+
+// A part of the subject: ASCII pieces straight from the code units, others through the
+// engine's substring.
+ecma_string_t *prv_subject_part(ecma_string_t *input_p, const re_subject_cache_t &subject,
+                                uint32_t start, uint32_t end) {
+    if (!subject.ascii) return ecma_string_substr(input_p, start, end);
+    std::vector<lit_utf8_byte_t> bytes(subject.units.begin() + start, subject.units.begin() + end);
+    return ecma_new_ecma_string_from_utf8(bytes.data(), (lit_utf8_size_t)bytes.size());
+}
 
 // Writes a data property with the given attributes, creating it when the object has none.
 void prv_write_own(ecma_object_t *obj, lit_magic_string_id_t name, ecma_value_t value,
@@ -174,8 +219,8 @@ ecma_value_t ecma_regexp_exec_helper(ecma_value_t regexp, ecma_value_t input, bo
         index = ecma_number_to_int32(number);
     }
 
-    std::vector<ecma_char_t> units;
-    re_string_to_code_units(input_p, &units);
+    const re_subject_cache_t &subject = prv_subject_units(input_p);
+    const std::vector<ecma_char_t> &units = subject.units;
     uint32_t length = (uint32_t)units.size();
     ecma_value_t matched = ECMA_VALUE_FALSE;
     std::vector<uint32_t> captures;
@@ -205,7 +250,7 @@ ecma_value_t ecma_regexp_exec_helper(ecma_value_t regexp, ecma_value_t input, bo
         uint32_t end = captures[2 * i + 1];
         ecma_value_t element = ECMA_VALUE_UNDEFINED;
         if (start != RE_POSITION_UNSET && end != RE_POSITION_UNSET)
-            element = ecma_make_string_value(ecma_string_substr(input_p, start, end));
+            element = ecma_make_string_value(prv_subject_part(input_p, subject, start, end));
         ecma_string_t *name_p = ecma_new_ecma_string_from_uint32(i);
         ecma_value_t put = ecma_op_object_put(array_p, name_p, element, true);
         ecma_deref_ecma_string(name_p);

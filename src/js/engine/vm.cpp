@@ -18,6 +18,7 @@
 #include "js/engine/ecma_op_object.h"
 #include "js/engine/ecma_string.h"
 #include "js/engine/parser.h"
+#include "js/engine/re_object.h"
 
 #include <alloca.h>
 #include <array>
@@ -447,6 +448,9 @@ const ecma_compiled_code_t *prv_child_code(const ecma_compiled_code_t *code_p, e
 ecma_value_t vm_construct_literal_object(vm_frame_ctx_t *frame, ecma_value_t entry) {
     ecma_compiled_code_t *child =
         (ecma_compiled_code_t *)prv_child_code(frame->bytecode_header_p, entry);
+    // A regular-expression literal: a new RegExp object over its compiled record.
+    if (!(child->status_flags & CBC_CODE_FLAGS_FUNCTION))
+        return ecma_op_create_regexp_object_from_bytecode((const re_compiled_code_t *)child);
     if (child->resource_name_p == nullptr &&
         !(child->status_flags & CBC_CODE_FLAGS_STATIC_FUNCTION)) {
         ecma_string_t *name = nullptr;
@@ -455,10 +459,6 @@ ecma_value_t vm_construct_literal_object(vm_frame_ctx_t *frame, ecma_value_t ent
         if (name == nullptr) name = ecma_get_magic_string(LIT_MAGIC_STRING__ANONYMOUS);
         ecma_ref_ecma_string(name);
         child->resource_name_p = name;
-    }
-    if (!(child->status_flags & CBC_CODE_FLAGS_FUNCTION)) {
-        // Regular-expression objects arrive with the RegExp built-ins.
-        return ECMA_VALUE_UNDEFINED;
     }
     ecma_object_t *obj;
     if (child->status_flags & CBC_CODE_FLAGS_ARROW_FUNCTION)
@@ -2116,15 +2116,10 @@ bool vm_is_direct_eval_form_call(void) {
 
 void vm_frame_get_location(const vm_frame_ctx_t *frame_p, uint32_t *line_p, uint32_t *column_p) {
     const ecma_compiled_code_t *code_p = frame_p->bytecode_header_p;
-    *line_p = 0;
-    *column_p = 0;
-    if (code_p->line_info_p == nullptr) return;
     uint32_t offset = (uint32_t)(frame_p->byte_code_p - (const uint8_t *)code_p);
-    for (uint64_t i = 0; i < code_p->line_info_count; i++) {
-        const sOvLineInfoEntry *e = &code_p->line_info_p[i];
-        if (e->offset > offset) break;
-        *line_p = e->line;
-        *column_p = e->column;
+    if (!vm_code_find_location(code_p, offset, line_p, column_p)) {
+        *line_p = 0;
+        *column_p = 0;
     }
 }
 

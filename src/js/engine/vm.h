@@ -47,6 +47,20 @@ bool vm_is_direct_eval_form_call(void);
 // The source position of a frame (line 0 when the code has no line information).
 void vm_frame_get_location(const vm_frame_ctx_t *frame_p, uint32_t *line_p, uint32_t *column_p);
 
+// The line-information entry that covers a byte-code offset of the code: of the entries at or
+// below it the one with the largest offset (the earliest of equal ones), else the first entry;
+// false when the code has no entries.
+bool vm_code_find_location(const ecma_compiled_code_t *code_p, uint32_t offset, uint32_t *line_p,
+                           uint32_t *column_p);
+// The number of script frames running (0 when none).
+uint32_t vm_get_frame_count(void);
+// The resource name (one reference more; the nearest outer frame's name when the frame's code
+// has none, else "<anonymous>"), line and column of the frame index steps out from the innermost.
+// False for a negative index, past the outermost frame, or without line information. Every
+// output may be null.
+bool vm_get_frame_location(int32_t index, ecma_string_t **name_pp, uint32_t *line_p,
+                           uint32_t *column_p);
+
 // Parses and runs eval code from a string (option bit 1: direct eval).
 ecma_value_t ecma_op_eval(ecma_value_t source, uint32_t parse_opts);
 ecma_value_t ecma_op_eval_chars_buffer(const lit_utf8_byte_t *source_p, size_t size,

@@ -59,7 +59,8 @@ bool Ov_JContext_Create(tOvJContextOptions *options) {
     Ov_Tolvaport_Init(&port);
     tOvJContext *ctx = (tOvJContext *)Ov_Tolvaport_Malloc(sizeof *ctx);
     OV_ASSERT_FATAL(ctx != nullptr);
-    ctx->quoll_global_context = quoll_create_context(kOvJContextHeapSize, prv_engine_alloc, nullptr);
+    ctx->quoll_global_context =
+        quoll_create_context(kOvJContextHeapSize, prv_engine_alloc, nullptr);
     OV_ASSERT_FATAL(ctx->quoll_global_context != nullptr);
     SmoAllocator *smo = nullptr;
     const char *refused = nullptr;
@@ -72,7 +73,8 @@ bool Ov_JContext_Create(tOvJContextOptions *options) {
         OV_ASSERT_FATAL(smo != nullptr);
         smo->allocate = prv_smo_alloc;
         smo->free = prv_smo_free;
-        if (!Ov_Tolvaport_SetExtraField(2, smo)) refused = "Failed to set SMO allocator in Tolvaport";
+        if (!Ov_Tolvaport_SetExtraField(2, smo))
+            refused = "Failed to set SMO allocator in Tolvaport";
     }
     if (refused != nullptr) {
         Ov_JsAPI_LogAtCurrentLocation(kOvJsLevelError, refused);
@@ -103,6 +105,16 @@ void Ov_JContext_Destroy() {
     Ov_Tolvaport_Free(ctx->quoll_global_context);
     Ov_Tolvaport_Free(ctx);
     Ov_Tolvaport_Deinit();
+}
+
+void Ov_JContext_Abandon() {
+    if (!Ov_JContext_Exists()) return;
+    tOvJContext *ctx = Ov_JContext_Get();
+    Ov_Tolvaport_Free(Ov_Tolvaport_GetExtraField(2));
+    Ov_Tolvaport_Free(ctx->quoll_global_context);
+    Ov_Tolvaport_Free(ctx);
+    Ov_Tolvaport_Deinit();
+    Ov_JsAPI_Abandon();
 }
 
 // A context exists from the port's start until it stops; the engine may not be initialised yet

@@ -43,6 +43,8 @@ struct tOvJContextOptions {
 // (a refused extra field, or a ready callback that refused the launch): nothing is left then.
 bool Ov_JContext_Create(tOvJContextOptions *options);
 void Ov_JContext_Destroy();
+// Frees the memory of a context whose engine failed, without running any engine code.
+void Ov_JContext_Abandon();
 bool Ov_JContext_Exists();
 tOvJContext *Ov_JContext_Get();
 void **Ov_JContext_GetStateSlot(uint32_t index);

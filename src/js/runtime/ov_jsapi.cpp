@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "js/runtime/ov_jcontext.h"
+#include "js/runtime/ov_jsapi_bind.h"
+#include "js/runtime/ov_jsapi_modules.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_tolvaport.h"
 #include "vos/ov_assert.h"
-
-bool Ov_Tolvaport_EmitPromiseEvent();
 
 namespace {
 
@@ -45,11 +45,19 @@ void Ov_JsAPI_Init(const tOvJsApiVersion *app_version) {
 void Ov_JsAPI_Deinit() {
     if (!s_initialized) return;
     s_initialized = false;
+    Ov_JsAPI_Appbit_OnUnload();
     Ov_JsAPI_Require_Deinit();
+    Ov_JsAPI_Bind_Deinit();
     Ov_JsAPI_StateFree(kOvJsStatePromises);
     UtilState *util = (UtilState *)Ov_JsAPI_StateGet(kOvJsStateUtil);
     if (util) quoll_release_value(util->registry);
     Ov_JsAPI_StateFree(kOvJsStateUtil);
+    Ov_JsAPI_Version_SetApp(nullptr);
+}
+
+void Ov_JsAPI_Abandon() {
+    s_initialized = false;
+    Ov_JsAPI_Bind_Abandon();
     Ov_JsAPI_Version_SetApp(nullptr);
 }
 

@@ -12,6 +12,8 @@
 void Ov_JsAPI_Init(const tOvJsApiVersion *app_version);
 void Ov_JsAPI_Deinit();
 bool Ov_JsAPI_IsInitialized();
+// Forgets the chain of a context whose engine failed (its blocks go with the context's memory).
+void Ov_JsAPI_Abandon();
 
 // Promise jobs: the engine's notice that a job was queued, and running the queued jobs.
 void Ov_JsAPI_Promises_OnJobQueued();
@@ -32,9 +34,19 @@ void Ov_JsAPI_EvalCommand(const char *text, const void *request);
 void Ov_JsAPI_Exec_RunMainScript(const char *path);
 quoll_value_t Ov_JsAPI_Exec_RunFile(const char *source_path, const char *cache_path);
 quoll_value_t Ov_JsAPI_Exec_RunModuleFile(const char *path);
+// Compiles the source into the cache file and reads the file back (a port block the caller
+// frees): undefined, or an error value.
+quoll_value_t Ov_JsAPI_Exec_GenerateSnapshot(const char *source_path, const char *cache_path,
+                                             uint8_t **out_buffer, uint32_t *out_size);
+// The cache word and the snapshot of the text into the cache file: true when all was written.
+bool Ov_JsAPI_Exec_SaveSnapshot(const char *cache_path, const char *source_path, const char *text,
+                                uint32_t length, uint8_t *buffer, uint32_t size);
 // Cache names: the main script's ("/mnt/cache/" + file name + ".snapshot") and a module file's
 // (the path with '/' replaced by '#'); false when a module name does not fit.
 void Ov_JsAPI_Exec_MainCacheName(const char *path, char *out, uint32_t size);
 bool Ov_JsAPI_Exec_ModuleCacheName(const char *path, char *out, uint32_t size);
+// The device path of an app script: relative names ("./app/index.js") lie in the app's assets,
+// where its bundle was installed. False when the path does not fit.
+bool Ov_JsAPI_Exec_ScriptPath(const char *name, char *out, uint32_t size);
 // Error values of file reading: kind 1 not found, 2 no memory, 3 read failure.
 quoll_value_t Ov_JsAPI_Exec_FileError(uint32_t kind, const char *path);

@@ -23,7 +23,7 @@ void prv_unhandled_parts(quoll_value_t error, char *head, char *detail) {
         if (quoll_value_is_object(thrown) && !quoll_value_is_function(thrown)) {
             quoll_value_t name = Ov_JsAPI_GetNamed(thrown, "name");
             quoll_value_t message = Ov_JsAPI_GetNamed(thrown, "message");
-            char name_text[kPartSize];
+            char name_text[kPartSize - sizeof "Unhandled "];
             Ov_JsAPI_ToStringEllipsis(name, name_text, sizeof name_text, false);
             snprintf(head, kPartSize, "Unhandled %s", name_text);
             Ov_JsAPI_ToStringEllipsis(message, detail, kPartSize, false);
@@ -171,7 +171,11 @@ void Ov_JsAPI_UnhandledText(quoll_value_t error, char *buffer) {
     buffer[length] = '\0';
     // ": detail" only as far as it fits within the 128 bytes.
     if (length + 2 < kUnhandledSize - 1) {
-        snprintf(buffer + length, kUnhandledSize - length, ": %s", detail);
+        memcpy(buffer + length, ": ", 2);
+        length += 2;
+        size_t rest = strnlen(detail, kUnhandledSize - 1 - length);
+        memcpy(buffer + length, detail, rest);
+        buffer[length + rest] = '\0';
     }
 }
 

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/ov_gui_app_common.h"
 #include "host/ov_developer_bridge.h"
 #include "js/engine/quoll.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
+#include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_time.h"
 
 // The app's private data, kept by the app host.
@@ -182,6 +184,18 @@ void Ov_Tolvaport_NotifyLauncherBusy() {
 void Ov_Tolvaport_SendEvalResult(bool success, const void *request, const char *text) {
     eOvStatus status = Ovpub_DeveloperBridge_SendEvalResult(success, text, (const char *)request);
     if (status != kov_ok) OV_LOGE("Failed to send eval result: %d", (int)status);
+}
+
+bool Ov_Tolvaport_EmitPromiseEvent() {
+    AppCommon *app = Ov_Tolvaport_GetApp();
+    if (app == nullptr) return false;
+    eOvStatus status =
+        Ov_Vos_MsgQueueSend(app->queue, kov_msg_js_run_jobs, 0, Ov_Vos_TimeGetMs(), nullptr, 0);
+    if (status != kov_ok) {
+        OV_LOGE("Failed to emit promise event: status=%d", (int)status);
+        return false;
+    }
+    return true;
 }
 
 void Ov_Tolvaport_Annotate(uint16_t, uint16_t, const void *, uint32_t) {

@@ -63,6 +63,8 @@ int64_t Ov_Tolvaport_GetTzOffsetMs();
 // Notices.
 void Ov_Tolvaport_NotifyLauncherBusy();
 void Ov_Tolvaport_SendEvalResult(bool success, const void *request, const char *text);
+// Posts the promise-jobs message to the app's own queue.
+bool Ov_Tolvaport_EmitPromiseEvent();
 void Ov_Tolvaport_Annotate(uint16_t type, uint16_t subtype, const void *data, uint32_t length);
 
 // Launch information from the app host.

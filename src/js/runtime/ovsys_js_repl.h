@@ -2,12 +2,19 @@
 // console, guarded by one semaphore.
 #pragma once
 
+#include <cstdint>
+
 // Creates the semaphore "JsReplSemaphore" (count 1).
 void Ovsys_JsRepl_Init();
 // Takes "JsReplSemaphore", waiting without time-out. The app that receives the evaluation
-// message gives it back once it has taken the command.
+// message gives it back once it has evaluated the command.
 void Ovsys_JsRepl_Lock();
-// Gives "JsReplSemaphore" back (when the evaluation message could not be posted).
+// Gives "JsReplSemaphore" back (when the evaluation message could not be posted, or the app
+// that was to take it ended).
 void Ovsys_JsRepl_Unlock();
 // Copies at most 127 bytes of JavaScript source into the shared command buffer.
 void Ovsys_JsRepl_SetCommand(const char *text);
+// Copies the command out (at most 127 bytes and the NUL) into 128 bytes; 0.
+uint32_t Ovsys_JsRepl_GetCommand(char *out);
+// Gives the semaphore back after the evaluation; 0.
+uint32_t Ovsys_JsRepl_CommandDone();

@@ -22,6 +22,7 @@ struct sClient {
     tOvLibBatteryCallback callback;
     uint32_t event_mask;
     void *user_data;
+    GravuInstance *instance; // whose allocator the record came from
 };
 
 struct sLibrary {
@@ -107,8 +108,11 @@ eOvStatus Ovapps_Lib_BatteryUninit(AppCommon *owner) {
         Ov_Battery_UnregisterClient(s_lib.owner_queue);
     if (s_lib.subscribed_mask & kOvLibBatteryEventCharger)
         Ov_Charger_UnregisterClient(s_lib.charger_client);
-    // Records of clients still registered belong to their toolkit instances, which release
-    // their pools when they end; the list is only forgotten here.
+    // Clients still registered are given back to the allocators they came from.
+    while (sClient *client = s_lib.clients) {
+        s_lib.clients = client->next;
+        Ov_Gui_Glue_Free(client->instance, client);
+    }
     s_lib = sLibrary{};
     return kov_ok;
 }
@@ -158,7 +162,7 @@ eOvStatus Ovapps_Lib_BatteryRegisterCallback(GravuInstance *instance,
             prv_report("Ovapps_Lib_BatteryRegisterCallback");
             return kov_no_mem;
         }
-        *client = sClient{nullptr, callback, event_mask, user_data};
+        *client = sClient{nullptr, callback, event_mask, user_data, instance};
         *tail = client;
     }
     if (!prv_apply_mask(prv_union_mask())) {

@@ -12,6 +12,7 @@
 #include "services/ov_service_location.h"
 #include "sysapps/lib/ov_apps_lib_units.h"
 #include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
 #include "vos/ov_vos_time.h"
 
 namespace {
@@ -402,7 +403,11 @@ eOvStatus Ovapps_Lib_ExerciseAnnotCloseLap(tOvLibExerciseStats *stats, bool star
 
 eOvStatus Ovapps_Lib_ExerciseAnnotWrite(tOvLibExerciseStats *stats, uint32_t request) {
     if (!stats) return kov_invalid_param;
-    OV_ASSERT_FATAL(request <= kMaxRequest);
+    // An unknown request is the caller's mistake, not a reason to end the program.
+    if (request > kMaxRequest) {
+        OV_LOGE("Exercise annotation: request %u is not one of 0 to %u", request, kMaxRequest);
+        return kov_invalid_param;
+    }
     uint32_t status;
     switch (request) {
     case 0:

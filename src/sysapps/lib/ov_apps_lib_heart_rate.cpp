@@ -19,7 +19,9 @@ constexpr uint16_t kSubtypeReset = 129;
 constexpr uint32_t kHandled = 8, kNotHandled = 12;
 // The simulated monitor has a single client and no handles: a subscribed app holds this one.
 constexpr int32_t kMonitorHandle = 1;
-constexpr uint8_t kDefaultZones[3] = {80, 120, 150};
+// The zones the heart-rate service starts with, so a reading the zone record cannot give is
+// placed as the service itself would place it.
+constexpr uint8_t kDefaultZones[3] = {90, 120, 150};
 constexpr uint32_t kDefaultMaxHeartRate = 220;
 
 struct sHeartRateClient {

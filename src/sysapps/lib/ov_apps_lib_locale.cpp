@@ -12,6 +12,7 @@
 #include "toolkit/glue/ov_gui_glue.h"
 #include "util/ovutil_utf8.h"
 #include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ namespace {
 constexpr char kNarrowNoBreakSpace[] = "\xE2\x80\xAF";
 constexpr uint32_t kTimeSeparatorTextId = 395675848;
 constexpr uint32_t kTimeSeparatorMaxBytes = 4;
+constexpr char kDefaultTimeSeparator[] = ":";
 constexpr uint32_t kAssertTypeLocale = 1;
 // A longer number text is not formatted: nothing shown has more than 19 digits.
 constexpr size_t kMaxNumberText = 19;
@@ -64,12 +66,18 @@ sSeparators prv_read_separators() {
     return s;
 }
 
+// The time separator of the system language; ":" (with a log line) when the text is missing or
+// longer than a separator may be, so a damaged language table never stops a clock.
 uint32_t prv_time_separator(char *out) {
     int32_t length = -1;
     eOvStatus rc =
         Ov_I18n_SysLocaleGetText(kTimeSeparatorTextId, out, kTimeSeparatorMaxBytes + 1, &length);
-    OV_ASSERT_FATAL(rc == kov_ok && length >= 0 &&
-                    static_cast<uint32_t>(length) <= kTimeSeparatorMaxBytes);
+    if (rc != kov_ok || length < 0 || static_cast<uint32_t>(length) > kTimeSeparatorMaxBytes) {
+        OV_LOGW("Locale: no usable time separator text (status %d, length %d); using \":\"",
+                (int)rc, (int)length);
+        memcpy(out, kDefaultTimeSeparator, sizeof kDefaultTimeSeparator);
+        return sizeof kDefaultTimeSeparator - 1;
+    }
     out[length] = '\0';
     return static_cast<uint32_t>(length);
 }
@@ -406,34 +414,35 @@ bool Ovapps_Lib_LocaleIsDistanceOneUnit(int32_t distance_mm, uint32_t unit) {
     return prv_distance_hundredths(distance_mm, unit) == 100;
 }
 
-uint32_t Ovapps_Lib_LocaleFormatTime2(char *buffer, size_t size, const char *first_format,
-                                      int32_t first, int32_t second) {
-    if (!buffer || size <= 5 || !first_format) {
+// The first field by the caller's format and the time separator after it; false (with the
+// short report) when the buffer is not larger than `min_size`.
+static bool prv_time_head(char *buffer, size_t size, size_t min_size, const char *first_format,
+                          int32_t first, size_t *pos) {
+    if (!buffer || size <= min_size || !first_format) {
         ASSERT_Log_Brief(kAssertTypeLocale, OV_HERE());
-        return 0;
+        return false;
     }
     char separator[kTimeSeparatorMaxBytes + 1];
     uint32_t separator_length = prv_time_separator(separator);
-    size_t pos = 0;
+    *pos = 0;
     buffer[0] = '\0';
-    prv_append_format(buffer, size, &pos, first_format, first);
-    prv_append(buffer, size, &pos, separator, separator_length);
+    prv_append_format(buffer, size, pos, first_format, first);
+    prv_append(buffer, size, pos, separator, separator_length);
+    return true;
+}
+
+uint32_t Ovapps_Lib_LocaleFormatTime2(char *buffer, size_t size, const char *first_format,
+                                      int32_t first, int32_t second) {
+    size_t pos;
+    if (!prv_time_head(buffer, size, 5, first_format, first, &pos)) return 0;
     prv_append_format(buffer, size, &pos, "%02d", second);
     return static_cast<uint32_t>(pos);
 }
 
 uint32_t Ovapps_Lib_LocaleFormatTime3(char *buffer, size_t size, const char *first_format,
                                       int32_t first, int32_t second, int32_t third) {
-    if (!buffer || size <= 8 || !first_format) {
-        ASSERT_Log_Brief(kAssertTypeLocale, OV_HERE());
-        return 0;
-    }
-    char separator[kTimeSeparatorMaxBytes + 1];
-    uint32_t separator_length = prv_time_separator(separator);
-    size_t pos = 0;
-    buffer[0] = '\0';
-    prv_append_format(buffer, size, &pos, first_format, first);
-    prv_append(buffer, size, &pos, separator, separator_length);
+    size_t pos;
+    if (!prv_time_head(buffer, size, 8, first_format, first, &pos)) return 0;
     return static_cast<uint32_t>(pos) +
            Ovapps_Lib_LocaleFormatTime2(buffer + pos, size - pos, "%02d", second, third);
 }

@@ -8,6 +8,7 @@
 #include "gui/ov_gui_app_common.h"
 #include "services/ov_settings_mgr.h"
 #include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
 
 namespace {
 
@@ -59,11 +60,18 @@ const sField kFields[] = {
 
 const char kSeparators[] = {'\0', ' ', '\'', ',', '.'};
 
+// A short read leaves the field as it was and is logged: a store without the value must not
+// end the program.
 void prv_read(tOvLibSysSettings *s, const sField &f) {
+    uint8_t value[40];
     uint16_t length = 0;
-    uint8_t *field = reinterpret_cast<uint8_t *>(s) + f.offset;
-    Ov_SettingsMgr_Get(s->settings_handle, f.id, field, f.width, &length);
-    OV_ASSERT_FATAL(length == f.width);
+    eOvStatus rc = Ov_SettingsMgr_Get(s->settings_handle, f.id, value, f.width, &length);
+    if (rc != kov_ok || length != f.width) {
+        OV_LOGW("System settings: setting %u read %u of %u bytes (status %d); kept as it was",
+                (unsigned)f.id, (unsigned)length, (unsigned)f.width, (int)rc);
+        return;
+    }
+    memcpy(reinterpret_cast<uint8_t *>(s) + f.offset, value, f.width);
 }
 
 char prv_separator(uint32_t code) {
@@ -95,7 +103,10 @@ uint32_t Ovapps_Lib_SysSettingsHandleMessage(AppCommon *, int16_t type, int16_t 
     if (type != kov_msg_setting_changed || subtype != 0 || !payload) return kNotConsumed;
     uint16_t id;
     memcpy(&id, payload, sizeof id);
-    OV_ASSERT_FATAL(id <= kHighestSettingId);
+    if (id > kHighestSettingId) {
+        OV_LOGW("System settings: change notice for unknown setting %u ignored", (unsigned)id);
+        return kNotConsumed;
+    }
     for (const sField &f : kFields) {
         if (f.id == id) prv_read(settings, f);
     }

@@ -31,10 +31,12 @@ constexpr uint32_t kSystemSettingsStore = 1;
 constexpr uint16_t kSettingLocale = 1;
 constexpr uint32_t kSettingSize = 4;
 
-// Window message posted for an app event: kind, then the 64-bit value, in 32 bytes.
+// Window message posted for an app event, laid out as the window manager's message record: the
+// kind in the first word, then target, source and a spare word, then the 64-bit value at the
+// start of the payload.
 constexpr int16_t kWmMessageSubtype = 0;
 constexpr uint8_t kWmMessageSize = 32;
-constexpr size_t kWmMessageValueOffset = 8;
+constexpr size_t kWmMessageValueOffset = 16;
 
 struct VibeName {
     const char *name;

@@ -641,7 +641,9 @@ int trigger_animations(svgml *view, int32_t start, int64_t time, int32_t event, 
         if (!r || element_record_size(r) == 0) return kGravuInvalid;
         GravuElementCode code = element_code(r);
         uint32_t size = element_record_size(r), subtree = element_subtree(r);
-        if (prv_skipped_kind(code) || (!lifecycle && (code & kGroupBitInteraction) &&
+        // A nested element that takes its events itself (system-events all) runs its own
+        // animations; the start element is the one whose animations are asked for.
+        if (prv_skipped_kind(code) || (!lifecycle && at != start && (code & kGroupBitInteraction) &&
                                        svgml_u8(r, kPosSystemEvents) == kSystemEventsAll)) {
             at += (int32_t)subtree;
             continue;

@@ -82,6 +82,7 @@ enum : uint32_t {
     kBvPaused = 1u << 8,
     kBvIndicators = 1u << 12,
     kBvMoving = 1u << 13,
+    kBvHeaderChanged = 1u << 16,
     kBvInitialPending = 1u << 20,
 };
 
@@ -89,8 +90,10 @@ enum : uint32_t {
 enum : uint32_t {
     kItemSelected = 1,
     kItemHighlighted = 2,
+    kItemAnchor = 4,
     kItemHorizontal = 8,
-    kItemVertical = 16
+    kItemVertical = 16,
+    kItemSetvalueAnchor = 32
 };
 
 // Slots of the mode digits kept in the block: digits 1 to 6, 8 and 9 from the right.
@@ -137,23 +140,38 @@ bool prv_child_type(svgml *view, int32_t at, const char **out) {
     return false;
 }
 
-// The items and headers of the baseview in document order (hidden ones too when asked).
-std::vector<int32_t> prv_units(svgml *view, int32_t element, bool hidden) {
+// The baseview's children of the five child types in document order (hidden ones too when
+// asked); with `kinds_mask` only those whose kind bit is set.
+enum ChildKind { kKindItem = 1, kKindHeader = 2, kKindAnimatedHeader = 4, kKindOther = 8 };
+
+int prv_kind(svgml *view, int32_t at) {
+    const char *type = nullptr;
+    if (!prv_child_type(view, at, &type)) return 0;
+    if (strcmp(type, "baseview-item") == 0) return kKindItem;
+    if (strcmp(type, "baseview-header") == 0) return kKindHeader;
+    if (strcmp(type, "baseview-animated-header") == 0) return kKindAnimatedHeader;
+    return kKindOther;
+}
+
+std::vector<int32_t> prv_children(svgml *view, int32_t element, bool hidden, int kinds_mask) {
     std::vector<int32_t> out;
     int32_t end = ev_subtree_end(view, element);
     for (int32_t at = ev_next(view, element, false); at < end && ev_in_view(view, at);) {
         GravuElementCode code = ev_code(view, at);
-        const char *type = nullptr;
-        if ((code == kElemSvg || code == kElemUse) && prv_child_type(view, at, &type)) {
-            if ((hidden || ev_displayed(view, at)) &&
-                (strcmp(type, "baseview-item") == 0 || strcmp(type, "baseview-header") == 0))
-                out.push_back(at);
+        int kind = (code == kElemSvg || code == kElemUse) ? prv_kind(view, at) : 0;
+        if (kind) {
+            if ((hidden || ev_displayed(view, at)) && (kind & kinds_mask)) out.push_back(at);
             at = ev_subtree_end(view, at);
             continue;
         }
         at = ev_next(view, at, false);
     }
     return out;
+}
+
+// The items and headers of the baseview in document order (hidden ones too when asked).
+std::vector<int32_t> prv_units(svgml *view, int32_t element, bool hidden) {
+    return prv_children(view, element, hidden, kKindItem | kKindHeader);
 }
 
 int32_t prv_length(svgml *view, int32_t unit, bool vertical, int32_t viewport) {
@@ -169,29 +187,109 @@ int32_t prv_viewport(svgml *view, int32_t element, const BaseviewState &s) {
     return prv_vertical(s) ? h : w;
 }
 
-void prv_measure(svgml *view, int32_t element, BaseviewState &s, int32_t viewport,
-                 std::vector<int32_t> &starts, std::vector<int32_t> &lengths) {
+// An item's own mode: ones digit 1 normal, 2 zero length, 3 zero length ending at its place,
+// 4 never the anchor; a ones digit above 4 counts as 1.
+int32_t prv_item_mode(svgml *view, int32_t item) {
+    int32_t mode = ev_mode(view, item);
+    if (mode == kSvgmlNone || mode < 0) return 1;
+    int32_t ones = mode % 10;
+    return ones == 0 || ones > 4 ? 1 : ones;
+}
+
+// The measured units: items and headers with their content positions, lengths and the length
+// of the last header before each item (so that snapping leaves room for a sticky header).
+struct Units {
+    std::vector<int32_t> elements, starts, lengths, lead;
+    std::vector<bool> header;
+    size_t size() const { return elements.size(); }
+};
+
+// One unit of the snap walk: its index, start (less the header room) and length.
+struct Unit {
+    int32_t index, start, length, element;
+};
+
+// Pages of one viewport length built over the units: a header that starts and ends inside a
+// page shortens it, and a unit that would cross a page's end ends the page where it starts.
+void prv_pages(const Units &items, int32_t viewport, int32_t total, Units &pages) {
+    int32_t start = 0;
+    size_t next = 0;
+    while (start < total || pages.size() == 0) {
+        int32_t end = start + (viewport > 0 ? viewport : total);
+        for (size_t i = next; i < items.size(); i++) {
+            int32_t us = items.starts[i], ue = us + items.lengths[i];
+            if (us < start) continue;
+            if (us >= end) break;
+            if (items.header[i] && ue <= end) {
+                end -= items.lengths[i];
+                if (end <= us) {
+                    end = us;
+                    break;
+                }
+            } else if (ue > end && us > start) {
+                end = us;
+                break;
+            }
+        }
+        if (end <= start) end = start + (viewport > 0 ? viewport : 1);
+        pages.elements.push_back(kSvgmlNone);
+        pages.starts.push_back(start);
+        pages.lengths.push_back(end - start);
+        pages.lead.push_back(0);
+        pages.header.push_back(false);
+        while (next < items.size() && items.starts[next] < end) next++;
+        start = end;
+        if (total <= 0) break;
+    }
+}
+
+void prv_measure(svgml *view, int32_t element, BaseviewState &s, int32_t viewport, Units &u) {
     std::vector<int32_t> units = prv_units(view, element, false);
-    int32_t position = 0;
-    for (int32_t u : units) {
-        int32_t l = prv_length(view, u, prv_vertical(s), viewport);
-        starts.push_back(position);
-        lengths.push_back(l);
+    bool vertical = prv_vertical(s);
+    int32_t position = 0, header_length = 0;
+    Units items;
+    for (int32_t e : units) {
+        bool header = prv_kind(view, e) == kKindHeader;
+        int32_t mode = header ? 1 : prv_item_mode(view, e);
+        int32_t l = (mode == 2 || mode == 3) ? 0 : prv_length(view, e, vertical, viewport);
+        if (header) header_length = l;
+        items.elements.push_back(e);
+        items.starts.push_back(position);
+        items.lengths.push_back(l);
+        items.lead.push_back(header ? 0 : header_length);
+        items.header.push_back(header);
         position += l;
     }
-    s.cached_count = (int32_t)units.size();
     s.cached_length = position;
+    if (s.digits[kSlotUnit] == 2)
+        prv_pages(items, viewport, position, u);
+    else
+        u = items;
+    s.cached_count = (int32_t)u.size();
     bool centred = s.digits[kSlotFocus] == 2;
-    if (s.digits[kSlotLower] == 2 && !units.empty()) {
-        int32_t lower = -starts.back();
-        if (centred) lower += viewport / 2 - lengths.back() / 2;
+    if (s.digits[kSlotLower] == 2 && u.size()) {
+        int32_t lower = -u.starts.back();
+        if (centred) lower += viewport / 2 - u.lengths.back() / 2;
         s.lower_bound = (int16_t)lower;
     } else {
         s.lower_bound = (int16_t)(viewport - position < 0 ? viewport - position : 0);
     }
-    s.centring = (int16_t)(s.digits[kSlotLower] == 2 && centred && !units.empty()
-                               ? viewport / 2 - lengths.front() / 2
+    s.centring = (int16_t)(s.digits[kSlotLower] == 2 && centred && u.size()
+                               ? viewport / 2 - u.lengths.front() / 2
                                : 0);
+}
+
+bool prv_cyclic(const BaseviewState &s) {
+    return s.digits[kSlotCyclic] == 2 && s.cached_length > 0;
+}
+
+// A cyclic offset brought into (-content length, 0].
+int32_t prv_wrap(const BaseviewState &s, int32_t offset) {
+    if (!prv_cyclic(s)) return offset;
+    int32_t length = s.cached_length;
+    int32_t r = offset % length;
+    if (r > 0) r -= length;
+    return r;
 }
 
 int32_t prv_limit(const BaseviewState &s, int32_t offset, int32_t viewport) {
@@ -212,35 +310,93 @@ int32_t prv_limit(const BaseviewState &s, int32_t offset, int32_t viewport) {
     return offset;
 }
 
+// The unit at a content position: the first item whose end less the room of its header lies
+// beyond it, or a header starting exactly there that is the current value; past the end the
+// last one.
+size_t prv_locate(const Units &u, int32_t position, int32_t value) {
+    size_t n = 0;
+    for (; n + 1 < u.size(); n++) {
+        if (u.header[n]) {
+            if (u.starts[n] == position && (int32_t)n == value) break;
+        } else if (u.starts[n] + u.lengths[n] - u.lead[n] > position) {
+            break;
+        }
+    }
+    return n;
+}
+
 // The index of the unit at the focus line for a content offset (and the target offset that puts
 // it there), with a fling distance.
-int32_t prv_snap(const BaseviewState &s, const std::vector<int32_t> &starts,
-                 const std::vector<int32_t> &lengths, int32_t offset, int32_t fling,
+int32_t prv_snap(svgml *view, const BaseviewState &s, const Units &u, int32_t offset, int32_t fling,
                  int32_t viewport, int32_t *out_target) {
-    if (starts.empty()) {
+    if (!u.size()) {
         *out_target = 0;
         return kSvgmlNone;
     }
     bool centred = s.digits[kSlotFocus] == 2;
+    bool cyclic = prv_cyclic(s);
+    int32_t length = s.cached_length;
     int32_t x = -offset;
     if (s.digits[kSlotFling] != 2) x -= fling;
-    if (x < -s.centring) x = -s.centring;
-    if (x > -s.lower_bound) x = -s.lower_bound;
-    int32_t focus = centred ? x + viewport / 2 : x;
-    size_t n = 0;
-    while (n + 1 < starts.size() && starts[n] + lengths[n] <= focus) n++;
-    if (s.digits[kSlotFling] == 2 && fling != 0) {
-        if (fling < 0 && n + 1 < starts.size())
-            n++;
-        else if (fling > 0 && n > 0)
-            n--;
-    } else if (!centred && n + 1 < starts.size() && starts[n] + lengths[n] - x < x - starts[n]) {
-        n++;
+    int32_t base = 0;
+    if (cyclic) {
+        int32_t low = -s.centring;
+        int32_t turns = (x - low) / length - ((x - low) % length < 0 ? 1 : 0);
+        base = turns * length;
+        x -= base;
+    } else {
+        if (x < -s.centring) x = -s.centring;
+        if (x > -s.lower_bound) x = -s.lower_bound;
     }
-    int32_t target = centred ? starts[n] + lengths[n] / 2 - viewport / 2 : starts[n];
-    if (s.digits[kSlotSnap] != 2) target = x;
-    if (target < -s.centring) target = -s.centring;
-    if (target > -s.lower_bound) target = -s.lower_bound;
+    bool snapping = s.digits[kSlotSnap] == 2;
+    int32_t focus = centred ? x + viewport / 2 : x;
+    if (cyclic && focus >= length) {
+        // The focus lies in the next turn of the content.
+        focus -= length;
+        x -= length;
+        base += length;
+    }
+    size_t n = prv_locate(u, focus, s.value);
+    if (ev_in_view(view, u.elements[n])) {
+        // The unit's own mode may force free scrolling (tens digit 2) or snapping (3).
+        int32_t tens = (ev_mode(view, u.elements[n]) / 10) % 10;
+        if (tens == 2) snapping = false;
+        if (tens == 3) snapping = true;
+    }
+    auto start = [&](size_t i) { return u.starts[i] - u.lead[i]; };
+    size_t last = u.size() - 1;
+    bool can_next = n < last || cyclic;
+    bool can_prev = n > 0 || cyclic;
+    auto step = [&](int direction) {
+        if (direction > 0) {
+            if (n < last) {
+                n++;
+            } else {
+                n = 0;
+                base += length;
+            }
+        } else if (n > 0) {
+            n--;
+        } else {
+            n = last;
+            base -= length;
+        }
+    };
+    if (s.digits[kSlotFling] == 2 && fling != 0) {
+        if (fling < 0 && can_next)
+            step(1);
+        else if (fling > 0 && can_prev)
+            step(-1);
+    } else if (!centred && can_next && start(n) + u.lengths[n] - x < x - start(n)) {
+        step(1);
+    }
+    int32_t target = base + x;
+    if (snapping)
+        target = centred ? base + start(n) + u.lengths[n] / 2 - viewport / 2 : base + start(n);
+    if (!cyclic) {
+        if (target < -s.centring) target = -s.centring;
+        if (target > -s.lower_bound) target = -s.lower_bound;
+    }
     *out_target = -target;
     return (int32_t)n;
 }
@@ -261,37 +417,239 @@ void prv_indicators(svgml *view, int32_t element, const BaseviewState &s, int64_
     }
 }
 
+// Moves a mark (selection bit 0 or highlight bit 1) to the unit at `index`: the old item loses
+// the bit and gets `off`, the new one gains it and gets `on`; a changed index is kept and told
+// to the baseview's parent with `on`.
+struct Mark {
+    uint32_t bit;
+    int32_t on, off;
+    int32_t *item, *index;
+    bool value; // the index is the baseview's value
+};
+
+void prv_mark(svgml *view, int32_t element, int64_t time, const Mark &m, int32_t index,
+              const Units &u, intptr_t argument) {
+    int32_t item =
+        index == kSvgmlNone || index >= (int32_t)u.size() ? kSvgmlNone : u.elements[(size_t)index];
+    if (index == kSvgmlNone && m.value) return;
+    if (item == *m.item && index == *m.index) return;
+    if (ev_in_view(view, *m.item) && *m.item != item) {
+        uint8_t *rec = ev_record(view, *m.item);
+        svgml_set_u32(rec, kPosDataBlock, svgml_u32(rec, kPosDataBlock) & ~m.bit);
+        send_event(view, element, *m.item, time, m.off, 0, argument, 0);
+    }
+    if (ev_in_view(view, item)) {
+        uint8_t *rec = ev_record(view, item);
+        uint32_t bits = svgml_u32(rec, kPosDataBlock);
+        if (bits == kSvgmlUnset32) bits = 0;
+        svgml_set_u32(rec, kPosDataBlock, bits | m.bit);
+        if (*m.item != item) send_event(view, element, item, time, m.on, 0, argument, 0);
+    }
+    *m.item = item;
+    if (index != *m.index) {
+        *m.index = index;
+        if (m.value) ev_set_value(view, element, index);
+        if (index != kSvgmlNone)
+            post_event(view, element, widget_parent_or_app(view, element), time, m.on, 0, argument,
+                       index);
+    }
+}
+
 void prv_select(svgml *view, int32_t element, BaseviewState &s, int64_t time, int32_t index,
-                const std::vector<int32_t> &units) {
-    if (index == kSvgmlNone || index >= (int32_t)units.size()) return;
-    int32_t item = units[(size_t)index];
-    if (item == s.selected && index == s.value) return;
-    if (ev_in_view(view, s.selected) && s.selected != item) {
-        uint8_t *rec = ev_record(view, s.selected);
-        svgml_set_u32(rec, kPosDataBlock, svgml_u32(rec, kPosDataBlock) & ~kItemSelected);
-        send_event(view, element, s.selected, time, kEvUnselect, 0, 0, 0);
-    }
-    uint8_t *rec = ev_record(view, item);
-    uint32_t bits = svgml_u32(rec, kPosDataBlock);
-    if (bits == kSvgmlUnset32) bits = 0;
-    svgml_set_u32(rec, kPosDataBlock, bits | kItemSelected);
-    if (s.selected != item) send_event(view, element, item, time, kEvSelect, 0, 0, 0);
-    s.selected = item;
-    if (index != s.value) {
-        s.value = index;
-        ev_set_value(view, element, index);
-        post_event(view, element, widget_parent_or_app(view, element), time, kEvSelect, 0, 0,
-                   index);
-    }
+                const Units &u) {
+    prv_mark(view, element, time,
+             {kItemSelected, kEvSelect, kEvUnselect, &s.selected, &s.value, true}, index, u, 0);
+}
+
+void prv_highlight(svgml *view, int32_t element, BaseviewState &s, int64_t time, int32_t index,
+                   const Units &u, intptr_t argument) {
+    prv_mark(
+        view, element, time,
+        {kItemHighlighted, kEvHighlight, kEvUnhighlight, &s.highlighted, &s.highlight_index, false},
+        index, u, argument);
 }
 
 // Places the units and tells the indicators; with `select`, the unit at the focus line becomes
 // the selected one.
-void prv_layout(svgml *view, int32_t element, BaseviewState &s, int64_t time, bool select,
-                bool advance_spring, intptr_t argument) {
+// Command steps of a layout pass.
+enum : uint32_t { kStepArm = 4, kStepDisarm = 8, kStepActivate = 0x10 };
+
+// The pull commands of the baseview: a command whose mode is 2 sits after the content end,
+// any other before its start. With the steps, one showing more than 5/8 of its length is
+// armed (enable), an armed one showing less than 3/8 disarmed (disable), and the armed one
+// activated.
+void prv_commands(svgml *view, int32_t element, BaseviewState &s, int64_t time, int32_t visual,
+                  int32_t viewport, uint32_t steps) {
+    bool vertical = prv_vertical(s);
+    int32_t end = ev_subtree_end(view, element);
+    for (int32_t at = ev_next(view, element, false); at < end && ev_in_view(view, at);) {
+        if (strcmp(ev_type_name(view, at), "baseview-command") != 0) {
+            at = ev_next(view, at, false);
+            continue;
+        }
+        int32_t f = prv_length(view, at, vertical, viewport);
+        bool at_end = ev_mode(view, at) == 2;
+        int32_t position, shown;
+        if (at_end) {
+            position = visual + viewport - s.lower_bound;
+            if (position < viewport - f) position = viewport - f;
+            shown = viewport - position;
+        } else {
+            position = visual - f;
+            if (position > s.centring) position = s.centring;
+            shown = f + position;
+        }
+        uint8_t *rec = ev_record(view, at);
+        svgml_set_u32(rec, vertical ? kPosBoxY : kPosBoxX, (uint32_t)(uint16_t)(int16_t)position);
+        if ((steps & kStepArm) && s.armed_command != at && shown * 8 > f * 5) {
+            if (ev_in_view(view, s.armed_command))
+                send_event(view, element, s.armed_command, time, kEvDisable, 0, 0, 0);
+            s.armed_command = at;
+            send_event(view, element, at, time, kEvEnable, 0, 0, 0);
+        } else if ((steps & kStepDisarm) && s.armed_command == at && shown * 8 < f * 3) {
+            s.armed_command = kSvgmlNone;
+            send_event(view, element, at, time, kEvDisable, 0, 0, 0);
+        }
+        at = ev_subtree_end(view, at);
+    }
+    if ((steps & kStepActivate) && ev_in_view(view, s.armed_command))
+        send_event(view, element, s.armed_command, time, kEvActivate, 0, 0, 0);
+}
+
+// Places the children along the axis from the visual offset: items and headers follow each
+// other, a header scrolled past the start sticks there until the next header pushes it out,
+// and an animated header learns whether its place lies before the viewport start.
+void prv_place(svgml *view, int32_t element, BaseviewState &s, int32_t visual, int32_t viewport) {
+    bool vertical = prv_vertical(s);
+    bool cyclic = prv_cyclic(s);
+    int32_t length = s.cached_length;
+    int32_t start = cyclic ? prv_wrap(s, visual) : visual;
+    std::vector<int32_t> children =
+        prv_children(view, element, false, kKindItem | kKindHeader | kKindAnimatedHeader);
+    auto put = [&](int32_t at, int32_t position) {
+        int32_t clamped = position < -32767 ? -32767 : position > 32767 ? 32767 : position;
+        svgml_set_u32(ev_record(view, at), vertical ? kPosBoxY : kPosBoxX,
+                      (uint32_t)(uint16_t)(int16_t)clamped);
+    };
+    int32_t position = start;
+    int32_t sticky = kSvgmlNone, sticky_length = 0, pusher = kSvgmlNone, pusher_position = 0;
+    // Cyclic lists go round once more while the viewport is not covered.
+    size_t rounds = cyclic ? 2 : 1;
+    for (size_t round = 0; round < rounds; round++) {
+        for (int32_t at : children) {
+            if (round > 0 && position >= viewport) break;
+            int kind = prv_kind(view, at);
+            uint8_t *rec = ev_record(view, at);
+            if (kind == kKindAnimatedHeader) {
+                uint32_t bits = svgml_u32(rec, kPosDataBlock);
+                if (bits == kSvgmlUnset32) bits = 0;
+                uint32_t before = position < 0 ? 1u : 0u;
+                if ((bits & 1u) != before) bits = (bits & ~1u) | before | 2u;
+                if (bits & 2u) s.flags |= kBvHeaderChanged;
+                svgml_set_u32(rec, kPosDataBlock, bits);
+                continue;
+            }
+            int32_t mode = kind == kKindHeader ? 1 : prv_item_mode(view, at);
+            int32_t l = prv_length(view, at, vertical, viewport);
+            put(at, mode == 3 ? position - l : position);
+            if (mode == 2 || mode == 3) l = 0;
+            if (kind == kKindHeader) {
+                if (position < 0) {
+                    sticky = at;
+                    sticky_length = l;
+                    pusher = kSvgmlNone;
+                } else if (ev_in_view(view, sticky) && pusher == kSvgmlNone) {
+                    pusher = at;
+                    pusher_position = position;
+                }
+            }
+            position += l;
+        }
+        if (!cyclic || length <= 0 || position >= viewport) break;
+    }
+    if (ev_in_view(view, sticky)) {
+        int32_t pinned = 0;
+        if (ev_in_view(view, pusher)) {
+            int32_t d = pusher_position - sticky_length;
+            if (d < 0) pinned = d;
+        }
+        put(sticky, pinned);
+    }
+}
+
+// Tells the animated headers whose place changed sides: setstate with enable when it lies
+// before the viewport start, else disable.
+void prv_animated_headers(svgml *view, int32_t element, BaseviewState &s, int64_t time,
+                          intptr_t argument) {
+    if (!(s.flags & kBvHeaderChanged)) return;
+    s.flags &= ~kBvHeaderChanged;
+    for (int32_t at : prv_children(view, element, false, kKindAnimatedHeader)) {
+        uint8_t *rec = ev_record(view, at);
+        uint32_t bits = svgml_u32(rec, kPosDataBlock);
+        if (bits == kSvgmlUnset32 || !(bits & 2u)) continue;
+        svgml_set_u32(rec, kPosDataBlock, bits & ~2u);
+        send_event(view, element, at, time, kEvSetState, kSvgmlNone, argument,
+                   (bits & 1u) ? kEvEnable : kEvDisable);
+    }
+}
+
+// The anchor keeps the point of an item where it is drawn when units before it change their
+// length: its fraction is the place inside the item (16.16) and its position the content
+// position of that point.
+void prv_anchor_at(svgml *view, int32_t element, BaseviewState &s, int32_t coordinate,
+                   int32_t visual, bool setvalue) {
+    bool vertical = prv_vertical(s);
+    if (ev_in_view(view, s.anchor)) {
+        uint8_t *rec = ev_record(view, s.anchor);
+        svgml_set_u32(rec, kPosDataBlock,
+                      svgml_u32(rec, kPosDataBlock) & ~(kItemAnchor | kItemSetvalueAnchor));
+    }
+    s.anchor = kSvgmlNone;
+    if (prv_cyclic(s)) return;
     int32_t viewport = prv_viewport(view, element, s);
-    std::vector<int32_t> starts, lengths;
-    prv_measure(view, element, s, viewport, starts, lengths);
+    for (int32_t at : prv_children(view, element, false, kKindItem)) {
+        if (prv_item_mode(view, at) != 1) continue;
+        uint8_t *rec = ev_record(view, at);
+        int32_t start = (int16_t)(svgml_u32(rec, vertical ? kPosBoxY : kPosBoxX) & 0xffff);
+        int32_t l = prv_length(view, at, vertical, viewport);
+        if (l <= 0 || coordinate < start || coordinate >= start + l) continue;
+        s.anchor = at;
+        s.anchor_fraction = (int32_t)(((int64_t)(coordinate - start) << 16) / l);
+        s.anchor_position = start - visual + (int32_t)(((int64_t)s.anchor_fraction * l) >> 16);
+        uint32_t bits = svgml_u32(rec, kPosDataBlock);
+        if (bits == kSvgmlUnset32) bits = 0;
+        svgml_set_u32(rec, kPosDataBlock,
+                      bits | kItemAnchor | (setvalue ? (uint32_t)kItemSetvalueAnchor : 0u));
+        return;
+    }
+}
+
+// After the units were placed: when the anchor point moved inside the content (units before it
+// changed length), the offset follows it. Answers whether it moved.
+bool prv_follow_anchor(svgml *view, BaseviewState &s, int32_t visual, int32_t viewport) {
+    if (prv_cyclic(s) || !ev_in_view(view, s.anchor) || !ev_displayed(view, s.anchor)) return false;
+    bool vertical = prv_vertical(s);
+    uint8_t *rec = ev_record(view, s.anchor);
+    int32_t start = (int16_t)(svgml_u32(rec, vertical ? kPosBoxY : kPosBoxX) & 0xffff);
+    int32_t l = prv_length(view, s.anchor, vertical, viewport);
+    int32_t point = start - visual + (int32_t)(((int64_t)s.anchor_fraction * l) >> 16);
+    int32_t d = point - s.anchor_position;
+    if (d == 0) return false;
+    s.anchor_position = point;
+    s.offset -= d;
+    uint32_t bits = svgml_u32(rec, kPosDataBlock);
+    if (!(s.flags & kBvPressed) && !(bits & kItemSetvalueAnchor)) {
+        if (s.offset < s.lower_bound) s.offset = s.lower_bound;
+        if (s.offset > s.centring) s.offset = s.centring;
+    }
+    return true;
+}
+
+int32_t prv_layout(svgml *view, int32_t element, BaseviewState &s, int64_t time, bool select,
+                   bool advance_spring, intptr_t argument, uint32_t steps = 0) {
+    int32_t viewport = prv_viewport(view, element, s);
+    Units u;
+    prv_measure(view, element, s, viewport, u);
     // The spring runs from its start values; its displacement now is added when drawing.
     int32_t current = s.displacement;
     if ((s.flags & kBvAnimating) && !(s.flags & kBvPaused)) {
@@ -305,28 +663,27 @@ void prv_layout(svgml *view, int32_t element, BaseviewState &s, int64_t time, bo
             s.flags &= ~(kBvAnimating | kBvSetvalueAnimation);
         }
     }
-    int32_t visual = s.offset + current;
+    int32_t moved = current;
     if (s.flags & kBvPressed) {
         int32_t drag = prv_vertical(s) ? s.pointer_y - s.press_y : s.pointer_x - s.press_x;
-        if (s.flags & kBvDragging) visual += drag;
+        if (s.flags & kBvDragging) moved += drag;
     }
-    visual = prv_limit(s, visual, viewport);
-    std::vector<int32_t> units = prv_units(view, element, false);
-    bool vertical = prv_vertical(s);
-    int32_t position = visual;
-    for (size_t i = 0; i < units.size(); i++) {
-        uint8_t *rec = ev_record(view, units[i]);
-        int32_t clamped = position < -32767 ? -32767 : position > 32767 ? 32767 : position;
-        svgml_set_u32(rec, vertical ? kPosBoxY : kPosBoxX, (uint32_t)(uint16_t)(int16_t)clamped);
-        position += lengths[i];
+    int32_t visual = prv_limit(s, s.offset + moved, viewport);
+    prv_place(view, element, s, visual, viewport);
+    if (prv_follow_anchor(view, s, visual, viewport)) {
+        visual = prv_limit(s, s.offset + moved, viewport);
+        prv_place(view, element, s, visual, viewport);
     }
-    if (select && !(s.flags & (kBvAnimating | kBvDragging))) {
-        int32_t target = 0;
-        int32_t index = prv_snap(s, starts, lengths, visual, 0, viewport, &target);
-        prv_select(view, element, s, time, index, units);
-    }
-    prv_indicators(view, element, s, time, visual, viewport, argument);
+    int32_t target = 0;
+    int32_t index = prv_snap(view, s, u, visual, 0, viewport, &target);
+    if (select && !(s.flags & (kBvAnimating | kBvDragging)))
+        prv_select(view, element, s, time, index, u);
+    prv_highlight(view, element, s, time, index, u, argument);
+    prv_commands(view, element, s, time, visual, viewport, steps);
+    prv_indicators(view, element, s, time, prv_wrap(s, visual), viewport, argument);
+    prv_animated_headers(view, element, s, time, argument);
     Ov_Gui_Glue_InvalidateAppWindow(view->instance);
+    return visual;
 }
 
 void prv_start_spring(svgml *view, int32_t element, BaseviewState &s, int64_t time) {
@@ -348,6 +705,8 @@ int32_t prv_current(const BaseviewState &s, int64_t time) {
 }
 
 void prv_release(svgml *view, int32_t element, BaseviewState &s, int64_t time) {
+    // The pass at the release activates an armed command.
+    prv_layout(view, element, s, time, false, false, 0, kStepActivate);
     bool dragging = (s.flags & kBvDragging) != 0;
     s.flags &= ~(kBvPressed | kBvCandidate | kBvDragging);
     int32_t drag = prv_vertical(s) ? s.pointer_y - s.press_y : s.pointer_x - s.press_x;
@@ -368,12 +727,12 @@ void prv_release(svgml *view, int32_t element, BaseviewState &s, int64_t time) {
         s.flags &= ~(kBvAnimating | kBvSetvalueAnimation);
     }
     int32_t viewport = prv_viewport(view, element, s);
-    std::vector<int32_t> starts, lengths;
-    prv_measure(view, element, s, viewport, starts, lengths);
-    int32_t old = s.offset + drag;
+    Units u;
+    prv_measure(view, element, s, viewport, u);
+    int32_t old = prv_wrap(s, s.offset + drag);
     int32_t shown = old + prv_current(s, time);
     int32_t target = old;
-    int32_t index = prv_snap(s, starts, lengths, old, scale_by_0217(velocity), viewport, &target);
+    int32_t index = prv_snap(view, s, u, old, scale_by_0217(velocity), viewport, &target);
     if (drag != 0 || velocity != 0) {
         s.offset = target;
         // The content stays where it is drawn and the spring carries it to the target.
@@ -381,10 +740,9 @@ void prv_release(svgml *view, int32_t element, BaseviewState &s, int64_t time) {
         s.velocity = velocity;
         prv_start_spring(view, element, s, time);
     } else {
-        s.offset = prv_limit(s, s.offset, viewport);
+        s.offset = prv_limit(s, prv_wrap(s, s.offset), viewport);
     }
-    std::vector<int32_t> units = prv_units(view, element, false);
-    prv_select(view, element, s, time, index, units);
+    prv_select(view, element, s, time, index, u);
     prv_layout(view, element, s, time, false, false, 0);
 }
 
@@ -413,7 +771,12 @@ int prv_pointer(svgml *view, int32_t element, void *, int64_t time, int32_t code
             cancel_longpress(view->instance);
             push_event_grab(view, element, nullptr, prv_pointer);
         }
-        prv_layout(view, element, s, time, false, false, 0);
+        int32_t visual = prv_layout(view, element, s, time, false, false, 0);
+        // The item under the press point keeps its place while the list changes.
+        const uint8_t *rec = ev_record(view, element);
+        int32_t place = (int16_t)(svgml_u32(rec, vertical ? kPosBoxY : kPosBoxX) & 0xffff);
+        prv_anchor_at(view, element, s, (vertical ? s.pointer_y : s.pointer_x) - place, visual,
+                      false);
     } else if (code == kEvMouseMove && (s.flags & kBvPressed)) {
         s.pointer_x = (int32_t)x;
         s.pointer_y = (int32_t)y;
@@ -436,7 +799,8 @@ int prv_pointer(svgml *view, int32_t element, void *, int64_t time, int32_t code
                 push_event_grab(view, element, nullptr, prv_pointer);
             }
         }
-        if (s.flags & kBvDragging) prv_layout(view, element, s, time, false, false, 0);
+        if (s.flags & kBvDragging)
+            prv_layout(view, element, s, time, false, false, 0, kStepArm | kStepDisarm);
     } else if ((code == kEvMouseUp || code == kEvLongPress) && (s.flags & kBvPressed)) {
         if (a3 != (intptr_t)kEvUnset) {
             s.pointer_x = (int32_t)x;
@@ -456,9 +820,8 @@ int prv_scroll_to(svgml *view, int32_t element, BaseviewState &s, int64_t time, 
                   intptr_t flags) {
     if (s.flags & kBvPaused) return kGravuOk;
     int32_t viewport = prv_viewport(view, element, s);
-    std::vector<int32_t> starts, lengths;
-    prv_measure(view, element, s, viewport, starts, lengths);
-    std::vector<int32_t> units = prv_units(view, element, false);
+    Units u;
+    prv_measure(view, element, s, viewport, u);
     if (index == (intptr_t)kEvUnset || index == kSvgmlNone) {
         if (ev_in_view(view, s.selected))
             send_event(view, element, s.selected, time, kEvUnselect, 0, flags, 0);
@@ -466,31 +829,47 @@ int prv_scroll_to(svgml *view, int32_t element, BaseviewState &s, int64_t time, 
         ev_set_value(view, element, kSvgmlNone);
         return kGravuOk;
     }
-    if (units.empty()) return kGravuOk;
+    int32_t count = (int32_t)u.size();
+    if (count == 0) return kGravuOk;
     int32_t n = (int32_t)index;
-    if (s.digits[kSlotCyclic] == 2)
-        n = ((n % (int32_t)units.size()) + (int32_t)units.size()) % (int32_t)units.size();
+    if (s.digits[kSlotCyclic] == 2) n = ((n % count) + count) % count;
     if (n < 0) n = 0;
-    if (n >= (int32_t)units.size()) n = (int32_t)units.size() - 1;
+    if (n >= count) n = count - 1;
     bool centred = s.digits[kSlotFocus] == 2;
-    int32_t target = centred ? starts[n] + lengths[n] / 2 - viewport / 2 : starts[n];
-    if (target < -s.centring) target = -s.centring;
-    if (target > -s.lower_bound) target = -s.lower_bound;
-    prv_select(view, element, s, time, n, units);
+    int32_t start = u.starts[n] - u.lead[n];
+    int32_t target = centred ? start + u.lengths[n] / 2 - viewport / 2 : start;
+    if (!prv_cyclic(s)) {
+        if (target < -s.centring) target = -s.centring;
+        if (target > -s.lower_bound) target = -s.lower_bound;
+    }
+    prv_select(view, element, s, time, n, u);
     if (s.flags & kBvPressed) return kGravuOk;
     int32_t previous = s.offset + prv_current(s, time);
-    s.offset = -target;
-    if (flags != (intptr_t)kEvUnset && (flags & 2)) {
+    bool at_once = flags != (intptr_t)kEvUnset && (flags & 2);
+    int32_t move = -target - s.offset;
+    if (prv_cyclic(s) && !at_once) {
+        // The shorter way round.
+        int32_t length = s.cached_length;
+        while (move > length / 2) move -= length;
+        while (move < -length / 2) move += length;
+    }
+    int32_t moved = s.offset + move;
+    s.offset = prv_wrap(s, moved);
+    if (at_once) {
         s.displacement = s.velocity = 0;
         s.flags &= ~(kBvAnimating | kBvSetvalueAnimation);
     } else {
-        s.displacement = previous - s.offset;
+        // Drawn where it was: the wrap of the offset is a whole turn of the content.
+        s.displacement = previous - moved;
         if (s.displacement || s.velocity) {
             s.flags |= kBvSetvalueAnimation;
             prv_start_spring(view, element, s, time);
         }
     }
-    prv_layout(view, element, s, time, false, false, flags);
+    prv_anchor_at(view, element, s, kSvgmlNone, 0, false);
+    int32_t visual = prv_layout(view, element, s, time, false, false, flags);
+    // The item at the viewport start keeps its place while the list changes.
+    prv_anchor_at(view, element, s, 0, visual, true);
     return kGravuOk;
 }
 
@@ -624,7 +1003,8 @@ GRAVU_WIDGET(baseview_event) {
                 int64_t delay = time + kTickMs - event_time_now(view->instance);
                 set_element_timer(view, element, delay < 0 ? 0 : delay, 0);
             } else {
-                prv_layout(view, element, s, time, true, false, 0);
+                s.offset = prv_wrap(s, s.offset);
+                prv_layout(view, element, s, time, true, false, 0, kStepDisarm);
             }
             prv_store(view, element, s);
         }

@@ -11,12 +11,16 @@
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/post_event.h"
 #include "toolkit/event/register_widget_type.h"
+#include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/gravu_open.h"
 #include "toolkit/glue/ov_gui_glue.h"
+#include "toolkit/glue/ov_gui_lattix_draw_glyph.h"
 #include "toolkit/graphics/gravu_renderer.h"
 #include "toolkit/gravulib/gravulib.h"
+#include "toolkit/svgml/apply_styles.h"
 #include "toolkit/svgml/lookup_element_name.h"
 #include "toolkit/svgml/set_attribute.h"
+#include "toolkit/svgml/set_element_text.h"
 #include "toolkit/widgets/gravu_widgets.h"
 
 namespace {
@@ -65,10 +69,16 @@ std::vector<int32_t> prv_row_items(svgml *view, int32_t element) {
     return items;
 }
 
+// The width a text takes in its effective font (family, size, style and letter spacing).
 int32_t prv_measure_text(svgml *view, int32_t text) {
-    int32_t width = 0, height = 0;
-    if (get_subtree_size(view, text, &width, &height) != 0) return 0;
-    return width;
+    uint8_t *rec = ev_record(view, text);
+    GravuGraphics *graphics = get_graphics(view->instance);
+    if (!rec || !graphics || text_is_unset(rec)) return 0;
+    const char *family = get_font_family(view, text);
+    int32_t advance = 0;
+    return Ov_Gui_LattixFont_MeasureText(
+        graphics, family ? family : "", get_font_size(view, text), get_text_style_flags(view, text),
+        get_letter_spacing(view, text), text_length(rec), text_buffer(rec), &advance);
 }
 
 void prv_move(svgml *view, int32_t element, int32_t dx, int32_t dy, bool &first_relative) {

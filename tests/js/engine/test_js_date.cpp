@@ -95,3 +95,22 @@ TEST(Date, FixedFormats) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Date, EveryYearStartsWhereTheArithmeticSaysAndNegativeYearsKeepTheirSign) {
+    // Each year's first and last millisecond, over a wide sweep both sides of the epoch.
+    for (double year = -3000; year <= 12000; year += 7) {
+        double first = ecma_date_time_from_year(year);
+        ASSERT_EQ(ecma_date_year_from_time(first), year);
+        ASSERT_EQ(ecma_date_year_from_time(first - 1), year - 1);
+    }
+    EXPECT_EQ(ecma_date_year_from_time(8.64e15), 275760);
+    EXPECT_EQ(ecma_date_year_from_time(-8.64e15), -271821);
+    char buffer[32];
+    double t = ecma_date_make_date(ecma_date_make_day(-1, 0, 1), 0);
+    ASSERT_GT(ecma_date_format(kEcmaDateFormatIsoDate, t, buffer, sizeof buffer), 0u);
+    EXPECT_STREQ(buffer, "-0001-01-01");
+}
+
+} // namespace

@@ -126,6 +126,62 @@ TEST_F(JsHeapTest, PoolChunksComeBackAtCollectEmpty) {
     EXPECT_EQ(ctx_->qmem_heap_stats.allocated_bytes, 0u);
 }
 
+// Frees put off during a sweep, and pool chunks collected at once, go back in address order:
+// the list that results must be the one that freeing each block at once gives, the map and the
+// statistics must be back to their plain state, and an allocation meanwhile must see the blocks.
+TEST_F(JsHeapTest, PutOffFreesLeaveTheListAsImmediateFreesDo) {
+    std::mt19937 rng(11);
+    std::vector<std::pair<void *, size_t>> blocks;
+    for (int i = 0; i < 600; i++) {
+        size_t size = 1 + rng() % 60;
+        blocks.emplace_back(qmem_heap_alloc_block(size), size);
+    }
+    std::shuffle(blocks.begin(), blocks.end(), rng);
+    std::vector<std::pair<void *, size_t>> kept(blocks.begin(), blocks.begin() + 200);
+    std::vector<std::pair<void *, size_t>> gone(blocks.begin() + 200, blocks.end());
+    std::vector<uint8_t> map_before;
+
+    qmem_heap_stats_t stats_immediate{};
+    std::vector<std::pair<uint32_t, uint32_t>> immediate;
+    for (int pass = 0; pass < 2; pass++) {
+        if (pass == 1) qmem_heap_defer_frees_begin();
+        for (auto &[p, size] : gone) qmem_heap_free_block(p, size);
+        if (pass == 0) {
+            immediate = FreeList();
+            stats_immediate = ctx_->qmem_heap_stats;
+            map_before.assign(ctx_->qmem_alloc_end_map,
+                              ctx_->qmem_alloc_end_map + QMEM_ALLOC_END_MAP_SIZE);
+            // Take the same blocks again (first fit hands the same places back in this order).
+            for (auto &[p, size] : gone) p = qmem_heap_alloc_block(size);
+            continue;
+        }
+        EXPECT_NE(FreeList(), immediate) << "nothing is freed before the sweep ends";
+        qmem_heap_defer_frees_end();
+    }
+    EXPECT_EQ(FreeList(), immediate);
+    EXPECT_EQ(ctx_->qmem_heap_stats.allocated_bytes, stats_immediate.allocated_bytes);
+    EXPECT_EQ(ctx_->qmem_heap_stats.waste_bytes, stats_immediate.waste_bytes);
+    EXPECT_TRUE(std::equal(map_before.begin(), map_before.end(), ctx_->qmem_alloc_end_map));
+
+    // An allocation inside a batch first frees what the batch holds.
+    qmem_heap_defer_frees_begin();
+    for (auto &[p, size] : kept) qmem_heap_free_block(p, size);
+    void *whole = qmem_heap_alloc_block_null_on_error(kHeapSize - 8);
+    EXPECT_NE(whole, nullptr);
+    qmem_heap_free_block(whole, kHeapSize - 8);
+    qmem_heap_defer_frees_end();
+    EXPECT_EQ(FreeList(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, kHeapSize - 8}}));
+
+    // Pool chunks freed in any order come back as one region.
+    std::vector<void *> chunks;
+    for (int i = 0; i < 300; i++) chunks.push_back(qmem_pools_alloc(8));
+    std::shuffle(chunks.begin(), chunks.end(), rng);
+    for (void *chunk : chunks) qmem_pools_free(chunk, 8);
+    qmem_pools_collect_empty();
+    EXPECT_EQ(FreeList(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, kHeapSize - 8}}));
+    EXPECT_EQ(ctx_->qmem_heap_stats.allocated_bytes, 0u);
+}
+
 // Fills the heap so that the free list is empty.
 void prv_fill_heap(void) {
     while (qmem_heap_alloc_block_null_on_error(4096) != nullptr) {

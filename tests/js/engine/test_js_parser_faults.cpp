@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <string>
 
 namespace {
@@ -126,6 +128,25 @@ TEST_F(JsParserFaultsTest, SuperOutsideClassIsAnEarlyError) {
     EXPECT_EQ(js_run("class A { m() { return 1; } } class B extends A { m() { return "
                      "(() => super.m())(); } } new B().m()"),
               "1");
+}
+
+// Nested switches compile in time proportional to their size: each pre-scan of a switch body
+// passes over the blocks an earlier scan has seen.
+TEST_F(JsParserFaultsTest, NestedSwitchesParseInLinearTime) {
+    auto seconds_for = [](int depth) {
+        std::string source;
+        for (int i = 0; i < depth; i++) source += "switch (a) { case 1: ";
+        for (int i = 0; i < depth; i++) source += "}";
+        auto start = std::chrono::steady_clock::now();
+        parser_error_location_t location;
+        ecma_compiled_code_t *code = js_parse(source, 0, &location);
+        if (code != nullptr) ecma_bytecode_deref(code);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // A loaded machine slows both runs alike; the quadratic scan made the larger one take
+    // about sixteen times as long as the smaller one.
+    double small = seconds_for(750), large = seconds_for(3000);
+    EXPECT_LT(large, 0.5 + small * 8);
 }
 
 // Deep nesting never exhausts the native stack: blocks and brackets nest without a limit,

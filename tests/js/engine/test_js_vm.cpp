@@ -110,6 +110,11 @@ const ScriptCase kFunctions[] = {
      "hoisted; function hoisted() {} })()",
      "function"},
     {"var g = function h(n) { return n ? h(n - 1) + 1 : 0; }; [g(3), typeof h]", "3,undefined"},
+    // typeof of an undeclared name as a call's argument, where the callee and the name merge
+    // into one push.
+    {"function id(x) { return x; } [id(typeof nowhere), id(typeof nowhere, typeof id), "
+     "Math.max.call(Math, typeof nowhere) !== 1]",
+     "undefined,undefined,true"},
     {"function f() { return this; } f() === this", "true"},
     {"'use strict'; function f() { return this; } f()", "undefined"},
     {"var o = {v: 3, m: function () { return this.v; }}; o.m()", "3"},
@@ -363,45 +368,25 @@ TEST_F(JsVmApiTest, ExecutionBudgetAbortsTheRun) {
 // hashmap: the new pair must then be linked into the list as it is after the collection (it
 // was linked through the freed hashmap, whose block the new pair itself may occupy).
 TEST_F(JsVmApiTest, PropertyCreationSurvivesACollectionDroppingTheHashmap) {
+    // Forty properties: the object's list gets a hashmap.
     std::string fill = "var o = {};";
     for (int i = 0; i < 40; i++)
         fill += "o.p" + std::to_string(i) + " = " + std::to_string(i) + ";";
     fill += "o";
     quoll_value_t obj = quoll_eval((const uint8_t *)fill.data(), fill.size(), 0);
     ASSERT_TRUE(quoll_value_is_object(obj));
+    quoll_value_t name = quoll_create_string((const uint8_t *)"added");
     quoll_gc(0);
-    // Fill the whole heap without collections, leaving one block for the hashmap.
+    // Fill the whole heap without collections: the new pair then only fits once the
+    // collection run by its allocation has dropped the hashmap.
     qmem_unregister_free_unused_memory_callback(ecma_free_unused_memory);
     std::vector<std::pair<void *, size_t>> fillers;
     for (size_t size = 65536; size >= 8; size /= 2) {
         while (void *block = qmem_heap_alloc_block_null_on_error(size))
             fillers.push_back({block, size});
     }
-    qmem_heap_free_block(fillers.back().first, fillers.back().second);
-    fillers.pop_back();
-    void *room = nullptr;
-    for (auto it = fillers.begin(); it != fillers.end(); ++it) {
-        if (it->second == 256) {
-            room = it->first;
-            fillers.erase(it);
-            break;
-        }
-    }
-    ASSERT_NE(room, nullptr);
-    qmem_heap_free_block(room, 256);
-    // Looking up a missing name walks the whole list, which gives the object a hashmap.
-    quoll_value_t missing = quoll_create_string((const uint8_t *)"missing");
-    quoll_release_value(quoll_get_property(obj, missing));
-    quoll_release_value(missing);
-    for (size_t size = 256; size >= 8; size /= 2) {
-        while (void *block = qmem_heap_alloc_block_null_on_error(size))
-            fillers.push_back({block, size});
-    }
-    // The new pair only fits once the collection has dropped the hashmap.
     qmem_register_free_unused_memory_callback(ecma_free_unused_memory);
-    quoll_value_t name = quoll_create_string((const uint8_t *)"added");
-    quoll_value_t value = quoll_create_number(99);
-    quoll_value_t set = quoll_set_property(obj, name, value);
+    quoll_value_t set = quoll_set_property(obj, name, quoll_create_number(99));
     EXPECT_FALSE(quoll_value_is_error(set));
     quoll_release_value(set);
     for (auto &f : fillers) qmem_heap_free_block(f.first, f.second);

@@ -118,6 +118,26 @@ TEST_F(EventDispatch, AKeyMappedToZeroIsNotDelivered) {
     EXPECT_EQ(app_texts(kEvKeyDown), (std::vector<std::string>{"SYS 2 98 - 98"}));
 }
 
+TEST_F(EventDispatch, AShortcutSendsSelectToItsElement) {
+    widget_events().clear();
+    app_events().clear();
+    key('q');
+    // The element with the shortcut gets the key as "select"; a recorder does not consume it,
+    // so the app sees the key as well.
+    std::vector<std::string> presses = widget_texts(kEvKeyPress);
+    EXPECT_EQ(presses, (std::vector<std::string>{"hotkey 4 32 - 32"}));
+    EXPECT_EQ(app_texts(kEvKeyPress), (std::vector<std::string>{"SYS 4 113 - 113"}));
+}
+
+TEST_F(EventDispatch, TextInputAssemblesUtf8) {
+    app_events().clear();
+    // U+00E9 and U+20AC arrive one byte at a time.
+    for (uint8_t byte : {0xc3, 0xa9, 0xe2, 0x82, 0xac})
+        gravu_on_text_input(instance, now(), byte, 0, 0);
+    EXPECT_EQ(app_texts(kEvKeyPress),
+              (std::vector<std::string>{"SYS 4 233 - 233", "SYS 4 172 - 172"}));
+}
+
 TEST_F(EventDispatch, SystemCommandsBecomeSignals) {
     app_events().clear();
     Ov_Gui_Glue_SendSystemCommand(instance, 7);

@@ -238,7 +238,7 @@ TEST_F(GlueTest, AppEventsReachTheAppQueue) {
     uint32_t kind;
     uint64_t carried;
     memcpy(&kind, payload, 4);
-    memcpy(&carried, payload + 8, 8);
+    memcpy(&carried, payload + 16, 8); // the message record's payload
     EXPECT_EQ(kind, 4096u);
     EXPECT_EQ(carried, 0x1122334455667788ull);
     app.ctx.app_queue = 0;

@@ -24,9 +24,12 @@ class WidgetBaseview : public LiveView {
         EXPECT_EQ(gravuGetWidgetValue(view, list, &v), 0);
         return v;
     }
-    // Runs the spring's ticks until the list rests (bounded).
+    // Runs the spring's ticks until the lists rest (bounded).
     void settle() {
-        for (int i = 0; i < 300 && gravuIsBaseviewIdle(view, list) == 0; i++) advance(10);
+        for (int i = 0; i < 300 && (gravuIsBaseviewIdle(view, list) == 0 ||
+                                    gravuIsBaseviewIdle(view, find("pull")) == 0);
+             i++)
+            advance(10);
     }
     int32_t list = 0;
 };
@@ -86,6 +89,26 @@ TEST_F(WidgetBaseview, DragsScrollAndSnapWhileTapsDoNot) {
     EXPECT_LE(top, -20);
     EXPECT_EQ(top % 20, 0) << top;
     EXPECT_EQ(value(), -top / 20);
+}
+
+TEST_F(WidgetBaseview, APullCommandArmsAndActivatesOnRelease) {
+    // Shown as the only list, so that the drags reach it.
+    int32_t pull = find("pull");
+    ev_set_value(view, pull, 0);
+    svgml_set_u8(get_element(view, find("list"), 0), kPosDisplay, 0xe0);
+    svgml_set_u8(get_element(view, pull, 0), kPosDisplay, 0x02);
+    down(30, 10);
+    for (int y = 12; y <= 44; y += 2) {
+        advance(40);
+        drag(30, y);
+    }
+    // 34 pixels down, 14 of them after the drag started: the command shows 14 of its 20 pixels.
+    EXPECT_EQ(app_texts(kEvEnable), (std::vector<std::string>{"refresh 26 0 0 0"}));
+    EXPECT_TRUE(app_texts(kEvActivate).empty());
+    advance(300);
+    up(30, 44);
+    EXPECT_EQ(app_texts(kEvActivate), (std::vector<std::string>{"refresh 17 0 0 0"}));
+    settle();
 }
 
 TEST_F(WidgetBaseview, TheListAfterScrolling) {

@@ -4,6 +4,7 @@
 #include "toolkit/svgml/lookup_element_name.h"
 #include "toolkit/svgml/set_attribute.h"
 #include "toolkit/widgets/live_view_support.h"
+#include "vos/ov_vos_time.h"
 
 namespace {
 
@@ -95,6 +96,34 @@ TEST_F(WidgetTexts, MixedTextStacksItsBlocks) {
     EXPECT_EQ((int16_t)field("half", kPosBoxY), 0);
     EXPECT_EQ((int16_t)field("gone", kPosBoxY), 7);
     EXPECT_EQ((int16_t)field("after", kPosBoxY), 100);
+}
+
+TEST_F(WidgetTexts, DynamicTextWidensWithItsText) {
+    int32_t counter = find("counter");
+    ASSERT_EQ(gravuSetWidgetText(view, counter, kSvgmlNone, "8"), 0);
+    livetest::widget_events().clear();
+    int32_t one = field("counter", kPosBoxWidth) & 0xffff;
+    ASSERT_EQ(gravuSetWidgetText(view, counter, kSvgmlNone, "88"), 0);
+    int32_t two = field("counter", kPosBoxWidth) & 0xffff;
+    EXPECT_GT(two, one);
+    EXPECT_EQ(widget_texts(kEvSetSize).size(), 1u);
+    // The same text again changes nothing and tells nobody.
+    ASSERT_EQ(gravuSetWidgetText(view, counter, kSvgmlNone, "88"), 0);
+    EXPECT_EQ(widget_texts(kEvSetSize).size(), 1u);
+}
+
+TEST_F(WidgetTexts, DateTextAndClockIndicator) {
+    // A set value is a UTC time: 2026-12-27 00:00.
+    EXPECT_EQ(text_of("today"), "27.12.2026");
+    ASSERT_EQ(gravuSetWidgetValue(view, find("today"), 1798329600 + 86400, 0), 0);
+    EXPECT_EQ(text_of("today"), "28.12.2026");
+    // The indicator shows the local hour unpadded and the minutes padded.
+    set_widget_wall_clock([] { return (int64_t)1798329600 + 9 * 3600 + 7 * 60; });
+    Ov_Vos_TimeSetTzOffset(0, 0);
+    send_event(view, kEvSystem, find("indicator"), now(), kEvTimer, (intptr_t)kEvUnset,
+               (intptr_t)kEvUnset, 0);
+    set_widget_wall_clock(nullptr);
+    EXPECT_EQ(text_of("indicator"), "9:07");
 }
 
 TEST_F(WidgetTexts, PublicCallsCheckTheirArguments) {

@@ -1,4 +1,5 @@
-// Stands in for the JavaScript evaluation hand-off until the app runtime is built.
+// JavaScript evaluation hand-off: one command buffer and the binary semaphore that serialises
+// its senders (the developer bridge and the console prompt).
 #include "js/runtime/ovsys_js_repl.h"
 
 #include <cstring>
@@ -14,6 +15,12 @@ sOvVosSemaphore s_semaphore;
 bool s_created;
 char s_command[kCommandSize];
 
+void prv_give() {
+    OV_ASSERT_FATAL(s_created);
+    // Never above 1: an extra give (the switcher after an app ended) is harmless.
+    Ov_Vos_SemaphoreGiveMax(&s_semaphore, 1);
+}
+
 } // namespace
 
 void Ovsys_JsRepl_Init() {
@@ -28,11 +35,21 @@ void Ovsys_JsRepl_Lock() {
 }
 
 void Ovsys_JsRepl_Unlock() {
-    OV_ASSERT_FATAL(s_created);
-    Ov_Vos_SemaphoreGive(&s_semaphore);
+    prv_give();
 }
 
 void Ovsys_JsRepl_SetCommand(const char *text) {
     strncpy(s_command, text ? text : "", kCommandSize - 1);
     s_command[kCommandSize - 1] = '\0';
+}
+
+uint32_t Ovsys_JsRepl_GetCommand(char *out) {
+    memcpy(out, s_command, kCommandSize - 1);
+    out[kCommandSize - 1] = '\0';
+    return 0;
+}
+
+uint32_t Ovsys_JsRepl_CommandDone() {
+    prv_give();
+    return 0;
 }

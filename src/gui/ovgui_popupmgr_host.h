@@ -1,0 +1,18 @@
+// The popup manager's host in the system app: the toolkit instance with the base view, the
+// messages of the host queue and the host window's place above the apps.
+#pragma once
+
+#include <cstdint>
+
+struct AppCommon;
+struct svgml;
+
+// In the system app's create hook: starts the toolkit on the system app's instance with an
+// empty, transparent base view, then starts and enables the popup manager on it.
+void Ovgui_Popupmgr_Host_Start(AppCommon *app);
+// The system app's messages before the app framework sees them: 8 when the manager consumed
+// the message, 12 when the framework is to handle it (update requests go to both).
+uint32_t Ovgui_Popupmgr_Host_ProcessEvent(AppCommon *app, int16_t type, int16_t subtype,
+                                          const void *payload);
+// The host's base view; none before the start.
+svgml *Ovgui_Popupmgr_Host_GetBaseView();

@@ -1,0 +1,334 @@
+// The JavaScript app host: runs one JavaScript app on the app framework. Every framework
+// callback runs behind a guard, so that a fatal engine error unwinds into the host, which marks
+// the app crashed and asks the launcher to end it, while the rest of the system runs on.
+#include "js/runtime/runjs_app.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "gui/ov_gui_app.h"
+#include "gui/ov_gui_app_launcher.h"
+#include "host/ov_developer_bridge.h"
+#include "host/sim/ov_app_timeout.h"
+#include "js/runtime/ov_jcontext.h"
+#include "js/runtime/ov_jsapi.h"
+#include "js/runtime/ov_jsapi_modules.h"
+#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ovsys_js_repl.h"
+#include "toolkit/glue/gravu_instance.h"
+#include "vfs/ovpub_file_stub.h"
+#include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
+#include "vos/ov_vos_thread.h"
+#include "vos/ov_vos_time.h"
+
+namespace {
+
+constexpr const char *kManifestPath = "/mnt/assets/manifest.json";
+constexpr uint32_t kExitReasonCrashed = 5;
+constexpr uint8_t kInitGcBeforeLimit = 0x20;
+constexpr uint8_t kInitLineInfoPerLine = 0x40;
+constexpr uint32_t kToolkitOptionCompat = 12;
+constexpr uint32_t kToolkitOptionScript = 13;
+constexpr uint32_t kConsumed = 8;
+constexpr size_t kReplCommandSize = 128;
+
+// Guard state: one JavaScript app runs at a time.
+jmp_buf s_jump;
+volatile uint8_t s_in_callback;
+volatile uint8_t s_crashed;
+AppDescriptor s_working;
+AppDescriptor s_saved;
+bool s_launch_refused;
+RunJsPrivateData *s_private;
+
+void *prv_allocate(uint64_t size) {
+    return malloc(size ? size : 1);
+}
+
+RunJsPrivateData *prv_private(AppCommon *app) {
+    return (RunJsPrivateData *)Ov_Gui_App_GetPrivateData(app);
+}
+
+void prv_host_console(uint32_t kind, const char *text) {
+    OvDevBridgeConsoleMessage message = {};
+    message.from_host = 1;
+    message.kind = kind;
+    message.message = (char *)text;
+    (void)Ovpub_DeveloperBridge_SendConsoleMessage(&message);
+}
+
+// ---- descriptor callbacks
+
+void prv_on_ready(tOvJContextOptions *options) {
+    AppCommon *app = options->app;
+    RunJsPrivateData *data = prv_private(app);
+    char *buffer = (char *)Ov_Tolvaport_Malloc(kRunJsLaunchInfoBuffer);
+    OV_ASSERT_FATAL(buffer != nullptr);
+    uint8_t clock_face = 0;
+    uint32_t status = Ovapp_RunJs_ManifestReadLaunchInfo(
+        &s_working, kManifestPath, &data->main_path, &options->api_version, &clock_face, buffer,
+        kRunJsLaunchInfoBuffer);
+    Ov_Tolvaport_Free(buffer);
+    tOvJsApiVersion current = Ov_JsAPI_Version_GetCurrent();
+    char version[32];
+    Ov_JsAPI_Version_ToString(&options->api_version, version);
+    bool supported = status == 0 && Ov_JsAPI_Version_IsSupportedBy(&options->api_version, &current);
+    if (status == 0) {
+        Ov_Tolvaport_SetClockFace(clock_face != 0);
+        OV_LOGI("JS Application %sVersion: %s", supported ? "Compatibility " : "", version);
+    }
+    if (!supported) {
+        // An app written for a later API, or for a prerelease, cannot run on this framework:
+        // the launch ends here, before the engine or any API starts.
+        char text[96];
+        if (status != 0)
+            snprintf(text, sizeof text, "App cannot be launched: its manifest cannot be read");
+        else
+            snprintf(text, sizeof text, "App API version %s is not supported (current 6.0.0)",
+                     version);
+        OV_LOGE("%s", text);
+        if (Ovpub_DeveloperBridge_IsInitialized()) prv_host_console(kOvDevBridgeConsoleError, text);
+        s_launch_refused = true;
+        Ov_JContext_Destroy();
+        return;
+    }
+    const tOvJsApiVersion *v = &options->api_version;
+    if (Ov_JsAPI_Version_IsSupportedBy(v, &kOvJsApiVersion_1_0_0)) {
+        options->init_flags |= kInitGcBeforeLimit;
+        Ov_AppTimeout_SetEnabled(0);
+    }
+    if (Ov_JsAPI_Version_IsSupportedBy(v, &kOvJsApiVersion_2_0_0)) {
+        if (options->instance) set_instance_flag(options->instance, kToolkitOptionCompat, true);
+        options->init_flags |= kInitLineInfoPerLine;
+    }
+}
+
+void prv_on_create(AppCommon *app) {
+    tOvJContextOptions options = {};
+    options.app = app;
+    options.instance = app->instance;
+    options.ready = prv_on_ready;
+    s_private = prv_private(app);
+    if (!Ov_JContext_Create(&options)) {
+        s_launch_refused = true;
+        return;
+    }
+    if (app->instance) set_instance_flag(app->instance, kToolkitOptionScript, true);
+}
+
+void prv_start(AppCommon *app) {
+    RunJsPrivateData *data = prv_private(app);
+    if (data->started) return;
+    data->started = 1;
+    (void)Ovpub_DeveloperBridge_SendAppLifecycle((int32_t)app->processId, kOvDevBridgeAppRunning);
+    if (Ovpub_DeveloperBridge_IsInitialized())
+        prv_host_console(kOvDevBridgeConsoleInfo, "App Started");
+    if (data->main_path) Ov_JsAPI_Exec_RunMainScript(data->main_path);
+    Ov_JsAPI_Clock_Tick(Ov_Vos_TimeGetUtc(nullptr), true);
+}
+
+void prv_eval(const void *payload) {
+    char command[kReplCommandSize];
+    Ovsys_JsRepl_GetCommand(command);
+    const char *request = nullptr;
+    if (payload) memcpy(&request, payload, sizeof request);
+    Ov_JsAPI_EvalCommand(command, request);
+    Ovsys_JsRepl_CommandDone();
+}
+
+uint32_t prv_on_message(AppCommon *app, int16_t type, int16_t subtype, const void *payload) {
+    switch (type) {
+    case kov_msg_launcher:
+        if (subtype == kAppLifecycleForeground) prv_start(app);
+        if (subtype == kAppLifecycleClose && Ovpub_DeveloperBridge_IsInitialized())
+            prv_host_console(kOvDevBridgeConsoleInfo, "App Closed");
+        break;
+    case kov_msg_js_eval:
+        prv_eval(payload);
+        break;
+    case kov_msg_js_run_jobs:
+        Ov_JsAPI_Promises_RunJobs();
+        break;
+    case kov_msg_charger:
+        if (subtype == 1)
+            Ov_JsAPI_Power_OnChargerChanged();
+        else if (subtype == 0)
+            Ov_JsAPI_Power_OnBatteryChanged();
+        break;
+    case kov_msg_battery:
+        Ov_JsAPI_Power_OnBatteryChanged();
+        break;
+    case kov_msg_timer:
+        if (subtype == kov_msg_js_clock_tick)
+            Ov_JsAPI_Clock_Tick(Ov_Vos_TimeGetUtc(nullptr), false);
+        break;
+    case kov_msg_js_heap_snapshot: {
+        // The engine has no heap-graph walker yet: the request is answered as failed, so the
+        // developer's tools do not wait for a file that never comes.
+        int32_t handle = 0;
+        if (payload) memcpy(&handle, payload, sizeof handle);
+        OV_LOGE("Error capturing heap snapshot");
+        (void)Ovpub_DeveloperBridge_SendHeapSnapshotResult(false, handle);
+        break;
+    }
+    default:
+        break;
+    }
+    return kConsumed;
+}
+
+void prv_on_destroy(AppCommon *app) {
+    Ov_JContext_Destroy();
+    RunJsPrivateData *data = prv_private(app);
+    if (data) {
+        data->started = 0;
+        free(data->main_path);
+        data->main_path = nullptr;
+    }
+    s_private = nullptr;
+}
+
+// ---- guards
+
+template <typename F, typename... A> auto prv_guard(F fn, A... args) -> decltype(fn(args...)) {
+    using R = decltype(fn(args...));
+    if (fn == nullptr) return R();
+    if (s_crashed) {
+        s_in_callback = 0;
+        return R();
+    }
+    if (setjmp(s_jump) != 0) {
+        s_in_callback = 0;
+        return R();
+    }
+    s_in_callback = 1;
+    if constexpr (std::is_void_v<R>) {
+        fn(args...);
+        s_in_callback = 0;
+    } else {
+        R result = fn(args...);
+        s_in_callback = 0;
+        return result;
+    }
+}
+
+void prv_guard_create(AppCommon *app) {
+    prv_guard(s_saved.onCreate, app);
+}
+void prv_guard_foreground(AppCommon *app) {
+    prv_guard(s_saved.onForeground, app);
+}
+void prv_guard_background(AppCommon *app) {
+    prv_guard(s_saved.onBackground, app);
+}
+void prv_guard_pause(AppCommon *app) {
+    prv_guard(s_saved.onPause, app);
+}
+void prv_guard_resume(AppCommon *app) {
+    prv_guard(s_saved.onResume, app);
+}
+void prv_guard_update(AppCommon *app) {
+    prv_guard(s_saved.onUpdate, app);
+}
+void prv_guard_destroy(AppCommon *app) {
+    prv_guard(s_saved.onDestroy, app);
+}
+void prv_guard_locale(AppCommon *app) {
+    prv_guard(s_saved.onLocaleChanged, app);
+}
+uint32_t prv_guard_message(AppCommon *app, int16_t type, int16_t subtype, const void *payload) {
+    return prv_guard(s_saved.onMessage, app, type, subtype, payload);
+}
+uint32_t prv_guard_system_message(AppCommon *app, int16_t type, int16_t subtype,
+                                  const void *payload) {
+    return prv_guard(s_saved.onSystemMessage, app, type, subtype, payload);
+}
+
+void prv_init(AppDescriptor *d) {
+    d->onCreate = prv_on_create;
+    d->onDestroy = prv_on_destroy;
+    d->onMessage = prv_on_message;
+}
+
+void prv_install_guards(AppDescriptor *d) {
+    // The two view callbacks belong to the toolkit's markup views, which have none yet.
+    d->onCreate = s_saved.onCreate ? prv_guard_create : nullptr;
+    d->onForeground = s_saved.onForeground ? prv_guard_foreground : nullptr;
+    d->onBackground = s_saved.onBackground ? prv_guard_background : nullptr;
+    d->onPause = s_saved.onPause ? prv_guard_pause : nullptr;
+    d->onResume = s_saved.onResume ? prv_guard_resume : nullptr;
+    d->onUpdate = s_saved.onUpdate ? prv_guard_update : nullptr;
+    d->onDestroy = s_saved.onDestroy ? prv_guard_destroy : nullptr;
+    d->onMessage = s_saved.onMessage ? prv_guard_message : nullptr;
+    d->onSystemMessage = s_saved.onSystemMessage ? prv_guard_system_message : nullptr;
+    d->onLocaleChanged = s_saved.onLocaleChanged ? prv_guard_locale : nullptr;
+}
+
+} // namespace
+
+char **Ovapp_RunJs_GetLaunchArgs(uint32_t *out_count) {
+    if (out_count) *out_count = s_private ? s_private->argc : 0;
+    return s_private ? s_private->argv : nullptr;
+}
+
+const char *Ovapp_RunJs_GetMainPath() {
+    return s_private ? s_private->main_path : nullptr;
+}
+
+void Ovapp_RunJs_NotifyLauncherBusy() {
+    (void)Ov_Gui_App_RequestKeepAlive();
+}
+
+void runjs_app_fatal_exit() {
+    if (!s_in_callback) OV_Assert_Fatal(__FILE__, __LINE__, "runjs_app_fatal_exit", "callback", 0);
+    s_crashed = 1;
+    (void)Ov_Gui_Launcher_RequestAppExit(Ov_Vos_ProcessGetCurrentId(), kExitReasonCrashed);
+    longjmp(s_jump, 1);
+}
+
+int runjs_app_main(int argc, char **argv) {
+    memset(&s_working, 0, sizeof s_working);
+    s_working.privateDataSize = sizeof(RunJsPrivateData);
+    s_working.allocate = prv_allocate;
+    if (Ovapp_RunJs_ManifestRead(&s_working, kManifestPath) != 0) {
+        OV_LOGE("JS app %u cannot be launched: its manifest cannot be read",
+                (unsigned)Ov_Vos_ProcessGetCurrentId());
+        Ovpub_File_close_all();
+        return 1;
+    }
+    prv_init(&s_working);
+    s_saved = s_working;
+    s_in_callback = 0;
+    s_crashed = 0;
+    s_launch_refused = false;
+    prv_install_guards(&s_working);
+    Ov_JContext_SetFatalExit(runjs_app_fatal_exit);
+
+    AppCommon *app = OnCreate(&s_working, 0);
+    RunJsPrivateData *data = prv_private(app);
+    if (data && argc > 1) {
+        data->argc = (uint32_t)argc - 1;
+        data->argv = argv + 1;
+    }
+    if (!s_launch_refused && !app->exiting) Ov_Gui_App_RunEventLoop(app);
+    if (s_crashed) {
+        // The engine failed inside a callback: its state is not to be trusted, so only the
+        // memory of the context is given back.
+        Ov_JContext_Abandon();
+        if (data) {
+            free(data->main_path);
+            data->main_path = nullptr;
+        }
+        s_private = nullptr;
+    }
+    // The destroy callback is skipped for a crashed app (its guard sees the crash).
+    Ov_Gui_App_OnDestroy(app);
+    s_crashed = 0;
+    OV_ASSERT_FATAL(Ovpub_File_close_all() == 0);
+    return 0;
+}

@@ -1,0 +1,263 @@
+"""JavaScript apps on the real binary: real ZIP bundles installed over a bridge host of our own
+(a websockets server the simulator connects to), launched with "app.launchComponent", and what
+the app host prints on standard output and sends over the bridge."""
+import asyncio
+import json
+import os
+import struct
+import unittest
+
+from test_install import UUID, Session, bundle
+
+INDEX = b"""var x = 1;
+var y = 2;
+console.log("a");
+console.warn("b", 42);
+"""
+
+
+def app_bundle(files, build_id=1, extra=None, drop=()):
+    fields = {"name": "JsDemo", "uuid": UUID, "buildId": str(build_id), "appType": "app",
+              "main": "app/index.js", "svgMain": "resources/index.gui",
+              "svgWidgets": "resources/widget.defs"}
+    fields.update(extra or {})
+    for key in drop:
+        fields.pop(key, None)
+    members = [("manifest.json", json.dumps(fields, indent=2).encode()),
+               ("resources/index.gui", b"<svg></svg>"), ("resources/widget.defs", b"<svg></svg>")]
+    return bundle(members + list(files.items()))
+
+
+class JsApp(unittest.TestCase):
+    def setUp(self):
+        self.sessions = []
+
+    def tearDown(self):
+        for session in reversed(self.sessions):
+            session.sim.stop()
+
+    def run_async(self, coroutine):
+        return asyncio.run(asyncio.wait_for(coroutine, 150))
+
+    async def session(self):
+        session = Session(self)
+        self.sessions.append(session)
+        return await session.open()
+
+    async def install_and_launch(self, s, data):
+        answer = await s.install(data)
+        self.assertIn("result", answer, answer)
+        return await s.bridge.call("app.launchComponent", {"component": "app", "uuid": UUID})
+
+    def wait(self, s, text, timeout=20.0):
+        self.assertTrue(s.sim.wait_for_output(text, timeout),
+                        s.sim.stdout().decode(errors="replace")[-4000:])
+
+    async def bridge_until(self, s, predicate, timeout=15.0):
+        """Bridge notifications up to the first that the predicate accepts."""
+        seen = []
+        loop = asyncio.get_running_loop()
+        deadline = loop.time() + timeout
+        while True:
+            message = await s.bridge.receive(max(0.1, deadline - loop.time()))
+            seen.append(message)
+            if predicate(message):
+                return seen
+
+    def test_launch_prints_version_and_console_lines_on_stdout_and_bridge(self):
+        async def scenario():
+            s = await self.session()
+            i18n = {"en-US": {"resources": "resources/en.po"},
+                    "fr-FR": {"resources": "resources/fr.po"}}
+            launched = await self.install_and_launch(s, app_bundle(
+                {"app/index.js": INDEX, "resources/en.po": b'msgid "a"\nmsgstr "A"\n'},
+                extra={"i18n": i18n}))
+            self.assertIn("result", launched, launched)
+            self.wait(s, b"JS Application Compatibility Version: 1.0.0")
+            self.wait(s, b"Locale file '/mnt/assets/resources/fr.po' not found for fr-FR")
+            self.assertNotIn(b"not found for en-US", s.sim.stdout())
+            self.wait(s, b"./app/index.js:3:1> a\r\n")
+            self.wait(s, b"./app/index.js:4:1> b\r\n./app/index.js:4:1> 42\r\n")
+            seen = await self.bridge_until(
+                s, lambda m: m.get("method") == "console.message"
+                and m["params"].get("message") == ["42"])
+            console = [m["params"] for m in seen if m.get("method") == "console.message"]
+            started = next(c for c in console if c["message"] == ["App Started"])
+            self.assertTrue(started["fromHost"])
+            line_a = next(c for c in console if c["message"] == ["a"])
+            self.assertEqual((line_a["kind"], line_a["fromHost"]), ("log", False))
+            # The bridge carries the 0-based position of the printed 1-based one.
+            self.assertEqual(line_a["position"],
+                             {"source": "app:///./app/index.js", "line": 2, "column": 0})
+            warn = next(c for c in console if c["message"] == ["b"])
+            self.assertEqual((warn["kind"], warn["position"]["line"]), ("warn", 3))
+            await s.answering()
+        self.run_async(scenario())
+
+    def test_unhandled_error_prints_its_backtrace_and_the_app_keeps_running(self):
+        source = b"""function inner() {
+  throw new TypeError("boom");
+}
+function outer() { inner(); }
+outer();
+"""
+        async def scenario():
+            s = await self.session()
+            await self.install_and_launch(s, app_bundle({"app/index.js": source}))
+            self.wait(s, b"./app/index.js:2:3> Unhandled TypeError: boom\r\n"
+                         b"  at ./app/index.js:2:3\r\n  at ./app/index.js:4:")
+            self.wait(s, b"  at ./app/index.js:5:1\r\n")
+            await s.answering()
+            answer = await s.bridge.call("app.debug.evalToString", {"cmd": "1 + 2"})
+            self.assertEqual(answer.get("result"), {"success": True, "value": "3"}, answer)
+        self.run_async(scenario())
+
+    def test_eval_results_and_errors(self):
+        async def scenario():
+            s = await self.session()
+            await self.install_and_launch(
+                s, app_bundle({"app/index.js": b"var counter = 41;\nconsole.log('ready');\n"}))
+            self.wait(s, b"./app/index.js:2:1> ready")
+            for cmd, value in (("counter + 1", "42"), ("'x' + 'y'", "xy"), ("[1, 2]", "1,2")):
+                answer = await s.bridge.call("app.debug.evalToString", {"cmd": cmd})
+                self.assertEqual(answer.get("result"), {"success": True, "value": value}, answer)
+            failed = await s.bridge.call("app.debug.evalToString", {"cmd": "nosuchname"})
+            self.assertEqual(failed.get("result"), {"success": False}, failed)
+            self.wait(s, b"Unhandled ReferenceError")
+            # Two requests at once: the second is refused while the first runs.
+            slow = "var n = 0; for (var i = 0; i < 2000000; i++) n += i; n"
+            for id_, cmd in ((500, slow), (501, "1")):
+                await s.bridge.ws.send(json.dumps({"jsonrpc": "2.0", "id": id_,
+                                                   "method": "app.debug.evalToString",
+                                                   "params": {"cmd": cmd}}))
+            refused = await s.bridge.reply(501)
+            self.assertEqual(refused["error"]["message"],
+                             "Concurrent eval requests are not supported.", refused)
+            first = await s.bridge.reply(500)
+            self.assertEqual(first.get("result"), {"success": True, "value": "1999999000000"})
+            # A command longer than the hand-off's 127 bytes is refused, not cut or emptied.
+            long = await s.bridge.call("app.debug.evalToString", {"cmd": "1+" * 100 + "1"})
+            self.assertIn("error", long, long)
+            answer = await s.bridge.call("app.debug.evalToString", {"cmd": "counter"})
+            self.assertEqual(answer.get("result"), {"success": True, "value": "41"}, answer)
+        self.run_async(scenario())
+
+    def test_require_files_and_api_version_gating(self):
+        files = {
+            "app/index.js": b"var lib = require('./lib/a.js');\nconsole.log(lib.name + lib.b);\n"
+                            b"try { require('crypto'); } catch (e) { console.log(e.message); }\n"
+                            b"try { require('./nope.js'); } catch (e) { console.log(e.message); }\n",
+            "app/lib/a.js": b"exports.name = 'A'; exports.b = require('./b.js').value;\n",
+            "app/lib/b.js": b"exports.value = 7;\n",
+        }
+
+        async def scenario():
+            s = await self.session()
+            await self.install_and_launch(s, app_bundle(files, extra={"apiVersion": "2.0.0"}))
+            self.wait(s, b"JS Application Compatibility Version: 2.0.0")
+            self.wait(s, b"./app/index.js:2:1> A7\r\n")
+            self.wait(s, b"> Cannot find module 'crypto'\r\n")
+            self.wait(s, b"> Cannot find module './nope.js'\r\n")
+        self.run_async(scenario())
+
+    def test_unsupported_api_versions_are_refused_and_the_system_goes_on(self):
+        async def scenario():
+            s = await self.session()
+            for build, version in ((1, "7.0.0"), (2, "6.0.0-beta")):
+                await self.install_and_launch(
+                    s, app_bundle({"app/index.js": b"console.log('must not run');\n"},
+                                  build_id=build, extra={"apiVersion": version}))
+                self.wait(s, ("JS Application Version: %s" % version).encode())
+                self.wait(s, ("App API version %s is not supported" % version).encode())
+                await s.answering()
+            self.assertNotIn(b"must not run", s.sim.stdout())
+            # A good version of the app launches afterwards.
+            await self.install_and_launch(
+                s, app_bundle({"app/index.js": b"console.log('runs');\n"}, build_id=3))
+            self.wait(s, b"./app/index.js:1:1> runs")
+        self.run_async(scenario())
+
+    def test_snapshot_cache_is_made_reused_and_rebuilt(self):
+        async def scenario():
+            s = await self.session()
+            await self.install_and_launch(s, app_bundle({"app/index.js": INDEX}))
+            # Other threads' log lines may fall between these.
+            self.wait(s, b"No snapshot found, creating new snapshot...\n")
+            self.wait(s, b"Snapshot saved: /mnt/cache/index.js.snapshot\n")
+            self.wait(s, b"Snapshot loaded and executed (total time: ")
+            cache = os.path.join(s.sim.folder, "apps", "1", "assets", "cache",
+                                 "index.js.snapshot")
+            with open(cache, "rb") as f:
+                data = f.read()
+            # The cache word 3, then the engine's header: "QOLL", version 19.
+            self.assertEqual(struct.unpack_from("<I4sI", data), (3, b"QOLL", 19))
+            self.assertEqual(struct.unpack_from("<I", data, 4 + 16)[0], 1)
+
+            damaged = bytearray(data)
+            damaged[len(damaged) // 2] ^= 0xFF
+            for name, content, expected in (
+                    ("reused", None, b"Snapshot found: /mnt/cache/index.js.snapshot\n"),
+                    # The engine refuses the damaged file; it is rebuilt quietly and runs once.
+                    ("damaged", bytes(damaged), b"Snapshot found: /mnt/cache/index.js.snapshot\n"),
+                    ("old format", b"\x02\x00\x00\x00" + data[4:],
+                     b"Snapshot format outdated/corrupt, creating new snapshot...\n"),
+                    ("short", b"\x03\x00", b"Snapshot format outdated/corrupt")):
+                with self.subTest(name):
+                    if content is not None:
+                        with open(cache, "wb") as f:
+                            f.write(content)
+                    before = len(s.sim.stdout())
+                    launched = await s.bridge.call("app.launchComponent",
+                                                   {"component": "app", "uuid": UUID})
+                    self.assertIn("result", launched, launched)
+                    deadline = asyncio.get_running_loop().time() + 20
+                    while asyncio.get_running_loop().time() < deadline:
+                        tail = s.sim.stdout()[before:]
+                        if expected in tail and tail.count(b"./app/index.js:4:1> 42") >= 1:
+                            break
+                        await asyncio.sleep(0.1)
+                    tail = s.sim.stdout()[before:]
+                    self.assertIn(expected, tail, tail.decode(errors="replace")[-2000:])
+                    self.assertEqual(tail.count(b"./app/index.js:3:1> a"), 1)
+                    with open(cache, "rb") as f:
+                        self.assertEqual(f.read(), data)  # rebuilt as it was first made
+        self.run_async(scenario())
+
+    def test_a_script_throwing_the_engines_refusal_text_runs_once(self):
+        source = b"console.log('once');\nthrow new TypeError('Invalid snapshot format');\n"
+
+        async def scenario():
+            s = await self.session()
+            await self.install_and_launch(s, app_bundle({"app/index.js": source}))
+            self.wait(s, b"./app/index.js:2:1> Unhandled TypeError: Invalid snapshot format")
+            self.wait(s, b"Snapshot loaded and executed")
+            self.assertEqual(s.sim.stdout().count(b"./app/index.js:1:1> once"), 1)
+        self.run_async(scenario())
+
+    def test_engine_faults_end_only_the_app(self):
+        # The engine turns deep recursion into a RangeError; running out of its heap is fatal.
+        cases = [
+            ("recursion", b"function f(n) { return f(n + 1) + 1; }\nf(0);\n",
+             b"Unhandled RangeError"),
+            ("memory", b"var keep = [];\nwhile (true) { keep.push('x' + keep.length); }\n",
+             b":1:1> Fatal Quoll Error: ERR_OUT_OF_MEMORY"),
+        ]
+        async def scenario():
+            s = await self.session()
+            for build, (name, source, printed) in enumerate(cases, 1):
+                with self.subTest(name):
+                    before = len(s.sim.stdout())
+                    await self.install_and_launch(
+                        s, app_bundle({"app/index.js": source}, build_id=build))
+                    self.wait(s, printed, 60)
+                    await s.answering()
+                    self.assertIn(printed, s.sim.stdout()[before:])
+            await self.install_and_launch(
+                s, app_bundle({"app/index.js": b"console.log('after faults');\n"}, build_id=9))
+            self.wait(s, b"./app/index.js:1:1> after faults")
+            await s.answering()
+        self.run_async(scenario())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,123 @@
+"""The popup manager on the real program (built with one test popup kind and a native test app):
+a popup asked for from inside the running app shows above it in the frames, takes the tap that
+lands on it while the app keeps the touches around it, and goes when tapped."""
+import asyncio
+import os
+import shutil
+import tempfile
+import unittest
+
+from gui_support import APP_REF, FRAME_BYTES, GuiSimulator
+from simulator_process import Simulator, free_port
+
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui", "fixtures",
+                       "popups", "test.gui")
+# The test popup's root lies at (40, 90) to (260, 210), its red face at (50, 100) to (250, 200).
+FACE = (150, 150)
+BORDER = (45, 95)
+OUTSIDE = (20, 20)
+TRIGGER = (295, 295)
+
+
+def pixel(frame, x, y):
+    at = (y * 300 + x) * 4
+    return tuple(frame[at:at + 4])
+
+
+class PopupSimulator(GuiSimulator):
+    """The simulator in a folder whose Resources tree holds the test popup's view."""
+
+    def __init__(self):
+        folder = tempfile.mkdtemp(prefix="ovsim-popup-")
+        popups = os.path.join(folder, "Resources", "popups")
+        os.makedirs(popups)
+        shutil.copy(FIXTURE, os.path.join(popups, "test.gui"))
+        self.port = free_port()
+        self.sim = Simulator("--simulator-control-port", str(self.port), folder=folder)
+        assert self.sim.wait_for_output(b"Simulator control server starting"), self.sim.stdout()
+
+
+class Popups(unittest.TestCase):
+    def setUp(self):
+        self.gui = PopupSimulator()
+
+    def tearDown(self):
+        self.gui.stop()
+        self.assertNotIn(b"runtime error", self.gui.sim.stderr())
+
+    def output(self):
+        return self.gui.sim.stdout() + self.gui.sim.stderr()
+
+    def run_async(self, coroutine):
+        async def scenario():
+            try:
+                await coroutine
+            finally:
+                if hasattr(self.gui, "control"):
+                    await self.gui.close()
+        return asyncio.run(asyncio.wait_for(scenario(), 120))
+
+    async def touch(self, control, x, y):
+        for state in ("down", "up"):
+            answer = await control.call("input.touch",
+                                        {"state": state, "location": {"x": x, "y": y}})
+            self.assertIn("result", answer, answer)
+
+    def test_a_popup_shows_above_the_app_takes_a_tap_and_goes(self):
+        async def scenario():
+            control = await self.gui.start()
+            answer = await control.call("app.start", {"app": APP_REF})
+            self.assertEqual(answer.get("result", "missing"), None, answer)
+            await control.until(lambda: b"testapp: created app" in self.output())
+            await control.until(lambda: control.frames)
+            await control.idle_for(0.5)
+            before = control.frames[-1][1]
+            self.assertEqual(len(before), FRAME_BYTES)
+            app = pixel(before, *FACE)
+            self.assertEqual(pixel(before, *OUTSIDE), app, "the app fills the screen")
+
+            # The app asks for the popup; it shows over the app, which stays visible around it.
+            control.frames.clear()
+            await self.touch(control, *TRIGGER)
+            await control.until(lambda: b"popuptest: signal 13" in self.output())
+
+            def shown():
+                return control.frames and pixel(control.frames[-1][1], *FACE) != app
+            await control.until(shown)
+            await control.idle_for(0.3)
+            during = control.frames[-1][1]
+            self.assertNotEqual(pixel(during, *FACE), app)
+            self.assertNotEqual(pixel(during, *BORDER), app)
+            self.assertNotEqual(pixel(during, *BORDER), pixel(during, *FACE))
+            self.assertEqual(pixel(during, *OUTSIDE), app, "the app is still drawn around it")
+            self.assertIn(b"Popupmgr: Popup \"test\" inserted into queue index 0.", self.output())
+
+            # A touch beside the popup is the app's; one on the popup is the popup's.
+            await self.touch(control, *OUTSIDE)
+            await control.until(lambda: b"testapp: touch 20 20" in self.output())
+            await control.idle_for(0.3)
+            app = pixel(control.frames[-1][1], *OUTSIDE)
+            await self.touch(control, *FACE)
+            await control.until(lambda: b"popuptest: tapped" in self.output())
+            self.assertNotIn(b"testapp: touch 150 150", self.output())
+
+            # Dismissed: after its exit the frame is the app's again where the popup was.
+            await control.until(lambda: b"Popupmgr views: Deleting view" in self.output())
+
+            def gone():
+                return control.frames and pixel(control.frames[-1][1], *FACE) == app
+            await control.until(gone)
+            await control.idle_for(0.3)
+            after = control.frames[-1][1]
+            self.assertEqual(pixel(after, *FACE), app)
+            self.assertEqual(pixel(after, *BORDER), app)
+            self.assertNotEqual(pixel(after, *FACE), pixel(during, *FACE))
+            self.assertIn(b"Popupmgr: Discarding popup \"test\".", self.output())
+            # The app has its whole screen back, touches included.
+            await self.touch(control, *FACE)
+            await control.until(lambda: b"testapp: touch 150 150" in self.output())
+        self.run_async(scenario())
+
+
+if __name__ == "__main__":
+    unittest.main()

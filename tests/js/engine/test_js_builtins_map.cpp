@@ -1,0 +1,55 @@
+// The Map and ArrayBuffer built-ins, run through scripts.
+#include "js_builtin_cases.h"
+
+namespace {
+
+class JsBuiltinsMapTest : public JsEngineTest {};
+
+TEST_F(JsBuiltinsMapTest, MapKeysAndRoutines) {
+    js_expect_cases({
+        {"var m = new Map(); m.set(NaN, 'n'); m.get(NaN) + m.has(NaN) + m.size", "ntrue1"},
+        {"var m = new Map(); m.set(-0, 'z'); m.get(0) + m.has(+0)", "ztrue"},
+        {"var m = new Map(), a = {}, b = {}; m.set(a, 1); m.set(b, 2); m.get(a) + ',' + m.get(b) + "
+         "',' +"
+         " m.has({})",
+         "1,2,false"},
+        {"var m = new Map(); m.set('1', 's'); m.set(1, 'n'); m.get('1') + m.get(1) + m.size",
+         "sn2"},
+        {"var m = new Map(); m.set('a', 1) === m", "true"},
+        {"var m = new Map(); m.set('a', 1); m.set('a', 2); m.size + ',' + m.get('a')", "1,2"},
+        {"new Map().get('x')", "undefined"},
+        {"var m = new Map(); m.set(1, 1); m.delete(1) + ',' + m.delete(1) + ',' + m.size",
+         "true,false,0"},
+        {"var m = new Map(); m.set(1, 1); m.set(2, 2); m.clear(); m.size + ',' + m.has(1)",
+         "0,false"},
+        {"new Map([[1, 2]]).size", "0"},
+        {"Map()", "throws TypeError: Constructor Map requires 'new'."},
+        {"Object.getOwnPropertyDescriptor(Map.prototype, 'size').get.call({})",
+         "throws TypeError: Expected a Map object."},
+        {"Map.prototype.get.call([], 1)", "throws TypeError: Expected a Map object."},
+        {"Map.prototype.name + Map.length", "Map0"},
+    });
+}
+
+TEST_F(JsBuiltinsMapTest, ArrayBufferRoutines) {
+    js_expect_cases({
+        {"new ArrayBuffer(8).byteLength + ',' + new ArrayBuffer().byteLength", "8,0"},
+        {"var b = new ArrayBuffer(8); var u = new Uint8Array(b); for (var i = 0; i < 8; i++)"
+         " u[i] = i; var s = b.slice(-3); s.byteLength + ':' + new Uint8Array(s)",
+         "3:5,6,7"},
+        {"new ArrayBuffer(8).slice(5, 2).byteLength", "0"},
+        {"var b = new ArrayBuffer(4); var s = b.slice(0); new Uint8Array(s)[0] = 9;"
+         " new Uint8Array(b)[0]",
+         "0"},
+        {"ArrayBuffer.isView(new Uint8Array(1)) + ',' + ArrayBuffer.isView(1)", "false,false"},
+        {"ArrayBuffer(1)", "throws TypeError: Constructor ArrayBuffer requires 'new'"},
+        {"new ArrayBuffer(-1)", "throws RangeError: Invalid ArrayBuffer length."},
+        {"ArrayBuffer.prototype.slice.call(1)", "throws TypeError: Argument 'this' is not object."},
+        {"ArrayBuffer.prototype.slice.call({})",
+         "throws TypeError: Argument 'this' is not an ArrayBuffer object."},
+        {"Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get.call({})",
+         "throws TypeError: Argument 'this' is not a ArrayBuffer object."},
+    });
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+// The Object and Function built-ins through scripts, as the other built-ins use them: accessor
+// descriptors, frozen and sealed objects, strict-mode TypeErrors and the catalogue's rows.
+#include "js_builtin_suite.h"
+
+namespace {
+
+JS_BUILTIN_SUITE(JsObjectBuiltins)
+
+const js_script_case_t kDescriptors[] = {
+    {"var o = {}; Object.defineProperty(o, 'x', {get: function () { return 5; }, configurable: "
+     "true});"
+     " var d = Object.getOwnPropertyDescriptor(o, 'x');"
+     " [o.x, typeof d.get, d.set, d.enumerable, d.configurable, 'value' in d].join()",
+     "5,function,,false,true,false"},
+    {"var o = {}, seen; Object.defineProperty(o, 'x', {set: function (v) { seen = v; }}); o.x = 3;"
+     " [seen, o.x, Object.keys(o).length].join()",
+     "3,,0"},
+    {"var o = {}; Object.defineProperty(o, 'x', {value: 1}); var d = "
+     "Object.getOwnPropertyDescriptor(o, 'x');"
+     " [d.value, d.writable, d.enumerable, d.configurable].join()",
+     "1,false,false,false"},
+    {"var o = {}; Object.defineProperty(o, 'x', {value: 1});"
+     " try { Object.defineProperty(o, 'x', {value: 2}); } catch (e) { e.name }",
+     "TypeError"},
+    {"try { Object.defineProperty({}, 'x', {get: 1}); } catch (e) { e.name }", "TypeError"},
+    {"try { Object.defineProperty({}, 'x', {value: 1, get: function () {}}); } catch (e) { e.name "
+     "}",
+     "TypeError"},
+    {"var a = [1, 2, 3]; Object.defineProperty(a, 'length', {value: 1}); a.length + ',' + (2 in a)",
+     "1,false"},
+    {"Object.getOwnPropertyDescriptor(Math, 'PI').writable + ',' +"
+     " Object.getOwnPropertyDescriptor(Math, 'abs').enumerable",
+     "false,false"},
+};
+INSTANTIATE_TEST_SUITE_P(Descriptors, JsObjectBuiltins, ::testing::ValuesIn(kDescriptors));
+
+const js_script_case_t kFrozenSealed[] = {
+    {"var o = Object.freeze({a: 1}); o.a = 2; o.b = 3; delete o.a;"
+     " [o.a, o.b, Object.isFrozen(o), Object.isSealed(o), Object.isExtensible(o)].join()",
+     "1,,true,true,false"},
+    {"var o = Object.seal({a: 1}); o.a = 2; o.b = 3; delete o.a;"
+     " [o.a, o.b, Object.isFrozen(o), Object.isSealed(o)].join()",
+     "2,,false,true"},
+    {"var o = Object.preventExtensions({a: 1}); o.b = 1; delete o.a;"
+     " [o.a, 'b' in o, Object.isExtensible(o), Object.isSealed(o), Object.isFrozen(o)].join()",
+     ",false,false,true,true"},
+    {"'use strict'; var o = Object.freeze({a: 1}); try { o.a = 2; } catch (e) { e.name }",
+     "TypeError"},
+    {"'use strict'; var o = Object.seal({a: 1}); try { delete o.a; } catch (e) { e.name }",
+     "TypeError"},
+    {"'use strict'; var o = Object.preventExtensions({}); try { o.x = 1; } catch (e) { e.name }",
+     "TypeError"},
+    {"'use strict'; var a = Object.freeze([1]); try { a.push(2); } catch (e) { e.name + a.length }",
+     "TypeError1"},
+    {"'use strict'; var a = Object.freeze([3, 1, 2]); try { a.sort(); } catch (e) { e.name + a }",
+     "TypeError3,1,2"},
+    {"'use strict'; var o = {get x() { return 1; }}; try { o.x = 2; } catch (e) { e.name }",
+     "TypeError"},
+    {"Object.isFrozen(Object.freeze([])) + ',' + (function () { try { Object.isFrozen(1); }"
+     " catch (e) { return e.name; } })()",
+     "true,TypeError"},
+};
+INSTANTIATE_TEST_SUITE_P(FrozenSealed, JsObjectBuiltins, ::testing::ValuesIn(kFrozenSealed));
+
+const js_script_case_t kCatalogue[] = {
+    {"Object.getOwnPropertyNames(Math).indexOf('atan2') >= 0 && Math.atan2 !== undefined", "true"},
+    {"typeof Function.prototype + ',' + Function.prototype() + ',' + Function.prototype.length",
+     "function,undefined,0"},
+    {"try { new Function.prototype(); } catch (e) { e.name }", "TypeError"},
+    {"'TypedArray' in this", "false"},
+    {"var o = Object.create({p: 1}, {q: {value: 2, enumerable: true}}); o.p + o.q +"
+     " Object.keys(o).join()",
+     "3q"},
+    {"var o = Object.setPrototypeOf({}, Array.prototype); typeof o.push + ',' + Array.isArray(o)",
+     "function,false"},
+    {"Object.prototype.toString.call(new Date(0)) + Object.prototype.toString.call(JSON) +"
+     " Object.prototype.toString.call(Math)",
+     "[object Date][object JSON][object Math]"},
+};
+INSTANTIATE_TEST_SUITE_P(Catalogue, JsObjectBuiltins, ::testing::ValuesIn(kCatalogue));
+
+} // namespace

@@ -1,0 +1,50 @@
+// Remembered property lookups: every way a property goes away or changes kind must be seen by
+// the next lookup of the same object and name.
+#include "js_script_helpers.h"
+
+namespace {
+
+class JsPropertyCacheTest : public JsEngineTest {};
+
+TEST_F(JsPropertyCacheTest, LookupsSeeDeletesRedefinitionsAndReusedNames) {
+    struct Case {
+        const char *script;
+        const char *expected;
+    };
+    const Case cases[] = {
+        // A deleted property is gone, and a new one of the same name is found.
+        {"var o = {a: 1}; var r = [o.a]; delete o.a; r.push(o.a); o.a = 3; r.push(o.a); r.join()",
+         "1,,3"},
+        // Deleting a global variable made without var.
+        {"g = 5; var t = '' + g + ('g' in this); delete g; t + ('g' in this) + this.g",
+         "5truefalseundefined"},
+        // A data property turned into an accessor answers through its getter.
+        {"var o = {a: 1}; o.a; Object.defineProperty(o, 'a', {get: function () { return 7; }});"
+         " o.a",
+         "7"},
+        // Names built at run time are freed and their memory reused for other names: a lookup
+        // must never answer for a different name.
+        {"var o = {}; for (var i = 0; i < 50; i++) o['k' + i] = i; var s = 0;"
+         " for (var round = 0; round < 20; round++)"
+         "   for (var i = 0; i < 50; i++) { s += o['k' + i]; if (o['x' + i] !== undefined) s = -1; "
+         "}"
+         " s",
+         "24500"},
+        // Objects freed by the collector and made again in the same place.
+        {"var s = 0; for (var i = 0; i < 3000; i++) { var o = {v: i, w: [i]}; s += o.v - o.w[0]; }"
+         " s",
+         "0"},
+        // A lookup that missed on the object and found the prototype, then an own property.
+        {"var p = {a: 1}; var o = Object.create(p); var r = '' + o.a; o.a = 2; r += o.a;"
+         " delete o.a; r + o.a",
+         "121"},
+        // Many deletes and re-adds on an object large enough for a hashmap.
+        {"var o = {}; for (var i = 0; i < 40; i++) o['p' + i] = i; var s = 0;"
+         " for (var i = 0; i < 40; i += 2) { s += o['p' + i]; delete o['p' + i]; }"
+         " for (var i = 0; i < 40; i++) s += o['p' + i] === undefined ? 1000 : o['p' + i]; s",
+         "20780"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(js_run(c.script), c.expected) << c.script;
+}
+
+} // namespace

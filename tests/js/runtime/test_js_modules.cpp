@@ -1,0 +1,181 @@
+// The argument binder and its error texts, and the device modules' members as scripts see them
+// at different API versions.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "js/runtime/ov_jcontext.h"
+#include "js/runtime/ov_jsapi.h"
+#include "js/runtime/ov_jsapi_bind.h"
+#include "js/runtime/ov_jsapi_util.h"
+
+namespace {
+
+class JsModules : public ::testing::Test {
+  protected:
+    void Open(const tOvJsApiVersion &version) {
+        tOvJContextOptions options = {};
+        options.api_version = version;
+        ASSERT_TRUE(Ov_JContext_Create(&options));
+        open_ = true;
+    }
+    void SetUp() override { Open(kOvJsApiVersion_6_0_0); }
+    void TearDown() override {
+        if (open_) Ov_JContext_Destroy();
+    }
+    void Reopen(const tOvJsApiVersion &version) {
+        Ov_JContext_Destroy();
+        open_ = false;
+        Open(version);
+    }
+    // The console output of a script named "app.js".
+    std::string Run(const std::string &source) {
+        testing::internal::CaptureStdout();
+        quoll_value_t func =
+            quoll_parse(nullptr, 0, (const uint8_t *)source.data(), source.size(), 0);
+        EXPECT_FALSE(quoll_value_is_error(func));
+        quoll_set_resource_name(func, (const uint8_t *)"app.js", 6);
+        quoll_value_t result = quoll_run(func);
+        if (quoll_value_is_error(result)) Ov_JsAPI_PrintUnhandled(result);
+        quoll_release_value(result);
+        quoll_release_value(func);
+        return testing::internal::GetCapturedStdout();
+    }
+    // The message of a binder result: "" for success.
+    static std::string Message(quoll_value_t result) {
+        if (!quoll_value_is_error(result)) {
+            quoll_release_value(result);
+            return "";
+        }
+        quoll_value_t error = quoll_get_value_from_error(result, true);
+        quoll_value_t message = Ov_JsAPI_GetNamed(error, "message");
+        char text[128];
+        Ov_JsAPI_ToStringEllipsis(message, text, sizeof text, false);
+        quoll_release_value(message);
+        quoll_release_value(error);
+        return text;
+    }
+    bool open_ = false;
+};
+
+TEST_F(JsModules, BinderChecksConvertsAndNamesTheFailingArgument) {
+    const struct {
+        double value;
+        uint32_t type;
+        uint32_t spec_count;
+        uint32_t mode;
+        const char *expected;
+    } cases[] = {
+        {256, kOvJsArgU8, 1, 0, "Invalid argument: Value out of bounds for native type"},
+        {256, kOvJsArgU8, 2, 0,
+         "Argument at index 0 is invalid: Value out of bounds for native type"},
+        {-1, kOvJsArgU32, 1, 0, "Invalid argument: Value out of bounds for native type"},
+        {-129, kOvJsArgI8, 1, kOvJsBindSetter,
+         "Cannot set property to '-129'. Invalid value: Value out of bounds for native type"},
+        {255, kOvJsArgU8, 1, 0, ""},
+    };
+    for (const auto &c : cases) {
+        uint64_t out[2] = {};
+        tOvJsArgSpec specs[2] = {{&out[0], c.type, 0, {}}, {&out[1], kOvJsArgU8, 1, {}}};
+        quoll_value_t arg = quoll_create_number(c.value);
+        EXPECT_EQ(Message(Ov_JsAPI_BindArgs(1, &arg, specs, c.spec_count, c.mode)), c.expected)
+            << c.value;
+    }
+    // The check runs before the conversion: a numeric text is not a number.
+    quoll_value_t text = Ov_JsAPI_String("5");
+    tOvJsArgSpec u8 = {nullptr, kOvJsArgU8, 0, {}};
+    EXPECT_EQ(Message(Ov_JsAPI_BindArgs(1, &text, &u8, 1, 0)), "Argument is not a Number");
+    tOvJsArgSpec pair[2] = {u8, u8};
+    quoll_value_t two[2] = {quoll_create_number(1), text};
+    uint8_t first = 0;
+    pair[0].destination = &first;
+    EXPECT_EQ(Message(Ov_JsAPI_BindArgs(2, two, pair, 2, 0)),
+              "Argument at index 1 is not a Number");
+    EXPECT_EQ(first, 1); // already converted specs keep their values
+    quoll_release_value(text);
+    EXPECT_EQ(Message(Ov_JsAPI_BindArgs(0, nullptr, &u8, 1, 0)), "Not enough arguments");
+}
+
+TEST_F(JsModules, BinderRoundsHalvesAwayFromZeroAndKeepsMissingOptionals) {
+    int32_t rounded[2] = {};
+    uint8_t untouched = 77;
+    tOvJsArgSpec specs[3] = {{&rounded[0], kOvJsArgI32, 0, {}},
+                             {&rounded[1], kOvJsArgI32, 0, {}},
+                             {&untouched, kOvJsArgU8, 1, {}}};
+    quoll_value_t args[2] = {quoll_create_number(2.5), quoll_create_number(-2.5)};
+    EXPECT_EQ(Message(Ov_JsAPI_BindArgs(2, args, specs, 3, 0)), "");
+    EXPECT_EQ(rounded[0], 3);
+    EXPECT_EQ(rounded[1], -3);
+    EXPECT_EQ(untouched, 77);
+}
+
+TEST_F(JsModules, BinderStringsAndTheSetterTextCut) {
+    char buffer[8];
+    tOvJsArgSpec spec = {buffer, kOvJsArgStringBuffer, 0, {}};
+    spec.extra.size = sizeof buffer;
+    const struct {
+        const char *text, *expected;
+    } cases[] = {{"seconds", "seconds"}, {"seconds!", ""}, {"", ""}};
+    for (const auto &c : cases) {
+        quoll_value_t arg = Ov_JsAPI_String(c.text);
+        EXPECT_EQ(Message(Ov_JsAPI_BindArgs(1, &arg, &spec, 1, 0)), "");
+        EXPECT_STREQ(buffer, c.expected) << c.text;
+        quoll_release_value(arg);
+    }
+    quoll_value_t number = quoll_create_number(12.5);
+    EXPECT_EQ(Message(Ov_JsAPI_BindArgs(1, &number, &spec, 1, 0)), "");
+    EXPECT_STREQ(buffer, "12.5");
+
+    quoll_value_t long_text = Ov_JsAPI_String(std::string(70, 'q').c_str());
+    EXPECT_EQ(Message(Ov_JsAPI_Error_SetInvalidValue(long_text, "bad")),
+              // and the whole message is cut to 99 characters
+              ("Cannot set property to '" + std::string(60, 'q') + "...'. Invalid value: bad")
+                  .substr(0, 99));
+    quoll_release_value(long_text);
+    quoll_value_t fn_spec_value = quoll_create_number(1);
+    tOvJsArgSpec fn = {nullptr, kOvJsArgFunction, 0, {}};
+    EXPECT_EQ(Message(Ov_JsAPI_BindArgs(1, &fn_spec_value, &fn, 1, kOvJsBindSetter)),
+              "Cannot set property to '1': Unexpected type. Expected a Function");
+}
+
+TEST_F(JsModules, ClockRefusesUnknownGranularities) {
+    EXPECT_EQ(
+        Run("var c = require('clock').clock;\n"
+            "['Seconds', 'secondsX', 5].forEach(function (g) {\n"
+            "  try { c.granularity = g; } catch (e) { console.log(e.name + ': ' + e.message); }\n"
+            "});\n"
+            "console.log(c.granularity, require('clock').default === c);\n"),
+        "app.js:3:42> TypeError: Cannot set property to 'Seconds'. Invalid value: Unknown "
+        "tick granularity\r\n"
+        "app.js:3:42> TypeError: Cannot set property to 'secondsX'. Invalid value: Unknown "
+        "tick granularity\r\n"
+        "app.js:3:42> TypeError: Cannot set property to '5'. Invalid value: Unknown tick "
+        "granularity\r\n"
+        "app.js:5:1> off\r\napp.js:5:1> true\r\n");
+}
+
+TEST_F(JsModules, MembersFollowTheAppsVersion) {
+    const char *script =
+        "var d = require('device'), c = require('clock'), a = require('appbit').me;\n"
+        "console.log(['bodyColor' in d.me, 'default' in d, 'granularity' in c,\n"
+        "  'appTimeoutEnabled' in a, 'launchArguments' in a, d.me.modelId, d.me.type,\n"
+        "  d.me.screen.height, d.me.bodyColor, d.me.lastSyncTime].join(' '));\n";
+    EXPECT_EQ(Run(script), "app.js:2:1> true true false true true 35 WATCH 300  \r\n");
+    Reopen(kOvJsApiVersion_3_0_0);
+    EXPECT_EQ(Run(script), "app.js:2:1> false true false true false 35 WATCH 300  \r\n");
+    Reopen(kOvJsApiVersion_1_0_0);
+    EXPECT_EQ(Run(script), "app.js:2:1> false false true false false 35 WATCH 300  \r\n");
+}
+
+TEST_F(JsModules, HapticsPatternsAndPermissionsWithoutAnApp) {
+    EXPECT_EQ(
+        Run("var v = require('haptics').vibration, a = require('appbit').me;\n"
+            "console.log(v.start('bump'), v.stop(), a.permissions === a.permissions,\n"
+            "  a.permissions.granted('access_heart_rate'), a.permissions.granted(undefined));\n"
+            "try { v.start('buzz'); } catch (e) { console.log(e.message); }\n"),
+        "app.js:2:1> true\r\napp.js:2:1> true\r\napp.js:2:1> true\r\napp.js:2:1> "
+        "false\r\napp.js:2:1> false\r\n"
+        "app.js:4:38> Invalid argument: Unknown vibration pattern\r\n");
+}
+
+} // namespace
