@@ -16,6 +16,14 @@ console.warn("b", 42);
 """
 
 
+def zipfile_members(data):
+    """The (name, bytes) members of a ZIP bundle, in order."""
+    import io
+    import zipfile
+    with zipfile.ZipFile(io.BytesIO(data)) as archive:
+        return [(info.filename, archive.read(info)) for info in archive.infolist()]
+
+
 def app_bundle(files, build_id=1, extra=None, drop=()):
     fields = {"name": "JsDemo", "uuid": UUID, "buildId": str(build_id), "appType": "app",
               "main": "app/index.js", "svgMain": "resources/index.gui",
@@ -63,6 +71,32 @@ class JsApp(unittest.TestCase):
             seen.append(message)
             if predicate(message):
                 return seen
+
+    def test_the_apps_view_is_drawn(self):
+        """The bundle's main view is loaded from its assets and reaches the control client."""
+        view = (b"<svg id='main' width='300' height='300' viewport-fill='black'>"
+                b"<rect id='panel' x='0' y='0' width='300' height='100' fill='#00FF00'/></svg>")
+        data = app_bundle({"app/index.js": b"console.log('drawn');"})
+        data = bundle([(name, view if name == "resources/index.gui" else content)
+                       for name, content in zipfile_members(data)])
+
+        def green(frame, x, y):
+            at = (y * 300 + x) * 4
+            px = frame[at:at + 4]
+            return sorted(px) == [0, 0, 255, 255]
+
+        async def scenario():
+            s = await self.session()
+            answer = await self.install_and_launch(s, data)
+            self.assertIn("result", answer, answer)
+            self.wait(s, b"drawn")
+            loop = asyncio.get_running_loop()
+            deadline = loop.time() + 20
+            while True:
+                frame = await s.control.client.next_frame(max(0.1, deadline - loop.time()))
+                if green(frame, 150, 50) and not green(frame, 150, 250):
+                    break
+        self.run_async(scenario())
 
     def test_launch_prints_version_and_console_lines_on_stdout_and_bridge(self):
         async def scenario():

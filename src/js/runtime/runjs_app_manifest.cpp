@@ -119,6 +119,14 @@ bool prv_read_languages(AppDescriptor *descriptor, const char *manifest, const c
     return true;
 }
 
+// The device path of a file of the app's bundle ("resources/index.gui" lies in the assets);
+// false when it does not fit or climbs out of the assets.
+bool prv_asset_path(char (&out)[kPathMax + 1], const char *relative) {
+    if (relative[0] == '/' || strstr(relative, "..")) return false;
+    int n = snprintf(out, sizeof out, "/mnt/assets/%s", relative);
+    return n > 0 && (uint32_t)n < sizeof out;
+}
+
 } // namespace
 
 char *prv_prepend_path_and_open(const AppDescriptor *descriptor, const char *path, char *buffer,
@@ -146,15 +154,19 @@ uint32_t Ovapp_RunJs_ManifestRead(AppDescriptor *descriptor, const char *path) {
     char folder[kPathMax + 1] = "";
     const char *slash = strrchr(path, '/');
     if (slash) snprintf(folder, sizeof folder, "%.*s", (int)(slash - path + 1), path);
-    // Both view paths are required. The toolkit's view loading from markup is not there yet: a
-    // descriptor with a main view would close the app at once, so they are checked but not
-    // handed on.
-    char value[kPathMax + 1];
+    // Both view paths are required; the framework loads them from the app's installed assets
+    // when it creates the app (one app runs at a time, so the paths live here).
+    static char s_main_view[kPathMax + 1], s_widgets[kPathMax + 1];
+    char main_view[kPathMax + 1], widgets[kPathMax + 1];
     uint32_t result = 3;
-    if (prv_get(manifest, "svgMain", value, sizeof value) &&
-        prv_get(manifest, "svgWidgets", value, sizeof value) &&
-        prv_read_languages(descriptor, manifest, folder))
+    if (prv_get(manifest, "svgMain", main_view, sizeof main_view) &&
+        prv_get(manifest, "svgWidgets", widgets, sizeof widgets) &&
+        prv_asset_path(s_main_view, main_view) && prv_asset_path(s_widgets, widgets) &&
+        prv_read_languages(descriptor, manifest, folder)) {
+        descriptor->mainViewPath = s_main_view;
+        descriptor->widgetDefinitionsPath = s_widgets;
         result = 0;
+    }
     free(manifest);
     return result;
 }
