@@ -70,9 +70,9 @@ quoll_value_t prv_get_build_id(const quoll_value_t, const quoll_value_t, const q
 quoll_value_t prv_granted(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
                           const uint32_t count) {
     char name[kPermissionNameText] = {};
-    tOvJsArgSpec spec = {name, kOvJsArgStringBuffer, 0, {}};
-    spec.extra.size = sizeof name;
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &spec, 1, 0);
+    tOvJsArgSpec desc = {name, kOvJsArgStringBuffer, 0, {}};
+    desc.extra.size = sizeof name;
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &desc, 1, 0);
     if (quoll_value_is_error(bound)) return bound;
     for (uint32_t i = 0; i < kPermissionCount; i++) {
         if (kPermissions[i].name && strcmp(kPermissions[i].name, name) == 0)
@@ -105,8 +105,8 @@ quoll_value_t prv_get_timeout(const quoll_value_t, const quoll_value_t, const qu
 quoll_value_t prv_set_timeout(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
                               const uint32_t count) {
     uint8_t on = 0;
-    tOvJsArgSpec spec = {&on, kOvJsArgBoolean, 0, {}};
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &spec, 1, kOvJsBindSetter);
+    tOvJsArgSpec desc = {&on, kOvJsArgBoolean, 0, {}};
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &desc, 1, kOvJsBindSetter);
     if (quoll_value_is_error(bound)) return bound;
     eOvStatus status = Ov_AppTimeout_SetEnabled(on);
     if (status != kov_ok) OV_LOGE("Failed to set app timeout enabled [%d]", (int)status);

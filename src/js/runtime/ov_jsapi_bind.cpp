@@ -117,28 +117,28 @@ quoll_value_t prv_text(quoll_value_t value) {
 }
 
 // The conversion of a type: null on success, else the reason; *error holds a thrown error.
-const char *prv_convert(const tOvJsArgSpec *spec, quoll_value_t value, quoll_value_t *error) {
-    uint32_t type = spec->type;
+const char *prv_convert(const tOvJsArgSpec *desc, quoll_value_t value, quoll_value_t *error) {
+    uint32_t type = desc->type;
     if (type < kOvJsArgDouble) {
         double number = quoll_get_number_value(value);
         const IntRange *range = &kIntRanges[type];
         if (std::isnan(number) || number < range->low || number > range->high)
             return "Value out of bounds for native type";
-        prv_store_int(spec->destination, range, std::round(number));
+        prv_store_int(desc->destination, range, std::round(number));
         return nullptr;
     }
     switch (type) {
     case kOvJsArgDouble:
         if (std::isnan(quoll_get_number_value(value))) return "Value out of bounds for native type";
-        *(double *)spec->destination = quoll_get_number_value(value);
+        *(double *)desc->destination = quoll_get_number_value(value);
         return nullptr;
     case kOvJsArgBoolean:
-        *(uint8_t *)spec->destination = quoll_value_to_boolean(value) ? 1 : 0;
+        *(uint8_t *)desc->destination = quoll_value_to_boolean(value) ? 1 : 0;
         return nullptr;
     case kOvJsArgAny:
     case kOvJsArgFunction:
     case kOvJsArgStringValue:
-        *(quoll_value_t *)spec->destination = value;
+        *(quoll_value_t *)desc->destination = value;
         return nullptr;
     default:
         break;
@@ -149,13 +149,13 @@ const char *prv_convert(const tOvJsArgSpec *spec, quoll_value_t value, quoll_val
         return nullptr;
     }
     if (type == kOvJsArgStringBuffer) {
-        char *buffer = (char *)spec->destination;
+        char *buffer = (char *)desc->destination;
         uint32_t size = quoll_get_utf8_string_size(text);
-        if (spec->extra.size == 0) {
+        if (desc->extra.size == 0) {
             quoll_release_value(text);
             return nullptr;
         }
-        if (size + 1 <= spec->extra.size) {
+        if (size + 1 <= desc->extra.size) {
             uint32_t written =
                 quoll_string_to_utf8_char_buffer(text, (uint8_t *)buffer, (uint32_t)size);
             buffer[written] = '\0';
@@ -169,12 +169,12 @@ const char *prv_convert(const tOvJsArgSpec *spec, quoll_value_t value, quoll_val
             *error = Ov_JsAPI_Error_OutOfMemory("string argument");
             return nullptr;
         }
-        *(char **)spec->destination = copy;
+        *(char **)desc->destination = copy;
     } else {
         char *copy = Ov_JsAPI_ToAllocatedString(text);
-        bool equal = copy && spec->extra.text && strcmp(copy, spec->extra.text) == 0;
+        bool equal = copy && desc->extra.text && strcmp(copy, desc->extra.text) == 0;
         Ov_Tolvaport_Free(copy);
-        *(uint8_t *)spec->destination = equal ? 1 : 0;
+        *(uint8_t *)desc->destination = equal ? 1 : 0;
     }
     quoll_release_value(text);
     return nullptr;
@@ -190,22 +190,22 @@ quoll_value_t Ov_JsAPI_BindArgs(uint32_t count, const quoll_value_t args[],
                                 const tOvJsArgSpec *specs, uint32_t spec_count, uint32_t mode) {
     bool setter = mode == kOvJsBindSetter && spec_count == 1;
     for (uint32_t i = 0; i < spec_count; i++) {
-        const tOvJsArgSpec *spec = &specs[i];
-        OV_ASSERT_FATAL(spec->type <= kOvJsArgTypeLast);
+        const tOvJsArgSpec *desc = &specs[i];
+        OV_ASSERT_FATAL(desc->type <= kOvJsArgTypeLast);
         // Types 13 to 20 (colours, style keywords, clamped numbers) belong to the document API.
-        OV_ASSERT_FATAL(spec->type <= kOvJsArgStringEquals || spec->type >= kOvJsArgAny);
+        OV_ASSERT_FATAL(desc->type <= kOvJsArgStringEquals || desc->type >= kOvJsArgAny);
         if (count <= i) {
-            if (spec->optional) break;
+            if (desc->optional) break;
             return Ov_JsAPI_Error_NotEnoughArguments();
         }
-        const char *expected = prv_check(spec->type, args[i]);
+        const char *expected = prv_check(desc->type, args[i]);
         if (expected) {
             if (setter) return Ov_JsAPI_Error_SetUnexpectedType(args[i], expected);
             if (spec_count == 1) return Ov_JsAPI_Error_ArgNotType(expected);
             return Ov_JsAPI_Error_ArgNotTypeAt(i, expected);
         }
         quoll_value_t error = quoll_create_undefined();
-        const char *reason = prv_convert(spec, args[i], &error);
+        const char *reason = prv_convert(desc, args[i], &error);
         if (quoll_value_is_error(error)) return error;
         if (reason) {
             if (setter) return Ov_JsAPI_Error_SetInvalidValue(args[i], reason);

@@ -7,7 +7,7 @@
 
 #include "js/engine/quoll.h"
 
-// Native types of an argument spec.
+// Native types of an argument description.
 enum : uint32_t {
     kOvJsArgU8 = 0,
     kOvJsArgU16 = 1,
@@ -40,7 +40,7 @@ struct tOvJsArgSpec {
     } extra;
 };
 
-// Mode 1 with one spec is the property-setter form, whose messages name the set value.
+// Mode 1 with one description is the property-setter form, whose messages name the set value.
 constexpr uint32_t kOvJsBindSetter = 1;
 
 // Undefined, or the error value the calling native function returns (the engine throws it).

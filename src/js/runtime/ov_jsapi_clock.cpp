@@ -66,9 +66,9 @@ quoll_value_t prv_get_granularity(const quoll_value_t, const quoll_value_t, cons
 quoll_value_t prv_set_granularity(const quoll_value_t, const quoll_value_t,
                                   const quoll_value_t args[], const uint32_t count) {
     char name[kGranularityText] = {};
-    tOvJsArgSpec spec = {name, kOvJsArgStringBuffer, 0, {}};
-    spec.extra.size = sizeof name;
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &spec, 1, kOvJsBindSetter);
+    tOvJsArgSpec desc = {name, kOvJsArgStringBuffer, 0, {}};
+    desc.extra.size = sizeof name;
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &desc, 1, kOvJsBindSetter);
     if (quoll_value_is_error(bound)) return bound;
     for (uint32_t g = 0; g < 4; g++) {
         if (strcmp(name, kGranularityNames[g]) != 0) continue;

@@ -40,9 +40,9 @@ struct HapticsState {
 quoll_value_t prv_start(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
                         const uint32_t count) {
     char name[kPatternText] = {};
-    tOvJsArgSpec spec = {name, kOvJsArgStringBuffer, 0, {}};
-    spec.extra.size = sizeof name;
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &spec, 1, 0);
+    tOvJsArgSpec desc = {name, kOvJsArgStringBuffer, 0, {}};
+    desc.extra.size = sizeof name;
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &desc, 1, 0);
     if (quoll_value_is_error(bound)) return bound;
     for (const Pattern &pattern : kPatterns) {
         if (strcmp(pattern.name, name) == 0)

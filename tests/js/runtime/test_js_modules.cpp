@@ -111,19 +111,19 @@ TEST_F(JsModules, BinderRoundsHalvesAwayFromZeroAndKeepsMissingOptionals) {
 
 TEST_F(JsModules, BinderStringsAndTheSetterTextCut) {
     char buffer[8];
-    tOvJsArgSpec spec = {buffer, kOvJsArgStringBuffer, 0, {}};
-    spec.extra.size = sizeof buffer;
+    tOvJsArgSpec desc = {buffer, kOvJsArgStringBuffer, 0, {}};
+    desc.extra.size = sizeof buffer;
     const struct {
         const char *text, *expected;
     } cases[] = {{"seconds", "seconds"}, {"seconds!", ""}, {"", ""}};
     for (const auto &c : cases) {
         quoll_value_t arg = Ov_JsAPI_String(c.text);
-        EXPECT_EQ(Message(Ov_JsAPI_BindArgs(1, &arg, &spec, 1, 0)), "");
+        EXPECT_EQ(Message(Ov_JsAPI_BindArgs(1, &arg, &desc, 1, 0)), "");
         EXPECT_STREQ(buffer, c.expected) << c.text;
         quoll_release_value(arg);
     }
     quoll_value_t number = quoll_create_number(12.5);
-    EXPECT_EQ(Message(Ov_JsAPI_BindArgs(1, &number, &spec, 1, 0)), "");
+    EXPECT_EQ(Message(Ov_JsAPI_BindArgs(1, &number, &desc, 1, 0)), "");
     EXPECT_STREQ(buffer, "12.5");
 
     quoll_value_t long_text = Ov_JsAPI_String(std::string(70, 'q').c_str());
