@@ -8,6 +8,7 @@ import os
 import shutil
 import tempfile
 import time
+import unittest
 import zipfile
 
 import websockets
@@ -166,3 +167,27 @@ class ViewAppSimulator(GuiSimulator):
         super().__init__(folder=folder, env={
             "GUI_TEST_APP_VIEW": "/Resources/testapp/main.gui",
             "GUI_TEST_APP_DEFS": "/Resources/testapp/app.defs"})
+
+
+class SimulatorCase(unittest.TestCase):
+    """The set-up of a scenario on one simulator (`self.gui`, made by the test's setUp): the
+    scenario runs with its control client closed at the end, and the output is checked for
+    undefined behaviour, which a sanitizer build reports and goes on."""
+
+    scenario_timeout = 90
+
+    def tearDown(self):
+        self.gui.stop()
+        self.assertNotIn(b"runtime error", self.gui.sim.stderr())
+
+    def run_async(self, coroutine):
+        async def scenario():
+            try:
+                await coroutine
+            finally:
+                if hasattr(self.gui, "control"):
+                    await self.gui.close()
+        return asyncio.run(asyncio.wait_for(scenario(), self.scenario_timeout))
+
+    def output(self):
+        return self.gui.sim.stdout() + self.gui.sim.stderr()

@@ -5,7 +5,7 @@ import os
 import time
 import unittest
 
-from gui_support import APP_REF, FRAME_BYTES, GuiSimulator, ViewAppSimulator
+from gui_support import APP_REF, FRAME_BYTES, GuiSimulator, SimulatorCase, ViewAppSimulator
 
 
 def colour(frame):
@@ -20,25 +20,8 @@ def rgb(frame, x, y):
     return tuple(frame[at:at + 3])
 
 
-class GuiCase(unittest.TestCase):
+class GuiCase(SimulatorCase):
     """The set-up of the scenarios: one simulator, its control client and its output."""
-
-    def tearDown(self):
-        self.gui.stop()
-        # A sanitizer build reports undefined behaviour and goes on: it must not have any.
-        self.assertNotIn(b"runtime error", self.gui.sim.stderr())
-
-    def run_async(self, coroutine):
-        async def scenario():
-            try:
-                await coroutine
-            finally:
-                if hasattr(self.gui, "control"):
-                    await self.gui.close()
-        return asyncio.run(asyncio.wait_for(scenario(), 90))
-
-    def output(self):
-        return self.gui.sim.stdout() + self.gui.sim.stderr()
 
     async def started(self, control):
         answer = await control.call("app.start", {"app": APP_REF})

@@ -7,7 +7,7 @@ import shutil
 import tempfile
 import unittest
 
-from gui_support import APP_REF, FRAME_BYTES, GuiSimulator
+from gui_support import APP_REF, FRAME_BYTES, GuiSimulator, SimulatorCase
 from simulator_process import Simulator, free_port
 
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui", "fixtures",
@@ -37,25 +37,11 @@ class PopupSimulator(GuiSimulator):
         assert self.sim.wait_for_output(b"Simulator control server starting"), self.sim.stdout()
 
 
-class Popups(unittest.TestCase):
+class Popups(SimulatorCase):
+    scenario_timeout = 120
+
     def setUp(self):
         self.gui = PopupSimulator()
-
-    def tearDown(self):
-        self.gui.stop()
-        self.assertNotIn(b"runtime error", self.gui.sim.stderr())
-
-    def output(self):
-        return self.gui.sim.stdout() + self.gui.sim.stderr()
-
-    def run_async(self, coroutine):
-        async def scenario():
-            try:
-                await coroutine
-            finally:
-                if hasattr(self.gui, "control"):
-                    await self.gui.close()
-        return asyncio.run(asyncio.wait_for(scenario(), 120))
 
     async def touch(self, control, x, y):
         for state in ("down", "up"):

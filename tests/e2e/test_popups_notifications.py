@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from gui_support import APP_REF, FRAME_BYTES, GuiSimulator, run_fonts
+from gui_support import APP_REF, FRAME_BYTES, GuiSimulator, SimulatorCase, run_fonts
 from simulator_process import Simulator, free_port
 
 PROMPT = b"\r\nmfgtst $ "
@@ -110,25 +110,11 @@ class PopupsSimulator(GuiSimulator):
             out.write(data)
 
 
-class NotificationPopups(unittest.TestCase):
+class NotificationPopups(SimulatorCase):
+    scenario_timeout = 150
+
     def setUp(self):
         self.gui = PopupsSimulator()
-
-    def tearDown(self):
-        self.gui.stop()
-        self.assertNotIn(b"runtime error", self.gui.sim.stderr())
-
-    def output(self):
-        return self.gui.sim.stdout() + self.gui.sim.stderr()
-
-    def run_async(self, coroutine):
-        async def scenario():
-            try:
-                await coroutine
-            finally:
-                if hasattr(self.gui, "control"):
-                    await self.gui.close()
-        return asyncio.run(asyncio.wait_for(scenario(), 150))
 
     async def settled_frame(self, control):
         await control.until(lambda: control.frames)
