@@ -17,15 +17,17 @@ def free_port():
 
 
 class Simulator:
-    """One simulator process. stdin is a pipe unless stdin_devnull is set."""
+    """One simulator process. stdin is a pipe unless stdin_devnull is set; with headless unset
+    the simulator opens its window on the display the environment names."""
 
-    def __init__(self, *args, stdin_devnull=False, env=None, folder=None):
+    def __init__(self, *args, stdin_devnull=False, env=None, folder=None, headless=True):
         self.folder = folder or tempfile.mkdtemp(prefix="ovsim-")
         environment = dict(os.environ)
         environment.setdefault("SDL_VIDEODRIVER", "offscreen")
         environment.update(env or {})
         self.process = subprocess.Popen(
-            [SIMULATOR, "--headless", *args], cwd=self.folder, env=environment,
+            [SIMULATOR, *(["--headless"] if headless else []), *args], cwd=self.folder,
+            env=environment,
             stdin=subprocess.DEVNULL if stdin_devnull else subprocess.PIPE,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self._out = bytearray()

@@ -557,7 +557,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
         self.assertIsNone(console.sim.process.poll())
         self.assertEqual(records(console.run("hrm g.hrm"))[-1], PASS)
 
-    def test_quit_answers_pass_and_end_of_input_ends_with_zero(self):
+    def test_quit_answers_pass_and_ends_the_program_with_zero(self):
         console = self.start()
         # The shut-down message goes to the system app, which starts beside the console.
         deadline = time.monotonic() + 30
@@ -566,9 +566,9 @@ class ButtonsAlarmsAndApps(ConsoleTest):
             time.sleep(0.1)
         console.sim.process.stdin.write(b"quit\n")
         console.sim.process.stdin.flush()
-        # The system app may end the program at once; the result comes first either way.
+        # The result comes first; then the system app ends the program while input stays open.
         self.assertTrue(console.sim.wait_for_output_after(PASS.encode() + b"\r\n", console.seen))
-        self.assertEqual(console.end_input(), 0)
+        self.assertEqual(console.sim.process.wait(timeout=30), 0)
 
 
 if __name__ == "__main__":

@@ -270,3 +270,15 @@ uint32_t quoll_get_error_backtrace(const quoll_value_t error_val, quoll_frame_lo
                                    uint32_t max_frames);
 // Deletes an own property: true or false as the delete operator answers, or an error reference.
 quoll_value_t quoll_delete_property(const quoll_value_t obj_val, const quoll_value_t prop_name_val);
+
+// ---- Arrays and construction ----
+quoll_value_t quoll_create_array(uint32_t length);
+// The length of an array (0 for other values).
+uint32_t quoll_get_array_length(const quoll_value_t value);
+quoll_value_t quoll_get_property_by_index(const quoll_value_t obj_val, uint32_t index);
+// true, or an error reference.
+quoll_value_t quoll_set_property_by_index(const quoll_value_t obj_val, uint32_t index,
+                                          const quoll_value_t value_to_set);
+// new F(...args): the new object or an error reference.
+quoll_value_t quoll_construct_object(const quoll_value_t func_obj_val, const quoll_value_t args_p[],
+                                     uint32_t args_count);

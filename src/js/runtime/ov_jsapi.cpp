@@ -5,6 +5,7 @@
 
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi_bind.h"
+#include "js/runtime/ov_jsapi_events.h"
 #include "js/runtime/ov_jsapi_modules.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_tolvaport.h"
@@ -38,6 +39,7 @@ void Ov_JsAPI_Init(const tOvJsApiVersion *app_version) {
     Ov_JsAPI_Version_SetApp(app_version);
     Ov_JsAPI_StateAlloc(kOvJsStatePromises, sizeof(PromisesState));
     Ov_JsAPI_Console_Init();
+    Ov_JsAPI_Events_Init();
     Ov_JsAPI_Require_Init();
     s_initialized = true;
 }
@@ -47,6 +49,7 @@ void Ov_JsAPI_Deinit() {
     s_initialized = false;
     Ov_JsAPI_Appbit_OnUnload();
     Ov_JsAPI_Require_Deinit();
+    Ov_JsAPI_Events_Deinit();
     Ov_JsAPI_Bind_Deinit();
     Ov_JsAPI_StateFree(kOvJsStatePromises);
     UtilState *util = (UtilState *)Ov_JsAPI_StateGet(kOvJsStateUtil);
@@ -59,6 +62,12 @@ void Ov_JsAPI_Abandon() {
     s_initialized = false;
     Ov_JsAPI_Bind_Abandon();
     Ov_JsAPI_Version_SetApp(nullptr);
+}
+
+quoll_value_t Ov_JsAPI_GetRegistry() {
+    UtilState *util = (UtilState *)Ov_JsAPI_StateGet(kOvJsStateUtil);
+    OV_ASSERT_FATAL(util != nullptr && "state");
+    return util->registry;
 }
 
 bool Ov_JsAPI_IsInitialized() {

@@ -15,6 +15,9 @@ bool Ov_JsAPI_IsInitialized();
 // Forgets the chain of a context whose engine failed (its blocks go with the context's memory).
 void Ov_JsAPI_Abandon();
 
+// The context's class registry (a borrowed value; fatal when the chain has not run).
+quoll_value_t Ov_JsAPI_GetRegistry();
+
 // Promise jobs: the engine's notice that a job was queued, and running the queued jobs.
 void Ov_JsAPI_Promises_OnJobQueued();
 void Ov_JsAPI_Promises_RunJobs();

@@ -23,6 +23,7 @@ const char kHelperSource[] =
     "if(s)d.set=s;dp(o,n,d);},"
     "ro:function(o,n,v){dp(o,n,{value:v,enumerable:true,writable:false,configurable:false});},"
     "make:function(p){var o={};sp(o,p);return o;},"
+    "proto:function(o,p){sp(o,p);},"
     "date:function(ms){return new Date(ms);}};})()";
 
 quoll_value_t s_helpers;
@@ -279,6 +280,13 @@ void Ov_JsAPI_DefineReadOnly(quoll_value_t object, const char *name, quoll_value
 
 quoll_value_t Ov_JsAPI_CreateWithPrototype(quoll_value_t prototype) {
     return prv_call_helper("make", &prototype, 1);
+}
+
+void Ov_JsAPI_SetPrototype(quoll_value_t object, quoll_value_t prototype) {
+    quoll_value_t args[2] = {object, prototype};
+    quoll_value_t result = prv_call_helper("proto", args, 2);
+    if (quoll_value_is_error(result)) Ov_JsAPI_PrintUnhandled(result);
+    quoll_release_value(result);
 }
 
 quoll_value_t Ov_JsAPI_CreateModuleObject(const char *member, quoll_value_t value) {

@@ -21,6 +21,28 @@ void Ov_JsAPI_SetNamed(quoll_value_t object, const char *name, quoll_value_t val
 bool Ov_JsAPI_DefineFunction(quoll_value_t target, const char *name,
                              quoll_external_handler_t handler);
 
+// Class definitions: a constructor (the existing property, or a new native function of the
+// handler) with a fresh prototype, linked both ways; the prototype is answered (new reference).
+quoll_value_t Ov_JsAPI_DefineClass(quoll_value_t target, const char *name,
+                                   quoll_external_handler_t constructor);
+quoll_value_t Ov_JsAPI_DefineGlobalClass(const char *name, quoll_external_handler_t constructor);
+// Module classes live on the context's class registry, out of the scripts' reach.
+quoll_value_t Ov_JsAPI_DefineRegistryClass(const char *name, quoll_external_handler_t constructor);
+quoll_value_t Ov_JsAPI_GetRegistryClass(const char *name);
+// A new instance of the registry's class (or, for ConstructClass, of the global one when the
+// registry has none); an error value when construction fails.
+quoll_value_t Ov_JsAPI_ConstructRegistryClass(const char *name, const quoll_value_t args[],
+                                              uint32_t count);
+quoll_value_t Ov_JsAPI_ConstructClass(const char *name, const quoll_value_t args[],
+                                      uint32_t count);
+// Sets the object's prototype; a failure is reported as unhandled.
+void Ov_JsAPI_SetPrototype(quoll_value_t object, quoll_value_t prototype);
+// Calls the function; a thrown error is reported as unhandled and the result released.
+void Ov_JsAPI_Call(quoll_value_t function, quoll_value_t this_value, const quoll_value_t args[],
+                   uint32_t count);
+// Removes count elements at index through the array's own splice.
+bool Ov_JsAPI_ArraySplice(quoll_value_t array, uint32_t index, uint32_t count);
+
 // Error values (thrown by the engine when a native function returns them); texts cut to 99.
 quoll_value_t Ov_JsAPI_Error_Create(quoll_error_t type, const char *format, ...)
     __attribute__((format(printf, 2, 3)));

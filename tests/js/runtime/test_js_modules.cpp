@@ -179,3 +179,59 @@ TEST_F(JsModules, HapticsPatternsAndPermissionsWithoutAnApp) {
 }
 
 } // namespace
+
+TEST_F(JsModules, EventTargetsKeepOneEntryPerFunctionAndCallTheListenersOfTheStart) {
+    EXPECT_EQ(Run("var t = Object.create(EventTarget.prototype), log = [];\n"
+                  "function a(e) { log.push('a' + e.type); t.removeEventListener('x', a); }\n"
+                  "function b() { log.push('b'); t.addEventListener('x', d); }\n"
+                  "function c() { log.push('c'); }\n"
+                  "function d() { log.push('d'); }\n"
+                  "t.addEventListener('x', a); t.addEventListener('x', a);\n"
+                  "t.addEventListener('x', b); t.addEventListener('x', c);\n"
+                  "t.removeEventListener('x', function () {});\n"
+                  "t.dispatchEvent({type: 'x'}); log.push('|'); t.dispatchEvent({type: 'x'});\n"
+                  "t.dispatchEvent({type: 'none'});\n"
+                  "console.log([log.join(' '), typeof EventTarget, EventTarget(),\n"
+                  "  EventTarget.prototype.constructor === EventTarget].join());\n"),
+              "app.js:11:1> ax b c | b c d,function,,true\r\n");
+}
+
+TEST_F(JsModules, EventTargetsRefuseUntypedEventsAndGoOnAfterAThrowingListener) {
+    std::string out = Run("var t = Object.create(EventTarget.prototype), n = 0;\n"
+                          "t.addEventListener('x', function () { throw new Error('boom'); });\n"
+                          "t.addEventListener('x', function () { n++; });\n"
+                          "t.dispatchEvent({type: 'x'});\n"
+                          "try { t.dispatchEvent({}); } catch (e) { console.log(e.message); }\n"
+                          "try { t.addEventListener(5, null); } catch (e) { console.log(e.name); }\n"
+                          "console.log(n);\n");
+    EXPECT_NE(out.find("Unhandled Error: boom"), std::string::npos) << out;
+    EXPECT_NE(out.find("app.js:5:42> Invalid argument: Event does not have a string type "
+                       "field\r\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("> TypeError\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("app.js:7:1> 1\r\n"), std::string::npos) << out;
+}
+
+TEST_F(JsModules, RegistryClassesAreOutOfTheScriptsReach) {
+    quoll_value_t prototype = Ov_JsAPI_DefineRegistryClass(
+        "Hidden", [](const quoll_value_t, const quoll_value_t this_value, const quoll_value_t[],
+                     const uint32_t) -> quoll_value_t {
+            Ov_JsAPI_SetNamed(this_value, "made", quoll_create_boolean(true));
+            return quoll_create_undefined();
+        });
+    quoll_value_t instance = Ov_JsAPI_ConstructRegistryClass("Hidden", nullptr, 0);
+    quoll_value_t constructor = Ov_JsAPI_GetRegistryClass("Hidden");
+    quoll_value_t made = Ov_JsAPI_GetNamed(instance, "made");
+    EXPECT_TRUE(quoll_value_is_boolean(made) && quoll_get_boolean_value(made));
+    quoll_value_t proto_constructor = Ov_JsAPI_GetNamed(prototype, "constructor");
+    EXPECT_EQ(proto_constructor, constructor);
+    quoll_value_t global = quoll_get_global_object();
+    Ov_JsAPI_SetNamed(global, "instance", instance);
+    EXPECT_EQ(Run("console.log(typeof Hidden + instance.made);\n"), "app.js:1:1> undefinedtrue\r\n");
+    quoll_value_t missing = Ov_JsAPI_ConstructClass("Nowhere", nullptr, 0);
+    EXPECT_TRUE(quoll_value_is_error(missing));
+    for (quoll_value_t v : {prototype, instance, constructor, made, proto_constructor, global,
+                            missing})
+        quoll_release_value(v);
+}

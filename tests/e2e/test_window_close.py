@@ -1,0 +1,72 @@
+"""The simulator's window on a real X server (Xvfb): the close button, sent as the window
+manager's delete request, shuts the system down and the program ends with 0."""
+import os
+import subprocess
+import time
+import unittest
+
+from Xlib import X, display, protocol
+
+from simulator_process import Simulator
+
+BANNER = b"mfgtst $ "
+
+
+class XServer:
+    """An Xvfb of its own on the first free display number."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as stream:
+            self.name = ":" + stream.readline().strip()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+def find_window(x, pid, timeout=20.0):
+    """The top-level window whose _NET_WM_PID is the process's."""
+    pid_atom = x.intern_atom("_NET_WM_PID")
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for window in x.screen().root.query_tree().children:
+            prop = window.get_full_property(pid_atom, X.AnyPropertyType)
+            if prop and prop.value and prop.value[0] == pid:
+                return window
+        time.sleep(0.1)
+    return None
+
+
+class WindowClose(unittest.TestCase):
+    def setUp(self):
+        self.xserver = XServer()
+        self.sim = Simulator(headless=False,
+                             env={"DISPLAY": self.xserver.name, "SDL_VIDEODRIVER": "x11"})
+
+    def tearDown(self):
+        self.sim.stop()
+        self.xserver.stop()
+
+    def test_the_close_button_ends_the_program_with_0(self):
+        self.assertTrue(self.sim.wait_for_output(BANNER, timeout=30), self.sim.stderr()[-2000:])
+        x = display.Display(self.xserver.name)
+        window = find_window(x, self.sim.process.pid)
+        self.assertIsNotNone(window, "the simulator's window did not appear")
+        protocols = x.intern_atom("WM_PROTOCOLS")
+        delete = x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event)
+        x.flush()
+        # Input stays open: the close request alone ends the program.
+        self.assertEqual(self.sim.process.wait(timeout=30), 0)
+        x.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
