@@ -70,8 +70,45 @@ int32_t s_store = 0;
 OvAppPropCache s_cache[kCacheSize];
 tOvAppmgrLocaleSource s_locale_source = nullptr;
 
+// The UUIDs of the registered apps, kept in memory for callers outside the system: an app's
+// thread cannot use the store's handle (handles are private to the opener's process), yet an
+// app may start another by UUID. Refreshed from the store whenever the app records change.
+struct UuidIndex {
+    OvUuid uuid[kOvAppIdNone];
+    tOvUtilBits128 present;
+};
+UuidIndex s_uuid_index;
+
 bool prv_valid_id(uint32_t app_id) {
     return app_id >= 1 && app_id < kOvAppIdNone;
+}
+
+void prv_refresh_uuid_index(const OvAppmgrInfo *info) {
+    UuidIndex fresh = {};
+    for (uint32_t id = 1; id < kOvAppIdNone; id++) {
+        if (!OvUtil_Bits128_Test(&info->registered, id)) continue;
+        if (Ovsys_Appmgr_GetAppUuid(id, &fresh.uuid[id]) == kov_ok)
+            OvUtil_Bits128_SetBit(&fresh.present, id);
+    }
+    Ovsys_Appmgr_PropLock();
+    s_uuid_index = fresh;
+    Ovsys_Appmgr_PropUnlock();
+}
+
+// The local id of a UUID from the in-memory index (for callers that cannot read the store).
+eOvStatus prv_local_id_from_index(const OvUuid *uuid, uint32_t *out_app_id) {
+    eOvStatus status = kOvAppmgrNotInstalled;
+    Ovsys_Appmgr_PropLock();
+    for (uint32_t id = 1; id < kOvAppIdNone; id++) {
+        if (OvUtil_Bits128_Test(&s_uuid_index.present, id) &&
+            OvUtil_Uuid_IsEqual(&s_uuid_index.uuid[id], uuid)) {
+            *out_app_id = id;
+            status = kov_ok;
+            break;
+        }
+    }
+    Ovsys_Appmgr_PropUnlock();
+    return status;
 }
 
 // Reads a record: the store's status, with the bytes copied in out_length.
@@ -327,9 +364,16 @@ eOvStatus Ovsys_Appmgr_ReadInfo(OvAppmgrInfo *out_info) {
     return (eOvStatus)status;
 }
 
+void Ovsys_Appmgr_RefreshUuidIndex() {
+    OvAppmgrInfo info;
+    if (Ovsys_Appmgr_ReadInfo(&info) == kov_ok) prv_refresh_uuid_index(&info);
+}
+
 eOvStatus Ovsys_Appmgr_WriteInfo(const OvAppmgrInfo *info) {
     if (!info) return kov_invalid_param;
-    return (eOvStatus)Ov_Kv_Write(s_store, kOvAppmgrInfoKey, sizeof *info, info);
+    eOvStatus status = (eOvStatus)Ov_Kv_Write(s_store, kOvAppmgrInfoKey, sizeof *info, info);
+    if (status == kov_ok) prv_refresh_uuid_index(info);
+    return status;
 }
 
 eOvStatus Ovsys_Appmgr_GetInstalledApps(tOvUtilBits128 *out_set) {
@@ -499,10 +543,12 @@ eOvStatus Ovsys_Appmgr_GetLocalIdByUuid(const OvUuid *uuid, uint32_t *out_app_id
         *out_app_id = kOvAppIdSystem;
         return kov_ok;
     }
+    *out_app_id = kOvAppIdNone;
+    if (!Ov_AppId_IsSystem(Ov_Vos_ProcessGetCurrentId()))
+        return prv_local_id_from_index(uuid, out_app_id);
     Ovsys_Appmgr_Lock();
     OvAppmgrInfo info;
     eOvStatus status = Ovsys_Appmgr_ReadInfo(&info);
-    *out_app_id = kOvAppIdNone;
     if (status == kov_ok) {
         status = kOvAppmgrNotInstalled;
         for (uint32_t id = 1; id < kOvAppIdNone; id++) {

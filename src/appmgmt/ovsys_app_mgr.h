@@ -158,6 +158,8 @@ OvLocaleCode Ovsys_Appmgr_CurrentLocale();
 // Read and write the header record; a failure returns the store's status.
 eOvStatus Ovsys_Appmgr_ReadInfo(OvAppmgrInfo *out_info);
 eOvStatus Ovsys_Appmgr_WriteInfo(const OvAppmgrInfo *info);
+// Reloads the in-memory UUID index that callers outside the system look apps up in.
+void Ovsys_Appmgr_RefreshUuidIndex();
 eOvStatus Ovsys_Appmgr_GetInstalledApps(tOvUtilBits128 *out_set);
 eOvStatus Ovsys_Appmgr_GetPendingApps(tOvUtilBits128 *out_set);
 eOvStatus Ovsys_Appmgr_GetRegisteredApps(tOvUtilBits128 *out_set);

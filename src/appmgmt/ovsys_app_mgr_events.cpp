@@ -192,6 +192,7 @@ void Ovsys_Appmgr_Init() {
     prv_remove_pending();
     if (Ovsys_Appmgr_SyncBuiltinApps() != kov_ok) OV_APPMGR_FATAL("built-in apps");
     Ovsys_Appmgr_MigratePermissions();
+    Ovsys_Appmgr_RefreshUuidIndex();
     Ovsys_Appmgr_Unlock();
     if (s_start_hook) s_start_hook();
 }

@@ -52,6 +52,35 @@ console.log("bump " + v.start("bump") + " " + v.stop());
 try { v.start("buzz"); } catch (e) { console.log(e.name + ": " + e.message); }
 """
 
+OTHER_UUID = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"
+
+SYSTEM = b"""var system = require("system");
+var js = system.memory.js;
+console.log("memory " + (js.total > 200000 && js.total <= 262144) + " " + (js.used > 0) + " " + (js.peak >= js.used) +
+            " " + system.memory.native.total + " " + system.memory.monitor.pressure);
+console.log("launch " + (typeof system.launchApp));
+var big = []; for (var i = 0; i < 200; i++) big.push("x");
+try { system.launchApp("%s", big); } catch (e) { console.log(e.message); }
+try { system.launchApp("not-a-uuid"); } catch (e) { console.log(e.message); }
+system.memory.monitor.addEventListener("memorypressurechange", function () {
+  console.log("pressure " + system.memory.monitor.pressure);
+});
+system.launchApp("%s", {from: "system"});
+""" % (OTHER_UUID.encode(), OTHER_UUID.encode())
+
+PRESSURE = b"""var system = require("system"), js = system.memory.js, keep = [];
+var monitor = system.memory.monitor;
+monitor.onmemorypressurechange = function () { console.log("on " + monitor.pressure); };
+monitor.addEventListener("memorypressurechange", function () {
+  console.log("listener " + monitor.pressure);
+});
+while (js.used * 100 / js.total < 88) keep.push(new Array(64).join("x") + keep.length);
+console.log("filled " + monitor.pressure);
+"""
+
+OTHER = b"""console.log("other app runs");
+"""
+
 
 class JsAppModules(unittest.TestCase):
     # The app tests' session helpers, without inheriting their tests.
@@ -117,6 +146,39 @@ class JsAppModules(unittest.TestCase):
             self.wait(s, b"> device 35 WATCH Arlet 2 300 false undefined false\r\n")
         self.run_async(scenario())
 
+
+    def test_system_memory_and_launch_app(self):
+        async def scenario():
+            s = await self.session()
+            other = app_bundle({"app/index.js": OTHER}, extra={"uuid": OTHER_UUID})
+            self.assertIn("result", await s.install(other))
+            await self.install_and_launch(
+                s, app_bundle({"app/index.js": SYSTEM}, extra={"apiVersion": "6.0.0"}))
+            self.wait(s, b"> memory true true true 1 normal\r\n")
+            self.wait(s, b"> launch function\r\n")
+            self.wait(s, b"> Arguments are too large\r\n")
+            self.wait(s, b'> Unable to launch app with uuid: "not-a-uuid"\r\n')
+            self.wait(s, b"> other app runs\r\n")
+        self.run_async(scenario())
+
+    def test_memory_pressure_rises_after_the_polls_and_tells_handler_and_listeners(self):
+        async def scenario():
+            s = await self.session()
+            await self.install_and_launch(s, app_bundle({"app/index.js": PRESSURE}))
+            self.wait(s, b"> filled normal\r\n")
+            self.wait(s, b"> on high\r\n")
+            self.wait(s, b"> listener high\r\n")
+        self.run_async(scenario())
+
+    def test_system_has_no_launch_app_before_api_4(self):
+        async def scenario():
+            s = await self.session()
+            await self.install_and_launch(
+                s, app_bundle({"app/index.js": b'console.log("launch " + '
+                                               b'(typeof require("system").launchApp));'},
+                              extra={"apiVersion": "3.0.0"}))
+            self.wait(s, b"> launch undefined\r\n")
+        self.run_async(scenario())
 
 if __name__ == "__main__":
     unittest.main()

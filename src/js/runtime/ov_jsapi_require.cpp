@@ -5,6 +5,7 @@
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi.h"
 #include "js/runtime/ov_jsapi_modules.h"
+#include "js/runtime/ov_jsapi_system.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_tolvaport.h"
 #include "vfs/ovpub_file_stub.h"
@@ -41,7 +42,8 @@ const ModuleDef kModules[] = {
     {"user-settings", nullptr, nullptr, nullptr, &kOvJsApiVersion_1_0_0, nullptr},
     {"appbit", Ov_JsAPI_Appbit_Get, Ov_JsAPI_Appbit_Init, Ov_JsAPI_Appbit_Deinit,
      &kOvJsApiVersion_1_0_0, nullptr},
-    {"system", nullptr, nullptr, nullptr, &kOvJsApiVersion_1_0_0, nullptr},
+    {"system", Ov_JsAPI_System_Get, Ov_JsAPI_System_Init, Ov_JsAPI_System_Deinit,
+     &kOvJsApiVersion_1_0_0, nullptr},
     {"clock", Ov_JsAPI_Clock_Get, Ov_JsAPI_Clock_Init, Ov_JsAPI_Clock_Deinit,
      &kOvJsApiVersion_1_0_0, nullptr},
     {"display", nullptr, nullptr, nullptr, &kOvJsApiVersion_1_0_0, nullptr},

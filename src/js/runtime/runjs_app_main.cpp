@@ -16,6 +16,7 @@
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi.h"
 #include "js/runtime/ov_jsapi_modules.h"
+#include "js/runtime/ov_jsapi_system.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_tolvaport.h"
 #include "js/runtime/ovsys_js_repl.h"
@@ -166,6 +167,7 @@ uint32_t prv_on_message(AppCommon *app, int16_t type, int16_t subtype, const voi
     case kov_msg_timer:
         if (subtype == kov_msg_js_clock_tick)
             Ov_JsAPI_Clock_Tick(Ov_Vos_TimeGetUtc(nullptr), false);
+        if (subtype == kov_msg_poll_memory_pressure) Ov_JsAPI_System_PollMemoryPressure();
         break;
     case kov_msg_js_heap_snapshot: {
         // The engine has no heap-graph walker yet: the request is answered as failed, so the
