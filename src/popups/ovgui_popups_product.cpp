@@ -6,6 +6,7 @@
 #include "gui/ov_gui_app_common.h"
 #include "gui/ovgui_popupmgr_private.h"
 #include "popups/ovgui_popups_switchboard.h"
+#include "popups/popup_call.h"
 #include "popups/popup_notif_center.h"
 #include "popups/popup_notif_single.h"
 #include "services/ov_switchboard_router.h"
@@ -40,7 +41,7 @@ const PopupDescriptor kTable[kPopupCount] = {
     prv_kind("Expired", 3, 16),
     prv_kind("RTM", 9, 8),
     kNotifCenterDescriptor,
-    prv_kind("Call", 2, 88),
+    kCallDescriptor,
     prv_kind("PinPad", 1, 8),
     prv_kind("System Dialog", 7, 4),
     prv_kind("Pairing", 0, 0),
