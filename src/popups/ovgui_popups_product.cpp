@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "gui/ov_gui_app_common.h"
+#include "gui/ov_gui_app_launcher.h"
 #include "gui/ovgui_popupmgr_private.h"
 #include "popups/ovgui_popups_switchboard.h"
 #include "popups/popup_call.h"
 #include "popups/popup_notif_center.h"
 #include "popups/popup_notif_single.h"
 #include "services/ov_switchboard_router.h"
+#include "util/ovutil_uuid.h"
 #include "services/ov_system_settings.h"
 #include "sysapps/switcher_popup_request.h"
 #include "toolkit/event/gravu_event_loop.h"
@@ -348,9 +350,22 @@ bool Ovgui_Popups_CanOpenNotifCenter() {
     return !Ovgui_Popupmgr_IsQueueNotEmpty() || Ovgui_Popups_IsPopupActive(kPopupIdImplicitPayment);
 }
 
-uint32_t Ovgui_Popups_LaunchApp(const uint8_t *, const char *const *, uint32_t) {
-    OV_LOGW("Popups: no app launch is available, nothing was launched");
-    return kov_not_supported;
+// The launcher's answer when no app was running: the new one starts at once.
+constexpr eOvStatus kLauncherNoneRunning = (eOvStatus)8;
+
+// Starts the app through the launcher; 0 only when the launch was taken (the app starts now, or
+// once the running one has ended), otherwise the launcher's refusal, so callers never act on a
+// launch that did not happen.
+uint32_t Ovgui_Popups_LaunchApp(const uint8_t *uuid, const char *const *arguments, uint32_t) {
+    if (!uuid) return kov_invalid_param;
+    OvUuid value;
+    memcpy(value.bytes, uuid, sizeof value.bytes);
+    char text[kOvUuidTextSize];
+    OvUtil_Uuid_ToString(&value, text);
+    eOvStatus status = Ov_Gui_Launcher_LaunchAppByUuid(text, arguments, false);
+    if (status == kov_ok || status == kLauncherNoneRunning) return kov_ok;
+    OV_LOGW("Popups: the launch of %s was refused (%u)", text, (unsigned)status);
+    return status;
 }
 
 void Ovgui_Popups_Register() {

@@ -94,13 +94,15 @@ TEST(PopupRegistry, ShortcutsFixedAndChosenBySetting38) {
     Ovgui_Popups_SetVoiceAssistantOnModeHold(false);
 }
 
-TEST(PopupRegistry, RequestsRefuseBadTargetsAndLaunchReportsNothingLaunched) {
+TEST(PopupRegistry, RequestsRefuseBadTargetsAndRefusedLaunchesAreNotSuccesses) {
     EXPECT_EQ(Ovgui_Popups_RequestPopup(nullptr, 35, 0, 255, nullptr), 1u);
     EXPECT_EQ(Ovgui_Popups_NotifyPopup(nullptr, 200, 1), 1u);
     EXPECT_EQ(Ovgui_Popups_ReleasePopup(nullptr, kPopupIdCall, nullptr), 1u); // not queued
     EXPECT_EQ(Ovgui_Popups_QueryPopupBelow(nullptr, kPopupIdCall, nullptr), 1u);
-    // No app is launched from a popup here: that is not reported as a success.
+    // A launch the launcher did not take is not reported as a success.
     EXPECT_NE(Ovgui_Popups_LaunchApp(nullptr, nullptr, 0), 0u);
+    const uint8_t unknown[16] = {1, 2, 3};
+    EXPECT_NE(Ovgui_Popups_LaunchApp(unknown, nullptr, 0), 0u);
 }
 
 TEST(PopupRegistry, OpenedNotificationRecordIsTakenOnce) {
