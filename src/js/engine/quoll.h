@@ -282,3 +282,19 @@ quoll_value_t quoll_set_property_by_index(const quoll_value_t obj_val, uint32_t 
 // new F(...args): the new object or an error reference.
 quoll_value_t quoll_construct_object(const quoll_value_t func_obj_val, const quoll_value_t args_p[],
                                      uint32_t args_count);
+
+// ---- Heap graph ----
+// Node kinds: 0 hidden (scopes), 1 array, 2 string, 3 object, 6 closure, 7 native function. A
+// node's name is its text (strings) or its own "name" (functions), undefined otherwise; script
+// functions give the string node of their source name and the line and column they start at.
+typedef void (*quoll_heap_node_cb_t)(uint32_t id, uint32_t kind, uint32_t size, quoll_value_t name,
+                                     quoll_value_t source, uint32_t source_name_id, uint32_t line,
+                                     uint32_t column, void *user_p);
+// Edge kinds: 1 lexenv, 2 prototype, 3 bind, 4 this, 5 bindargs, 7 property, 9 propertyget,
+// 10 propertyset, 15 scope. The name (a string, or undefined) and its node id.
+typedef void (*quoll_heap_edge_cb_t)(uint32_t from, uint32_t to, uint32_t kind, quoll_value_t name,
+                                     uint32_t name_id, void *user_p);
+// Reports every live object, and each string one refers to, once as a node before the edges
+// that lead to it. The values handed to the callbacks are borrowed for the call.
+void quoll_walk_heap_graph(quoll_heap_node_cb_t on_node, quoll_heap_edge_cb_t on_edge,
+                           void *user_p);

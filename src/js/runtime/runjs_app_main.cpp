@@ -17,6 +17,7 @@
 #include "js/runtime/ov_jsapi.h"
 #include "js/runtime/ov_jsapi_modules.h"
 #include "js/runtime/ov_jsapi_system.h"
+#include "js/runtime/ov_jsdebugger.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_tolvaport.h"
 #include "js/runtime/ovsys_js_repl.h"
@@ -28,6 +29,8 @@
 #include "vos/ov_vos_time.h"
 
 namespace {
+
+const char kHeapSnapshotPath[] = "/mnt/cache/heapsnapshot.cbor";
 
 constexpr const char *kManifestPath = "/mnt/assets/manifest.json";
 constexpr uint32_t kExitReasonCrashed = 5;
@@ -170,12 +173,14 @@ uint32_t prv_on_message(AppCommon *app, int16_t type, int16_t subtype, const voi
         if (subtype == kov_msg_poll_memory_pressure) Ov_JsAPI_System_PollMemoryPressure();
         break;
     case kov_msg_js_heap_snapshot: {
-        // The engine has no heap-graph walker yet: the request is answered as failed, so the
-        // developer's tools do not wait for a file that never comes.
         int32_t handle = 0;
         if (payload) memcpy(&handle, payload, sizeof handle);
-        OV_LOGE("Error capturing heap snapshot");
-        (void)Ovpub_DeveloperBridge_SendHeapSnapshotResult(false, handle);
+        bool written = Ov_JsDebugger_WriteHeapSnapshot(kHeapSnapshotPath);
+        if (written)
+            OV_LOGI("Heap snapshot written to %s", kHeapSnapshotPath);
+        else
+            OV_LOGE("Error capturing heap snapshot");
+        (void)Ovpub_DeveloperBridge_SendHeapSnapshotResult(written, handle);
         break;
     }
     default:
