@@ -87,13 +87,11 @@ uint32_t prv_call_message_hook(AppCommon *ctx, int16_t type, int16_t subtype, co
 }
 
 uint32_t prv_call_system_hook(AppCommon *ctx, int16_t type, int16_t subtype, const void *p) {
-    // Toolkit glue system messages go to the toolkit, not to the app.
-    if (type == kViewDebugType) {
-        uint64_t code = 0;
-        if (p) memcpy(&code, p, sizeof(uint32_t));
-        Ov_Gui_Glue_SendSystemCommand(ctx->instance, code);
+    // View debug commands are answered by the toolkit glue for every app; a command character
+    // the glue does not know goes on to the app's own hooks (the switcher's popup commands).
+    if (type == kViewDebugType &&
+        Ov_Gui_Glue_HandleDebugCommand(ctx, (uint8_t)subtype, p) == (int)kConsumed)
         return kConsumed;
-    }
     const AppDescriptor *d = ctx->descriptor;
     return d && d->onSystemMessage ? d->onSystemMessage(ctx, type, subtype, p) : kNotConsumed;
 }

@@ -17,6 +17,7 @@
 #include "appmgmt/ovpubdnt_app.h"
 #include "appmgmt/ovsys_pkg_mgr.h"
 #include "console/ov_service_stdio.h"
+#include "console/ovsys_mfg_app.h"
 #include "console/ovsys_mftest.h"
 #include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
@@ -290,7 +291,7 @@ const sOvGuiGlueHooks s_glue_hooks = {
     [](const void *result, uint32_t size) {
         return (uint32_t)Ovpubdnt_App_DebugCommandResult(result, size);
     },
-    nullptr, // the console's dump selector comes with the console
+    Ovsys_MfgApp_GetDumpSelector,
     [](uint8_t from_host, const char *source, uint32_t line, uint32_t column, uint32_t kind,
        const char *text) {
         // The bridge copies both texts before the call returns.

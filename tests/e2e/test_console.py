@@ -430,6 +430,24 @@ class ButtonsAlarmsAndApps(ConsoleTest):
             ("va build reinit", [PASS]),
         ])
 
+    def test_view_debug_commands_reach_the_system_apps_views(self):
+        console = self.start()
+        deadline = time.monotonic() + 30
+        while "*hdr,app_id,state|*dat,116,5" not in records(console.run("app control astate 116")):
+            self.assertLess(time.monotonic(), deadline, "the system app did not start")
+            time.sleep(0.1)
+        self.check_table(console, [
+            ("app dump 116", ["*hdr,id,ancestor|*dat,,", PASS]),
+            ("app xywh 116 popup-base", ["*hdr,id,ancestor|*dat,popup-base,",
+                                         "*hdr,x,y,w,h|*dat,0,0,300,300", PASS]),
+            ("app xywh 116 no-such-element", [fail(4)]),
+            # The mouse threshold is not kept by this system: its command answers not ready.
+            ("app mthresh 116", [fail(4)]),
+        ])
+        dump = os.path.join(console.sim.folder, "apps", "112", "private", "data", "dump.svgml")
+        with open(dump) as f:
+            self.assertIn("<svg id='popup-base'", f.read())
+
     def test_firmware_update_touch_window_and_popup_commands(self):
         console = self.start()
         self.check_table(console, [

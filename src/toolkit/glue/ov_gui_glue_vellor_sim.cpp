@@ -278,9 +278,10 @@ uint32_t prv_dump(const sOvGuiGlueHooks *hooks, void *app_context, GravuInstance
     uint32_t status = prv_find(hooks, app_context, instance, &view, &element, &whole_view);
     if (status) return status;
     if (!view || view->first >= view->end) return kStatusNotSet;
-    const sOvGuiLattixCtx *ctx = (const sOvGuiLattixCtx *)app_context;
-    const char *path =
-        ctx->process_id == kOvAppIdSystem ? "/mnt/assets/dump.svgml" : "/private/data/dump.svgml";
+    // Every app's assets are read-only, the system app's too: the dump goes to the app's
+    // private data, where it can be written.
+    (void)app_context;
+    const char *path = "/private/data/dump.svgml";
     FILE *file = Ov_Gui_Glue_FileOpen(instance, path, "wb");
     if (!file) return kGravuNotFound;
     write_svgml(file, view, whole_view ? 0 : element, 0, 0);
