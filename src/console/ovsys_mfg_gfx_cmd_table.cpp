@@ -9,6 +9,8 @@
 #include "console/ovsys_mftest_tables.h"
 #include "gui/ov_gui.h"
 #include "gui/ov_wm.h"
+#include "host/sim/ov_gfx_accel.h"
+#include "gui/ovutil_gfx.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"
@@ -275,6 +277,20 @@ uint32_t s_test_thread = 0;
 
 // Answers every window message of the test windows; the window manager of this build takes no
 // 2-D command queues from a window's owner, so a paint is answered without a fill.
+// Fills the painted window with the colour kept as its user data (0xRRGGBB).
+void prv_paint_test_window(const WM_Message *message) {
+    uint64_t colour = 0;
+    OV_ASSERT_FATAL(Ov_WM_GetWindowUserData(message->target, &colour) == kov_ok);
+    WM_Rect dirty = {0, 0, 0, 0};
+    memcpy(&dirty, message->payload, sizeof dirty);
+    int32_t queue = Ov_GfxAccel_CmdQueueCreate(1, 0);
+    OV_ASSERT_FATAL(queue > 0);
+    OvGfxRect rect = {0, 0, (int16_t)dirty.w, (int16_t)dirty.h};
+    Ov_GFX_FillRectCommand(queue, (uint32_t)(colour << 8) | 0xFF, &rect, nullptr, 0);
+    Ovpub_WM_Execute(message->target, queue);
+    Ov_GfxAccel_CmdQueueDelete(queue);
+}
+
 void prv_test_window_thread(void *) {
     int32_t queue = Ov_Vos_MsgQueueCreate("MFGWM", kTestQueueDepth, kTestQueuePayload);
     OV_ASSERT_FATAL(queue > 0);
@@ -288,7 +304,9 @@ void prv_test_window_thread(void *) {
                                    sizeof message, &length) != kov_ok) {
             return;
         }
-        if (type == kov_msg_wm && length == sizeof message) Ov_WM_ReplyDefault(&message);
+        if (type != kov_msg_wm || length != sizeof message) continue;
+        if (message.type == kWmMsgPaint) prv_paint_test_window(&message);
+        Ov_WM_ReplyDefault(&message);
     }
 }
 
