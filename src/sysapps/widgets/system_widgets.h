@@ -24,6 +24,9 @@ int ElapsedTimeValueWidget_Register(GravuInstance *instance);
 int CircleWipeViewWidget_Register(GravuInstance *instance);
 int CycleViewWidget_Register(GravuInstance *instance);
 int CycleViewItemWidget_Register(GravuInstance *instance);
+int CheckboxTileWidget_Register(GravuInstance *instance);
+int GpsWidget_Register(GravuInstance *instance);
+int TumblerViewWidget_Register(GravuInstance *instance);
 
 // Class handlers.
 GRAVU_WIDGET(combo_button_event);
@@ -44,6 +47,13 @@ GRAVU_WIDGET(elapsed_time_value_event);
 GRAVU_WIDGET(circle_wipe_view_event);
 GRAVU_WIDGET(cycleview_event);
 GRAVU_WIDGET(cycleview_item_event);
+GRAVU_WIDGET(checkbox_tile_event);
+GRAVU_WIDGET(gps_widget_event);
+GRAVU_WIDGET(tumblerview_event);
+
+// Tumbler: the number of digits its items are padded to with leading zeroes (1 to 4; others
+// turn padding off); 22 (reported) when the tumbler has no "leading-zero-limit".
+int TumblerViewWidget_SetLeadingZeroLimit(svgml *view, int32_t tumbler, int32_t limit);
 
 // Combo button: shows (expand) or hides (collapse) it, animated or at once without sound.
 int ComboButtonWidget_SetVisible(svgml *view, int32_t element, int32_t show, int32_t animate);
