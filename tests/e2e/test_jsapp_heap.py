@@ -12,6 +12,7 @@ from test_jsapp import app_bundle
 SCRIPT = b"""var holder = {heapMarkerProperty: "marker-value-123"};
 function namedFunction() { return holder; }
 var long = new Array(80).join("\\u00e9");
+var map = new Map(); map.set("mapKeyText", holder);
 console.log("ready " + namedFunction().heapMarkerProperty.length + " " + long.length);
 """
 
@@ -79,6 +80,9 @@ class JsAppHeapSnapshot(unittest.TestCase):
             marker = [i for i, n in nodes.items() if n[2] == "marker-value-123"][0]
             key = [i for i, n in nodes.items() if n[2] == "heapMarkerProperty"][0]
             self.assertIn(("property", key), [(e[0], e[3]) for e in edges if e[2] == marker])
+            # A Map's keys and values are its elements.
+            map_key = [i for i, n in nodes.items() if n[2] == "mapKeyText"][0]
+            self.assertIn("element", [e[0] for e in edges if e[2] == map_key])
             # Every edge leads between reported nodes.
             for _, start, end, _ in edges:
                 self.assertIn(start, nodes)

@@ -291,7 +291,7 @@ typedef void (*quoll_heap_node_cb_t)(uint32_t id, uint32_t kind, uint32_t size, 
                                      quoll_value_t source, uint32_t source_name_id, uint32_t line,
                                      uint32_t column, void *user_p);
 // Edge kinds: 1 lexenv, 2 prototype, 3 bind, 4 this, 5 bindargs, 7 property, 9 propertyget,
-// 10 propertyset, 15 scope. The name (a string, or undefined) and its node id.
+// 10 propertyset, 14 Map key or value, 15 scope. The name (a string, or undefined) and its node id.
 typedef void (*quoll_heap_edge_cb_t)(uint32_t from, uint32_t to, uint32_t kind, quoll_value_t name,
                                      uint32_t name_id, void *user_p);
 // Reports every live object, and each string one refers to, once as a node before the edges

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "js/engine/ecma_bytecode.h"
+#include "js/engine/ecma_map.h"
 #include "js/engine/ecma_object.h"
 #include "js/engine/ecma_property_hashmap.h"
 #include "js/engine/ecma_string.h"
@@ -30,6 +31,7 @@ enum : uint32_t {
     kEdgeProperty = 7,
     kEdgePropertyGet = 9,
     kEdgePropertySet = 10,
+    kEdgeMapElement = 14,
     kEdgeScope = 15,
 };
 
@@ -85,6 +87,22 @@ void prv_edge_to_value(Walk *walk, uint32_t from, ecma_value_t value, uint32_t k
     } else {
         walk->on_edge(from, to, kind, quoll_create_undefined(), 0, walk->user);
     }
+}
+
+// A Map holds its keys and values outside its properties; the visit callback takes no user
+// data, so the walk of the map being visited is kept here.
+thread_local Walk *tl_map_walk = nullptr;
+thread_local uint32_t tl_map_from = 0;
+
+void prv_map_value(ecma_value_t value) {
+    prv_edge_to_value(tl_map_walk, tl_map_from, value, kEdgeMapElement, nullptr);
+}
+
+void prv_map_entries(Walk *walk, ecma_object_t *obj) {
+    tl_map_walk = walk;
+    tl_map_from = prv_object_id(obj);
+    ecma_op_map_visit_values(obj, prv_map_value);
+    tl_map_walk = nullptr;
 }
 
 void prv_properties(Walk *walk, ecma_object_t *obj) {
@@ -210,6 +228,10 @@ void prv_edges(Walk *walk, ecma_object_t *obj) {
             prv_edge_to_value(walk, from, args[i], kEdgeBindArgs, nullptr);
         break;
     }
+    case ECMA_OBJECT_TYPE_CLASS:
+        if (((ecma_class_object_t *)obj)->class_id == LIT_MAGIC_STRING_Map)
+            prv_map_entries(walk, obj);
+        break;
     default:
         break;
     }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "util/smo/ov_smo.h"
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr uint32_t kBufferSize = 2048;
+constexpr size_t kSnapshotPathSize = 256;
 // Each node is written into at most this much room, each edge into at most this much: long
 // names are cut to fit.
 constexpr uint32_t kNodeRoom = 64;
@@ -65,7 +67,13 @@ static_assert(kTypeCount == 23, "the snapshot layout has 23 types");
 const char *const kNodeFields[] = {"id", "size", "repr"};
 const char *const kEdgeFields[] = {"from", "to", "name"};
 
+// The engine reports a Map's keys and values as edges of their own kind, which the layout has
+// no row for: they are written as the map's elements.
+constexpr uint32_t kEngineMapElementEdge = 14;
+constexpr uint32_t kEngineElementEdge = 6;
+
 int32_t prv_type_index(bool is_node, uint32_t kind) {
+    if (!is_node && kind == kEngineMapElementEdge) kind = kEngineElementEdge;
     for (uint32_t i = 0; i < kTypeCount; i++)
         if (s_heap_snapshot_type_map[i].is_node == is_node &&
             s_heap_snapshot_type_map[i].kind == kind)
@@ -206,8 +214,13 @@ void Ov_JsDebugger_OnHeapEdge(uint32_t from, uint32_t to, uint32_t kind, quoll_v
 }
 
 bool Ov_JsDebugger_WriteHeapSnapshot(const char *path) {
+    // Written beside the snapshot and renamed over it, so that a failed write leaves the last
+    // complete snapshot (or none) and never a partial one.
+    char temporary[kSnapshotPathSize];
+    int n = snprintf(temporary, sizeof temporary, "%s.tmp", path);
+    if (n < 0 || (size_t)n >= sizeof temporary) return false;
     tOvHeapSnapshotWriter writer = {};
-    writer.fd = Ovpub_File_open_mode(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    writer.fd = Ovpub_File_open_mode(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (writer.fd < 0) return false;
     prv_header(&writer);
     quoll_walk_heap_graph(Ov_JsDebugger_OnHeapNode, Ov_JsDebugger_OnHeapEdge, &writer);
@@ -219,5 +232,9 @@ bool Ov_JsDebugger_WriteHeapSnapshot(const char *path) {
         }
     }
     bool closed = Ovpub_File_close(writer.fd) == 0;
-    return !writer.error && closed;
+    if (writer.error || !closed || Ovpub_File_rename(temporary, path) != 0) {
+        Ovpub_File_remove(temporary);
+        return false;
+    }
+    return true;
 }
