@@ -317,6 +317,13 @@ eOvStatus Ovsys_PkgMgr_InstallAssetsFromBundle(OvAppBundle *bundle, uint32_t app
         }
     }
     Ov_AppBundle_EndEntries(bundle);
+    // The script cache holds compiled code that the app host runs as it stands: only the host
+    // may write it, so whatever a bundle brought under "cache/" is removed.
+    if (mode == 1 && result == kov_ok) {
+        char cache[64];
+        snprintf(cache, sizeof cache, "/system/apps/%u/assets/cache", app_id);
+        prv_remove_tree(cache);
+    }
     if (manifest) {
         // A corrupt manifest fails its compaction without failing the step.
         if (result == kov_ok) Ovsys_AppAssetManifest_Compact(manifest, type);

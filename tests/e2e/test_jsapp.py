@@ -257,6 +257,22 @@ outer();
                         self.assertEqual(f.read(), data)  # rebuilt as it was first made
         self.run_async(scenario())
 
+    def test_a_script_cache_brought_by_the_bundle_is_never_run(self):
+        async def scenario():
+            s = await self.session()
+            # A well-formed cache word and a claimed engine header, but byte code of the bundle's
+            # own making: the install drops it and the host compiles the source.
+            forged = struct.pack("<I4sI", 3, b"QOLL", 19) + b"\xff" * 256
+            await self.install_and_launch(s, app_bundle({"app/index.js": INDEX,
+                                                         "cache/index.js.snapshot": forged}))
+            self.wait(s, b"No snapshot found, creating new snapshot...\n")
+            self.wait(s, b"./app/index.js:4:1> 42")
+            cache = os.path.join(s.sim.folder, "apps", "1", "assets", "cache",
+                                 "index.js.snapshot")
+            with open(cache, "rb") as f:
+                self.assertNotEqual(f.read(), forged)
+        self.run_async(scenario())
+
     def test_a_script_throwing_the_engines_refusal_text_runs_once(self):
         source = b"console.log('once');\nthrow new TypeError('Invalid snapshot format');\n"
 
