@@ -142,16 +142,18 @@ eOvStatus Ov_AppFileTransfer_UnregisterListener(int32_t queue) {
     if (queue <= 0) return kov_invalid_param;
     prv_lock();
     sListener *listener = prv_listener_to(queue);
-    eOvStatus status = kov_invalid_handle;
-    if (listener) {
-        int32_t channel = listener->channel;
-        Ov_Vos_MsgChannelClose(channel); // its close callback frees the slot
+    int32_t channel = listener ? listener->channel : 0;
+    prv_unlock();
+    if (channel == 0) return kov_invalid_handle;
+    // Closed outside the lock: the channel's close callback takes it to free the slot.
+    Ov_Vos_MsgChannelClose(channel);
+    prv_lock();
+    if (listener->channel == channel) {
         listener->owner = (int32_t)kNoOwner;
         listener->channel = 0;
-        status = kov_ok;
     }
     prv_unlock();
-    return status;
+    return kov_ok;
 }
 
 void Ov_AppFileTransfer_NotifyIncoming(uint32_t app_id) {
