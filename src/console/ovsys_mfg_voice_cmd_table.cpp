@@ -10,6 +10,7 @@
 #include "host/sim/ov_sim_dictation_override.h"
 #include "host/sim/ov_sim_voice_assistant_fake.h"
 #include "host/sim/ov_sim_voice_assistant_override.h"
+#include "popups/popup_media_init.h"
 #include "vos/ov_debug_log.h"
 
 namespace {
@@ -126,9 +127,8 @@ int prv_dict_set_response(int argc, char **argv) {
 // -- voice assistant
 
 int prv_va_open(int, char **) {
-    // The voice-assistant popup needs the popup manager, which this build does not have.
-    Ovsys_Mftest_Printf("The voice assistant popup is not available in this build\r\n");
-    Ovsys_Mftest_ReportFail(2);
+    Ovgui_Popups_DebugShowVoiceAssistant();
+    Ovsys_Mftest_ReportPass();
     return 0;
 }
 

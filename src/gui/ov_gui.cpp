@@ -77,7 +77,8 @@ void prv_system_app_main(void *) {
                                                         kShutDown, &flags) == kov_ok &&
                     flags != 0);
     const sOvGuiHooks *hooks = Ov_Gui_GetHooks();
-    if (hooks && hooks->startup_app) {
+    // A switcher launches the start-up app or the clock face itself once its view is loaded.
+    if (!s_switcher_descriptor && hooks && hooks->startup_app) {
         bool clock = false;
         uint32_t app = hooks->startup_app(&clock);
         if (app != kOvAppIdNone && !clock) Ov_Gui_Launcher_LaunchApp(app, 0, 5, 0, nullptr);
@@ -97,6 +98,13 @@ void prv_system_app_main(void *) {
             OV_ASSERT_REPORT(2, "Ov_Vos_TimeLe(latency, SYSAPP_MSG_LATENCY_THRESHOLD)");
         if (Ov_Gui_Launcher_ProcessEvent(type, subtype, ctx->messageBuffer, length) == kConsumed)
             continue;
+        // A switcher sees the messages before the popup manager and hands on what it leaves;
+        // window messages go to the popup host first (its arrangement runs before each frame).
+        if (s_switcher_descriptor && type != kov_msg_wm) {
+            if (Ov_Gui_App_ProcessEvent(ctx, type, subtype, ctx->messageBuffer) != kConsumed)
+                Ovgui_Popupmgr_Host_ProcessEvent(ctx, type, subtype, ctx->messageBuffer);
+            continue;
+        }
         if (Ovgui_Popupmgr_Host_ProcessEvent(ctx, type, subtype, ctx->messageBuffer) == kConsumed)
             continue;
         Ov_Gui_App_ProcessEvent(ctx, type, subtype, ctx->messageBuffer);

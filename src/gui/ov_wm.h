@@ -183,6 +183,9 @@ uint32_t Ov_WM_EnableTouchInput(bool on);
 // Turns the reaction to a covered screen on or off. 0.
 eOvStatus Ov_WM_SetTouchCoverHandling(bool on);
 uint32_t Ov_WM_SetInputNotifyQueue(uint32_t queue);
+// The window asked first about every touch down and button event, wherever it lies (the
+// switcher, which arbitrates between itself and the app in front); 0 clears it. 0.
+uint32_t Ov_WM_SetInputFirstWindow(int32_t window);
 // Sends a cancel (kind 1024) to the capture window, and to the monitor window when asked.
 void WM_TouchCancelCurrent(uint32_t time_ms, bool with_monitor);
 

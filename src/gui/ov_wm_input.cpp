@@ -80,9 +80,55 @@ uint32_t prv_send_touch(WM_Window *window, int16_t x, int16_t y, uint32_t kind, 
     return WM_SendMessage(window, nullptr, &message);
 }
 
+// Offers the message to the window asked first: true when it took the input (or the window
+// went while the GUI thread waited); a window that monitors is recorded.
+bool prv_ask_first(WM_Message *message, WM_Window **out_first) {
+    *out_first = g_wm.inputFirstWin ? WM_Resolve(g_wm.inputFirstWin) : nullptr;
+    if (!*out_first) return false;
+    // A touch is offered only inside the window (it may be shrunk around popups).
+    if (message->type == kWmMsgTouch) {
+        int16_t x = 0, y = 0;
+        memcpy(&x, message->payload, 2);
+        memcpy(&y, message->payload + 2, 2);
+        if (!WM_RectContains((*out_first)->frame.rect, x, y)) {
+            *out_first = nullptr;
+            return false;
+        }
+    }
+    message->target = (*out_first)->handle;
+    WM_Message reply = {};
+    uint32_t status = Ov_WM_SendMessageWaitReply(message, kWmMsgInputReply, &reply,
+                                                 kWmReplyTimeoutMs, Ov_WM_ProcessMessage);
+    WM_Window *still = WM_Resolve(message->target);
+    if (status != kov_ok || !still) {
+        *out_first = nullptr;
+        return false;
+    }
+    uint32_t result = 0;
+    memcpy(&result, reply.payload, sizeof result);
+    if (result == kWmInputTaken) {
+        if (message->type == kWmMsgTouch) g_wm.touchCaptureWin = still;
+        return true;
+    }
+    if (result == kWmInputMonitor && message->type == kWmMsgTouch) g_wm.touchMonitorWin = still;
+    return false;
+}
+
 uint32_t prv_update_capture(WM_Message *message, int x, int y) {
     WM_UpdateFrameCopy();
+    WM_Window *first = nullptr;
+    if (prv_ask_first(message, &first)) return kov_ok;
     for (WM_Window *w = WM_FindWindowAt(nullptr, x, y); w; w = WM_FindWindowAt(w, x, y)) {
+        if (w == first) {
+            // Asked already: its answer stands; a window that only watched lets the touch go
+            // on to the windows below it, and at the bottom it takes it.
+            if (!WM_FindWindowAt(w, x, y)) {
+                g_wm.touchCaptureWin = w;
+                if (g_wm.touchMonitorWin == w) g_wm.touchMonitorWin = nullptr;
+                return kov_ok;
+            }
+            continue;
+        }
         message->target = w->handle;
         WM_Message reply = {};
         uint32_t status = Ov_WM_SendMessageWaitReply(message, kWmMsgInputReply, &reply,
@@ -338,6 +384,11 @@ eOvStatus Ov_WM_SetTouchCoverHandling(bool on) {
     return kov_ok;
 }
 
+uint32_t Ov_WM_SetInputFirstWindow(int32_t window) {
+    g_wm.inputFirstWin = window;
+    return kov_ok;
+}
+
 uint32_t Ov_WM_SetInputNotifyQueue(uint32_t queue) {
     g_wm.inputNotifyQueue = queue;
     return kov_ok;
@@ -409,7 +460,21 @@ void prv_dispatch_button(uint32_t code) {
     Ov_Vos_MutexUnlock(&g_wm_button_lock);
     WM_Window *owner = g_wm.pressOwner[index];
     bool owner_got_it = false;
-    for (WM_Window *w = WM_NextTopDown(nullptr); w; w = WM_NextTopDown(w)) {
+    WM_Window *first = nullptr;
+    bool taken_first = prv_ask_first(&message, &first);
+    if (taken_first && first) {
+        if (first == owner) owner_got_it = true;
+        if (event == kButtonPress) {
+            g_wm.pressOwner[index] = first;
+            prv_notify_input(kNotifyButtonHandled);
+            owner = nullptr;
+        }
+    }
+    for (WM_Window *w = taken_first ? nullptr : WM_NextTopDown(nullptr); w; w = WM_NextTopDown(w)) {
+        if (w == first) {
+            if (w == owner) owner_got_it = true;
+            continue;
+        }
         message.target = w->handle;
         if (w == owner) owner_got_it = true;
         WM_Message reply = {};

@@ -127,6 +127,7 @@ struct WM_Context {
     int16_t swipeX, swipeY;
     bool swipeActive;
     uint32_t inputNotifyQueue;
+    int32_t inputFirstWin; // asked about every touch and button before the others; 0 none
     // buttons (under "WM Button")
     uint32_t pending[kWmButtons];
     uint32_t recorded[kWmButtons];

@@ -173,12 +173,24 @@ uint32_t Ovgui_Popupmgr_Host_ProcessEvent(AppCommon *app, int16_t type, int16_t 
         }
         // The arrangement runs before the window is drawn; the framework answers the request.
         if (m.type == kWmMsgUpdate) prv_in_loop(app, prv_update, nullptr);
+        // Entering and leaving the always-on display reach the popups as well (the always-on
+        // clock comes and goes with them); the framework still sees the message.
+        if (m.type == kWmMsgAodEnter || m.type == kWmMsgAodLeave) {
+            HostCall call = {type, subtype, payload, kNotConsumed};
+            prv_in_loop(app, prv_message, &call);
+        }
         return kNotConsumed;
     }
     if (type == kov_msg_wm || type == kov_msg_launcher) return kNotConsumed;
     HostCall call = {type, subtype, payload, kNotConsumed};
     prv_in_loop(app, prv_message, &call);
     return call.result == kConsumed ? kConsumed : kNotConsumed;
+}
+
+void Ovgui_Popupmgr_Host_UseBaseView(svgml *view) {
+    if (!s_hosted || !view) return;
+    s_base = view;
+    g_popupmgr.baseView = view;
 }
 
 svgml *Ovgui_Popupmgr_Host_GetBaseView() {

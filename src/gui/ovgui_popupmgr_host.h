@@ -14,5 +14,8 @@ void Ovgui_Popupmgr_Host_Start(AppCommon *app);
 // the message, 12 when the framework is to handle it (update requests go to both).
 uint32_t Ovgui_Popupmgr_Host_ProcessEvent(AppCommon *app, int16_t type, int16_t subtype,
                                           const void *payload);
+// Makes a view of the system app's own (the switcher's main view, opened above the host's empty
+// one) the view the popups lie above.
+void Ovgui_Popupmgr_Host_UseBaseView(svgml *view);
 // The host's base view; none before the start.
 svgml *Ovgui_Popupmgr_Host_GetBaseView();

@@ -7,9 +7,30 @@
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ovgui_popupmgr_private.h"
 #include "popups/ovgui_popups_switchboard.h"
+#include "popups/popup_assistant_error.h"
+#include "popups/popup_dictation.h"
+#include "popups/popup_expired_alert.h"
+#include "popups/popup_music.h"
+#include "popups/popup_media_init.h"
 #include "popups/popup_call.h"
 #include "popups/popup_notif_center.h"
+#include "popups/popup_notif_reply_error.h"
 #include "popups/popup_notif_single.h"
+#include "popups/popup_voice_assistant.h"
+#include "popups/popup_aod.h"
+#include "popups/popup_calibration.h"
+#include "popups/popup_confirm.h"
+#include "popups/popup_fwup.h"
+#include "popups/popup_goals.h"
+#include "popups/popup_mode_hold.h"
+#include "popups/popup_pairing.h"
+#include "popups/popup_power.h"
+#include "popups/popup_quick_settings.h"
+#include "popups/popup_rtm.h"
+#include "popups/popup_run_detect.h"
+#include "popups/popup_system_common.h"
+#include "popups/popup_wallet.h"
+#include "host/sim/ov_sim_battery.h"
 #include "services/ov_switchboard_router.h"
 #include "util/ovutil_uuid.h"
 #include "services/ov_system_settings.h"
@@ -35,45 +56,44 @@ constexpr PopupDescriptor prv_kind(const char *name, uint8_t priority, uint64_t 
     return {name, nullptr, prv_no_view, Ovgui_Popups_DefaultCallback, priority, size};
 }
 
-const PopupDescriptor kTemplate = prv_kind("Template", 99, 0);
-const PopupDescriptor kModeHoldSelect = prv_kind("ModeHoldSelect", 3, 36);
+const PopupDescriptor &kModeHoldSelect = kModeHoldDescriptor;
 
 const PopupDescriptor kTable[kPopupCount] = {
-    kTemplate,
-    prv_kind("Expired", 3, 16),
-    prv_kind("RTM", 9, 8),
+    kTemplateDescriptor,
+    kExpiredDescriptor,
+    kRtmDescriptor,
     kNotifCenterDescriptor,
     kCallDescriptor,
-    prv_kind("PinPad", 1, 8),
-    prv_kind("System Dialog", 7, 4),
-    prv_kind("Pairing", 0, 0),
-    prv_kind("FWUP", 0, 8),
-    prv_kind("confirm", 7, 8),
-    prv_kind("Goals", 8, 40),
-    prv_kind("Battery", 6, 12),
-    prv_kind("Charger fault", 6, 0),
-    prv_kind("ResetFail", 0, 0),
-    prv_kind("Run Detect", 10, 8),
-    prv_kind("Calibrate", 7, 4),
-    prv_kind("MusicDownloadPaused", 7, 0),
+    kPinPadDescriptor,
+    kSystemDialogDescriptor,
+    kPairingDescriptor,
+    kFwupDescriptor,
+    kConfirmDescriptor,
+    kGoalsDescriptor,
+    kBatteryDescriptor,
+    kChargerFaultDescriptor,
+    kResetFailDescriptor,
+    kRunDetectDescriptor,
+    kCalibrateDescriptor,
+    kDownloadPausedDescriptor,
     kNotifSingleDescriptor,
-    prv_kind("NotifReplyError", 5, 64),
+    kNotifReplyErrorDescriptor,
     kAlertSingleDescriptor,
-    prv_kind("iPass", 7, 5),
-    prv_kind("ImplicitPayment", 7, 0),
-    prv_kind("Blocked", 0, 0),
-    prv_kind("Dictation", 1, 176),
-    prv_kind("VoiceAssistant", 11, 96),
-    prv_kind("VAAlertError", 3, 144),
-    prv_kind("MicConfig", 3, 4),
-    prv_kind("AodClock", 0, 20),
-    prv_kind("AOD Off Hours", 11, 0),
-    prv_kind("Music", 11, 32),
-    prv_kind("Payment", 11, 4),
-    prv_kind("Quick Settings", 11, 12),
-    prv_kind("AppCloseConfirm", 3, 112),
-    prv_kind("SysCriticalBattery", 6, 0),
-    prv_kind("KelNudge", 8, 0),
+    kIPassDescriptor,
+    kImplicitPaymentDescriptor,
+    kBlockedDescriptor,
+    kDictationDescriptor,
+    kVoiceAssistantDescriptor,
+    kVaAlertErrorDescriptor,
+    kMicConfigDescriptor,
+    kAodClockDescriptor,
+    kAodOffHoursDescriptor,
+    kMusicDescriptor,
+    kPaymentDescriptor,
+    kQuickSettingsDescriptor,
+    kAppCloseConfirmDescriptor,
+    kCriticalBatteryDescriptor,
+    kKelNudgeDescriptor,
 };
 
 // Shortcut entries by popup id; 2 is chosen at run time, 9 is the kind without an id.
@@ -308,10 +328,14 @@ uint32_t Ovgui_Popups_ProductInit(AppCommon *host) {
     int32_t registered = Ov_SwitchboardRouter_Register(
         SWBID_EVENT_POPUP_SHOW, host->queue, kOvSwbChangeMaskDeleted | kOvSwbChangeMaskAdded);
     OV_ASSERT_FATAL(registered == 0);
+    Ovgui_Popups_MediaInit(host);
+    Ovgui_Popups_SystemInit(host);
     return kov_ok;
 }
 
-void Ovgui_Popups_ProductUninit(AppCommon *) {
+void Ovgui_Popups_ProductUninit(AppCommon *host) {
+    Ovgui_Popups_MediaUninit(host);
+    Ovgui_Popups_SystemUninit(host);
     OV_ASSERT_FATAL(Ov_SwitchboardRouter_Unregister(SWBID_EVENT_POPUP_SHOW) == kov_ok);
 }
 
@@ -366,6 +390,18 @@ uint32_t Ovgui_Popups_LaunchApp(const uint8_t *uuid, const char *const *argument
     if (status == kov_ok || status == kLauncherNoneRunning) return kov_ok;
     OV_LOGW("Popups: the launch of %s was refused (%u)", text, (unsigned)status);
     return status;
+}
+
+void Ovgui_Popups_OnBatteryEvent(uint32_t charger_state) {
+    Ovgui_Popups_HandleChargerState(charger_state, false);
+    if (!Ovgui_Popups_IsPopupQueued(kPopupIdAodClock) ||
+        OvSystemSettings_Get_Primitive(kov_system_setting_aod_app_available) != 0)
+        return;
+    struct {
+        uint8_t level;
+        uint32_t chargerState;
+    } event = {Ov_Battery_GetLevel(), charger_state};
+    Ovgui_Popupmgr_SendNotice(&kTable[kPopupIdAodClock], kov_msg_charger, 0, (uintptr_t)&event);
 }
 
 void Ovgui_Popups_Register() {

@@ -98,6 +98,10 @@ bool Ovgui_Popups_TakePairingStarted();
 // 9 (not supported); 0 would be a launch that happened and 18 a busy launcher.
 uint32_t Ovgui_Popups_LaunchApp(const uint8_t *uuid, const char *const *arguments, uint32_t mode);
 
+// The battery library's charger state (0 to 3): the charger popups, and the always-on clock's
+// status bar while it shows.
+void Ovgui_Popups_OnBatteryEvent(uint32_t charger_state);
+
 // Registers the registry with the popup manager and the system apps' request hook, unless a
 // registry is already registered (the popup manager's test program brings its own).
 void Ovgui_Popups_Register();

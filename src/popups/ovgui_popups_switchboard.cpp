@@ -3,10 +3,12 @@
 
 #include <cstring>
 
+#include "host/ov_developer_bridge.h"
 #include "ov_switchboard.pb.h"
 #include "popups/ovgui_popups_debug.h"
 #include "popups/ovgui_popups_product.h"
 #include "popups/popup_notif_common.h"
+#include "services/ov_service_display.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_record.h"
 #include "services/ov_switchboard_recordstore.h"
@@ -129,6 +131,57 @@ const PopupDescriptor *prv_resolve(uint32_t record_id, uint32_t section_id) {
     return resolve.popup;
 }
 
+// Wallet events: the wallet popups that are up, the confirmation of a payment and the
+// mode-button choice after a new card.
+uint32_t prv_route_wallet(int16_t subtype, const void *payload) {
+    constexpr int16_t kType = 47;
+    switch (subtype) {
+    case 1:
+        // The simulated wallet offers no implicit payment: only an open wallet hears the reader.
+        if (!Ovgui_Popups_IsPopupQueued(kPopupIdPayment)) return kNotConsumed;
+        prv_notice(kPopupIdPayment, kType, subtype, payload);
+        return kConsumed;
+    case 2:
+        prv_notice_if_queued(kPopupIdPayment, kType, subtype, payload);
+        return kConsumed;
+    case 3:
+    case 13:
+        prv_notice(kPopupIdConfirm, kType, subtype, payload);
+        prv_notice_if_queued(kPopupIdPayment, kType, subtype, payload);
+        return kConsumed;
+    case 4:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+        prv_notice_if_queued(kPopupIdPayment, kType, subtype, payload);
+        prv_notice_if_queued(kPopupIdBlocked, kType, subtype, payload);
+        prv_notice_if_queued(kPopupIdImplicitPayment, kType, subtype, payload);
+        prv_notice_if_queued(kPopupIdPinPad, kType, subtype, payload);
+        return kConsumed;
+    case 12: {
+        uint16_t command = 0;
+        if (payload) memcpy(&command, payload, sizeof command);
+        if (command == 16)
+            prv_notice(kPopupIdPinPad, kType, subtype, payload);
+        else if (command == 32)
+            prv_notice(kPopupIdPayment, kType, subtype, payload);
+        else
+            return kNotConsumed;
+        return kConsumed;
+    }
+    case 14:
+        if (Ovgui_Popups_IsVoiceAssistantOnModeHold() ||
+            OvSystemSettings_Get_Primitive((OvSystemSettingId)38) != 2)
+            Ovgui_Popupmgr_SendNotice(Ovgui_Popups_GetShortcut(9), kType, (uint16_t)subtype,
+                                      (uintptr_t)payload);
+        return kConsumed;
+    default:
+        return kNotConsumed;
+    }
+}
+
 } // namespace
 
 const PopupDescriptor *Ovgui_Popups_ResolveShowEvent(const sOvSwbRouterMsg *event) {
@@ -189,6 +242,34 @@ uint32_t Ovgui_Popups_FindRecordForPopup(const PopupDescriptor *descriptor,
     return kov_not_found;
 }
 
+void Ovgui_Popups_HandleChargerState(uint32_t state, bool force) {
+    bool connected = state == 1 || state == 2;
+    bool changed = false;
+    if (connected != Ovgui_Popupmgr_IsPowerGood()) {
+        Ovgui_Popupmgr_SetPowerGood(connected ? 1 : 0);
+        Ov_ServiceDisplay_Poke();
+        changed = true;
+    }
+    if ((state == 3) != Ovgui_Popupmgr_IsVoltageLow()) {
+        Ovgui_Popupmgr_SetVoltageLow(state == 3 ? 1 : 0);
+        Ov_ServiceDisplay_Poke();
+        changed = true;
+    }
+    // No charger popups during a developer session.
+    if (Ovpub_DeveloperBridge_IsInitialized()) return;
+    if (state != 0) {
+        if (!changed && !force) return;
+        PopupRequest request = {};
+        request.priority = 255;
+        request.data = changed ? 1 : 0;
+        Ovgui_Popups_RequestPopup(nullptr, state >= 3 ? kPopupIdChargerFault : kPopupIdBattery, 0,
+                                  255, (void *)request.data);
+        return;
+    }
+    // Unplugged: the simulated music service reports its paused notice silenced, so no
+    // "MusicDownloadPaused" comes up from here.
+}
+
 uint32_t Ovgui_Popups_RouteSystemMessage(int16_t type, int16_t subtype, const void *payload) {
     switch (type) {
     case 4:
@@ -236,11 +317,14 @@ uint32_t Ovgui_Popups_RouteSystemMessage(int16_t type, int16_t subtype, const vo
         prv_notice_if_queued(kPopupIdVoiceAssistant, type, subtype, payload);
         prv_notice_if_queued(kPopupIdExpired, type, subtype, payload);
         return kConsumed;
+    case 47:
+        return prv_route_wallet(subtype, payload);
     case 48:
         prv_notice(kPopupIdRtm, type, subtype, payload);
         return kConsumed;
     case 60:
-        prv_notice_if_queued(kPopupIdVoiceAssistant, type, subtype, payload);
+        // The assistant hears of every do-not-disturb change, shown or not.
+        prv_notice(kPopupIdVoiceAssistant, type, subtype, payload);
         prv_notice_if_queued(kPopupIdAodClock, type, subtype, payload);
         prv_notice_if_queued(kPopupIdNotifCenter, type, subtype, payload);
         return kNotConsumed;

@@ -24,3 +24,6 @@ void Ovgui_Popups_SendSwitchboardMessage(int16_t subtype, const sOvSwbRouterMsg 
 // none found.
 uint32_t Ovgui_Popups_FindRecordForPopup(const PopupDescriptor *descriptor,
                                          sOvSwbRouterMsg *out_message);
+// The charger state (0 unplugged, 1 connected, 2 charging, 3 voltage fault) into the popup
+// manager's state and the charger popups; `force` shows "Battery" again for an unchanged state.
+void Ovgui_Popups_HandleChargerState(uint32_t state, bool force);

@@ -501,6 +501,10 @@ OvLocationClient *Ov_ServiceLocation_GetClients() {
     return s_clients;
 }
 
+void Ov_ServiceLocation_AddGpsUser() {
+    prv_add_gps_user();
+}
+
 // A client's channel closed (also when its queue went away): the slot is free again, and the
 // last GPS user's departure switches the GPS off.
 uint32_t Ov_ServiceLocation_ClientClosed(void *user_data) {

@@ -147,6 +147,9 @@ void Ov_ServiceLocation_LockClients();
 void Ov_ServiceLocation_UnlockClients();
 OvLocationClient *Ov_ServiceLocation_GetClients();
 uint32_t Ov_ServiceLocation_ClientClosed(void *client);
+// Counts a client of a GPS mode that the geolocation port filled in itself and starts the GPS;
+// the caller holds the client lock.
+void Ov_ServiceLocation_AddGpsUser();
 
 // The body of a thread for the queue "ovlocQ" that only drops its messages; the system does not
 // start it.

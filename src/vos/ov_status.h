@@ -72,9 +72,12 @@ enum eOvMsgId : int16_t {
     kov_msg_gps = 83,
     kov_msg_websocket = 84,
     kov_msg_devbridge = 85,
+    // The runtime's notices to its own app (3 is a step of a chunked JPEG decode).
+    kov_msg_js_jpeg = 86,
     kov_msg_poll_memory_pressure = 87,
     kov_msg_js_clock_tick = 88,
     kov_msg_js_timer = 89,
+    kov_msg_js_geolocation_timeout = 90,
     kov_msg_switchboard_scheduler = 91, // timer purpose: the switchboard scheduler
     kov_msg_js_eval = 93,
     kov_msg_switchboard_endpoint = 94,

@@ -96,3 +96,7 @@ uint32_t Ov_BtAudio_GetPendingConnection() {
 }
 
 void Ov_BtAudio_GetPendingDevice(sOvBtAudioDevice *) {}
+
+eOvStatus Ov_BtAudio_ConnectDevice(const sOvBtAudioDevice *device) {
+    return Ov_BtAudio_SelectDevice(device);
+}

@@ -24,6 +24,8 @@ eOvStatus Ov_BtAudio_ListDevices(sOvBtAudioDevice *out, uint32_t *in_out_count);
 // Makes the listed headset of that address current and tells the music client ({4, 4,
 // value = time in ms, u8 1}); 3 when it is not listed.
 eOvStatus Ov_BtAudio_SelectDevice(const sOvBtAudioDevice *device);
+// The music popup's choice of a listed headset: as Ov_BtAudio_SelectDevice.
+eOvStatus Ov_BtAudio_ConnectDevice(const sOvBtAudioDevice *device);
 // 7 when 9 are listed; an address already listed is accepted as it is. 0.
 eOvStatus Ov_BtAudio_AddDevice(const sOvBtAudioDevice *device);
 // 14 when the address is not listed; the current headset is cleared when it was this one.

@@ -7,6 +7,7 @@
 
 #include "host/sim/ov_sim_clock.h"
 #include "host/sim/ov_sim_notify.h"
+#include "vos/ov_debug_log.h"
 
 namespace {
 
@@ -139,10 +140,12 @@ eOvStatus Ov_Music_GetTrackInfo(int32_t, void *) {
 }
 
 eOvStatus Ov_Music_Play() {
+    OV_LOGI("Music: play (no track selected)");
     return kov_fail;
 }
 
 eOvStatus Ov_Music_Pause() {
+    OV_LOGI("Music: pause");
     return kov_ok;
 }
 
@@ -157,18 +160,22 @@ eOvStatus Ov_Music_GetPlaybackState(uint32_t *out_state) {
 }
 
 eOvStatus Ov_Music_PreviousTrack() {
+    OV_LOGI("Music: previous track (no track selected)");
     return kov_fail;
 }
 
 eOvStatus Ov_Music_NextTrack() {
+    OV_LOGI("Music: next track (no track selected)");
     return kov_fail;
 }
 
 eOvStatus Ov_Music_VolumeUp() {
+    OV_LOGI("Music: volume up");
     return kov_ok;
 }
 
 eOvStatus Ov_Music_VolumeDown() {
+    OV_LOGI("Music: volume down");
     return kov_ok;
 }
 
@@ -202,6 +209,33 @@ eOvStatus Ov_Music_PopupHook() {
 eOvStatus Ov_Music_GetPhoneConnectionState(uint32_t *out_state) {
     if (!out_state) return kov_invalid_param;
     *out_state = 0;
+    return kov_ok;
+}
+
+uint32_t Ov_Music_GetLibraryFlags(uint8_t *in_out_flags) {
+    if (!in_out_flags) return 1;
+    return (*in_out_flags & kUpdateMarkBits) ? 0 : 1;
+}
+
+eOvStatus Ov_Music_GetShuffle(uint32_t *out) {
+    if (!out) return kov_invalid_param;
+    *out = s_play_pause;
+    return kov_ok;
+}
+
+uint32_t Ov_Music_GetOutputStatus() {
+    return 0;
+}
+
+eOvStatus Ov_Music_IsProviderSyncing(uint32_t, bool *out) {
+    if (!out) return kov_invalid_param;
+    *out = false;
+    return kov_ok;
+}
+
+eOvStatus Ov_Music_GetLocalLibraryInfo(uint32_t *out) {
+    if (!out) return kov_invalid_param;
+    *out = 120;
     return kov_ok;
 }
 

@@ -74,5 +74,15 @@ eOvStatus Ov_Music_PopupHook();
 // The phone's media link: writes 0 (not connected); 0.
 eOvStatus Ov_Music_GetPhoneConnectionState(uint32_t *out_state);
 
+// The popup's queries of the library and the providers. Library flags: 0 when a preset flag
+// among bits 0 to 4 is kept (the watch's library is there), else 1. Shuffle: the popup's
+// play/pause flag. Output status 0 and no provider synchronising; the local library reports
+// 120.
+uint32_t Ov_Music_GetLibraryFlags(uint8_t *in_out_flags);
+eOvStatus Ov_Music_GetShuffle(uint32_t *out);
+uint32_t Ov_Music_GetOutputStatus();
+eOvStatus Ov_Music_IsProviderSyncing(uint32_t provider, bool *out);
+eOvStatus Ov_Music_GetLocalLibraryInfo(uint32_t *out);
+
 // Back to the start-up state (the library, once built, stays).
 void Ov_Music_Reset();

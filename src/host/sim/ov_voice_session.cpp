@@ -4,3 +4,5 @@
 eOvStatus Ov_VoiceSession_SetActive(uint8_t) {
     return kov_ok;
 }
+
+void Ov_Voice_ReportEvent(uint32_t) {}

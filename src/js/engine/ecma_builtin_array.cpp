@@ -54,7 +54,9 @@ const char kCallbackNotCallable[] = "Callback function is not callable.";
 // Moves element from to index to (put when present, else delete): the step of shift, unshift
 // and splice.
 ecma_value_t prv_move(ecma_object_t *o, double from, double to) {
-    if (!ecma_builtin_helper_has_index(o, from)) return ecma_builtin_helper_delete_index(o, to);
+    ecma_value_t has = ecma_builtin_helper_has_index(o, from);
+    if (ecma_is_value_error(has)) return has;
+    if (ecma_is_value_false(has)) return ecma_builtin_helper_delete_index(o, to);
     ecma_value_t v = ecma_builtin_helper_get_index(o, from);
     if (ecma_is_value_error(v)) return v;
     ecma_value_t r = ecma_builtin_helper_put_index(o, to, v);
@@ -181,7 +183,8 @@ ecma_value_t prv_concat(ecma_object_t *o, const ecma_value_t *args, uint32_t cou
             uint32_t len = 0;
             status = ecma_builtin_helper_get_length(e, &len);
             for (uint32_t k = 0; k < len && !ecma_is_value_error(status); k++) {
-                if (!ecma_builtin_helper_has_index(e, k)) continue;
+                status = ecma_builtin_helper_has_index(e, k);
+                if (!ecma_is_value_true(status)) continue;
                 ecma_value_t v = ecma_builtin_helper_get_index(e, k);
                 if (ecma_is_value_error(v)) {
                     status = v;
@@ -231,8 +234,12 @@ ecma_value_t prv_reverse(ecma_object_t *o, uint32_t len, ecma_value_t this_arg) 
     uint32_t middle = len / 2;
     for (uint32_t lower = 0; lower < middle; lower++) {
         uint32_t upper = len - 1 - lower;
-        bool has_lower = ecma_builtin_helper_has_index(o, lower);
-        bool has_upper = ecma_builtin_helper_has_index(o, upper);
+        ecma_value_t lower_status = ecma_builtin_helper_has_index(o, lower);
+        if (ecma_is_value_error(lower_status)) return lower_status;
+        ecma_value_t upper_status = ecma_builtin_helper_has_index(o, upper);
+        if (ecma_is_value_error(upper_status)) return upper_status;
+        bool has_lower = ecma_is_value_true(lower_status);
+        bool has_upper = ecma_is_value_true(upper_status);
         ecma_value_t lv = ECMA_VALUE_UNDEFINED, uv = ECMA_VALUE_UNDEFINED;
         if (has_lower) {
             lv = ecma_builtin_helper_get_index(o, lower);
@@ -287,7 +294,12 @@ ecma_value_t prv_copy_range(ecma_object_t *o, uint32_t from, uint32_t to) {
     if (ecma_is_value_error(a_value)) return a_value;
     ecma_object_t *a = ecma_get_object_from_value(a_value);
     for (uint32_t k = from; k < to; k++) {
-        if (!ecma_builtin_helper_has_index(o, k)) continue;
+        ecma_value_t has = ecma_builtin_helper_has_index(o, k);
+        if (ecma_is_value_error(has)) {
+            ecma_deref_object(a);
+            return has;
+        }
+        if (ecma_is_value_false(has)) continue;
         ecma_value_t v = ecma_builtin_helper_get_index(o, k);
         ecma_value_t r = v;
         if (!ecma_is_value_error(v)) {
@@ -379,7 +391,9 @@ ecma_value_t prv_index_of(ecma_object_t *o, uint32_t len, const ecma_value_t *ar
     TRY(prv_number_arg(args, count, 1, &from));
     ecma_value_t search = builtin_arg(args, count, 0);
     for (uint32_t k = ecma_builtin_helper_relative_index(from, len); k < len; k++) {
-        if (!ecma_builtin_helper_has_index(o, k)) continue;
+        ecma_value_t has = ecma_builtin_helper_has_index(o, k);
+        if (ecma_is_value_error(has)) return has;
+        if (ecma_is_value_false(has)) continue;
         ecma_value_t v = ecma_builtin_helper_get_index(o, k);
         if (ecma_is_value_error(v)) return v;
         bool equal = ecma_op_strict_equality_compare(search, v);
@@ -412,7 +426,9 @@ ecma_value_t prv_last_index_of(ecma_object_t *o, uint32_t len, const ecma_value_
     }
     ecma_value_t search = builtin_arg(args, count, 0);
     for (; k >= 0; k--) {
-        if (!ecma_builtin_helper_has_index(o, k)) continue;
+        ecma_value_t has = ecma_builtin_helper_has_index(o, k);
+        if (ecma_is_value_error(has)) return has;
+        if (ecma_is_value_false(has)) continue;
         ecma_value_t v = ecma_builtin_helper_get_index(o, k);
         if (ecma_is_value_error(v)) return v;
         bool equal = ecma_op_strict_equality_compare(search, v);
@@ -438,7 +454,12 @@ ecma_value_t prv_iterate(uint16_t id, ecma_object_t *o, uint32_t len, const ecma
     ecma_value_t result = ECMA_VALUE_EMPTY;
     uint32_t to = 0;
     for (uint32_t k = 0; k < len; k++) {
-        if (!ecma_builtin_helper_has_index(o, k)) continue;
+        ecma_value_t has = ecma_builtin_helper_has_index(o, k);
+        if (ecma_is_value_error(has)) {
+            result = has;
+            break;
+        }
+        if (ecma_is_value_false(has)) continue;
         ecma_value_t v = ecma_builtin_helper_get_index(o, k);
         if (ecma_is_value_error(v)) {
             result = v;
@@ -502,14 +523,24 @@ ecma_value_t prv_reduce(bool right, ecma_object_t *o, uint32_t len, const ecma_v
     if (count >= 2) {
         acc = ecma_copy_value(args[1]);
     } else {
-        while (in_range(k) && !ecma_builtin_helper_has_index(o, k)) k += step;
+        while (in_range(k)) {
+            ecma_value_t has = ecma_builtin_helper_has_index(o, k);
+            if (ecma_is_value_error(has)) return has;
+            if (ecma_is_value_true(has)) break;
+            k += step;
+        }
         if (!in_range(k)) return ecma_raise_type_error("Missing array element.");
         acc = ecma_builtin_helper_get_index(o, k);
         if (ecma_is_value_error(acc)) return acc;
         k += step;
     }
     for (; in_range(k); k += step) {
-        if (!ecma_builtin_helper_has_index(o, k)) continue;
+        ecma_value_t has = ecma_builtin_helper_has_index(o, k);
+        if (ecma_is_value_error(has)) {
+            ecma_free_value(acc);
+            return has;
+        }
+        if (ecma_is_value_false(has)) continue;
         ecma_value_t v = ecma_builtin_helper_get_index(o, k);
         if (ecma_is_value_error(v)) {
             ecma_free_value(acc);
@@ -526,14 +557,18 @@ ecma_value_t prv_reduce(bool right, ecma_object_t *o, uint32_t len, const ecma_v
     return acc;
 }
 
-// SortCompare: *out receives the comparison number; the empty value or the error marker.
-ecma_value_t prv_sort_compare(ecma_value_t comparefn, ecma_value_t x, ecma_value_t y, double *out) {
+// SortCompare: the comparison number of two values, or the error marker.
+ecma_value_t prv_sort_compare(ecma_value_t x, ecma_value_t y, ecma_value_t comparefn) {
     bool xu = ecma_is_value_undefined(x), yu = ecma_is_value_undefined(y);
-    if (xu || yu) {
-        *out = xu && yu ? 0 : xu ? 1 : -1;
-        return ECMA_VALUE_EMPTY;
-    }
+    if (xu || yu) return ecma_make_integer_value(xu && yu ? 0 : xu ? 1 : -1);
     if (ecma_is_value_undefined(comparefn)) {
+        if (ecma_is_value_string(x) && ecma_is_value_string(y)) {
+            // Two strings need no conversion; equal ones are found without comparing text
+            // most of the time (the same record, or different hashes).
+            ecma_string_t *a = ecma_get_string_from_value(x), *b = ecma_get_string_from_value(y);
+            if (ecma_compare_ecma_strings(a, b)) return ecma_make_integer_value(0);
+            return ecma_make_integer_value(ecma_compare_ecma_strings_relational(a, b) ? -1 : 1);
+        }
         ecma_value_t xs = ecma_op_to_string(x);
         if (ecma_is_value_error(xs)) return xs;
         ecma_value_t ys = ecma_op_to_string(y);
@@ -542,47 +577,21 @@ ecma_value_t prv_sort_compare(ecma_value_t comparefn, ecma_value_t x, ecma_value
             return ys;
         }
         ecma_string_t *a = ecma_get_string_from_value(xs), *b = ecma_get_string_from_value(ys);
-        *out = ecma_compare_ecma_strings_relational(a, b) ? -1
-               : ecma_compare_ecma_strings(a, b)          ? 0
-                                                          : 1;
+        int32_t order = ecma_compare_ecma_strings_relational(a, b) ? -1
+                        : ecma_compare_ecma_strings(a, b)          ? 0
+                                                                   : 1;
         ecma_free_value(xs);
         ecma_free_value(ys);
-        return ECMA_VALUE_EMPTY;
+        return ecma_make_integer_value(order);
     }
     ecma_value_t call_args[2] = {x, y};
     ecma_value_t r = ecma_builtin_helper_call(comparefn, ECMA_VALUE_UNDEFINED, call_args, 2);
-    if (ecma_is_value_error(r)) return r;
-    ecma_value_t status = ecma_get_number(r, out);
+    if (ecma_is_value_error(r) || ecma_is_value_number(r)) return r;
+    double order;
+    ecma_value_t status = ecma_get_number(r, &order);
     ecma_free_value(r);
-    return status;
-}
-
-ecma_value_t prv_sift_down(ecma_value_t comparefn, ecma_value_t *buf, uint32_t i, uint32_t last) {
-    ecma_value_t v = buf[i];
-    uint64_t child = 2 * (uint64_t)i + 1;
-    while (child <= last) {
-        double c;
-        if (child < last) {
-            TRY(prv_sort_compare(comparefn, buf[child], buf[child + 1], &c));
-            if (c < 0) child++;
-        }
-        TRY(prv_sort_compare(comparefn, buf[child], v, &c));
-        if (c <= 0) break;
-        buf[(child - 1) / 2] = buf[child];
-        child = 2 * child + 1;
-    }
-    buf[(child - 1) / 2] = v;
-    return ECMA_VALUE_EMPTY;
-}
-
-ecma_value_t prv_heap_sort(ecma_value_t comparefn, ecma_value_t *buf, uint32_t n) {
-    uint32_t right = n - 1;
-    for (uint32_t i = right / 2 + 1; i-- > 0;) TRY(prv_sift_down(comparefn, buf, i, right));
-    for (uint32_t end = right; end >= 1; end--) {
-        std::swap(buf[0], buf[end]);
-        if (end > 1) TRY(prv_sift_down(comparefn, buf, 0, end - 1));
-    }
-    return ECMA_VALUE_EMPTY;
+    if (ecma_is_value_error(status)) return status;
+    return ecma_make_number_value(order);
 }
 
 ecma_value_t prv_sort(ecma_value_t this_arg, const ecma_value_t *args, uint32_t count) {
@@ -622,7 +631,9 @@ ecma_value_t prv_sort(ecma_value_t this_arg, const ecma_value_t *args, uint32_t 
         }
         buf[read] = v;
     }
-    if (!ecma_is_value_error(status) && n >= 2) status = prv_heap_sort(comparefn, buf, n);
+    if (!ecma_is_value_error(status) && n >= 2)
+        status =
+            ecma_builtin_helper_array_heap_sort_helper(buf, n - 1, comparefn, prv_sort_compare);
     for (uint32_t j = 0; j < n && !ecma_is_value_error(status); j++)
         status = ecma_builtin_helper_put_index(o, j, buf[j]);
     // Holes move to the end: the own indices at n and above that were collected go away.

@@ -1,4 +1,4 @@
-// Shared steps of the generic built-ins: lengths, element access by index and relative indices.
+// Shared steps of the generic built-ins: lengths, element access, string building, heap sort.
 #include "js/engine/ecma_builtin_helpers.h"
 
 #include "js/engine/ecma_error.h"
@@ -12,6 +12,7 @@
 #include "js/engine/ecma_string.h"
 #include "js/engine/lit_magic.h"
 #include "js/engine/qmem_heap.h"
+#include "js/engine/vm.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -45,17 +46,19 @@ ecma_value_t ecma_builtin_helper_get_length(ecma_object_t *obj, uint32_t *len_p)
 }
 
 ecma_value_t ecma_builtin_helper_get_index(ecma_object_t *obj, double index) {
+    if (!vm_spend_exec_budget()) return ECMA_VALUE_ERROR;
     ecma_string_t *name = prv_index_name(index);
     ecma_value_t value = ecma_op_object_get(obj, name);
     ecma_deref_ecma_string(name);
     return value;
 }
 
-bool ecma_builtin_helper_has_index(ecma_object_t *obj, double index) {
+ecma_value_t ecma_builtin_helper_has_index(ecma_object_t *obj, double index) {
+    if (!vm_spend_exec_budget()) return ECMA_VALUE_ERROR;
     ecma_string_t *name = prv_index_name(index);
     bool has = ecma_op_object_has_property(obj, name);
     ecma_deref_ecma_string(name);
-    return has;
+    return ecma_make_boolean_value(has);
 }
 
 ecma_value_t ecma_builtin_helper_put_index(ecma_object_t *obj, double index, ecma_value_t value) {
@@ -114,6 +117,20 @@ ecma_value_t ecma_builtin_helper_call(ecma_value_t func, ecma_value_t this_arg,
     return ecma_op_function_call(ecma_get_object_from_value(func), this_arg, args, count);
 }
 
+ecma_value_t
+ecma_builtin_helper_array_heap_sort_helper(ecma_value_t *values, uint32_t last,
+                                           ecma_value_t compare_func,
+                                           ecma_builtin_helper_sort_compare_t compare) {
+    return ecma_builtin_helper_heap_sort(
+        values, last, [&](ecma_value_t a, ecma_value_t b, double *order_p) -> ecma_value_t {
+            ecma_value_t order = compare(a, b, compare_func);
+            if (ecma_is_value_error(order)) return order;
+            *order_p = ecma_get_number_from_value(order);
+            ecma_free_value(order);
+            return ECMA_VALUE_EMPTY;
+        });
+}
+
 ecma_value_t ecma_builtin_helper_string_value(const char *text, size_t size) {
     return ecma_make_string_value(ecma_new_ecma_string_from_utf8_converted_to_cesu8(
         (const lit_utf8_byte_t *)text, (lit_utf8_size_t)size));
@@ -131,19 +148,22 @@ void ecma_string_builder_init(ecma_string_builder_t *b) {
     b->overflow = false;
 }
 
-void ecma_string_builder_append_bytes(ecma_string_builder_t *b, const lit_utf8_byte_t *bytes,
-                                      uint32_t size) {
+void ecma_string_builder_append_bytes_slow(ecma_string_builder_t *b, const lit_utf8_byte_t *bytes,
+                                           uint32_t size) {
     if (b->overflow || size == 0) return;
     uint64_t need = (uint64_t)b->size + size;
     // A string longer than the whole heap could never be stored; stop before the host copy
-    // grows without bound.
-    if (need > QUOLL_CONTEXT(heap_size)) {
+    // grows without bound. The buffer never grows past that bound either, so the inline appends
+    // cannot pass it.
+    uint32_t bound = QUOLL_CONTEXT(heap_size);
+    if (need > bound) {
         b->overflow = true;
         return;
     }
     if (need > b->capacity) {
         uint64_t cap = b->capacity < 64 ? 64 : (uint64_t)b->capacity * 2;
         while (cap < need) cap *= 2;
+        if (cap > bound) cap = bound;
         lit_utf8_byte_t *grown = (lit_utf8_byte_t *)realloc(b->buf, (size_t)cap);
         if (grown == nullptr) {
             b->overflow = true;

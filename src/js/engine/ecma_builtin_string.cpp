@@ -61,6 +61,11 @@ units_t prv_units(const ecma_string_t *s) {
     const lit_utf8_byte_t *chars = ecma_string_get_chars_buf(s, &size, tmp);
     const lit_utf8_byte_t *end = chars + size;
     units_t units;
+    if (ecma_string_get_length(s) == size) {
+        // ASCII text: every byte is a code unit.
+        units.assign(chars, end);
+        return units;
+    }
     units.reserve(size);
     while (chars < end) units.push_back(lit_utf8_read_next(&chars));
     return units;
@@ -156,9 +161,26 @@ ecma_value_t prv_index_of(bool last, ecma_string_t *s, const ecma_value_t *args,
 }
 
 ecma_value_t prv_case(bool upper, ecma_string_t *s) {
-    units_t su = prv_units(s);
     ecma_string_builder_t b;
     ecma_string_builder_init(&b);
+    prv_bytes_t bytes(s);
+    if (ecma_string_get_length(s) == bytes.size) {
+        // ASCII text maps byte to byte, a chunk at a time.
+        lit_utf8_byte_t chunk[256];
+        for (lit_utf8_size_t done = 0; done < bytes.size;) {
+            lit_utf8_size_t n = bytes.size - done < sizeof chunk ? bytes.size - done : sizeof chunk;
+            for (lit_utf8_size_t i = 0; i < n; i++) {
+                lit_utf8_byte_t c = bytes.chars[done + i];
+                if (upper && c >= 'a' && c <= 'z') c = (lit_utf8_byte_t)(c - 'a' + 'A');
+                if (!upper && c >= 'A' && c <= 'Z') c = (lit_utf8_byte_t)(c - 'A' + 'a');
+                chunk[i] = c;
+            }
+            ecma_string_builder_append_bytes(&b, chunk, n);
+            done += n;
+        }
+        return ecma_string_builder_finish(&b);
+    }
+    units_t su = prv_units(s);
     for (ecma_char_t c : su) {
         ecma_char_t out[LIT_MAXIMUM_OTHER_CASE_LENGTH];
         uint32_t n = 1;
@@ -432,9 +454,32 @@ ecma_value_t prv_replace(ecma_value_t sv, const ecma_value_t *args, uint32_t cou
     ecma_string_builder_init(&b);
     ecma_value_t status = ECMA_VALUE_EMPTY;
     uint32_t last = 0;
+    // A replacement without '$' needs no captures: the matches are taken as bare ranges.
+    bool plain =
+        is_regexp && !callable && std::find(rep.begin(), rep.end(), (ecma_char_t)'$') == rep.end();
     for (;;) {
         ecma_value_t m;
         uint32_t start, end;
+        if (plain) {
+            m = ecma_regexp_exec_positions(search, sv, &start, &end);
+            if (ecma_is_value_error(m)) {
+                status = m;
+                break;
+            }
+            if (ecma_is_value_null(m)) break;
+            ecma_string_t *part = ecma_string_substr(s, last, start);
+            ecma_string_builder_append_string(&b, part);
+            ecma_deref_ecma_string(part);
+            prv_expand(&b, rep, s, start, end, nullptr, 0);
+            last = end;
+            if (!global) break;
+            if (end == start) {
+                if (end >= len) break;
+                status = prv_put_last_index(ecma_get_object_from_value(search), end + 1);
+                if (ecma_is_value_error(status)) break;
+            }
+            continue;
+        }
         if (is_regexp) {
             m = ecma_regexp_exec_helper(search, sv, false);
             if (ecma_is_value_error(m)) {

@@ -6,34 +6,6 @@
 #include "js/engine/parser.h"
 #include "js/engine/qmem_heap.h"
 
-void ecma_compiled_code_get_arguments(const ecma_compiled_code_t *code_p, cbc_arguments_t *args_p) {
-    if (code_p->status_flags & CBC_CODE_FLAGS_UINT16_ARGUMENTS) {
-        const cbc_uint16_arguments_t *a = (const cbc_uint16_arguments_t *)code_p;
-        *args_p = {a->stack_limit, a->argument_end,      a->register_end,
-                   a->ident_end,   a->const_literal_end, a->literal_end};
-    } else {
-        const cbc_uint8_arguments_t *a = (const cbc_uint8_arguments_t *)code_p;
-        *args_p = {a->stack_limit, a->argument_end,      a->register_end,
-                   a->ident_end,   a->const_literal_end, a->literal_end};
-    }
-}
-
-size_t ecma_compiled_code_header_size(const ecma_compiled_code_t *code_p) {
-    return (code_p->status_flags & CBC_CODE_FLAGS_UINT16_ARGUMENTS) ? sizeof(cbc_uint16_arguments_t)
-                                                                    : sizeof(cbc_uint8_arguments_t);
-}
-
-ecma_value_t *ecma_compiled_code_literal_table(const ecma_compiled_code_t *code_p) {
-    return (ecma_value_t *)((uint8_t *)code_p + ecma_compiled_code_header_size(code_p));
-}
-
-const uint8_t *ecma_compiled_code_byte_code(const ecma_compiled_code_t *code_p) {
-    cbc_arguments_t args;
-    ecma_compiled_code_get_arguments(code_p, &args);
-    return (const uint8_t *)(ecma_compiled_code_literal_table(code_p) +
-                             (args.literal_end - args.register_end));
-}
-
 uint16_t ecma_compiled_code_read_literal_index(const ecma_compiled_code_t *code_p,
                                                const uint8_t **cursor_p) {
     const uint8_t *p = *cursor_p;

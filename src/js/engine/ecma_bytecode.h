@@ -88,12 +88,34 @@ struct cbc_arguments_t {
     uint16_t literal_end;
 };
 
-void ecma_compiled_code_get_arguments(const ecma_compiled_code_t *code_p, cbc_arguments_t *args_p);
-size_t ecma_compiled_code_header_size(const ecma_compiled_code_t *code_p);
+// The header readers run on every call of a function: they are inline.
+inline void ecma_compiled_code_get_arguments(const ecma_compiled_code_t *code_p,
+                                             cbc_arguments_t *args_p) {
+    if (code_p->status_flags & CBC_CODE_FLAGS_UINT16_ARGUMENTS) {
+        const cbc_uint16_arguments_t *a = (const cbc_uint16_arguments_t *)code_p;
+        *args_p = {a->stack_limit, a->argument_end,      a->register_end,
+                   a->ident_end,   a->const_literal_end, a->literal_end};
+    } else {
+        const cbc_uint8_arguments_t *a = (const cbc_uint8_arguments_t *)code_p;
+        *args_p = {a->stack_limit, a->argument_end,      a->register_end,
+                   a->ident_end,   a->const_literal_end, a->literal_end};
+    }
+}
+inline size_t ecma_compiled_code_header_size(const ecma_compiled_code_t *code_p) {
+    return (code_p->status_flags & CBC_CODE_FLAGS_UINT16_ARGUMENTS) ? sizeof(cbc_uint16_arguments_t)
+                                                                    : sizeof(cbc_uint8_arguments_t);
+}
 // The literal table: one value word per index from register end up to literal end.
-ecma_value_t *ecma_compiled_code_literal_table(const ecma_compiled_code_t *code_p);
+inline ecma_value_t *ecma_compiled_code_literal_table(const ecma_compiled_code_t *code_p) {
+    return (ecma_value_t *)((uint8_t *)code_p + ecma_compiled_code_header_size(code_p));
+}
 // The first byte code instruction (the declaration prologue, if any).
-const uint8_t *ecma_compiled_code_byte_code(const ecma_compiled_code_t *code_p);
+inline const uint8_t *ecma_compiled_code_byte_code(const ecma_compiled_code_t *code_p) {
+    cbc_arguments_t args;
+    ecma_compiled_code_get_arguments(code_p, &args);
+    return (const uint8_t *)(ecma_compiled_code_literal_table(code_p) +
+                             (args.literal_end - args.register_end));
+}
 // Reads one literal-index operand with the record's encoding and advances the cursor.
 uint16_t ecma_compiled_code_read_literal_index(const ecma_compiled_code_t *code_p,
                                                const uint8_t **cursor_p);

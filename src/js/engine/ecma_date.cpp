@@ -24,8 +24,33 @@ constexpr const char *kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr int kMonthStarts[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
 
-// a modulo b with the sign of b (b > 0): never negative.
+// Below this magnitude a whole double is exactly an int64 (every time value and year is).
+constexpr double kExactInt = 9007199254740992.0;
+
+// Floor division of whole numbers (b > 0).
+inline int64_t prv_floor_div(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// Negative zero stays on the double paths, which keep its sign.
+inline bool prv_is_small_integer(double v) {
+    return std::fabs(v) < kExactInt && (double)(int64_t)v == v && (v != 0 || !std::signbit(v));
+}
+
+// floor(t / unit) for a whole unit of milliseconds.
+inline double prv_floor_quotient(double t, double unit) {
+    if (prv_is_small_integer(t)) return (double)prv_floor_div((int64_t)t, (int64_t)unit);
+    return std::floor(t / unit);
+}
+
+// a modulo b with the sign of b (b > 0): never negative. Whole operands, the common case, need
+// no fmod.
 double prv_modulo(double a, double b) {
+    if (prv_is_small_integer(a) && prv_is_small_integer(b)) {
+        int64_t r = (int64_t)a % (int64_t)b;
+        return (double)(r < 0 ? r + (int64_t)b : r);
+    }
     double r = std::fmod(a, b);
     return r < 0 ? r + b : r;
 }
@@ -41,6 +66,10 @@ bool prv_finite(double v) {
 }
 
 bool prv_leap(double year) {
+    if (prv_is_small_integer(year)) {
+        int64_t y = (int64_t)year;
+        return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    }
     return std::fmod(year, 4) == 0 && (std::fmod(year, 100) != 0 || std::fmod(year, 400) == 0);
 }
 
@@ -72,17 +101,26 @@ bool prv_put_number(char *buffer, size_t size, size_t *pos, double value, int wi
     char digits[24];
     long long v = static_cast<long long>(value);
     bool negative = v < 0;
-    if (negative) v = -v;
-    if (width == 4) v %= 10000; // only the last four digits of a larger year
-    // A year before year 0 keeps its sign.
-    int n = snprintf(digits, sizeof digits, "%s%0*lld", negative ? "-" : "", width, v);
-    return n > 0 && prv_put(buffer, size, pos, digits, static_cast<size_t>(n));
+    unsigned long long u = negative ? 0ull - (unsigned long long)v : (unsigned long long)v;
+    if (width == 4) u %= 10000; // only the last four digits of a larger year
+    // The digits, zero-padded to the width; a year before year 0 keeps its sign.
+    char reversed[24];
+    int count = 0;
+    do {
+        reversed[count++] = (char)('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    while (count < width) reversed[count++] = '0';
+    int n = 0;
+    if (negative) digits[n++] = '-';
+    while (count > 0) digits[n++] = reversed[--count];
+    return prv_put(buffer, size, pos, digits, static_cast<size_t>(n));
 }
 
 } // namespace
 
 double ecma_date_day(double t) {
-    return std::floor(t / kEcmaMsPerDay);
+    return prv_floor_quotient(t, kEcmaMsPerDay);
 }
 
 double ecma_date_time_within_day(double t) {
@@ -90,6 +128,11 @@ double ecma_date_time_within_day(double t) {
 }
 
 double ecma_date_day_from_year(double y) {
+    if (prv_is_small_integer(y) && std::fabs(y) < 1e12) {
+        int64_t n = (int64_t)y;
+        return (double)(365 * (n - 1970) + prv_floor_div(n - 1969, 4) -
+                        prv_floor_div(n - 1901, 100) + prv_floor_div(n - 1601, 400));
+    }
     return 365 * (y - 1970) + std::floor((y - 1969) / 4) - std::floor((y - 1901) / 100) +
            std::floor((y - 1601) / 400);
 }
@@ -98,8 +141,10 @@ double ecma_date_time_from_year(double y) {
     return kEcmaMsPerDay * ecma_date_day_from_year(y);
 }
 
-double ecma_date_year_from_time(double t) {
-    if (std::isnan(t) || std::fabs(t) > kYearlessTime) return NAN;
+namespace {
+
+// The year of a time value within the range that has one.
+double prv_year_from_time(double t) {
     // The year of an average Gregorian length is at most one off; step to the year whose start
     // is the last one at or before t (the same year the bisection over the whole range finds).
     double year = std::floor(t / (kEcmaMsPerDay * 365.2425)) + 1970;
@@ -107,6 +152,20 @@ double ecma_date_year_from_time(double t) {
     if (year < kLowestYear) year = kLowestYear;
     while (ecma_date_time_from_year(year) > t) year -= 1;
     while (ecma_date_time_from_year(year + 1) <= t) year += 1;
+    return year;
+}
+
+} // namespace
+
+double ecma_date_year_from_time(double t) {
+    if (std::isnan(t) || std::fabs(t) > kYearlessTime) return NAN;
+    // The fields of one date ask for the year of the same time value again and again: the last
+    // answer is kept (per thread: the function is pure, contexts need not share it).
+    thread_local double last_time = NAN, last_year = NAN;
+    if (t == last_time) return last_year;
+    double year = prv_year_from_time(t);
+    last_time = t;
+    last_year = year;
     return year;
 }
 
@@ -134,15 +193,15 @@ double ecma_date_week_day(double t) {
 }
 
 double ecma_date_hour_from_time(double t) {
-    return prv_modulo(std::floor(t / kEcmaMsPerHour), 24);
+    return prv_modulo(prv_floor_quotient(t, kEcmaMsPerHour), 24);
 }
 
 double ecma_date_min_from_time(double t) {
-    return prv_modulo(std::floor(t / kEcmaMsPerMinute), 60);
+    return prv_modulo(prv_floor_quotient(t, kEcmaMsPerMinute), 60);
 }
 
 double ecma_date_sec_from_time(double t) {
-    return prv_modulo(std::floor(t / kEcmaMsPerSecond), 60);
+    return prv_modulo(prv_floor_quotient(t, kEcmaMsPerSecond), 60);
 }
 
 double ecma_date_ms_from_time(double t) {

@@ -33,10 +33,31 @@ inline bool prv_is_marked_or_referenced(const ecma_object_t *obj) {
     return obj->type_flags_refs >= ECMA_OBJECT_REF_ONE;
 }
 
+// Objects marked but not yet scanned wait here, so that marking costs one visit per object
+// instead of one pass over the unmarked objects per level of depth. It is bounded and lives
+// on the native stack of the collection; objects that do not fit are found again by passes
+// over the unmarked list, as marking is idempotent.
+constexpr uint32_t ECMA_GC_MARK_STACK_SIZE = 256;
+
+struct ecma_gc_mark_stack_t {
+    ecma_object_t *items[ECMA_GC_MARK_STACK_SIZE];
+    uint32_t count;
+    bool overflow;
+};
+
+// The mark stack of the running collection (map values are visited through a plain callback).
+thread_local ecma_gc_mark_stack_t *tl_mark_stack_p = nullptr;
+
 // Marks a reachable object as visited unless it already carries a reference or a mark.
 inline void prv_set_visited(ecma_object_t *obj) {
-    if (obj != nullptr && obj->type_flags_refs < ECMA_OBJECT_REF_ONE)
+    if (obj != nullptr && obj->type_flags_refs < ECMA_OBJECT_REF_ONE) {
         obj->type_flags_refs |= ECMA_OBJECT_REF_ONE;
+        ecma_gc_mark_stack_t *stack = tl_mark_stack_p;
+        if (stack->count < ECMA_GC_MARK_STACK_SIZE)
+            stack->items[stack->count++] = obj;
+        else
+            stack->overflow = true;
+    }
 }
 
 void prv_mark_value(ecma_value_t value) {
@@ -116,6 +137,11 @@ void prv_mark_object(ecma_object_t *obj) {
         break;
     }
     prv_mark_properties(obj);
+}
+
+// Scans the objects waiting on the mark stack, and those their scans push, until none is left.
+void prv_drain_mark_stack(ecma_gc_mark_stack_t *stack) {
+    while (stack->count > 0) prv_mark_object(stack->items[--stack->count]);
 }
 
 void prv_free_properties(ecma_object_t *obj) {
@@ -227,15 +253,6 @@ void ecma_init_gc_info(ecma_object_t *obj) {
     ctx->ecma_gc_objects_p = obj;
 }
 
-void ecma_ref_object(ecma_object_t *obj) {
-    if (obj->type_flags_refs >= ECMA_OBJECT_MAX_REF) quoll_fatal(ERR_REF_COUNT_LIMIT);
-    obj->type_flags_refs = (uint16_t)(obj->type_flags_refs + ECMA_OBJECT_REF_ONE);
-}
-
-void ecma_deref_object(ecma_object_t *obj) {
-    obj->type_flags_refs = (uint16_t)(obj->type_flags_refs - ECMA_OBJECT_REF_ONE);
-}
-
 uint32_t ecma_object_get_ref_count(const ecma_object_t *obj) {
     return obj->type_flags_refs / ECMA_OBJECT_REF_ONE;
 }
@@ -263,13 +280,23 @@ void ecma_gc_run(qmem_free_unused_memory_severity_t severity) {
         obj = next;
     }
     ecma_object_t *roots = black;
-    for (ecma_object_t *obj = roots; obj != nullptr; obj = prv_next(obj)) prv_mark_object(obj);
+    ecma_gc_mark_stack_t stack;
+    stack.count = 0;
+    stack.overflow = false;
+    tl_mark_stack_p = &stack;
+    for (ecma_object_t *obj = roots; obj != nullptr; obj = prv_next(obj)) {
+        prv_mark_object(obj);
+        prv_drain_mark_stack(&stack);
+    }
 
-    // Passes over the white list until one moves nothing: each level of depth costs one pass,
-    // and the native stack stays flat however deep the graph is.
+    // Marked objects leave the white list for the black one. Only when the mark stack ran over
+    // can a marked object still hold unmarked ones: such passes scan what they move and repeat
+    // until one moves nothing; the native stack stays flat however deep the graph is.
+    bool rescan = stack.overflow;
     bool moved;
     do {
         moved = false;
+        stack.overflow = false;
         ecma_object_t *prev = nullptr;
         for (ecma_object_t *obj = white_head; obj != nullptr;) {
             ecma_object_t *next = prv_next(obj);
@@ -280,14 +307,19 @@ void ecma_gc_run(qmem_free_unused_memory_severity_t severity) {
                     prev->gc_next_cp = qmem_compress_pointer(next);
                 obj->gc_next_cp = qmem_compress_pointer(black);
                 black = obj;
-                prv_mark_object(obj);
-                moved = true;
+                if (rescan) {
+                    prv_mark_object(obj);
+                    prv_drain_mark_stack(&stack);
+                    moved = true;
+                }
             } else {
                 prev = obj;
             }
             obj = next;
         }
+        rescan = stack.overflow;
     } while (moved);
+    tl_mark_stack_p = nullptr;
 
     // The sweep frees in list order, which is no address order: the blocks go back together.
     qmem_heap_defer_frees_begin();

@@ -260,13 +260,6 @@ ecma_property_t *prv_find_named_property(quoll_context_t *ctx, ecma_object_t *ob
     return found;
 }
 
-// The cache slot of an object and a name.
-inline ecma_lookup_cache_entry_t *
-prv_lookup_cache_slot(quoll_context_t *ctx, const ecma_object_t *obj, const ecma_string_t *name_p) {
-    uintptr_t key = ((uintptr_t)obj * 0x9e3779b1u) ^ (uintptr_t)name_p;
-    return &ctx->ecma_lookup_cache[((key >> 4) ^ (key >> 11)) & (ECMA_LOOKUP_CACHE_SIZE - 1)];
-}
-
 // Remembers a lookup when the property stores the very name asked for: the property then holds
 // that string, so no other string can take its address while the entry is valid.
 void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *entry,
@@ -289,14 +282,12 @@ void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *ent
 
 } // namespace
 
-ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *name_p) {
-    ecma_property_header_t *list = ecma_get_property_list(obj);
-    if (list == nullptr) return nullptr;
-    quoll_context_t *ctx = quoll_port_get_current_context();
-    ecma_lookup_cache_entry_t *entry = prv_lookup_cache_slot(ctx, obj, name_p);
-    if (entry->obj_p == obj && entry->name_p == name_p &&
-        entry->epoch == ctx->ecma_lookup_cache_epoch)
-        return entry->prop_p;
+ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx, ecma_object_t *obj,
+                                                   ecma_string_t *name_p,
+                                                   ecma_lookup_cache_entry_t *entry) {
+    if (obj->u1_cp == 0) return nullptr;
+    ecma_property_header_t *list =
+        (ecma_property_header_t *)(ctx->heap_p + ((size_t)obj->u1_cp << QMEM_ALIGNMENT_LOG));
     ecma_property_t *found = prv_find_named_property(ctx, obj, list, name_p);
     if (found != nullptr) prv_lookup_cache_store(ctx, entry, obj, name_p, found);
     return found;

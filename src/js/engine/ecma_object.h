@@ -93,7 +93,27 @@ ecma_value_t *ecma_create_named_data_property(ecma_object_t *obj, ecma_string_t 
 ecma_value_t *ecma_create_named_accessor_property(ecma_object_t *obj, ecma_string_t *name_p,
                                                   ecma_object_t *get_p, ecma_object_t *set_p,
                                                   uint8_t flags, ecma_property_t **out_prop_p);
-ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *name_p);
+// The cache slot of an object and a name in the context's cache of recent lookups.
+inline ecma_lookup_cache_entry_t *ecma_lookup_cache_slot(quoll_context_t *ctx,
+                                                         const ecma_object_t *obj,
+                                                         const ecma_string_t *name_p) {
+    uintptr_t key = ((uintptr_t)obj * 0x9e3779b1u) ^ (uintptr_t)name_p;
+    return &ctx->ecma_lookup_cache[((key >> 4) ^ (key >> 11)) & (ECMA_LOOKUP_CACHE_SIZE - 1)];
+}
+// Looks the name up in the object's list when the cache does not remember it.
+ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx, ecma_object_t *obj,
+                                                   ecma_string_t *name_p,
+                                                   ecma_lookup_cache_entry_t *entry);
+// The object's own stored property of the name (not the lazily made or virtual ones), or
+// null. Most lookups are answered by the cache, inline.
+inline ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *name_p) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
+    if (entry->obj_p == obj && entry->name_p == name_p &&
+        entry->epoch == ctx->ecma_lookup_cache_epoch)
+        return entry->prop_p;
+    return ecma_find_named_property_uncached(ctx, obj, name_p, entry);
+}
 ecma_value_t *ecma_get_named_data_property(ecma_object_t *obj, ecma_string_t *name_p);
 void ecma_named_data_property_assign_value(ecma_object_t *obj, ecma_value_t *value_p,
                                            ecma_value_t value);

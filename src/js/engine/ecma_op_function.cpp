@@ -76,7 +76,8 @@ bool prv_code_uses_env(const ecma_compiled_code_t *code_p) {
         uint8_t op_flags;
         uint32_t branch_length;
         if (opcode == CBC_EXT_OPCODE) {
-            if (pc >= end) return true;
+            // A lone zero byte at the very end is the record's padding, not an instruction.
+            if (pc >= end) break;
             uint32_t ext = *pc++;
             if (ext == CBC_EXT_NOP) continue; // the record's zero padding
             if (ext >= CBC_EXT_END || ext == CBC_EXT_CLASS_EVAL ||
@@ -132,9 +133,20 @@ bool prv_needs_own_env(const ecma_compiled_code_t *code_p) {
 // Runs a script or arrow function's code in a fresh function environment.
 ecma_value_t prv_call_bytecode(ecma_object_t *func_obj, ecma_value_t this_arg,
                                const ecma_value_t *args, uint32_t count, bool is_construct) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
     bool is_arrow = ecma_get_object_type(func_obj) == ECMA_OBJECT_TYPE_ARROW_FUNCTION;
-    const ecma_compiled_code_t *code_p = ecma_op_function_get_compiled_code(func_obj);
-    ecma_object_t *scope_p = ecma_op_function_get_scope(func_obj);
+    const ecma_compiled_code_t *code_p;
+    qmem_cpointer_t scope_cp;
+    if (is_arrow) {
+        code_p = ((ecma_arrow_function_t *)func_obj)->code_p;
+        scope_cp = ((ecma_arrow_function_t *)func_obj)->scope_cp;
+    } else {
+        code_p = prv_script(func_obj)->code_p;
+        scope_cp = prv_script(func_obj)->scope_cp;
+    }
+    ecma_object_t *scope_p =
+        scope_cp == 0 ? nullptr
+                      : (ecma_object_t *)(ctx->heap_p + ((size_t)scope_cp << QMEM_ALIGNMENT_LOG));
     uint16_t flags = code_p->status_flags;
     if ((flags & CBC_CODE_FLAGS_CLASS_CONSTRUCTOR) && !is_construct)
         return ecma_raise_type_error("Class constructor cannot be invoked without 'new'.");
@@ -145,7 +157,7 @@ ecma_value_t prv_call_bytecode(ecma_object_t *func_obj, ecma_value_t this_arg,
     } else if (flags & CBC_CODE_FLAGS_STRICT_MODE) {
         this_binding = ecma_copy_value(this_arg);
     } else if (ecma_is_value_undefined(this_arg) || ecma_is_value_null(this_arg)) {
-        ecma_object_t *global = ecma_builtin_get_global();
+        ecma_object_t *global = ctx->builtin_objects[ECMA_BUILTIN_ID_GLOBAL];
         ecma_ref_object(global);
         this_binding = ecma_make_object_value(global);
     } else {
@@ -167,7 +179,7 @@ ecma_value_t prv_call_bytecode(ecma_object_t *func_obj, ecma_value_t this_arg,
     } else {
         ecma_ref_object(env_p);
     }
-    quoll_port_get_current_context()->vm_callee_p = func_obj;
+    ctx->vm_callee_p = func_obj;
     ecma_value_t result = vm_run(code_p, this_binding, env_p, 0, args, count);
     ecma_deref_object(env_p);
     ecma_free_value(this_binding);
@@ -197,24 +209,6 @@ void ecma_op_leave_native_call(void) {
 
 bool ecma_op_function_has_bytecode_kind(ecma_object_type_t kind) {
     return kind == ECMA_OBJECT_TYPE_FUNCTION || kind == ECMA_OBJECT_TYPE_ARROW_FUNCTION;
-}
-
-bool ecma_op_object_is_callable(ecma_object_t *obj) {
-    if (ecma_is_lexical_environment(obj)) return false;
-    switch (ecma_get_object_type(obj)) {
-    case ECMA_OBJECT_TYPE_FUNCTION:
-    case ECMA_OBJECT_TYPE_EXTERNAL_FUNCTION:
-    case ECMA_OBJECT_TYPE_BOUND_FUNCTION:
-    case ECMA_OBJECT_TYPE_ARROW_FUNCTION:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool ecma_op_is_callable(ecma_value_t value) {
-    return ecma_is_value_object(value) &&
-           ecma_op_object_is_callable(ecma_get_object_from_value(value));
 }
 
 bool ecma_is_constructor(ecma_value_t value) {
@@ -342,13 +336,18 @@ ecma_value_t prv_call(ecma_object_t *func_obj, ecma_value_t this_arg, const ecma
 
 } // namespace
 
+ecma_value_t ecma_op_function_call_script(ecma_object_t *func_obj, ecma_value_t this_arg,
+                                          const ecma_value_t *args, uint32_t count) {
+    return prv_call_bytecode(func_obj, this_arg, args, count, false);
+}
+
 ecma_value_t ecma_op_function_call(ecma_object_t *func_obj, ecma_value_t this_arg,
                                    const ecma_value_t *args, uint32_t count) {
     // Script code counts its nesting when the interpreter runs it; native code here.
     ecma_object_type_t type = ecma_get_object_type(func_obj);
     if (type == ECMA_OBJECT_TYPE_ARROW_FUNCTION ||
         (type == ECMA_OBJECT_TYPE_FUNCTION && !ecma_get_object_is_builtin(func_obj)))
-        return prv_call(func_obj, this_arg, args, count, false);
+        return prv_call_bytecode(func_obj, this_arg, args, count, false);
     if (!ecma_op_enter_native_call()) return ECMA_VALUE_ERROR;
     ecma_value_t result = prv_call(func_obj, this_arg, args, count, false);
     ecma_op_leave_native_call();
@@ -529,6 +528,26 @@ ecma_property_t *ecma_op_bound_function_try_to_lazy_instantiate_property(ecma_ob
         ecma_property_t *prop;
         ecma_value_t *value_p = ecma_create_named_data_property(obj, name_p, 0, &prop);
         *value_p = ecma_make_integer_value(length);
+        return prop;
+    }
+    if (ecma_compare_ecma_string_to_magic_id(name_p, LIT_MAGIC_STRING_name)) {
+        // "bound " and the target's name when that is a string (nothing after the space when it
+        // is not, or reading it throws); configurable only.
+        ecma_object_t *target = qmem_get_pointer<ecma_object_t>(bound->target_cp);
+        ecma_value_t target_name = ecma_op_object_get_by_magic_id(target, LIT_MAGIC_STRING_name);
+        if (ecma_is_value_error(target_name)) {
+            ecma_free_pending_error();
+            target_name = ECMA_VALUE_UNDEFINED;
+        }
+        ecma_string_t *text = ecma_new_ecma_string_from_utf8((const lit_utf8_byte_t *)"bound ", 6);
+        if (ecma_is_value_string(target_name)) {
+            text = ecma_concat_ecma_strings(text, ecma_get_string_from_value(target_name));
+        }
+        ecma_free_value(target_name);
+        ecma_property_t *prop;
+        ecma_value_t *value_p =
+            ecma_create_named_data_property(obj, name_p, ECMA_PROPERTY_FLAG_CONFIGURABLE, &prop);
+        *value_p = ecma_make_string_value(text);
         return prop;
     }
     if (ecma_compare_ecma_string_to_magic_id(name_p, LIT_MAGIC_STRING_caller) ||

@@ -3,9 +3,23 @@
 
 #include "js/engine/ecma_bytecode.h"
 #include "js/engine/ecma_globals.h"
+#include "js/engine/ecma_value.h"
 
-bool ecma_op_object_is_callable(ecma_object_t *obj);
-bool ecma_op_is_callable(ecma_value_t value);
+// Lexical environments are never callable; of the object kinds, the four function kinds are.
+inline bool ecma_op_object_is_callable(ecma_object_t *obj) {
+    uint16_t bits = obj->type_flags_refs;
+    if ((bits & (ECMA_OBJECT_TYPE_MASK | ECMA_OBJECT_FLAG_BUILT_IN_OR_LEXICAL_ENV)) >
+        ECMA_LEXICAL_ENVIRONMENT_TYPE_START)
+        return false;
+    constexpr uint32_t kFunctionKinds =
+        (1u << ECMA_OBJECT_TYPE_FUNCTION) | (1u << ECMA_OBJECT_TYPE_EXTERNAL_FUNCTION) |
+        (1u << ECMA_OBJECT_TYPE_BOUND_FUNCTION) | (1u << ECMA_OBJECT_TYPE_ARROW_FUNCTION);
+    return ((kFunctionKinds >> (bits & ECMA_OBJECT_TYPE_MASK)) & 1u) != 0;
+}
+inline bool ecma_op_is_callable(ecma_value_t value) {
+    return ecma_is_value_object(value) &&
+           ecma_op_object_is_callable(ecma_get_object_from_value(value));
+}
 bool ecma_is_constructor(ecma_value_t value);
 bool ecma_op_function_has_bytecode_kind(ecma_object_type_t kind);
 
@@ -27,6 +41,10 @@ ecma_object_t *ecma_op_function_get_scope(ecma_object_t *func_obj);
 // [[Call]]: the result, or the error marker with the exception pending.
 ecma_value_t ecma_op_function_call(ecma_object_t *func_obj, ecma_value_t this_arg,
                                    const ecma_value_t *args, uint32_t count);
+// The call of a script or arrow function (not a built-in one): as ecma_op_function_call, without
+// the dispatch on the function kind.
+ecma_value_t ecma_op_function_call_script(ecma_object_t *func_obj, ecma_value_t this_arg,
+                                          const ecma_value_t *args, uint32_t count);
 // [[Construct]]; an undefined receiver means a plain new, otherwise the this being built.
 ecma_value_t ecma_op_function_construct(ecma_object_t *func_obj, ecma_value_t this_arg,
                                         const ecma_value_t *args, uint32_t count);

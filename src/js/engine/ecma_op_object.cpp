@@ -193,6 +193,23 @@ ecma_value_t ecma_op_object_find_own_with_base(ecma_object_t *obj, ecma_string_t
 ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *name_p) {
     ecma_value_t base = ecma_make_object_value(obj);
     for (uint32_t depth = 0; obj != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
+        // Stored data properties of ordinary objects and arrays (and the stored ones of every
+        // other kind but the pseudo-arrays, whose index names read elsewhere) need nothing but
+        // the lookup; only plain script objects and arrays know a name is absent from that alone
+        // (built-ins, functions and wrappers may still make or compute the property).
+        ecma_object_type_t type = ecma_get_object_type(obj);
+        if (type != ECMA_OBJECT_TYPE_PSEUDO_ARRAY) {
+            ecma_property_t *prop = ecma_find_named_property(obj, name_p);
+            if (prop != nullptr) {
+                if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA)
+                    return ecma_fast_copy_value(*ecma_property_value_ptr(prop));
+            } else if (!ecma_get_object_is_builtin(obj) &&
+                       (type == ECMA_OBJECT_TYPE_GENERAL ||
+                        (type == ECMA_OBJECT_TYPE_ARRAY && !ecma_string_is_length(name_p)))) {
+                obj = ecma_get_object_prototype(obj);
+                continue;
+            }
+        }
         bool stop;
         ecma_value_t value = prv_find_own(base, obj, name_p, &stop);
         if (ecma_is_value_found(value) || stop) return value;

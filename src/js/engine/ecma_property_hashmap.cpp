@@ -33,9 +33,12 @@ inline void prv_set_bit(ecma_property_hashmap_t *h, uint32_t i, bool value) {
         prv_bits(h)[i >> 3] &= (uint8_t)~mask;
 }
 
+// The first slot of a name's probe path. The hash is spread over the whole table first: array
+// index names hash to their own values, and taken as they stand they would fill one run of
+// neighbouring slots that every other name's probe then has to walk across.
 inline uint32_t prv_start_index(ecma_property_hashmap_t *h, uint32_t hash) {
-    uint32_t shift = h->header.types[1];
-    return (hash << shift) & (h->max_property_count - 1);
+    uint32_t bits = (uint32_t)__builtin_ctz(h->max_property_count);
+    return (uint32_t)((hash * 2654435769u) >> (32 - bits));
 }
 
 inline uint32_t prv_step(uint32_t hash) {

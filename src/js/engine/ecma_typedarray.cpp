@@ -4,6 +4,7 @@
 
 #include "js/engine/ecma_arraybuffer.h"
 #include "js/engine/ecma_builtin.h"
+#include "js/engine/ecma_builtin_helpers.h"
 #include "js/engine/ecma_error.h"
 #include "js/engine/ecma_gc.h"
 #include "js/engine/ecma_number.h"
@@ -137,44 +138,24 @@ int prv_default_compare(double left, double right) {
     return 0;
 }
 
-struct ecma_typedarray_sort_t {
-    ecma_object_t *compare_p; // null for the default order
-    ecma_value_t error;       // the error marker once a comparison failed
-};
-
-// Compares two elements; a comparison error is kept and compares equal.
-int prv_compare(ecma_typedarray_sort_t *sort_p, double left, double right) {
-    if (sort_p->compare_p == nullptr) return prv_default_compare(left, right);
-    if (ecma_is_value_error(sort_p->error)) return 0;
+// Compares two elements: the default numeric order, or the compare function's answer as a
+// number; the empty value or the error marker.
+ecma_value_t prv_compare(ecma_object_t *compare_p, double left, double right, double *order_p) {
+    if (compare_p == nullptr) {
+        *order_p = prv_default_compare(left, right);
+        return ECMA_VALUE_EMPTY;
+    }
     ecma_value_t args[2] = {ecma_make_number_value(left), ecma_make_number_value(right)};
-    ecma_value_t result = ecma_op_function_call(sort_p->compare_p, ECMA_VALUE_UNDEFINED, args, 2);
+    ecma_value_t result = ecma_op_function_call(compare_p, ECMA_VALUE_UNDEFINED, args, 2);
     ecma_free_value(args[0]);
     ecma_free_value(args[1]);
-    if (ecma_is_value_error(result)) {
-        sort_p->error = result;
-        return 0;
-    }
+    if (ecma_is_value_error(result)) return result;
     double order;
     ecma_value_t converted = ecma_get_number(result, &order);
     ecma_free_value(result);
-    if (ecma_is_value_error(converted)) {
-        sort_p->error = converted;
-        return 0;
-    }
-    return ecma_number_is_nan(order) || order == 0 ? 0 : (order < 0 ? -1 : 1);
-}
-
-void prv_sift_down(ecma_typedarray_sort_t *sort_p, double *values, uint32_t start, uint32_t end) {
-    uint32_t root = start;
-    while (2 * (uint64_t)root + 1 < end) {
-        uint32_t child = 2 * root + 1;
-        if (child + 1 < end && prv_compare(sort_p, values[child], values[child + 1]) < 0) child++;
-        if (prv_compare(sort_p, values[root], values[child]) >= 0) return;
-        double swap = values[root];
-        values[root] = values[child];
-        values[child] = swap;
-        root = child;
-    }
+    if (ecma_is_value_error(converted)) return converted;
+    *order_p = ecma_number_is_nan(order) ? 0 : order;
+    return ECMA_VALUE_EMPTY;
 }
 
 } // namespace
@@ -593,11 +574,11 @@ ecma_value_t ecma_op_typedarray_reverse(ecma_object_t *typedarray_p) {
 }
 
 ecma_value_t ecma_op_typedarray_sort(ecma_object_t *typedarray_p, ecma_value_t compare_fn) {
-    ecma_typedarray_sort_t sort = {nullptr, ECMA_VALUE_EMPTY};
+    ecma_object_t *compare_p = nullptr;
     if (!ecma_is_value_undefined(compare_fn)) {
         if (!ecma_op_is_callable(compare_fn))
             return ecma_raise_type_error("Compare function is not callable.");
-        sort.compare_p = ecma_get_object_from_value(compare_fn);
+        compare_p = ecma_get_object_from_value(compare_fn);
     }
     uint32_t length = ecma_typedarray_get_length(typedarray_p);
     uint8_t shift = ecma_typedarray_get_element_size_shift(typedarray_p);
@@ -607,15 +588,15 @@ ecma_value_t ecma_op_typedarray_sort(ecma_object_t *typedarray_p, ecma_value_t c
     for (uint32_t i = 0; i < length; i++)
         values[i] = ecma_get_typedarray_element(data_p + ((size_t)i << shift), class_id);
 
-    // Heap sort: build the heap, then move the largest to the end one by one.
-    for (uint32_t i = length / 2; i-- > 0;) prv_sift_down(&sort, values.data(), i, length);
-    for (uint32_t end = length; end > 1; end--) {
-        double swap = values[0];
-        values[0] = values[end - 1];
-        values[end - 1] = swap;
-        prv_sift_down(&sort, values.data(), 0, end - 1);
+    // The elements are sorted as numbers outside the engine heap; a failed comparison leaves
+    // the typed array as it was.
+    if (length >= 2) {
+        ecma_value_t status = ecma_builtin_helper_heap_sort(
+            values.data(), length - 1, [compare_p](double a, double b, double *order_p) {
+                return prv_compare(compare_p, a, b, order_p);
+            });
+        if (ecma_is_value_error(status)) return status;
     }
-    if (ecma_is_value_error(sort.error)) return sort.error;
 
     uint8_t *out_p = ecma_typedarray_get_buffer(typedarray_p);
     for (uint32_t i = 0; i < length; i++)

@@ -155,26 +155,96 @@ inline double *ecma_get_float_pointer_from_value(ecma_value_t v) {
     return (double *)ecma_get_pointer_from_tagged_value(v);
 }
 
-double ecma_get_number_from_value(ecma_value_t v);
-double ecma_get_float_from_value(ecma_value_t v);
-ecma_value_t ecma_make_number_value(double n);
+// Reference counts of strings and objects (the string module and the collector own them).
+void ecma_ref_ecma_string(ecma_string_t *string_p);
+void ecma_deref_ecma_string(ecma_string_t *string_p);
+inline void ecma_ref_object(ecma_object_t *obj) {
+    if (obj->type_flags_refs >= ECMA_OBJECT_MAX_REF) quoll_fatal(ERR_REF_COUNT_LIMIT);
+    obj->type_flags_refs = (uint16_t)(obj->type_flags_refs + ECMA_OBJECT_REF_ONE);
+}
+inline void ecma_deref_object(ecma_object_t *obj) {
+    obj->type_flags_refs = (uint16_t)(obj->type_flags_refs - ECMA_OBJECT_REF_ONE);
+}
+
+// Numbers that are no direct integer live in an 8-byte chunk of their own; these run for
+// nearly every arithmetic result, so they are inline.
+inline double *ecma_alloc_number(void) {
+    return (double *)qmem_alloc_pool_chunk(QMEM_STATS_NONE);
+}
+inline void ecma_dealloc_number(double *p) {
+    qmem_free_pool_chunk(p, QMEM_STATS_NONE);
+}
+inline ecma_value_t ecma_make_float_value(double n) {
+    double *p = ecma_alloc_number();
+    *p = n;
+    return ecma_make_pointer_to_value(p, ECMA_TYPE_FLOAT);
+}
+inline double ecma_get_float_from_value(ecma_value_t v) {
+    return *ecma_get_float_pointer_from_value(v);
+}
+inline double ecma_get_number_from_value(ecma_value_t v) {
+    if (ecma_is_value_integer_number(v)) return (double)ecma_get_integer_from_value(v);
+    return ecma_get_float_from_value(v);
+}
+// A direct integer when the double is integral, in range and not negative zero.
+inline ecma_value_t ecma_make_number_value(double n) {
+    if (n >= (double)ECMA_INTEGER_NUMBER_MIN && n <= (double)ECMA_INTEGER_NUMBER_MAX) {
+        int32_t i = (int32_t)n;
+        if ((double)i == n && (i != 0 || !__builtin_signbit(n))) return ecma_make_integer_value(i);
+    }
+    return ecma_make_float_value(n);
+}
 ecma_value_t ecma_make_int32_value(int32_t n);
 ecma_value_t ecma_make_uint32_value(uint32_t n);
 ecma_value_t ecma_make_nan_value(void);
-ecma_value_t ecma_make_float_value(double n);
 ecma_value_t ecma_make_magic_string_value(lit_magic_string_id_t id);
 
-ecma_value_t ecma_copy_value(ecma_value_t v);
-ecma_value_t ecma_fast_copy_value(ecma_value_t v);
-ecma_value_t ecma_copy_value_if_not_object(ecma_value_t v);
-void ecma_free_value(ecma_value_t v);
-void ecma_fast_free_value(ecma_value_t v);
-void ecma_free_value_if_not_object(ecma_value_t v);
+inline ecma_value_t ecma_copy_value(ecma_value_t v) {
+    switch (ecma_get_value_type_field(v)) {
+    case ECMA_TYPE_STRING:
+        ecma_ref_ecma_string(ecma_get_string_from_value(v));
+        return v;
+    case ECMA_TYPE_FLOAT:
+        // Numbers are never shared: a copy is a new block.
+        return ecma_make_float_value(ecma_get_float_from_value(v));
+    case ECMA_TYPE_OBJECT:
+        ecma_ref_object(ecma_get_object_from_value(v));
+        return v;
+    default:
+        return v;
+    }
+}
+inline ecma_value_t ecma_fast_copy_value(ecma_value_t v) {
+    return ecma_is_value_direct(v) ? v : ecma_copy_value(v);
+}
+inline ecma_value_t ecma_copy_value_if_not_object(ecma_value_t v) {
+    return ecma_is_value_object(v) ? v : ecma_copy_value(v);
+}
+inline void ecma_free_number(ecma_value_t v) {
+    ecma_dealloc_number(ecma_get_float_pointer_from_value(v));
+}
+inline void ecma_free_value(ecma_value_t v) {
+    switch (ecma_get_value_type_field(v)) {
+    case ECMA_TYPE_STRING:
+        ecma_deref_ecma_string(ecma_get_string_from_value(v));
+        break;
+    case ECMA_TYPE_FLOAT:
+        ecma_free_number(v);
+        break;
+    case ECMA_TYPE_OBJECT:
+        ecma_deref_object(ecma_get_object_from_value(v));
+        break;
+    default:
+        break;
+    }
+}
+inline void ecma_fast_free_value(ecma_value_t v) {
+    if (!ecma_is_value_direct(v)) ecma_free_value(v);
+}
+inline void ecma_free_value_if_not_object(ecma_value_t v) {
+    if (!ecma_is_value_object(v)) ecma_free_value(v);
+}
 void ecma_value_assign_value(ecma_value_t *slot_p, ecma_value_t v);
-void ecma_free_number(ecma_value_t v);
-
-double *ecma_alloc_number(void);
-void ecma_dealloc_number(double *p);
 
 inline void ecma_check_value_type_is_spec_defined(ecma_value_t v) {
     (void)v;

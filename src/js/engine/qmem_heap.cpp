@@ -229,25 +229,7 @@ void prv_flush_deferred(quoll_context_t *ctx) {
     }
 }
 size_t *prv_category_counter(qmem_stats_category_t category, size_t **peak_pp) {
-    qmem_heap_stats_t *stats = &QUOLL_CONTEXT(qmem_heap_stats);
-    switch (category) {
-    case QMEM_STATS_BYTE_CODE:
-        *peak_pp = &stats->peak_byte_code_bytes;
-        return &stats->byte_code_bytes;
-    case QMEM_STATS_STRING:
-        *peak_pp = &stats->peak_string_bytes;
-        return &stats->string_bytes;
-    case QMEM_STATS_OBJECT:
-        *peak_pp = &stats->peak_object_bytes;
-        return &stats->object_bytes;
-    case QMEM_STATS_PROPERTY:
-        *peak_pp = &stats->peak_property_bytes;
-        return &stats->property_bytes;
-    case QMEM_STATS_NONE:
-        break;
-    }
-    *peak_pp = nullptr;
-    return nullptr;
+    return qmem_stats_counter(&QUOLL_CONTEXT(qmem_heap_stats), category, peak_pp);
 }
 
 } // namespace
@@ -381,15 +363,11 @@ void qmem_stats_allocate_byte_code_bytes(size_t size) {
     qmem_stats_allocate(QMEM_STATS_BYTE_CODE, size);
 }
 
-void *qmem_alloc_pool_chunk(qmem_stats_category_t category) {
+// The pool is empty: the chunk comes from the heap, which may collect garbage first.
+void *qmem_alloc_pool_chunk_slow(qmem_stats_category_t category) {
     void *chunk = qmem_pools_alloc(QMEM_ALIGNMENT);
     qmem_stats_allocate(category, QMEM_ALIGNMENT);
     return chunk;
-}
-
-void qmem_free_pool_chunk(void *ptr, qmem_stats_category_t category) {
-    qmem_stats_free(category, QMEM_ALIGNMENT);
-    qmem_pools_free(ptr, QMEM_ALIGNMENT);
 }
 
 void *qmem_alloc_block(size_t size, qmem_stats_category_t category) {

@@ -44,9 +44,54 @@ void qmem_stats_allocate(qmem_stats_category_t category, size_t size);
 void qmem_stats_free(qmem_stats_category_t category, size_t size);
 void qmem_stats_allocate_byte_code_bytes(size_t size);
 
-// Allocation by kind: each keeps its statistics category.
-void *qmem_alloc_pool_chunk(qmem_stats_category_t category);
-void qmem_free_pool_chunk(void *ptr, qmem_stats_category_t category);
+// The counter of a statistics category and its peak (null for none).
+inline size_t *qmem_stats_counter(qmem_heap_stats_t *stats, qmem_stats_category_t category,
+                                  size_t **peak_pp) {
+    switch (category) {
+    case QMEM_STATS_BYTE_CODE:
+        *peak_pp = &stats->peak_byte_code_bytes;
+        return &stats->byte_code_bytes;
+    case QMEM_STATS_STRING:
+        *peak_pp = &stats->peak_string_bytes;
+        return &stats->string_bytes;
+    case QMEM_STATS_OBJECT:
+        *peak_pp = &stats->peak_object_bytes;
+        return &stats->object_bytes;
+    case QMEM_STATS_PROPERTY:
+        *peak_pp = &stats->peak_property_bytes;
+        return &stats->property_bytes;
+    case QMEM_STATS_NONE:
+        break;
+    }
+    *peak_pp = nullptr;
+    return nullptr;
+}
+
+// Allocation by kind: each keeps its statistics category. The 8-byte chunks (numbers, string
+// and object headers) are the most frequent blocks by far: taking one from the pool and giving
+// it back are inline.
+void *qmem_alloc_pool_chunk_slow(qmem_stats_category_t category);
+inline void *qmem_alloc_pool_chunk(qmem_stats_category_t category) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    void *chunk = ctx->qmem_pool_8_p;
+    if (chunk == nullptr) return qmem_alloc_pool_chunk_slow(category);
+    ctx->qmem_pool_8_p = *(void **)chunk;
+    size_t *peak_p;
+    size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
+    if (counter_p != nullptr) {
+        *counter_p += QMEM_ALIGNMENT;
+        if (*counter_p > *peak_p) *peak_p = *counter_p;
+    }
+    return chunk;
+}
+inline void qmem_free_pool_chunk(void *ptr, qmem_stats_category_t category) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    size_t *peak_p;
+    size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
+    if (counter_p != nullptr) *counter_p -= QMEM_ALIGNMENT;
+    *(void **)ptr = ctx->qmem_pool_8_p;
+    ctx->qmem_pool_8_p = ptr;
+}
 void *qmem_alloc_block(size_t size, qmem_stats_category_t category);
 void qmem_free_block(void *ptr, size_t size, qmem_stats_category_t category);
 

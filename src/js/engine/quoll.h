@@ -131,6 +131,10 @@ void quoll_gc(uint32_t mode);
 bool quoll_get_memory_stats(quoll_heap_stats_t *out_stats_p);
 bool quoll_is_feature_enabled(uint32_t feature);
 quoll_value_t quoll_run_all_enqueued_jobs(void);
+// Runs the oldest queued job only: its result (an error value when it threw), undefined when the
+// queue is empty.
+quoll_value_t quoll_run_one_enqueued_job(void);
+bool quoll_has_enqueued_jobs(void);
 [[noreturn]] void quoll_fatal(uint32_t code);
 
 // ---- Heap ----
@@ -270,6 +274,60 @@ uint32_t quoll_get_error_backtrace(const quoll_value_t error_val, quoll_frame_lo
                                    uint32_t max_frames);
 // Deletes an own property: true or false as the delete operator answers, or an error reference.
 quoll_value_t quoll_delete_property(const quoll_value_t obj_val, const quoll_value_t prop_name_val);
+
+// ---- Promises, ArrayBuffers, typed arrays and native pointers, for host modules ----
+// A new pending Promise.
+quoll_value_t quoll_create_promise(void);
+// Calls the promise's own resolve (or reject) function with the value: the call's result, or
+// TypeError "wrong type of argument" when the first argument is not a Promise.
+quoll_value_t quoll_resolve_or_reject_promise(const quoll_value_t promise,
+                                              const quoll_value_t value, bool resolve);
+bool quoll_value_is_promise(const quoll_value_t value);
+
+bool quoll_value_is_arraybuffer(const quoll_value_t value);
+// A new zero-filled ArrayBuffer.
+quoll_value_t quoll_create_arraybuffer(uint32_t byte_length);
+// The bytes and byte length of an ArrayBuffer; none and 0 for other values.
+uint8_t *quoll_get_arraybuffer_pointer(const quoll_value_t value);
+uint32_t quoll_get_arraybuffer_byte_length(const quoll_value_t value);
+
+// Typed-array kinds of the public interface.
+typedef enum {
+    QUOLL_TYPEDARRAY_INVALID = 0,
+    QUOLL_TYPEDARRAY_UINT8 = 1,
+    QUOLL_TYPEDARRAY_UINT8CLAMPED = 2,
+    QUOLL_TYPEDARRAY_INT8 = 3,
+    QUOLL_TYPEDARRAY_UINT16 = 4,
+    QUOLL_TYPEDARRAY_INT16 = 5,
+    QUOLL_TYPEDARRAY_UINT32 = 6,
+    QUOLL_TYPEDARRAY_INT32 = 7,
+    QUOLL_TYPEDARRAY_FLOAT32 = 8,
+    QUOLL_TYPEDARRAY_FLOAT64 = 9,
+} quoll_typedarray_type_t;
+bool quoll_value_is_typedarray(const quoll_value_t value);
+// A new zero-filled typed array over a new ArrayBuffer, or an error reference (TypeError
+// "incorrect type for TypedArray." for a bad kind).
+quoll_value_t quoll_create_typedarray(quoll_typedarray_type_t type, uint32_t length);
+// The kind (INVALID for other values) and the element count of a typed array.
+quoll_typedarray_type_t quoll_get_typedarray_type(const quoll_value_t value);
+uint32_t quoll_get_typedarray_length(const quoll_value_t value);
+// The typed array's ArrayBuffer (new reference) with the view's byte offset and byte length;
+// undefined (and zeros) for other values.
+quoll_value_t quoll_get_typedarray_buffer(const quoll_value_t value, uint32_t *byte_offset_p,
+                                          uint32_t *byte_length_p);
+
+// Native records attached to objects. The release hook runs when the engine frees an object
+// that still carries its pointer (also at the context's clean-up).
+typedef struct {
+    void (*free_cb)(void *native_p);
+} quoll_object_native_info_t;
+// Attaches the pointer with its type record (replacing any attached one without releasing it);
+// a null pointer detaches.
+void quoll_set_object_native_pointer(const quoll_value_t object, void *native_p,
+                                     const quoll_object_native_info_t *info_p);
+// True with the pointer when the object carries one of exactly that type record.
+bool quoll_get_object_native_pointer(const quoll_value_t object, void **out_native_p,
+                                     const quoll_object_native_info_t *info_p);
 
 // ---- Arrays and construction ----
 quoll_value_t quoll_create_array(uint32_t length);

@@ -107,6 +107,9 @@ void *quoll_get_context_data(const quoll_context_data_manager_t *manager_p) {
 void quoll_gc(uint32_t mode) {
     ecma_gc_run(mode == 0 ? QMEM_FREE_UNUSED_MEMORY_SEVERITY_LOW
                           : QMEM_FREE_UNUSED_MEMORY_SEVERITY_HIGH);
+    // The chunks the collection put back into the small-block pools return to the heap, so the
+    // host's statistics show the memory the collection reclaimed.
+    qmem_pools_collect_empty();
 }
 
 bool quoll_get_memory_stats(quoll_heap_stats_t *out_stats_p) {
@@ -128,6 +131,16 @@ quoll_value_t quoll_run_all_enqueued_jobs(void) {
     ecma_value_t result = ecma_process_all_enqueued_jobs();
     if (ecma_is_value_error(result)) return ecma_create_error_reference_from_context();
     return result;
+}
+
+quoll_value_t quoll_run_one_enqueued_job(void) {
+    ecma_value_t result = ecma_process_one_enqueued_job();
+    if (ecma_is_value_error(result)) return ecma_create_error_reference_from_context();
+    return result;
+}
+
+bool quoll_has_enqueued_jobs(void) {
+    return ecma_job_queue_is_not_empty();
 }
 
 void quoll_fatal(uint32_t code) {

@@ -554,7 +554,24 @@ ecma_value_t re_exec_code_units(const re_compiled_code_t *code_p, const ecma_cha
     std::vector<uint32_t> state(positions + counters);
     ctx.state_p = state.data();
     const uint8_t *program_p = re_compiled_code_program(code_p);
+    // A pattern of one alternative that starts with a plain character can only match where
+    // the subject has that character: the other start indexes are passed over without a run.
+    bool first_known = false;
+    ecma_char_t first = 0;
+    if (program_p[0] == RE_OP_SAVE_AT_START && !(ctx.flags & RE_FLAG_IGNORE_CASE)) {
+        const uint8_t *pc = program_p + 1;
+        uint32_t length = re_get_u32(&pc);
+        if (pc[0] == RE_OP_CHAR && pc[length] != RE_OP_ALTERNATIVE) {
+            const uint8_t *char_p = pc + 1;
+            first = re_get_u16(&char_p);
+            first_known = true;
+        }
+    }
     for (uint32_t index = start; index <= input_length; index++) {
+        if (first_known) {
+            while (index < input_length && input_p[index] != first) index++;
+            if (index >= input_length) break;
+        }
         std::fill(state.begin(), state.begin() + positions, RE_POSITION_UNSET);
         std::fill(state.begin() + positions, state.end(), 0);
         uint32_t end;

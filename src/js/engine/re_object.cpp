@@ -199,6 +199,50 @@ void re_set_result_array_properties(ecma_object_t *array_p, ecma_string_t *input
     ecma_free_value(result);
 }
 
+ecma_value_t ecma_regexp_exec_positions(ecma_value_t regexp, ecma_value_t input, uint32_t *start_p,
+                                        uint32_t *end_p) {
+    if (!ecma_is_value_object(regexp) || !ecma_is_value_string(input))
+        return ecma_raise_type_error("Incompatible type");
+    ecma_object_t *obj = ecma_get_object_from_value(regexp);
+    const re_compiled_code_t *code_p = ecma_regexp_get_bytecode(obj);
+    if (code_p == nullptr) return ecma_raise_type_error("Incompatible type");
+    ecma_string_t *input_p = ecma_get_string_from_value(input);
+    bool global = (code_p->header.status_flags & RE_FLAG_GLOBAL) != 0;
+    int32_t index = 0;
+    if (global) {
+        ecma_value_t last_index = ecma_op_object_get_by_magic_id(obj, LIT_MAGIC_STRING_lastIndex);
+        if (ecma_is_value_error(last_index)) return last_index;
+        double number;
+        ecma_value_t result = ecma_get_number(last_index, &number);
+        ecma_free_value(last_index);
+        if (ecma_is_value_error(result)) return result;
+        index = ecma_number_to_int32(number);
+    }
+    const re_subject_cache_t &subject = prv_subject_units(input_p);
+    uint32_t length = (uint32_t)subject.units.size();
+    ecma_value_t matched = ECMA_VALUE_FALSE;
+    std::vector<uint32_t> captures;
+    if (index >= 0 && (uint32_t)index <= length) {
+        matched = re_exec_code_units(code_p, subject.units.data(), length, (uint32_t)index,
+                                     &captures, RE_STEP_BUDGET_NONE);
+        if (ecma_is_value_error(matched)) return matched;
+    }
+    if (ecma_is_value_false(matched)) {
+        if (global) {
+            ecma_value_t result = prv_set_last_index(obj, 0);
+            if (ecma_is_value_error(result)) return result;
+        }
+        return ECMA_VALUE_NULL;
+    }
+    if (global) {
+        ecma_value_t result = prv_set_last_index(obj, captures[1]);
+        if (ecma_is_value_error(result)) return result;
+    }
+    *start_p = captures[0];
+    *end_p = captures[1];
+    return ECMA_VALUE_TRUE;
+}
+
 ecma_value_t ecma_regexp_exec_helper(ecma_value_t regexp, ecma_value_t input, bool ignore_global) {
     if (!ecma_is_value_object(regexp) || !ecma_is_value_string(input))
         return ecma_raise_type_error("Incompatible type");

@@ -28,6 +28,10 @@ void ecma_regexp_free_bytecode(ecma_object_t *obj);
 // "Incompatible type" for an object without a record, conversion errors of "lastIndex", and the
 // matcher's RangeError when its backtracking stacks run out.
 ecma_value_t ecma_regexp_exec_helper(ecma_value_t regexp, ecma_value_t input, bool ignore_global);
+// The same match with the same lastIndex reads and writes, without the result array: true with
+// the matched range in *start_p and *end_p, null, or the error marker.
+ecma_value_t ecma_regexp_exec_positions(ecma_value_t regexp, ecma_value_t input, uint32_t *start_p,
+                                        uint32_t *end_p);
 // Defines "index" and "input" (writable, enumerable, configurable) and sets "length".
 void re_set_result_array_properties(ecma_object_t *array_p, ecma_string_t *input_p,
                                     uint32_t capture_count, uint32_t index);

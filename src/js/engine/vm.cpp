@@ -421,11 +421,11 @@ inline void prv_assign_register(ecma_value_t *slot_p, ecma_value_t value) {
     prv_free(old);
 }
 
-// Reads one literal-index operand (the encoding of Part of the record's header).
-inline uint32_t prv_read_index(const ecma_compiled_code_t *code_p, const uint8_t **pc) {
+// Reads one literal-index operand in the small or the full encoding its record uses.
+inline uint32_t prv_read_index_enc(bool full, const uint8_t **pc) {
     const uint8_t *p = *pc;
     uint32_t index = *p++;
-    if (code_p->status_flags & CBC_CODE_FLAGS_FULL_LITERAL_ENCODING) {
+    if (full) {
         if (index >= CBC_FULL_LITERAL_ENCODING_LIMIT)
             index = ((index << 8) | *p++) - CBC_FULL_LITERAL_ENCODING_DELTA;
     } else if (index >= CBC_SMALL_LITERAL_ENCODING_LIMIT) {
@@ -433,6 +433,10 @@ inline uint32_t prv_read_index(const ecma_compiled_code_t *code_p, const uint8_t
     }
     *pc = p;
     return index;
+}
+inline uint32_t prv_read_index(const ecma_compiled_code_t *code_p, const uint8_t **pc) {
+    return prv_read_index_enc((code_p->status_flags & CBC_CODE_FLAGS_FULL_LITERAL_ENCODING) != 0,
+                              pc);
 }
 
 // The child record a function literal names.
@@ -479,6 +483,28 @@ inline ecma_value_t prv_get_literal(vm_frame_ctx_t *frame, const vm_code_info_t 
         return ecma_op_resolve_reference_value(frame->lex_env_p, ecma_get_string_from_value(entry));
     if (index < info->const_literal_end) return prv_copy(entry);
     return vm_construct_literal_object(frame, entry);
+}
+
+// Reads one literal operand for an operator that only looks at it: a register or a constant is
+// lent as it stands (no copy, so a number needs no new block) and its bit is set in *lent_p;
+// any other operand is a new reference as from prv_get_literal.
+inline ecma_value_t prv_peek_literal(vm_frame_ctx_t *frame, const vm_code_info_t *info,
+                                     uint32_t index, uint32_t *lent_p, uint32_t bit) {
+    if (index < info->register_end) {
+        *lent_p |= bit;
+        return frame->registers_p[index];
+    }
+    if (index >= info->ident_end && index < info->const_literal_end) {
+        *lent_p |= bit;
+        return frame->literal_start_p[index];
+    }
+    return prv_get_literal(frame, info, index);
+}
+
+// The operator groups whose handlers only read their operands (they never keep or release
+// them), so literal operands can be lent to them.
+constexpr bool prv_group_reads_only(uint16_t group) {
+    return (group >= VM_OC_ADD && group <= VM_OC_UNS_RIGHT_SHIFT);
 }
 
 // Writes an identifier (register or name) with the code's strictness.
@@ -927,7 +953,69 @@ ecma_value_t prv_define_accessor(ecma_object_t *obj, ecma_value_t name, ecma_val
 
 namespace {
 
-// Runs instructions until the function completes, throws out, or hands a call over.
+void prv_perform_call(vm_frame_ctx_t *frame);
+
+// A register or constant literal operand as it stands (no reference taken); false for the
+// operands that need resolving (identifiers) or making (function and regular-expression
+// literals).
+inline bool prv_plain_operand(const vm_frame_ctx_t *frame, const vm_code_info_t *info,
+                              uint32_t index, ecma_value_t *value_p) {
+    if (index < info->register_end) {
+        *value_p = frame->registers_p[index];
+        return true;
+    }
+    if (index >= info->ident_end && index < info->const_literal_end) {
+        *value_p = frame->literal_start_p[index];
+        return true;
+    }
+    return false;
+}
+
+// Binary operators on two direct integers that give a direct value without a conversion or a
+// heap number; false leaves the operation to the general path.
+inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_value_t *out) {
+    if (!ecma_are_values_integer_numbers(a, b)) return false;
+    int32_t x = ecma_get_integer_from_value(a), y = ecma_get_integer_from_value(b);
+    switch (base) {
+    case CBC_ADD:
+    case CBC_SUBTRACT: {
+        int64_t n = base == CBC_ADD ? (int64_t)x + y : (int64_t)x - y;
+        if (n < ECMA_INTEGER_NUMBER_MIN || n > ECMA_INTEGER_NUMBER_MAX) return false;
+        *out = ecma_make_integer_value((int32_t)n);
+        return true;
+    }
+    case CBC_LESS:
+        *out = ecma_make_boolean_value(x < y);
+        return true;
+    case CBC_GREATER:
+        *out = ecma_make_boolean_value(x > y);
+        return true;
+    case CBC_LESS_EQUAL:
+        *out = ecma_make_boolean_value(x <= y);
+        return true;
+    case CBC_GREATER_EQUAL:
+        *out = ecma_make_boolean_value(x >= y);
+        return true;
+    case CBC_EQUAL:
+    case CBC_STRICT_EQUAL:
+        *out = ecma_make_boolean_value(x == y);
+        return true;
+    case CBC_NOT_EQUAL:
+    case CBC_STRICT_NOT_EQUAL:
+        *out = ecma_make_boolean_value(x != y);
+        return true;
+    case CBC_BIT_AND:
+        *out = a & b;
+        return true;
+    case CBC_BIT_OR:
+        *out = a | b;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Runs instructions until the function completes or throws out.
 ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
     const ecma_compiled_code_t *code_p = frame->bytecode_header_p;
     vm_code_info_t info;
@@ -938,6 +1026,9 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
     const uint8_t *pc = frame->byte_code_p;
     const uint8_t *const start = frame->byte_code_start_p;
     quoll_context_t *ctx = quoll_port_get_current_context();
+    const bool full = frame->full_literal_encoding != 0;
+    // Bit 1 and 2: left and right are lent (see prv_peek_literal) and must not be released.
+    uint32_t lent = 0;
 
     ecma_value_t result = ECMA_VALUE_EMPTY;
     ecma_value_t left = ECMA_VALUE_EMPTY, right = ECMA_VALUE_EMPTY;
@@ -946,29 +1037,156 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
     uint16_t dw;
     uint32_t last_index = 0;
 
-    if (frame->call_operation != 0) {
-        // Second visit of a call instruction: take the result the execute loop left.
-        frame->call_operation = 0;
-        instr = pc;
-        opcode = *pc++;
-        if (opcode == CBC_EXT_OPCODE) opcode = VM_EXT + *pc++;
-        dw = vm_decode_table[opcode];
-        if ((opcode >= CBC_CALL && opcode < CBC_CALL + 6) || opcode == CBC_NEW ||
-            (opcode >= VM_EXT + CBC_EXT_SUPER_CALL && opcode < VM_EXT + CBC_EXT_SUPER_CALL + 3))
-            pc++;
-        result = *--stack_top;
-        if (ecma_is_value_error(result)) goto error;
-        goto store;
-    }
-
     for (;;) {
         instr = pc;
         opcode = *pc++;
+        // The most frequent instructions on their commonest operands (registers, constants,
+        // direct integers and booleans) run here; every other case falls through unchanged to
+        // the general decode below.
+        switch (opcode) {
+        case CBC_STATEMENT_MARK_A:
+        case CBC_STATEMENT_MARK_B:
+            frame->byte_code_p = instr;
+            continue;
+        case CBC_PUSH_LITERAL: {
+            const uint8_t *p = pc;
+            uint32_t index = prv_read_index_enc(full, &p);
+            ecma_value_t v;
+            if (prv_plain_operand(frame, &info, index, &v)) {
+                v = prv_copy(v);
+            } else if (index < info.ident_end) {
+                v = ecma_op_resolve_reference_value(
+                    frame->lex_env_p, ecma_get_string_from_value(frame->literal_start_p[index]));
+                if (ecma_is_value_error(v)) {
+                    // The operands of the instruction before were handed on already.
+                    left = right = result = ECMA_VALUE_EMPTY;
+                    lent = 0;
+                    goto error;
+                }
+            } else {
+                break;
+            }
+            *stack_top++ = v;
+            pc = p;
+            continue;
+        }
+        case CBC_JUMP_FORWARD:
+            pc = instr + *pc;
+            continue;
+        case CBC_BRANCH_IF_TRUE_FORWARD:
+        case CBC_BRANCH_IF_FALSE_FORWARD: {
+            ecma_value_t v = stack_top[-1];
+            if (!ecma_is_value_boolean(v)) break;
+            stack_top--;
+            if (ecma_is_value_true(v) == (opcode == CBC_BRANCH_IF_TRUE_FORWARD))
+                pc = instr + *pc;
+            else
+                pc++;
+            continue;
+        }
+        case CBC_ASSIGN_SET_IDENT: {
+            const uint8_t *p = pc;
+            uint32_t index = prv_read_index_enc(full, &p);
+            if (index >= info.register_end) break;
+            ecma_value_t old = registers[index];
+            registers[index] = *--stack_top;
+            prv_free(old);
+            pc = p;
+            continue;
+        }
+        case CBC_POST_INCR + CBC_UNARY_LVALUE_WITH_IDENT:
+        case CBC_PRE_INCR + CBC_UNARY_LVALUE_WITH_IDENT:
+        case CBC_POST_DECR + CBC_UNARY_LVALUE_WITH_IDENT:
+        case CBC_PRE_DECR + CBC_UNARY_LVALUE_WITH_IDENT: {
+            // A counter in a register, as a statement of its own (the result is not used).
+            const uint8_t *p = pc;
+            uint32_t index = prv_read_index_enc(full, &p);
+            if (index >= info.register_end) break;
+            ecma_value_t v = registers[index];
+            if (!ecma_is_value_integer_number(v)) break;
+            bool incr = opcode == CBC_POST_INCR + CBC_UNARY_LVALUE_WITH_IDENT ||
+                        opcode == CBC_PRE_INCR + CBC_UNARY_LVALUE_WITH_IDENT;
+            int32_t n = ecma_get_integer_from_value(v) + (incr ? 1 : -1);
+            if (n < ECMA_INTEGER_NUMBER_MIN || n > ECMA_INTEGER_NUMBER_MAX) break;
+            registers[index] = ecma_make_integer_value(n);
+            pc = p;
+            continue;
+        }
+        case CBC_ADD:
+        case CBC_SUBTRACT:
+        case CBC_LESS:
+        case CBC_GREATER:
+        case CBC_LESS_EQUAL:
+        case CBC_GREATER_EQUAL:
+        case CBC_EQUAL:
+        case CBC_NOT_EQUAL:
+        case CBC_STRICT_EQUAL:
+        case CBC_STRICT_NOT_EQUAL:
+        case CBC_BIT_AND:
+        case CBC_BIT_OR: {
+            ecma_value_t r;
+            if (!prv_int_binary(opcode, stack_top[-2], stack_top[-1], &r)) break;
+            stack_top[-2] = r;
+            stack_top--;
+            continue;
+        }
+        case CBC_ADD + CBC_BINARY_WITH_LITERAL:
+        case CBC_SUBTRACT + CBC_BINARY_WITH_LITERAL:
+        case CBC_LESS + CBC_BINARY_WITH_LITERAL:
+        case CBC_GREATER + CBC_BINARY_WITH_LITERAL:
+        case CBC_LESS_EQUAL + CBC_BINARY_WITH_LITERAL:
+        case CBC_GREATER_EQUAL + CBC_BINARY_WITH_LITERAL:
+        case CBC_EQUAL + CBC_BINARY_WITH_LITERAL:
+        case CBC_NOT_EQUAL + CBC_BINARY_WITH_LITERAL:
+        case CBC_STRICT_EQUAL + CBC_BINARY_WITH_LITERAL:
+        case CBC_STRICT_NOT_EQUAL + CBC_BINARY_WITH_LITERAL:
+        case CBC_BIT_AND + CBC_BINARY_WITH_LITERAL:
+        case CBC_BIT_OR + CBC_BINARY_WITH_LITERAL: {
+            const uint8_t *p = pc;
+            ecma_value_t b, r;
+            if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b) ||
+                !prv_int_binary(opcode - CBC_BINARY_WITH_LITERAL, stack_top[-1], b, &r))
+                break;
+            stack_top[-1] = r;
+            pc = p;
+            continue;
+        }
+        case CBC_ADD + CBC_BINARY_WITH_TWO_LITERALS:
+        case CBC_SUBTRACT + CBC_BINARY_WITH_TWO_LITERALS:
+        case CBC_LESS + CBC_BINARY_WITH_TWO_LITERALS:
+        case CBC_GREATER + CBC_BINARY_WITH_TWO_LITERALS:
+        case CBC_LESS_EQUAL + CBC_BINARY_WITH_TWO_LITERALS:
+        case CBC_GREATER_EQUAL + CBC_BINARY_WITH_TWO_LITERALS:
+        case CBC_EQUAL + CBC_BINARY_WITH_TWO_LITERALS:
+        case CBC_NOT_EQUAL + CBC_BINARY_WITH_TWO_LITERALS:
+        case CBC_STRICT_EQUAL + CBC_BINARY_WITH_TWO_LITERALS:
+        case CBC_STRICT_NOT_EQUAL + CBC_BINARY_WITH_TWO_LITERALS:
+        case CBC_BIT_AND + CBC_BINARY_WITH_TWO_LITERALS:
+        case CBC_BIT_OR + CBC_BINARY_WITH_TWO_LITERALS: {
+            const uint8_t *p = pc;
+            ecma_value_t a, b, r;
+            if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &a) ||
+                !prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b) ||
+                !prv_int_binary(opcode - CBC_BINARY_WITH_TWO_LITERALS, a, b, &r))
+                break;
+            // A counted loop's condition is left to the general path, which takes its
+            // backward branch directly.
+            uint8_t next = *p;
+            if (next >= CBC_BRANCH_IF_TRUE_BACKWARD && next < CBC_BRANCH_IF_TRUE_BACKWARD + 3)
+                break;
+            *stack_top++ = r;
+            pc = p;
+            continue;
+        }
+        default:
+            break;
+        }
         if (opcode == CBC_EXT_OPCODE) opcode = VM_EXT + *pc++;
         dw = vm_decode_table[opcode];
         left = ECMA_VALUE_EMPTY;
         right = ECMA_VALUE_EMPTY;
         result = ECMA_VALUE_EMPTY;
+        lent = 0;
         {
             uint32_t branch_target = 0;
             switch ((dw >> VM_OC_GET_SHIFT) & 7u) {
@@ -987,20 +1205,35 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
                 left = *--stack_top;
                 break;
             case VM_OC_GET_LITERAL:
-                last_index = prv_read_index(code_p, &pc);
-                left = prv_get_literal(frame, &info, last_index);
+                last_index = prv_read_index_enc(full, &pc);
+                left = prv_group_reads_only(dw & VM_OC_GROUP_MASK)
+                           ? prv_peek_literal(frame, &info, last_index, &lent, 1)
+                           : prv_get_literal(frame, &info, last_index);
                 if (ecma_is_value_error(left)) {
                     left = ECMA_VALUE_EMPTY;
                     goto error;
                 }
                 break;
             case VM_OC_GET_LITERAL_LITERAL:
-                left = prv_get_literal(frame, &info, prv_read_index(code_p, &pc));
+                if (prv_group_reads_only(dw & VM_OC_GROUP_MASK)) {
+                    left = prv_peek_literal(frame, &info, prv_read_index_enc(full, &pc), &lent, 1);
+                    if (ecma_is_value_error(left)) {
+                        left = ECMA_VALUE_EMPTY;
+                        goto error;
+                    }
+                    right = prv_peek_literal(frame, &info, prv_read_index_enc(full, &pc), &lent, 2);
+                    if (ecma_is_value_error(right)) {
+                        right = ECMA_VALUE_EMPTY;
+                        goto error;
+                    }
+                    break;
+                }
+                left = prv_get_literal(frame, &info, prv_read_index_enc(full, &pc));
                 if (ecma_is_value_error(left)) {
                     left = ECMA_VALUE_EMPTY;
                     goto error;
                 }
-                right = prv_get_literal(frame, &info, prv_read_index(code_p, &pc));
+                right = prv_get_literal(frame, &info, prv_read_index_enc(full, &pc));
                 if (ecma_is_value_error(right)) {
                     right = ECMA_VALUE_EMPTY;
                     goto error;
@@ -1008,7 +1241,10 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
                 break;
             case VM_OC_GET_STACK_LITERAL:
                 left = *--stack_top;
-                right = prv_get_literal(frame, &info, prv_read_index(code_p, &pc));
+                right =
+                    prv_group_reads_only(dw & VM_OC_GROUP_MASK)
+                        ? prv_peek_literal(frame, &info, prv_read_index_enc(full, &pc), &lent, 2)
+                        : prv_get_literal(frame, &info, prv_read_index_enc(full, &pc));
                 if (ecma_is_value_error(right)) {
                     right = ECMA_VALUE_EMPTY;
                     goto error;
@@ -1016,7 +1252,7 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
                 break;
             case VM_OC_GET_THIS_LITERAL:
                 left = prv_copy(frame->this_binding);
-                right = prv_get_literal(frame, &info, prv_read_index(code_p, &pc));
+                right = prv_get_literal(frame, &info, prv_read_index_enc(full, &pc));
                 if (ecma_is_value_error(right)) {
                     right = ECMA_VALUE_EMPTY;
                     goto error;
@@ -1047,7 +1283,7 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
             case VM_OC_PUSH_THREE: {
                 *stack_top++ = left;
                 *stack_top++ = right;
-                ecma_value_t third = prv_get_literal(frame, &info, prv_read_index(code_p, &pc));
+                ecma_value_t third = prv_get_literal(frame, &info, prv_read_index_enc(full, &pc));
                 left = right = ECMA_VALUE_EMPTY;
                 if (ecma_is_value_error(third)) goto error;
                 *stack_top++ = third;
@@ -1143,7 +1379,7 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
                 continue;
             }
             case VM_OC_IDENT_REFERENCE: {
-                uint32_t index = prv_read_index(code_p, &pc);
+                uint32_t index = prv_read_index_enc(full, &pc);
                 if (index < info.register_end) {
                     *stack_top++ = VM_REGISTER_MARKER;
                     *stack_top++ = ecma_make_integer_value((int32_t)index);
@@ -1260,7 +1496,7 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
                 break;
             }
             case VM_OC_DELETE: {
-                uint32_t index = prv_read_index(code_p, &pc);
+                uint32_t index = prv_read_index_enc(full, &pc);
                 if (index < info.register_end) {
                     result = ECMA_VALUE_FALSE;
                     break;
@@ -1313,10 +1549,23 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
             case VM_OC_CALL:
             case VM_OC_NEW:
             case VM_OC_SUPER_CALL:
+                // The call runs from here; its result replaces the callee and arguments.
                 frame->call_operation = group == VM_OC_CALL ? 1 : (group == VM_OC_NEW ? 3 : 2);
                 frame->byte_code_p = instr;
                 frame->stack_top_p = stack_top;
-                return ECMA_VALUE_UNDEFINED;
+                prv_perform_call(frame);
+                frame->call_operation = 0;
+                stack_top = frame->stack_top_p;
+                if ((opcode >= CBC_CALL && opcode < CBC_CALL + 6) || opcode == CBC_NEW ||
+                    (opcode >= VM_EXT + CBC_EXT_SUPER_CALL &&
+                     opcode < VM_EXT + CBC_EXT_SUPER_CALL + 3))
+                    pc++;
+                result = *--stack_top;
+                if (ecma_is_value_error(result)) {
+                    result = ECMA_VALUE_EMPTY;
+                    goto error;
+                }
+                goto store;
             case VM_OC_JUMP:
                 if ((dw & VM_OC_BACKWARD_BRANCH) && !prv_spend_budget(ctx)) goto error;
                 pc = start + branch_target;
@@ -1387,7 +1636,7 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
                 result = ECMA_VALUE_UNDEFINED;
                 break;
             case VM_OC_TYPEOF_IDENT: {
-                uint32_t index = prv_read_index(code_p, &pc);
+                uint32_t index = prv_read_index_enc(full, &pc);
                 ecma_value_t value;
                 if (index < info.register_end) {
                     value = prv_copy(registers[index]);
@@ -1643,7 +1892,7 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
                     ecma_op_create_external_function_object(ecma_op_implicit_constructor_handler));
                 break;
             case VM_OC_SET_CLASS_CONSTRUCTOR: {
-                uint32_t index = prv_read_index(code_p, &pc);
+                uint32_t index = prv_read_index_enc(full, &pc);
                 const ecma_compiled_code_t *child =
                     prv_child_code(code_p, frame->literal_start_p[index]);
                 ecma_object_t *func = ecma_op_create_function_object(frame->lex_env_p, child);
@@ -1746,13 +1995,23 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
                 quoll_fatal(ERR_DISABLED_BYTE_CODE);
             }
         }
+        if (lent & 1) left = ECMA_VALUE_EMPTY;
+        if (lent & 2) right = ECMA_VALUE_EMPTY;
         prv_free(left);
         prv_free(right);
         left = right = ECMA_VALUE_EMPTY;
 
     store:
         if (dw & VM_OC_PUT_IDENT) {
-            uint32_t index = prv_read_index(code_p, &pc);
+            uint32_t index = prv_read_index_enc(full, &pc);
+            if (index < info.register_end && !(dw & (VM_OC_PUT_STACK | VM_OC_PUT_BLOCK))) {
+                // The result goes nowhere else: it moves into the register without a copy.
+                ecma_value_t old = registers[index];
+                registers[index] = result;
+                prv_free(old);
+                result = ECMA_VALUE_EMPTY;
+                continue;
+            }
             ecma_value_t status = prv_put_ident(frame, &info, index, result);
             if (ecma_is_value_error(status)) {
                 prv_free(result);
@@ -1781,6 +2040,9 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
         continue;
 
     do_return:
+        if (lent & 1) left = ECMA_VALUE_EMPTY;
+        if (lent & 2) right = ECMA_VALUE_EMPTY;
+        lent = 0;
         prv_free(left);
         prv_free(right);
         left = right = ECMA_VALUE_EMPTY;
@@ -1799,6 +2061,9 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
         continue;
 
     error:
+        if (lent & 1) left = ECMA_VALUE_EMPTY;
+        if (lent & 2) right = ECMA_VALUE_EMPTY;
+        lent = 0;
         prv_free(left);
         prv_free(right);
         left = right = ECMA_VALUE_EMPTY;
@@ -1830,7 +2095,7 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
                 const uint8_t *p = pc;
                 uint32_t store_op = *p++;
                 if (store_op == CBC_EXT_OPCODE) store_op = VM_EXT + *p++;
-                uint32_t param = prv_read_index(code_p, &p);
+                uint32_t param = prv_read_index_enc(full, &p);
                 ecma_object_t *env = ecma_create_decl_lex_env(frame->lex_env_p);
                 if (param >= info.register_end && param < info.ident_end)
                     ecma_op_create_mutable_binding(
@@ -1956,8 +2221,13 @@ void prv_perform_call(vm_frame_ctx_t *frame) {
         if (!ecma_op_is_callable(func)) {
             result = ecma_raise_type_error("Expected a function.");
         } else {
-            result =
-                ecma_op_function_call(ecma_get_object_from_value(func), this_value, args, count);
+            ecma_object_t *func_obj = ecma_get_object_from_value(func);
+            ecma_object_type_t type = ecma_get_object_type(func_obj);
+            if (type == ECMA_OBJECT_TYPE_ARROW_FUNCTION ||
+                (type == ECMA_OBJECT_TYPE_FUNCTION && !ecma_get_object_is_builtin(func_obj)))
+                result = ecma_op_function_call_script(func_obj, this_value, args, count);
+            else
+                result = ecma_op_function_call(func_obj, this_value, args, count);
         }
         ctx->status_flags &= ~ECMA_STATUS_DIRECT_EVAL;
         if (release_this) prv_free(this_value);
@@ -2003,9 +2273,8 @@ void prv_perform_call(vm_frame_ctx_t *frame) {
     }
 }
 
-ecma_value_t vm_execute(vm_frame_ctx_t *frame, const cbc_arguments_t &header,
+ecma_value_t vm_execute(quoll_context_t *ctx, vm_frame_ctx_t *frame, const cbc_arguments_t &header,
                         const ecma_value_t *args, uint32_t count) {
-    quoll_context_t *ctx = quoll_port_get_current_context();
     vm_code_info_t info;
     prv_code_info(frame, &info);
     uint32_t filled = count < header.argument_end ? count : header.argument_end;
@@ -2020,12 +2289,7 @@ ecma_value_t vm_execute(vm_frame_ctx_t *frame, const cbc_arguments_t &header,
     ctx->vm_callee_p = nullptr;
     prv_prologue(frame, &info, callee_p);
 
-    ecma_value_t result;
-    for (;;) {
-        result = vm_loop(frame);
-        if (frame->call_operation == 0) break;
-        prv_perform_call(frame);
-    }
+    ecma_value_t result = vm_loop(frame);
     for (uint32_t i = 0; i < header.register_end; i++) prv_free(frame->registers_p[i]);
     prv_free(frame->block_result);
     ctx->vm_top_context_p = frame->prev_context_p;
@@ -2045,12 +2309,14 @@ ecma_value_t vm_run(const ecma_compiled_code_t *code_p, ecma_value_t this_bindin
     if (!prv_spend_budget(ctx) || !ecma_op_enter_native_call()) return ECMA_VALUE_ERROR;
     ecma_value_t *registers = (ecma_value_t *)alloca(slots * sizeof(ecma_value_t));
     vm_frame_ctx_t frame;
+    const ecma_value_t *literal_table = ecma_compiled_code_literal_table(code_p);
     frame.bytecode_header_p = code_p;
-    frame.byte_code_p = ecma_compiled_code_byte_code(code_p);
+    frame.byte_code_p =
+        (const uint8_t *)(literal_table + (header.literal_end - header.register_end));
     frame.byte_code_start_p = (const uint8_t *)code_p;
     frame.registers_p = registers;
     frame.stack_top_p = registers;
-    frame.literal_start_p = ecma_compiled_code_literal_table(code_p) - header.register_end;
+    frame.literal_start_p = literal_table - header.register_end;
     frame.lex_env_p = lex_env_p;
     frame.prev_context_p = nullptr;
     frame.this_binding = this_binding;
@@ -2064,7 +2330,7 @@ ecma_value_t vm_run(const ecma_compiled_code_t *code_p, ecma_value_t this_bindin
     frame.is_strict = (code_p->status_flags & CBC_CODE_FLAGS_STRICT_MODE) ? 1 : 0;
     frame.full_literal_encoding =
         (code_p->status_flags & CBC_CODE_FLAGS_FULL_LITERAL_ENCODING) ? 1 : 0;
-    ecma_value_t result = vm_execute(&frame, header, args, count);
+    ecma_value_t result = vm_execute(ctx, &frame, header, args, count);
     ctx->vm_call_depth--;
     return result;
 }
@@ -2102,6 +2368,10 @@ ecma_value_t vm_run_eval(ecma_compiled_code_t *code_p, uint32_t parse_opts) {
     prv_free(this_binding);
     if (!(code_p->status_flags & CBC_CODE_FLAGS_STATIC_FUNCTION)) ecma_bytecode_deref(code_p);
     return result;
+}
+
+bool vm_spend_exec_budget(void) {
+    return prv_spend_budget(quoll_port_get_current_context());
 }
 
 bool vm_is_strict_mode(void) {

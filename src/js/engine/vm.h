@@ -41,6 +41,10 @@ ecma_value_t vm_run_global(const ecma_compiled_code_t *code_p);
 // Eval code; the reference to the code is dropped afterwards.
 ecma_value_t vm_run_eval(ecma_compiled_code_t *code_p, uint32_t parse_opts);
 
+// Counts one unit of work against the execution budget (backward jumps, calls and the steps of
+// native loops over array-likes); false once it is spent, with the abort pending.
+bool vm_spend_exec_budget(void);
+
 bool vm_is_strict_mode(void);
 bool vm_is_direct_eval_form_call(void);
 

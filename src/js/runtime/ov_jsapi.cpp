@@ -1,12 +1,16 @@
-// The API initialisation chain of an app's context, promise jobs and developer evaluation.
+// The API initialisation chain of an app's context and developer evaluation.
 #include "js/runtime/ov_jsapi.h"
 
 #include <cstring>
 
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi_bind.h"
+#include "js/runtime/ov_jsapi_element.h"
 #include "js/runtime/ov_jsapi_events.h"
+#include "js/runtime/ov_jsapi_i18n.h"
 #include "js/runtime/ov_jsapi_modules.h"
+#include "js/runtime/ov_jsapi_promises.h"
+#include "js/runtime/ov_jsapi_timers.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_tolvaport.h"
 #include "vos/ov_assert.h"
@@ -21,10 +25,6 @@ struct UtilState {
     tOvJsApiVersion version;
 };
 
-struct PromisesState {
-    uint8_t pending;
-};
-
 bool s_initialized;
 
 } // namespace
@@ -37,9 +37,13 @@ void Ov_JsAPI_Init(const tOvJsApiVersion *app_version) {
     util->registry = quoll_create_object();
     util->version = *app_version;
     Ov_JsAPI_Version_SetApp(app_version);
-    Ov_JsAPI_StateAlloc(kOvJsStatePromises, sizeof(PromisesState));
+    Ov_JsAPI_Promises_Init();
     Ov_JsAPI_Console_Init();
     Ov_JsAPI_Events_Init();
+    Ov_JsAPI_Svg_Init();
+    Ov_JsAPI_Timers_Init();
+    Ov_JsAPI_AnimationFrame_Init();
+    Ov_JsAPI_NumberFormat_Install();
     Ov_JsAPI_Require_Init();
     s_initialized = true;
 }
@@ -49,9 +53,12 @@ void Ov_JsAPI_Deinit() {
     s_initialized = false;
     Ov_JsAPI_Appbit_OnUnload();
     Ov_JsAPI_Require_Deinit();
+    Ov_JsAPI_AnimationFrame_Deinit();
+    Ov_JsAPI_Timers_Deinit();
+    Ov_JsAPI_Svg_Deinit();
     Ov_JsAPI_Events_Deinit();
     Ov_JsAPI_Bind_Deinit();
-    Ov_JsAPI_StateFree(kOvJsStatePromises);
+    Ov_JsAPI_Promises_Deinit();
     UtilState *util = (UtilState *)Ov_JsAPI_StateGet(kOvJsStateUtil);
     if (util) quoll_release_value(util->registry);
     Ov_JsAPI_StateFree(kOvJsStateUtil);
@@ -61,6 +68,8 @@ void Ov_JsAPI_Deinit() {
 void Ov_JsAPI_Abandon() {
     s_initialized = false;
     Ov_JsAPI_Bind_Abandon();
+    Ov_JsAPI_Svg_Abandon();
+    Ov_JsAPI_Timers_Abandon();
     Ov_JsAPI_Version_SetApp(nullptr);
 }
 
@@ -72,20 +81,6 @@ quoll_value_t Ov_JsAPI_GetRegistry() {
 
 bool Ov_JsAPI_IsInitialized() {
     return s_initialized;
-}
-
-void Ov_JsAPI_Promises_OnJobQueued() {
-    PromisesState *state = (PromisesState *)Ov_JsAPI_StateGet(kOvJsStatePromises);
-    if (!state || state->pending) return;
-    if (Ov_Tolvaport_EmitPromiseEvent()) state->pending = 1;
-}
-
-void Ov_JsAPI_Promises_RunJobs() {
-    PromisesState *state = (PromisesState *)Ov_JsAPI_StateGet(kOvJsStatePromises);
-    if (state) state->pending = 0;
-    quoll_value_t result = quoll_run_all_enqueued_jobs();
-    if (quoll_value_is_error(result)) Ov_JsAPI_PrintUnhandled(result);
-    quoll_release_value(result);
 }
 
 void Ov_JsAPI_EvalCommand(const char *text, const void *request) {

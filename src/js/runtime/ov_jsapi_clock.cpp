@@ -6,6 +6,7 @@
 #include "gui/ov_gui_app_common.h"
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi_bind.h"
+#include "js/runtime/ov_jsapi_events.h"
 #include "js/runtime/ov_jsapi_modules.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_jsapi_version.h"
@@ -90,14 +91,20 @@ void Ov_JsAPI_Clock_Init() {
     ClockState *state = (ClockState *)Ov_JsAPI_StateAlloc(kOvJsStateClock, sizeof(ClockState));
     state->module = quoll_create_undefined();
     state->clock_proto = quoll_create_object();
+    quoll_value_t events = Ov_JsAPI_Events_GetPrototype();
+    Ov_JsAPI_SetPrototype(state->clock_proto, events);
+    quoll_release_value(events);
     Ov_JsAPI_DefineAccessor(state->clock_proto, "granularity", prv_get_granularity,
                             prv_set_granularity);
+    // Display changes reach the app while the clock is loaded.
+    Ov_Tolvaport_Display_Register();
 }
 
 void Ov_JsAPI_Clock_Deinit() {
     ClockState *state = prv_state();
     if (state == nullptr) return;
     prv_timer_stop(state);
+    Ov_Tolvaport_Display_Unregister();
     quoll_release_value(state->module);
     quoll_release_value(state->clock_proto);
     Ov_JsAPI_StateFree(kOvJsStateClock);
@@ -114,10 +121,11 @@ quoll_value_t Ov_JsAPI_Clock_Get() {
 }
 
 void Ov_JsAPI_Clock_Tick(uint32_t second, bool force) {
-    (void)force; // the display gate of non-forced ticks comes with the display module
     ClockState *state = prv_state();
     if (state == nullptr || state->granularity == kOff) return;
     if (quoll_value_is_undefined(state->module)) return;
+    // Timer ticks are raised only while the display is on for the app.
+    if (!force && !Ov_JsAPI_Display_IsOnForApp()) return;
     if (second <= state->last_tick) return;
     state->last_tick = second;
 
@@ -138,6 +146,8 @@ void Ov_JsAPI_Clock_Tick(uint32_t second, bool force) {
     quoll_value_t target = prv_module_is_wrapper() ? Ov_JsAPI_GetNamed(state->module, "clock")
                                                    : quoll_acquire_value(state->module);
     Ov_JsAPI_CallOnHandler(target, "ontick", event);
+    if (Ov_JsAPI_Events_HasListeners(target, "tick"))
+        Ov_JsAPI_Events_DispatchByName(target, event, "tick");
     quoll_release_value(target);
     quoll_release_value(event);
 }

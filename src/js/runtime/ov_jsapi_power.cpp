@@ -7,6 +7,7 @@
 #include "host/sim/ov_sim_charger.h"
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi_bind.h"
+#include "js/runtime/ov_jsapi_events.h"
 #include "js/runtime/ov_jsapi_modules.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_tolvaport.h"
@@ -78,6 +79,7 @@ void prv_changed(const char *member) {
     if (quoll_value_is_object(target)) {
         quoll_value_t none = quoll_create_undefined();
         Ov_JsAPI_CallOnHandler(target, "onchange", none);
+        Ov_JsAPI_Events_DispatchByName(target, none, "change");
     }
     quoll_release_value(target);
 }
@@ -87,10 +89,14 @@ void prv_changed(const char *member) {
 void Ov_JsAPI_Power_Init() {
     PowerState *state = (PowerState *)Ov_JsAPI_StateAlloc(kOvJsStatePower, sizeof(PowerState));
     state->module = quoll_create_undefined();
+    quoll_value_t events = Ov_JsAPI_Events_GetPrototype();
     state->charger_proto = quoll_create_object();
+    Ov_JsAPI_SetPrototype(state->charger_proto, events);
     Ov_JsAPI_DefineAccessor(state->charger_proto, "connected", prv_power_good, nullptr);
     Ov_JsAPI_DefineAccessor(state->charger_proto, "powerIsGood", prv_power_good, nullptr);
     state->battery_proto = quoll_create_object();
+    Ov_JsAPI_SetPrototype(state->battery_proto, events);
+    quoll_release_value(events);
     Ov_JsAPI_DefineAccessor(state->battery_proto, "chargeLevel", prv_charge_level, nullptr);
     Ov_JsAPI_DefineAccessor(state->battery_proto, "charging", prv_charging, nullptr);
 }

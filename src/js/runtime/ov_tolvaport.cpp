@@ -6,6 +6,8 @@
 
 #include "gui/ov_gui_app_common.h"
 #include "host/ov_developer_bridge.h"
+#include "js/runtime/ov_tolvaport_filetransfer.h"
+#include "js/runtime/ov_tolvaport_messaging.h"
 #include "js/engine/quoll.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
@@ -59,11 +61,15 @@ void Ov_Tolvaport_Init(const tOvTolvaportOptions *options) {
     // The annotation log of this platform does nothing, so opening it always fails.
     OV_LOGE("Error opening annotation log");
     s_port = port;
+    Ov_Tolvaport_FileTransfer_Init();
 }
 
 void Ov_Tolvaport_Deinit() {
     tOvTolvaport *port = s_port;
     if (port == nullptr) return;
+    // The app's companion session and file-transfer listener end with the app.
+    Ov_Tolvaport_Messaging_Close();
+    Ov_Tolvaport_FileTransfer_Deinit();
     s_port = nullptr;
     port->free(port->user, port);
 }

@@ -9,18 +9,36 @@
 #include <cstring>
 #include <type_traits>
 
+#include "appmgmt/ov_app_file_transfer.h"
 #include "gui/ov_gui_app.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "host/ov_developer_bridge.h"
 #include "host/sim/ov_app_timeout.h"
+#include "gui/ov_wm.h"
+#include "sysapps/lib/ov_apps_lib_heart_rate.h"
+#include "sysapps/lib/ov_apps_lib_ppg.h"
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi.h"
+#include "js/runtime/ov_jsapi_filetransfer.h"
+#include "js/runtime/ov_jsapi_geolocation.h"
+#include "js/runtime/ov_jsapi_jpeg.h"
+#include "js/runtime/ov_jsapi_messaging.h"
+#include "js/runtime/ov_jsapi_document.h"
 #include "js/runtime/ov_jsapi_modules.h"
+#include "js/runtime/ov_jsapi_promises.h"
+#include "js/runtime/ov_jsapi_svgevents.h"
+#include "js/runtime/ov_jsapi_timers.h"
+#include "sysapps/widgets/system_widgets.h"
+#include "sysapps/widgets/tile_list_widget.h"
+#include "toolkit/event/gravu_event_loop.h"
 #include "js/runtime/ov_jsapi_system.h"
 #include "js/runtime/ov_jsdebugger.h"
+#include "js/runtime/ov_jsapi_sensor.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_messaging.h"
 #include "js/runtime/ovsys_js_repl.h"
+#include "js/runtime/runjs_app_comm.h"
 #include "toolkit/glue/gravu_instance.h"
 #include "vfs/ovpub_file_stub.h"
 #include "vos/ov_assert.h"
@@ -40,6 +58,12 @@ constexpr uint32_t kToolkitOptionCompat = 12;
 constexpr uint32_t kToolkitOptionScript = 13;
 constexpr uint32_t kConsumed = 8;
 constexpr size_t kReplCommandSize = 128;
+// The accelerometer's notices also come as class 1; the PPG library's as class 103.
+constexpr int16_t kMsgAccelerometerLegacy = 1;
+constexpr int16_t kMsgPpg = 103;
+constexpr int16_t kOffWristAbsent = 3;
+constexpr int16_t kOffWristPresent = 4;
+constexpr uint16_t kSettingAodEnabled = 36;
 
 // Guard state: one JavaScript app runs at a time.
 jmp_buf s_jump;
@@ -68,8 +92,11 @@ void prv_host_console(uint32_t kind, const char *text) {
 
 // ---- descriptor callbacks
 
+void prv_register_widgets(AppCommon *app);
+
 void prv_on_ready(tOvJContextOptions *options) {
     AppCommon *app = options->app;
+    prv_register_widgets(app);
     RunJsPrivateData *data = prv_private(app);
     char *buffer = (char *)Ov_Tolvaport_Malloc(kRunJsLaunchInfoBuffer);
     OV_ASSERT_FATAL(buffer != nullptr);
@@ -167,10 +194,84 @@ uint32_t prv_on_message(AppCommon *app, int16_t type, int16_t subtype, const voi
     case kov_msg_battery:
         Ov_JsAPI_Power_OnBatteryChanged();
         break;
+    case kov_msg_companion:
+        Ovapp_RunJs_HandleAppCommMsg(subtype, payload);
+        break;
+    case kov_msg_appfiletransfer:
+        if (subtype == kOvAppFileTransferIncoming) {
+            Ov_JsAPI_FileTransfer_OnNewFile();
+        } else if (subtype == kOvAppFileTransferOutgoing && payload) {
+            AppFileTransferEvent event = {};
+            memcpy(&event, payload, sizeof event);
+            int32_t state = Ov_JsAPI_FileTransfer_StateOfEvent(event.event);
+            // An event this host does not know changes nothing; the app goes on.
+            if (state < 0)
+                OV_LOGE("Ignoring unknown file transfer event %d", (int)event.event);
+            else
+                Ov_JsAPI_FileTransfer_OnOutgoingChange((uint32_t)event.file_id & 0xFFFF, state);
+        }
+        break;
+    case kMsgAccelerometerLegacy:
+    case kov_msg_accelerometer:
+        Ov_JsAPI_Sensor_Dispatch(kOvJsSensorAccelerometer, nullptr);
+        break;
+    case kov_msg_altimeter:
+        Ov_JsAPI_Sensor_Dispatch(kOvJsSensorBarometer, nullptr);
+        break;
+    case kov_msg_gyroscope:
+        Ov_JsAPI_Sensor_Dispatch(kOvJsSensorGyroscope, nullptr);
+        break;
+    case kov_msg_orientation:
+        Ov_JsAPI_Sensor_Dispatch(kOvJsSensorOrientation, nullptr);
+        break;
+    case kov_msg_offwrist:
+        if (subtype == kOffWristAbsent || subtype == kOffWristPresent)
+            Ov_JsAPI_BodyPresence_OnChange(subtype == kOffWristPresent);
+        else
+            OV_LOGE("Invalid subtype for offwrist message! Subtype received: %d\n", (int)subtype);
+        break;
+    case kov_msg_hrm:
+        (void)Ovapps_Lib_HeartRateHandleMessage(app, (uint16_t)subtype, payload);
+        break;
+    case kMsgPpg:
+        (void)Ovapps_Lib_PpgHandleMessage(app, (uint16_t)subtype, payload);
+        break;
+    case kov_msg_wm: {
+        // The display transitions of the always-on display.
+        int32_t kind = 0;
+        if (payload) memcpy(&kind, payload, sizeof kind);
+        if (kind == kWmMsgAodEnter || kind == kWmMsgAodLeave) Ov_JsAPI_Display_OnAodTransition();
+        break;
+    }
+    case kov_msg_goal_met:
+        Ov_JsAPI_UserActivity_OnGoalReached();
+        break;
+    case kov_msg_display:
+        if (subtype == 0) Ov_JsAPI_Display_OnChange();
+        break;
+    case kov_msg_setting_changed: {
+        OV_ASSERT_FATAL(payload != nullptr);
+        uint16_t setting = 0;
+        memcpy(&setting, payload, sizeof setting);
+        if (setting == kSettingAodEnabled) Ov_JsAPI_Display_OnAodSettingChanged();
+        break;
+    }
     case kov_msg_timer:
         if (subtype == kov_msg_js_clock_tick)
             Ov_JsAPI_Clock_Tick(Ov_Vos_TimeGetUtc(nullptr), false);
+        if (subtype == kov_msg_js_timer) Ov_JsAPI_Timers_OnExpiry();
+        if (subtype == kov_msg_js_geolocation_timeout) Ov_JsAPI_Geolocation_OnTimeout();
+        if (subtype == kov_msg_altim_service) Ov_Tolvaport_Barometer_OnTimer();
         if (subtype == kov_msg_poll_memory_pressure) Ov_JsAPI_System_PollMemoryPressure();
+        break;
+    case kov_msg_location:
+        if (subtype == kOvJsGeolocationPositionSubtype) Ov_JsAPI_Geolocation_OnPosition();
+        break;
+    case kov_msg_js_jpeg:
+        if (subtype == kOvJsJpegContinueSubtype) Ov_JsAPI_Jpeg_OnContinue(payload);
+        // The port's other notices to its own app share the class.
+        if (subtype == kOvJsPortNoticeDataSent) Ov_JsAPI_Messaging_OnDataSent();
+        if (subtype == kOvJsPortNoticeNewFile) Ov_JsAPI_FileTransfer_OnNewFile();
         break;
     case kov_msg_js_heap_snapshot: {
         int32_t handle = 0;
@@ -186,11 +287,13 @@ uint32_t prv_on_message(AppCommon *app, int16_t type, int16_t subtype, const voi
     default:
         break;
     }
+    Ov_JsAPI_Promises_Resume();
     return kConsumed;
 }
 
 void prv_on_destroy(AppCommon *app) {
     Ov_JContext_Destroy();
+    (void)Ovapps_Lib_HeartRateStop(app);
     RunJsPrivateData *data = prv_private(app);
     if (data) {
         data->started = 0;
@@ -256,14 +359,64 @@ uint32_t prv_guard_system_message(AppCommon *app, int16_t type, int16_t subtype,
     return prv_guard(s_saved.onSystemMessage, app, type, subtype, payload);
 }
 
+// The markup classes of the system widget library that app views may use.
+void prv_register_widgets(AppCommon *app) {
+    static int (*const kRegister[])(GravuInstance *) = {
+        MarqueeTextWidget_Register,     TileListWidget_Register,
+        CheckboxTileWidget_Register,    ComboButtonWidget_Register,
+        SquareButtonToggleWidget_Register, TapButtonWidget_Register,
+        register_mixed_text,            CycleViewItemWidget_Register,
+        CycleViewWidget_Register,       ScrollIndicatorWidget_Register,
+        SpinnerWidget_Register,         TumblerViewWidget_Register};
+    if (!app || !app->instance) return;
+    for (auto registration : kRegister) (void)Ov_Gui_RegisterWidgetEventHandler(app, registration);
+}
+
+// Toolkit view events of the app's views: to the elements first, then the view-wide keys to
+// the document, and the back key's navigation when no listener prevented it.
+int prv_view_event(svgml *view, int32_t element, int32_t, int64_t, int32_t code, intptr_t a1,
+                   intptr_t a2, intptr_t a3) {
+    if (code == kEvLoad && a3 == 1) return 0;
+    if (!Ov_JsAPI_IsInitialized()) return 0;
+    Ov_JsAPI_SvgEvents_Dispatch(view, element, code, a1, a2, a3);
+    if (element != kEvSystem || (code != kEvKeyDown && code != kEvKeyUp && code != kEvKeyPress))
+        return 0;
+    bool prevented = Ov_JsAPI_SvgDoc_DispatchKey((int32_t)a1, code);
+    if (code == kEvKeyPress && ((int32_t)a1 & 0xfff) == kKeyCancel && !prevented &&
+        !Ov_JsAPI_SvgDoc_GoBack()) {
+        AppCommon *app = Ov_Tolvaport_GetApp();
+        if (app) (void)Ov_Gui_App_Exit(app);
+    }
+    return 0;
+}
+
+void prv_on_frame(AppCommon *) {
+    Ov_JsAPI_AnimationFrame_Run();
+}
+
 void prv_init(AppDescriptor *d) {
+    d->viewEventHandler = (void *)prv_view_event;
+    d->scriptEventHandler = (void *)Ov_JsAPI_SvgEvents_ElementCallback;
+    d->onUpdate = prv_on_frame;
     d->onCreate = prv_on_create;
     d->onDestroy = prv_on_destroy;
     d->onMessage = prv_on_message;
 }
 
+int prv_guard_view_event(svgml *view, int32_t source, int32_t target, int64_t time, int32_t code,
+                         intptr_t a1, intptr_t a2, intptr_t a3) {
+    return prv_guard((GravuViewEventCallback)s_saved.viewEventHandler, view, source, target, time,
+                     code, a1, a2, a3);
+}
+int prv_guard_script_event(svgml *view, int32_t source, int32_t target, int64_t time,
+                           int32_t code, intptr_t a1, intptr_t a2, intptr_t a3) {
+    return prv_guard((GravuViewEventCallback)s_saved.scriptEventHandler, view, source, target,
+                     time, code, a1, a2, a3);
+}
+
 void prv_install_guards(AppDescriptor *d) {
-    // The two view callbacks belong to the toolkit's markup views, which have none yet.
+    d->viewEventHandler = s_saved.viewEventHandler ? (void *)prv_guard_view_event : nullptr;
+    d->scriptEventHandler = s_saved.scriptEventHandler ? (void *)prv_guard_script_event : nullptr;
     d->onCreate = s_saved.onCreate ? prv_guard_create : nullptr;
     d->onForeground = s_saved.onForeground ? prv_guard_foreground : nullptr;
     d->onBackground = s_saved.onBackground ? prv_guard_background : nullptr;

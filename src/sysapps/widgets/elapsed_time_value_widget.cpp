@@ -17,6 +17,7 @@ namespace {
 constexpr uint32_t kShowTenths = 1u << 0;
 constexpr uint32_t kNoSecondsForm = 1u << 1;
 constexpr uint32_t kHoursAt100Minutes = 1u << 2;
+constexpr uint32_t kNoUnitLabel = 1u << 3;
 constexpr uint32_t kHoldsMedium = 1u << 16;
 constexpr uint32_t kHoldsLarge = 1u << 17;
 
@@ -30,6 +31,8 @@ constexpr int64_t kLongestOneDigitHours = 35999999;
 constexpr int64_t kLongestDay = 86399999;
 constexpr int64_t kShortest = 100; // below this every field shows 0
 constexpr int kDigitGlyphMode = 1;
+// The system text a nested "large-value" shows as its label.
+constexpr uint32_t kUnitLabelText = 517077088;
 
 struct Texts {
     char main[16];
@@ -112,37 +115,6 @@ void prv_format(int32_t value, uint32_t mode, Texts *out, const char **layout) {
         Ovapps_Lib_LocaleDigitGlyphs(out->second, sizeof out->second, kDigitGlyphMode);
 }
 
-void prv_set(svgml *view, int32_t widget, int32_t target, int64_t time, const char *text) {
-    if (ev_code(view, target) == kElemText || ev_code(view, target) == kElemTextArea)
-        sw_set_text(view, widget, target, time, text);
-    else
-        send_event(view, widget, target, time, kEvSetText, (intptr_t)strlen(text),
-                   (intptr_t)kEvUnset, (intptr_t)text);
-}
-
-// Fills the "text" and "tenths" elements of the layout and re-aligns the aligned contents.
-void prv_fill(svgml *view, int32_t widget, int32_t layout, int64_t time, const Texts &texts) {
-    int32_t main = kSvgmlNone, second = kSvgmlNone;
-    int32_t aligned[2];
-    int aligned_count = 0;
-    int32_t end = ev_subtree_end(view, layout);
-    for (int32_t at = ev_next(view, layout, false); at < end && ev_in_view(view, at);
-         at = ev_next(view, at, false)) {
-        const char *id = ev_id(view, at);
-        if (sw_is_widget(view, at) && strcmp(ev_type_name(view, at), "aligned-content") == 0 &&
-            aligned_count < 2)
-            aligned[aligned_count++] = at;
-        bool text_kind = ev_code(view, at) == kElemText || sw_is_widget(view, at);
-        if (text_kind && main == kSvgmlNone && strcmp(id, "text") == 0) main = at;
-        if (text_kind && second == kSvgmlNone && strcmp(id, "tenths") == 0) second = at;
-    }
-    if (main != kSvgmlNone) prv_set(view, widget, main, time, texts.main);
-    if (second != kSvgmlNone)
-        prv_set(view, widget, second, time, texts.has_second ? texts.second : "");
-    for (int i = 0; i < aligned_count; i++)
-        send_event(view, widget, aligned[i], time, kEvSetSize, 0, 0, 0);
-}
-
 void prv_show(svgml *view, int32_t element, int64_t time) {
     int32_t value = ev_value(view, element);
     if (value == kSvgmlNone) value = 0;
@@ -163,7 +135,14 @@ void prv_show(svgml *view, int32_t element, int64_t time) {
             target = layout;
         }
     }
-    prv_fill(view, element, target, time, texts);
+    bool nested = (mode & (kHoldsMedium | kHoldsLarge)) != 0;
+    const char *second = texts.has_second ? texts.second : "";
+    static const uint32_t kLabelIds[] = {kUnitLabelText};
+    static const ValueUnitText kLabel = {kLabelIds, 1};
+    static const ValueUnitTextPair kLabels = {&kLabel, nullptr};
+    bool labelled = (mode & kHoldsLarge) && !(mode & kNoUnitLabel);
+    prv_fill_value_layout(view, target, time, labelled ? &kLabels : nullptr, "text", "tenths",
+                          texts.main, nested ? nullptr : second, nested ? second : nullptr);
 }
 
 } // namespace

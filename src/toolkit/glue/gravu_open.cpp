@@ -17,6 +17,7 @@
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/glue/ov_gui_lattix_draw_glyph.h"
+#include "toolkit/graphics/graphics_links.h"
 #include "toolkit/graphics/gravu_graphics.h"
 #include "toolkit/graphics/gravu_renderer.h"
 #include "toolkit/gravulib/gravulib.h"
@@ -314,11 +315,13 @@ void prv_reset_views(GravuInstance *instance, GravuEventLoop *loop, uint64_t cod
         finish_view(v);
         reset_document(v);
     }
-    GravuGraphics *graphics = get_graphics(instance);
-    if (graphics) {
-        Ov_Gui_LattixFont_ContextDeinit(graphics);
-        Ov_Gui_LattixFont_ContextInit(graphics);
+    // Fonts, glyphs and pictures come from their files again: the command follows a change of
+    // locale or of the resources.
+    if (GravuGraphics *graphics = get_graphics(instance)) {
+        int status = graphics_reset_font_state(graphics);
+        if (status != kGravuOk) prv_fail(status);
     }
+    if (GravuAssetCache *cache = get_cache(instance)) resize_cache(cache, 0);
     int32_t width = (int32_t)Ov_Gui_Glue_GetDisplayParam(instance, 9);
     int32_t height = (int32_t)Ov_Gui_Glue_GetDisplayParam(instance, 10);
     int mode = code == 1 ? 5 : code == 2 ? 6 : 7;

@@ -115,6 +115,9 @@ int Ov_Gui_Glue_SetTimer(GravuInstance *instance, uint32_t delay_ms,
 // Milliseconds to the earliest deadline (0 when due), -1 with no timer, 0 for a bad instance.
 int32_t Ov_Gui_Glue_NextTimerDelay(GravuInstance *instance);
 int Ov_Gui_Glue_InvalidateAppWindow(GravuInstance *instance);
+// The same after the delay (at least 1 ms): a request made while the window is being updated
+// must outlive that update, which clears the window's dirty marks when it is done.
+int Ov_Gui_Glue_InvalidateAppWindowLater(GravuInstance *instance, uint32_t delay_ms);
 // Posts a window message of kind 4096 carrying the value (type 73, subtype 0, 32 bytes) to the
 // app queue; 22 when the post fails.
 int Ov_Gui_Glue_PostAppEvent(GravuInstance *instance, uint64_t value);

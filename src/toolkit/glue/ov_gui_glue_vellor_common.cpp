@@ -388,6 +388,12 @@ int Ov_Gui_Glue_InvalidateAppWindow(GravuInstance *instance) {
     return (int)prv_invalidate(ctx, 0);
 }
 
+int Ov_Gui_Glue_InvalidateAppWindowLater(GravuInstance *instance, uint32_t delay_ms) {
+    sOvGuiLattixCtx *ctx = prv_ctx(instance);
+    if (!ctx) return kGravuInvalid;
+    return (int)prv_invalidate(ctx, delay_ms ? delay_ms : kMinInvalidateDelayMs);
+}
+
 int Ov_Gui_Glue_PostAppEvent(GravuInstance *instance, uint64_t value) {
     sOvGuiLattixCtx *ctx = prv_ctx(instance);
     if (!ctx) return kGravuInvalid;

@@ -350,13 +350,16 @@ int compute_element_size(svgml *view, int32_t element, int32_t *width, int32_t *
             *w = svgml_i32(r, 56), *h = svgml_i32(r, 60);
         } else if (c == kElemSection) {
             *w = svgml_i32(r, 28), *h = svgml_i32(r, 32);
+        } else if (c == kElemTextArea) {
+            *w = svgml_i32(r, kPosTextWidth), *h = svgml_i32(r, kPosTextHeight);
         } else {
             *w = kGravuLengthFull, *h = kGravuLengthFull;
         }
     };
     int32_t w, h;
     fields(rec, &w, &h);
-    if ((prv_container_kind(code) || code == kElemImage || code == kElemSection) &&
+    if ((prv_container_kind(code) || code == kElemImage || code == kElemSection ||
+         code == kElemTextArea) &&
         prv_plain_pixels(w) && prv_plain_pixels(h)) {
         *width = (int16_t)w;
         *height = (int16_t)h;
@@ -379,6 +382,11 @@ int compute_element_size(svgml *view, int32_t element, int32_t *width, int32_t *
         fields(r, &fw, &fh);
         if (!length_is_unset(fw)) rw = std::max(0, length_resolve(fw, rw));
         if (!length_is_unset(fh)) rh = std::max(0, length_resolve(fh, rh));
+    }
+    // A text area without a size of its own has none.
+    if (code == kElemTextArea) {
+        if (length_is_unset(w)) rw = 0;
+        if (length_is_unset(h)) rh = 0;
     }
     *width = rw;
     *height = rh;

@@ -4,6 +4,7 @@
 
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_lattix_draw_glyph.h"
+#include "toolkit/graphics/graphics_private.h"
 
 void graphics_register(GravuGraphics *graphics) {
     set_graphics(graphics->instance, graphics);
@@ -20,4 +21,11 @@ int graphics_create_font_state(GravuGraphics *graphics) {
 void graphics_release_font_state(GravuGraphics *graphics) {
     Ov_Gui_LattixFont_ContextDeinit(graphics);
     graphics->font_state = nullptr;
+}
+
+int graphics_reset_font_state(GravuGraphics *graphics) {
+    if (!graphics) return kGravuInvalid;
+    graphics_release_font_state(graphics);
+    graphics_free_glyph_textures(graphics);
+    return graphics_create_font_state(graphics);
 }

@@ -551,6 +551,11 @@ int complete_start_tag(svgml *view) {
         }
     } else {
         if (failed) status = kGravuInvalid;
+        if (record && !element_self_closed(record) && p->failed_count < kParserFailedOpen) {
+            p->failed_codes[p->failed_count] = code;
+            p->failed_depths[p->failed_count] = p->open_depth;
+            p->failed_count++;
+        }
         prv_remove(view, element);
     }
     if (p->pending) release_element_handle(view, p->pending);
@@ -636,6 +641,46 @@ int copy_name_refs(svgml *view, int32_t from, int32_t to, svgml *source_view) {
     return kGravuOk;
 }
 
+// The fields a container takes from its symbol when it has none of its own (its widget type
+// apart, which is resolved again in the container's view).
+const uint32_t kSymbolFields[] = {
+    kAttrClass,
+    kAttrLayer,
+    kAttrShortcut,
+    kAttrFocusable,
+    kAttrPointerEvents,
+    kAttrSystemEvents,
+    kAttrScriptEvents,
+    kAttrCursor,
+    kAttrDisplay,
+    kAttrVisibility,
+    kAttrFilter,
+    kAttrBrightness,
+    kAttrOpacity,
+    kAttrFillOpacity,
+    kAttrFill,
+    kAttrMask,
+    kAttrFontFamily,
+    kAttrFontSize,
+    kAttrFontWeight,
+    kAttrTextDecoration,
+    kAttrMinFontSize,
+    kAttrFontStepSize,
+    kAttrLineIncrement,
+    kAttrX,
+    kAttrY,
+    kAttrWidth,
+    kAttrHeight,
+    kAttrOverflow,
+    kAttrViewportFill,
+    kAttrViewportOrientation,
+    kAttrRenderingHint,
+    kAttrMode,
+    kAttrValue,
+    kAttrDataBinding,
+};
+const size_t kSymbolFieldCount = sizeof kSymbolFields / sizeof kSymbolFields[0];
+
 int instantiate_symbol(svgml *dview, GravuHandle destination, svgml *sview, GravuHandle source,
                        bool outside_definitions) {
     int32_t d, s;
@@ -655,43 +700,7 @@ int instantiate_symbol(svgml *dview, GravuHandle destination, svgml *sview, Grav
             prv_set_apply_style(drec, element_apply_style(prec));
         }
     }
-    static const uint32_t kTaken[] = {
-        kAttrClass,
-        kAttrLayer,
-        kAttrShortcut,
-        kAttrFocusable,
-        kAttrPointerEvents,
-        kAttrSystemEvents,
-        kAttrScriptEvents,
-        kAttrCursor,
-        kAttrDisplay,
-        kAttrVisibility,
-        kAttrFilter,
-        kAttrBrightness,
-        kAttrOpacity,
-        kAttrFillOpacity,
-        kAttrFill,
-        kAttrMask,
-        kAttrFontFamily,
-        kAttrFontSize,
-        kAttrFontWeight,
-        kAttrTextDecoration,
-        kAttrMinFontSize,
-        kAttrFontStepSize,
-        kAttrLineIncrement,
-        kAttrX,
-        kAttrY,
-        kAttrWidth,
-        kAttrHeight,
-        kAttrOverflow,
-        kAttrViewportFill,
-        kAttrViewportOrientation,
-        kAttrRenderingHint,
-        kAttrMode,
-        kAttrValue,
-        kAttrDataBinding,
-    };
-    for (uint32_t id : kTaken) prv_take_field(dview, d, sview, s, id);
+    for (uint32_t id : kSymbolFields) prv_take_field(dview, d, sview, s, id);
     if (prv_take_type(dview, d, sview, s) != kGravuOk) return kGravuInvalid;
     srec = get_element(sview, s, 0);
     drec = get_element(dview, d, 0);

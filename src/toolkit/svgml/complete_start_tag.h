@@ -15,6 +15,9 @@ int find_symbol(svgml *view, GravuElementCode code, const char *reference, svgml
                 GravuHandle *out_element);
 // Copies the source's attributes and content into the destination; 22 on failure, else a
 // status whose bit 0x10000000 says that styling was deferred.
+// The fields a container takes from its symbol when it has none of its own.
+extern const uint32_t kSymbolFields[];
+extern const size_t kSymbolFieldCount;
 int instantiate_symbol(svgml *destination_view, GravuHandle destination, svgml *source_view,
                        GravuHandle source, bool outside_definitions);
 constexpr int kStylingDeferred = 0x10000000;

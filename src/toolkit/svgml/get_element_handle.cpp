@@ -107,6 +107,32 @@ GravuHandleContext *instance_handle_context(GravuInstance *instance) {
     return prv_context(instance);
 }
 
+int reserve_handle_slots(GravuInstance *instance, uint32_t wanted) {
+    GravuHandleContext *c = prv_context(instance);
+    if (!c) return kGravuInvalid;
+    uint32_t free_count = 0;
+    for (uint16_t index = c->slots[kSlotFreeList].next; index && free_count < wanted;
+         index = c->slots[index].next)
+        free_count++;
+    if (free_count >= wanted) return kGravuOk;
+    uint32_t grown = c->slot_count * 2;
+    if (grown < c->slot_count + (wanted - free_count)) grown = c->slot_count + wanted;
+    if (grown > 0xffff) grown = 0xffff;
+    if (grown - c->slot_count < wanted - free_count) return kGravuNoMemory;
+    GravuHandleSlot *slots =
+        (GravuHandleSlot *)svgml_realloc(instance, c->slots, grown * sizeof(GravuHandleSlot));
+    if (!slots) return kGravuNoMemory;
+    memset(slots + c->slot_count, 0, (grown - c->slot_count) * sizeof(GravuHandleSlot));
+    uint32_t old = c->slot_count;
+    c->slots = slots;
+    c->slot_count = grown;
+    for (uint32_t i = grown - 1; i >= old; i--) {
+        c->slots[i].offset = kSvgmlNone;
+        prv_push(c, kSlotFreeList, (uint16_t)i);
+    }
+    return kGravuOk;
+}
+
 int attach_handle_context(svgml *view) {
     GravuInstance *instance = view->instance;
     if (!gravu_instance_valid(instance)) return svgml_fail(kGravuInvalid);

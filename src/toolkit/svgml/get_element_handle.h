@@ -21,6 +21,10 @@ int attach_handle_context(svgml *view);
 // Detaches the context from its instance and frees it.
 void free_handle_context(GravuHandleContext *context);
 GravuHandleContext *instance_handle_context(GravuInstance *instance);
+// Grows the instance's slot table so that at least `wanted` slots are free (for hosts that keep
+// one grab per element they hand out): 0, 12 without memory or past 0xffff slots, 22 without a
+// handle context. Slot pointers taken before the call are not valid after it.
+int reserve_handle_slots(GravuInstance *instance, uint32_t wanted);
 
 // Ordinary handles live until the next host message, grabs until released. 0 for the offset
 // none (no report), 0 with 22 for an offset no buffer holds, 0 with 12 when no slot is free.

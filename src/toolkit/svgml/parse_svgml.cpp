@@ -528,6 +528,16 @@ void prv_end_element(svgml *view, SvgmlParser *p) {
         prv_clear_token(p);
         return;
     }
+    // The end tag of a removed element ends its content, which went to the parent; closing
+    // the parent instead would move every later sibling out of it.
+    while (p->failed_count > 0 && p->failed_depths[p->failed_count - 1] > p->open_depth)
+        p->failed_count--;
+    if (p->failed_count > 0 && p->failed_depths[p->failed_count - 1] == p->open_depth &&
+        prv_same_element(p->failed_codes[p->failed_count - 1], code)) {
+        p->failed_count--;
+        prv_clear_token(p);
+        return;
+    }
     while (p->current_parent) {
         int32_t element = prv_offset(view, p->current_parent);
         uint8_t *record = prv_record(view, p->current_parent);

@@ -14,6 +14,9 @@ constexpr int kParserHrefSize = 96;
 // The current attribute of a style declaration.
 constexpr uint64_t kParserStyleDeclaration = 254;
 
+// Failed elements with content whose end tags are remembered; deeper ones are closed as usual.
+constexpr int kParserFailedOpen = 16;
+
 struct SvgmlParser {
     int32_t line;
     int32_t top;
@@ -32,6 +35,11 @@ struct SvgmlParser {
     int32_t token_length;
     char token[kParserTokenSize];
     char href[kParserHrefSize];
+    // Start tags of elements that failed and were removed while their content is read into
+    // the parent: their end tags close nothing (element code and the open depth at the tag).
+    int32_t failed_count;
+    uint32_t failed_codes[kParserFailedOpen];
+    int32_t failed_depths[kParserFailedOpen];
 };
 
 // Base states a nested file is read in.

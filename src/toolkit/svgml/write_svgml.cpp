@@ -8,11 +8,15 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/svgml/add_name.h"
 #include "toolkit/svgml/apply_styles.h"
+#include "toolkit/svgml/complete_start_tag.h"
+#include "toolkit/svgml/create_view.h"
 #include "toolkit/svgml/find_element_in_subtree.h"
+#include "toolkit/svgml/get_element_handle.h"
 #include "toolkit/svgml/insert_content.h"
 #include "toolkit/svgml/lookup_element_name.h"
 #include "toolkit/svgml/parse_attribute_value.h"
@@ -358,11 +362,119 @@ void prv_write_own(SvgmlWriter *w, svgml *view, int32_t element, const uint8_t *
     }
 }
 
+// ---- use elements
+//
+// A `use` holds copies of its symbol's attributes and content, but not the reference that
+// brought them: reading it back needs that reference, and the copies must not be written a
+// second time. The writer finds the symbol again: one the reference resolves to from here whose
+// content has the shape of the use's leading content and whose set attributes the use has too.
+
+struct SymbolMatch {
+    std::string href;      // the reference that finds the symbol from the use's view
+    int32_t content = 0;   // bytes of the use's content that are copies of the symbol's
+    int16_t data_size = 0; // the symbol's data-size
+};
+
+// Whether the use (U in view) could be an instance of the symbol (S in source): its leading
+// records repeat the symbol's content record by record (kind, size, extent and name), and every
+// attribute set in the symbol is set in the use.
+bool prv_instance_of(svgml *view, int32_t use, svgml *source, int32_t symbol, int32_t *content) {
+    uint8_t *u = get_element(view, use, 0);
+    uint8_t *s = get_element(source, symbol, 0);
+    if (!u || !s) return false;
+    std::vector<uint32_t> fields(kSymbolFields, kSymbolFields + kSymbolFieldCount);
+    fields.push_back(kAttrType);
+    for (uint32_t id : fields) {
+        GravuAttributeCode su = lookup_element_attribute(s, id);
+        GravuAttributeCode uu = lookup_element_attribute(u, id);
+        if (!su || !uu) continue;
+        bool s_unset = code_type(su) == kGravuTypeName || code_type(su) == kGravuTypeType
+                           ? svgml_u16(s, code_position(su)) == 0
+                           : value_is_unset(code_type(su), s + code_position(su));
+        bool u_unset = code_type(uu) == kGravuTypeName || code_type(uu) == kGravuTypeType
+                           ? svgml_u16(u, code_position(uu)) == 0
+                           : value_is_unset(code_type(uu), u + code_position(uu));
+        if (!s_unset && u_unset) return false;
+    }
+    int32_t length = (int32_t)element_subtree(s) - (int32_t)element_record_size(s);
+    int32_t room = (int32_t)element_subtree(u) - (int32_t)element_record_size(u);
+    if (length > room) return false;
+    int32_t u_start = use + (int32_t)element_record_size(u);
+    int32_t s_start = symbol + (int32_t)element_record_size(s);
+    for (int32_t at = 0; at < length;) {
+        uint8_t *a = get_element(view, u_start + at, 0);
+        uint8_t *b = get_element(source, s_start + at, 0);
+        if (!a || !b || element_record_size(b) == 0) return false;
+        if (element_code(a) != element_code(b) ||
+            element_record_size(a) != element_record_size(b) ||
+            element_subtree(a) != element_subtree(b))
+            return false;
+        if (strcmp(element_lookup_name(view, a), element_lookup_name(source, b)) != 0) return false;
+        at += (int32_t)element_record_size(b);
+    }
+    *content = length;
+    return true;
+}
+
+// Whether the reference, looked up from the view as the reader looks it up, names the symbol.
+bool prv_resolves_to(svgml *view, const std::string &href, svgml *source, int32_t symbol) {
+    svgml *found_view = nullptr;
+    GravuHandle found = 0;
+    if (find_symbol(view, kElemSymbol, href.c_str(), &found_view, &found) != kGravuOk) return false;
+    bool same = found_view == source && get_handle_element_offset(found_view, found) == symbol;
+    release_element_handle(found_view, found);
+    return same;
+}
+
+bool prv_match_in(svgml *view, int32_t use, svgml *source, SymbolMatch *match) {
+    std::string file = source->doc->path;
+    size_t cut = file.find('#');
+    if (cut != std::string::npos) file.resize(cut);
+    size_t slash = file.find_last_of("/\\");
+    if (slash != std::string::npos) file = file.substr(slash + 1);
+    for (int32_t at = source->first; at < source->end;) {
+        uint8_t *record = get_element(source, at, 0);
+        if (!record || element_record_size(record) == 0) return false;
+        if (element_code(record) == kElemSymbol) {
+            const char *name = element_lookup_name(source, record);
+            int32_t content = 0;
+            if (*name && prv_instance_of(view, use, source, at, &content)) {
+                for (const std::string &href : {"#" + std::string(name), file + "#" + name}) {
+                    if (!prv_resolves_to(view, href, source, at)) continue;
+                    match->href = href;
+                    match->content = content;
+                    match->data_size = svgml_i16(get_element(source, at, 0), kPosDataSize);
+                    return true;
+                }
+            }
+        }
+        at += (int32_t)element_record_size(record);
+    }
+    return false;
+}
+
+// The symbol a use was made from: its own view first, then the views below it.
+bool prv_find_use_symbol(svgml *view, int32_t use, SymbolMatch *match) {
+    if (prv_match_in(view, use, view, match)) return true;
+    for (svgml *v = view->below; v; v = v->below) {
+        if (prv_match_in(view, use, v, match)) return true;
+    }
+    return false;
+}
+
 const char *prv_element_tag(GravuElementCode code) {
     if (code == kElemUseMask) return "usemask";
     const char *name = element_name(code);
     return name ? name : "UNKNOWN";
 }
+
+bool prv_container(GravuElementCode code) {
+    return code == kElemSvg || code == kElemCanvas || code == kElemUse || code == kElemMask ||
+           code == kElemSymbol || code == kElemUseMask;
+}
+
+bool prv_children_to_write(svgml *view, int32_t from, int32_t to);
+int prv_write_children(SvgmlWriter *w, svgml *view, int32_t from, int32_t to, int depth);
 
 int prv_write_one(SvgmlWriter *w, svgml *view, int32_t element, int depth) {
     uint8_t *record = get_element(view, element, 0);
@@ -419,18 +531,59 @@ int prv_write_one(SvgmlWriter *w, svgml *view, int32_t element, int depth) {
             w->on_line++;
         }
     }
+    SymbolMatch match;
+    bool instance = code == kElemUse && prv_find_use_symbol(view, element, &match);
     prv_write_own(w, view, element, get_element(view, element, 0), depth, name);
     record = get_element(view, element, 0);
-    if (element_record_size(record) < element_subtree(record)) {
+    if (prv_container(code)) {
+        // The widget data size, which the reader needs to make room for the data again; a use
+        // that has its symbol's size gets it back from the symbol.
+        int16_t data_size = svgml_i16(record, kPosDataSize);
+        if (data_size > 0 && !(instance && data_size == match.data_size)) {
+            prv_put(w, " data-size='%d'", data_size);
+            w->on_line++;
+        }
+    }
+    if (instance) {
+        prv_wrap(w, depth, name, w->on_line);
+        prv_write_text(w, "href", match.href.c_str(), match.href.size());
+    }
+    int32_t end = element + (int32_t)element_subtree(record);
+    int32_t start = element + (int32_t)element_record_size(record) + (instance ? match.content : 0);
+    if (prv_children_to_write(view, start, end)) {
         prv_put(w, ">");
-        int32_t end = element + (int32_t)element_subtree(record);
-        int status = write_element(w, view, element + element_record_size(record), end, depth + 1);
+        int status = prv_write_children(w, view, start, end, depth + 1);
         if (status != kGravuOk) return status;
         prv_put(w, "\n");
         prv_indent(w, depth);
         prv_put(w, "</%s>", name);
     } else {
         prv_put(w, "/>");
+    }
+    return kGravuOk;
+}
+
+// A mask's private copy is made again from the element's `mask` when it is read back.
+bool prv_children_to_write(svgml *view, int32_t from, int32_t to) {
+    for (int32_t at = from; at < to && at < view->end;) {
+        uint8_t *record = get_element(view, at, 0);
+        if (!record || element_subtree(record) == 0) return true; // let the walk report it
+        if (element_code(record) != kElemUseMask) return true;
+        at += (int32_t)element_subtree(record);
+    }
+    return false;
+}
+
+int prv_write_children(SvgmlWriter *w, svgml *view, int32_t from, int32_t to, int depth) {
+    for (int32_t at = from; at < to && at < view->end;) {
+        uint8_t *record = get_element(view, at, 0);
+        if (!record || element_record_size(record) == 0) return kGravuInvalid;
+        int32_t next = at + (int32_t)element_subtree(record);
+        if (element_code(record) != kElemUseMask) {
+            int status = write_element(w, view, at, next, depth);
+            if (status != kGravuOk) return status;
+        }
+        at = next;
     }
     return kGravuOk;
 }

@@ -142,7 +142,13 @@ bool prv_child_type(svgml *view, int32_t at, const char **out) {
 
 // The baseview's children of the five child types in document order (hidden ones too when
 // asked); with `kinds_mask` only those whose kind bit is set.
-enum ChildKind { kKindItem = 1, kKindHeader = 2, kKindAnimatedHeader = 4, kKindOther = 8 };
+enum ChildKind {
+    kKindItem = 1,
+    kKindHeader = 2,
+    kKindAnimatedHeader = 4,
+    kKindOther = 8,
+    kKindBackground = 16
+};
 
 int prv_kind(svgml *view, int32_t at) {
     const char *type = nullptr;
@@ -150,6 +156,7 @@ int prv_kind(svgml *view, int32_t at) {
     if (strcmp(type, "baseview-item") == 0) return kKindItem;
     if (strcmp(type, "baseview-header") == 0) return kKindHeader;
     if (strcmp(type, "baseview-animated-header") == 0) return kKindAnimatedHeader;
+    if (strcmp(type, "baseview-background") == 0) return kKindBackground;
     return kKindOther;
 }
 
@@ -516,6 +523,30 @@ void prv_commands(svgml *view, int32_t element, BaseviewState &s, int64_t time, 
         send_event(view, element, s.armed_command, time, kEvActivate, 0, 0, 0);
 }
 
+// Backgrounds scroll slower than the content (parallax): a background longer than the viewport
+// moves its extra length over the content's, so that both ends meet together; with a value it
+// moves that percentage of the content's movement instead.
+void prv_place_backgrounds(svgml *view, int32_t element, const BaseviewState &s, int32_t start,
+                           int32_t viewport) {
+    bool vertical = prv_vertical(s);
+    int32_t content = s.cached_length;
+    for (int32_t at : prv_children(view, element, false, kKindBackground)) {
+        int32_t length = prv_length(view, at, vertical, viewport);
+        int32_t value = ev_value(view, at);
+        int32_t position = 0;
+        if (value != kSvgmlNone) {
+            position = (int32_t)(((int64_t)start * value + 50) / 100);
+        } else if (content > viewport && length - viewport < content - viewport) {
+            position = (int32_t)((int64_t)start * (length - viewport) / (content - viewport));
+            if (position + length < viewport) position = viewport - length;
+        }
+        if (position < -32767) position = -32767;
+        if (position > 32767) position = 32767;
+        svgml_set_u32(ev_record(view, at), vertical ? kPosBoxY : kPosBoxX,
+                      (uint32_t)(uint16_t)(int16_t)position);
+    }
+}
+
 // Places the children along the axis from the visual offset: items and headers follow each
 // other, a header scrolled past the start sticks there until the next header pushes it out,
 // and an animated header learns whether its place lies before the viewport start.
@@ -567,6 +598,7 @@ void prv_place(svgml *view, int32_t element, BaseviewState &s, int32_t visual, i
         }
         if (!cyclic || length <= 0 || position >= viewport) break;
     }
+    prv_place_backgrounds(view, element, s, start, viewport);
     if (ev_in_view(view, sticky)) {
         int32_t pinned = 0;
         if (ev_in_view(view, pusher)) {
@@ -605,7 +637,6 @@ void prv_anchor_at(svgml *view, int32_t element, BaseviewState &s, int32_t coord
                       svgml_u32(rec, kPosDataBlock) & ~(kItemAnchor | kItemSetvalueAnchor));
     }
     s.anchor = kSvgmlNone;
-    if (prv_cyclic(s)) return;
     int32_t viewport = prv_viewport(view, element, s);
     for (int32_t at : prv_children(view, element, false, kKindItem)) {
         if (prv_item_mode(view, at) != 1) continue;
@@ -627,16 +658,28 @@ void prv_anchor_at(svgml *view, int32_t element, BaseviewState &s, int32_t coord
 // After the units were placed: when the anchor point moved inside the content (units before it
 // changed length), the offset follows it. Answers whether it moved.
 bool prv_follow_anchor(svgml *view, BaseviewState &s, int32_t visual, int32_t viewport) {
-    if (prv_cyclic(s) || !ev_in_view(view, s.anchor) || !ev_displayed(view, s.anchor)) return false;
+    if (!ev_in_view(view, s.anchor) || !ev_displayed(view, s.anchor)) return false;
     bool vertical = prv_vertical(s);
     uint8_t *rec = ev_record(view, s.anchor);
     int32_t start = (int16_t)(svgml_u32(rec, vertical ? kPosBoxY : kPosBoxX) & 0xffff);
     int32_t l = prv_length(view, s.anchor, vertical, viewport);
     int32_t point = start - visual + (int32_t)(((int64_t)s.anchor_fraction * l) >> 16);
     int32_t d = point - s.anchor_position;
+    if (prv_cyclic(s)) {
+        // The content repeats: the anchor may be drawn a whole content length away, which is
+        // the same place.
+        int32_t length = s.cached_length;
+        d %= length;
+        if (d > length / 2) d -= length;
+        if (d <= -length / 2 - length % 2) d += length;
+    }
     if (d == 0) return false;
-    s.anchor_position = point;
+    s.anchor_position += d;
     s.offset -= d;
+    if (prv_cyclic(s)) {
+        s.offset = prv_wrap(s, s.offset);
+        return true;
+    }
     uint32_t bits = svgml_u32(rec, kPosDataBlock);
     if (!(s.flags & kBvPressed) && !(bits & kItemSetvalueAnchor)) {
         if (s.offset < s.lower_bound) s.offset = s.lower_bound;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "toolkit/cache/gravu_cache.h"
 #include "toolkit/event/dispatch_view_event.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/event/gravu_event_loop.h"
@@ -18,6 +19,8 @@
 #include "toolkit/graphics/gravu_renderer.h"
 #include "toolkit/gravulib/gravulib.h"
 #include "toolkit/svgml/apply_styles.h"
+#include "toolkit/svgml/complete_start_tag.h"
+#include "toolkit/svgml/insert_content.h"
 #include "toolkit/svgml/lookup_element_name.h"
 #include "toolkit/svgml/set_attribute.h"
 #include "toolkit/svgml/set_element_text.h"
@@ -314,38 +317,213 @@ GRAVU_WIDGET(popup_dialog_event) {
     return kGravuOk;
 }
 
+namespace {
+
+// A height large enough that only the row limit ends the layout of a text area.
+constexpr int32_t kUnboundedAreaHeight = 32767;
+
+// The height the text area's text takes in at most `rows` rows (unset: all of it).
+int32_t prv_area_block_height(svgml *view, int32_t area, int16_t rows) {
+    uint8_t *rec = ev_record(view, area);
+    int32_t height = svgml_i32(rec, kPosTextHeight);
+    svgml_set_u16(rec, kPosAreaRows, (uint16_t)rows);
+    svgml_set_u32(rec, kPosTextHeight, (uint32_t)kUnboundedAreaHeight);
+    drop_text_layout(rec);
+    int32_t block = 0;
+    get_text_layout(view, area, nullptr, nullptr, &block, (int32_t)kSvgmlUnset32, 0);
+    rec = ev_record(view, area);
+    svgml_set_u32(rec, kPosTextHeight, (uint32_t)height);
+    svgml_set_u16(rec, kPosAreaRows, kSvgmlUnset16);
+    drop_text_layout(rec);
+    return block;
+}
+
+// Shows the whole text (expand) or the widget's row count (collapse): through the widget's
+// "expand" or "collapse" animation when it has one, else at once.
+void prv_area_resize(svgml *view, int32_t element, int32_t area, int64_t time, bool expand) {
+    int32_t value = ev_value(view, element);
+    int16_t limit = expand || value == kSvgmlNone || value <= 0 ? kSvgmlUnset16 : (int16_t)value;
+    int32_t target = prv_area_block_height(view, area, limit);
+    int32_t parent = widget_parent_or_app(view, element);
+    post_event(view, element, parent, time, expand ? kEvExpand : kEvCollapse, (intptr_t)kEvUnset,
+               (intptr_t)kEvUnset, (intptr_t)kEvUnset);
+    int32_t animation = ev_find(view, element, expand ? "expand" : "collapse", false, true);
+    if (ev_in_view(view, animation) && (ev_code(view, animation) & kKindBitAnimation)) {
+        char text[16];
+        snprintf(text, sizeof text, "%d", (int)target);
+        set_attribute_text(view, animation, kAttrTo, text, -1);
+        ev_animate(view, element, time, expand ? kEvExpand : kEvCollapse, 0);
+        return;
+    }
+    int32_t area_width = 0, area_height = 0, width = 0, height = 0;
+    get_element_size(view, area, &area_width, &area_height);
+    get_element_size(view, element, &width, &height);
+    prv_set_box(view, area, kPosTextHeight, (uint16_t)(int16_t)target);
+    prv_set_box(view, element, kPosBoxHeight, (uint16_t)(int16_t)(height + target - area_height));
+    uint8_t *rec = ev_record(view, area);
+    svgml_set_u16(rec, kPosAreaRows, (uint16_t)limit);
+    drop_text_layout(rec);
+    post_event(view, element, parent, time, kEvSetSize, (intptr_t)kEvUnset, (intptr_t)kEvUnset,
+               (intptr_t)kEvUnset);
+    Ov_Gui_Glue_InvalidateAppWindow(view->instance);
+}
+
+} // namespace
+
 GRAVU_WIDGET(dynamic_textarea_event) {
-    int32_t text = ev_find(view, element, "text", false, true);
-    if (ev_code(view, text) != kElemTextArea) return widget_fail(kGravuInvalid);
-    uint8_t *rec = ev_record(view, text);
-    int16_t rows = svgml_i16(rec, kPosAreaRows);
-    if (code == kEvLoad && a3 == 1 && rows != kSvgmlUnset16) ev_set_value(view, element, rows);
-    if (code == kEvGetValue) {
+    int32_t area = ev_find(view, element, "text", false, true);
+    if (ev_code(view, area) != kElemTextArea) return widget_fail(kGravuInvalid);
+    uint8_t *rec = ev_record(view, area);
+    bool shown_in_full = svgml_u16(rec, kPosAreaRows) == kSvgmlUnset16;
+    switch (code) {
+    case kEvLoad:
+        if (a3 == 1 && ev_value(view, element) != kSvgmlNone)
+            svgml_set_u16(rec, kPosAreaRows, (uint16_t)(int16_t)ev_value(view, element));
+        drop_text_layout(ev_record(view, area));
+        break;
+    case kEvReload:
+        drop_text_layout(rec);
+        break;
+    case kEvGetValue:
         if (a3) *(int32_t *)a3 = ev_value(view, element);
         return kGravuOk;
-    }
-    bool expand = false, collapse = false;
-    if (code == kEvClick) (rows == kSvgmlUnset16 ? collapse : expand) = true;
-    if (code == kEvSetState && (a3 == kEvExpand || a3 == kEvCollapse))
-        (a3 == kEvExpand ? expand : collapse) = true;
-    if (code == kEvSetValue && a3 != ev_value(view, element)) {
+    case kEvSetValue:
+        if ((int32_t)a3 == ev_value(view, element)) break;
         ev_set_value(view, element, (int32_t)a3);
-        if (rows != kSvgmlUnset16) collapse = true;
-    }
-    if (expand || collapse) {
-        int16_t new_rows = expand ? kSvgmlUnset16 : (int16_t)ev_value(view, element);
-        rec = ev_record(view, text);
-        svgml_set_u16(rec, kPosAreaRows, (uint16_t)new_rows);
-        post_event(view, element, widget_parent_or_app(view, element), time,
-                   expand ? kEvExpand : kEvCollapse, (intptr_t)kEvUnset, (intptr_t)kEvUnset,
-                   (intptr_t)kEvUnset);
+        if (shown_in_full) prv_area_resize(view, element, area, time, true);
+        prv_area_resize(view, element, area, time, false);
+        break;
+    case kEvClick:
+        prv_area_resize(view, element, area, time, !shown_in_full);
+        break;
+    case kEvSetState:
+        if (a3 == kEvExpand || a3 == kEvCollapse) {
+            prv_area_resize(view, element, area, time, a3 == kEvExpand);
+            return kGravuOk;
+        }
+        if (a3 == 6 || a3 == 7) return kGravuOk;
+        break;
+    case kEvAnimationEnd: {
+        const char *name = ev_in_view(view, source) ? ev_id(view, source) : "";
+        bool collapsed = strcmp(name, "collapse") == 0;
+        if (!collapsed && strcmp(name, "expand") != 0) break;
+        if (collapsed) {
+            int32_t value = ev_value(view, element);
+            rec = ev_record(view, area);
+            svgml_set_u16(rec, kPosAreaRows,
+                          value == kSvgmlNone || value <= 0 ? kSvgmlUnset16 : (uint16_t)value);
+            drop_text_layout(rec);
+        }
+        reset_attribute(view, source, kAttrTo);
         post_event(view, element, widget_parent_or_app(view, element), time, kEvSetSize,
                    (intptr_t)kEvUnset, (intptr_t)kEvUnset, (intptr_t)kEvUnset);
-        Ov_Gui_Glue_InvalidateAppWindow(view->instance);
+        break;
     }
-    if (code == kEvSetState && (a3 == 6 || a3 == 7)) return kGravuOk;
-    return default_widget_event(view, source, element, time, code, a1, a2, a3);
+    case kEvAnimationIteration:
+        post_event(view, element, widget_parent_or_app(view, element), time, kEvSetSize,
+                   (intptr_t)kEvUnset, (intptr_t)kEvUnset, (intptr_t)kEvUnset);
+        break;
+    default:
+        break;
+    }
+    int status = default_widget_event(view, source, element, time, code, a1, a2, a3);
+    if (code == kEvSetText) drop_text_layout(ev_record(view, area));
+    return status;
 }
+
+namespace {
+
+constexpr const char *kSpriteSource = "source/gravu/libgravu/event/sprite_image_event";
+// Delay of the element timer that asks for the next batch of frames while an animation runs.
+constexpr int64_t kSpritePreloadDelayMs = 10;
+
+// A number attribute of an animation (its from or to), none when unset.
+int32_t prv_animation_number(svgml *view, int32_t animation, uint32_t attribute) {
+    if (attribute_is_unset(view, animation, attribute)) return kSvgmlNone;
+    char text[32] = {};
+    if (get_attribute_text(view, animation, attribute, text, sizeof text) != kGravuOk)
+        return kSvgmlNone;
+    char *end = nullptr;
+    double number = strtod(text, &end);
+    return end == text ? kSvgmlNone : (int32_t)lround(number);
+}
+
+// The frame range an animation of the sprite runs through: false without an end frame.
+bool prv_frame_range(svgml *view, int32_t element, int32_t animation, int32_t *from, int32_t *to) {
+    if (!ev_in_view(view, animation) || !(ev_code(view, animation) & kKindBitAnimation))
+        return false;
+    *to = prv_animation_number(view, animation, kAttrTo);
+    if (*to == kSvgmlNone) return false;
+    *from = prv_animation_number(view, animation, kAttrFrom);
+    if (*from == kSvgmlNone) *from = svgml_i32(ev_record(view, element), kPosDataBlock);
+    if (*from == kSvgmlNone) *from = ev_value(view, element);
+    return *from != kSvgmlNone;
+}
+
+// The frame after which preloading goes on: the last one preloaded, else the current one, else
+// the one before the animation's first frame.
+int32_t prv_preload_base(svgml *view, int32_t element, int32_t from, int32_t step) {
+    const uint8_t *rec = ev_record(view, element);
+    int32_t last = svgml_i32(rec, kPosDataBlock + 4);
+    if (last != kSvgmlNone) return last;
+    int32_t current = svgml_i32(rec, kPosDataBlock);
+    if (current != kSvgmlNone) return current;
+    // While loading no frame is shown yet: the one to be shown is drawn anyway.
+    int32_t value = ev_value(view, element);
+    return value != kSvgmlNone ? value : from - step;
+}
+
+bool prv_frames_left(svgml *view, int32_t element, int32_t animation) {
+    int32_t from = 0, to = 0;
+    if (!prv_frame_range(view, element, animation, &from, &to)) return false;
+    int32_t step = to >= from ? 1 : -1;
+    int32_t base = prv_preload_base(view, element, from, step);
+    return step > 0 ? base < to : base > to;
+}
+
+// Loads the next "mode" frames of the animation's direction into the asset cache for every
+// image of the sprite, so that the frames are there when the animation reaches them.
+void prv_preload_frames(svgml *view, int32_t element, int32_t animation) {
+    int32_t count = ev_mode(view, element);
+    GravuAssetCache *cache = get_cache(view->instance);
+    int32_t from = 0, to = 0;
+    if (count == kSvgmlNone || count <= 0 || !cache ||
+        !prv_frame_range(view, element, animation, &from, &to))
+        return;
+    int32_t step = to >= from ? 1 : -1;
+    int32_t frame = prv_preload_base(view, element, from, step);
+    int32_t end = ev_subtree_end(view, element);
+    for (int32_t n = 0; n < count; n++) {
+        int32_t next = frame + step;
+        if (step > 0 ? next > to : next < to) break;
+        frame = next;
+        for (int32_t at = ev_next(view, element, false); at < end && ev_in_view(view, at);
+             at = ev_next(view, at, false)) {
+            if (ev_code(view, at) != kElemImage) continue;
+            const uint8_t *image = ev_record(view, at);
+            char name[96];
+            memcpy(name, image + kPosImageHref, sizeof name);
+            name[sizeof name - 1] = 0;
+            bool sync = svgml_u8(image, kPosImageLoad) == kGravuKwSync;
+            if (sprite_frame_name(name, sizeof name, frame) == 0) {
+                report_error(kSpriteSource, 236, kGravuInvalid, "Invalid file name syntax", name,
+                             nullptr, 0);
+                continue;
+            }
+            char path[96];
+            if (resolve_path(view, name, path, (int)sizeof path) != kGravuOk || !path[0]) {
+                report_error(kSpriteSource, 243, kGravuInvalid, "Invalid path", name, nullptr, 0);
+                continue;
+            }
+            GravuCacheEntry *entry =
+                acquire_cache_entry(cache, path, sync ? kGravuAcquireLoad : kGravuAcquireLoad1);
+            if (entry) release_cache_entry(cache, entry);
+        }
+    }
+    svgml_set_u32(ev_record(view, element), kPosDataBlock + 4, (uint32_t)frame);
+}
+
+} // namespace
 
 GRAVU_WIDGET(sprite_image_event) {
     uint8_t *rec = ev_record(view, element);
@@ -355,17 +533,24 @@ GRAVU_WIDGET(sprite_image_event) {
         if (a3) *(int32_t *)a3 = ev_value(view, element);
         return kGravuOk;
     }
-    if (code == kEvTimer) return kGravuOk;
+    if (code == kEvTimer) {
+        prv_preload_frames(view, element, (int32_t)a3);
+        return kGravuOk;
+    }
     if (code == kEvSetValue) ev_set_value(view, element, (int32_t)a3);
     if ((code == kEvLoad || code == kEvReload) && a3 == 1) {
         svgml_set_u32(rec, kPosDataBlock, kSvgmlUnset32);
         svgml_set_u32(rec, kPosDataBlock + 4, kSvgmlUnset32);
         if (ev_mode(view, element) != kSvgmlNone && ev_mode(view, element) < 0)
             ev_set_mode(view, element, 0);
+        int32_t animation = ev_find(view, element, "sprite-animation", false, true);
+        if (ev_in_view(view, animation)) prv_preload_frames(view, element, animation);
     }
     rec = ev_record(view, element);
     int32_t value = ev_value(view, element);
     int32_t current = svgml_i32(rec, kPosDataBlock);
+    bool animating =
+        code == kEvAnimationStart || code == kEvAnimationEnd || code == kEvAnimationIteration;
     if (value != kSvgmlNone && value != current) {
         int32_t end = ev_subtree_end(view, element);
         for (int32_t at = ev_next(view, element, false); at < end && ev_in_view(view, at);
@@ -376,19 +561,41 @@ GRAVU_WIDGET(sprite_image_event) {
             memcpy(name, image + kPosImageHref, sizeof name);
             name[95] = 0;
             if (sprite_frame_name(name, sizeof name, value) == 0) {
-                report_error("source/gravu/libgravu/event/sprite_image_event", 417, kGravuInvalid,
-                             "Invalid file name syntax", name, nullptr, 0);
+                report_error(kSpriteSource, 417, kGravuInvalid, "Invalid file name syntax", name,
+                             nullptr, 0);
                 continue;
             }
             memset(image + kPosImageHref, 0, 96);
             memcpy(image + kPosImageHref, name, strlen(name));
             svgml_set_u32(image, kPosImageRef, kSvgmlUnset32);
+            // Inside an animation the next frame follows at once; the old texture is kept
+            // until then instead of being dropped for every frame.
+            if (!animating) release_subtree_textures(view, at);
         }
         rec = ev_record(view, element);
         svgml_set_u32(rec, kPosDataBlock, (uint32_t)value);
         Ov_Gui_Glue_InvalidateAppWindow(view->instance);
     }
+    if ((code == kEvAnimationStart || code == kEvAnimationIteration) &&
+        ev_mode(view, element) != kSvgmlNone && ev_mode(view, element) > 0 &&
+        prv_frames_left(view, element, source))
+        set_element_timer(view, element, kSpritePreloadDelayMs, source);
     return default_widget_event(view, source, element, time, code, a1, a2, a3);
+}
+
+// Places an inline item right after the item before it in its focus scope: its x becomes that
+// item's x plus width, keeping its own percentage and relative parts.
+void inline_text_flow(svgml *view, int32_t element) {
+    int32_t previous = kSvgmlNone;
+    for (int32_t item : prv_row_items(view, element)) {
+        if (item == element) break;
+        previous = item;
+    }
+    if (previous == kSvgmlNone || !ev_is_container(view, previous)) return;
+    int32_t px = prv_box(view, previous, kPosBoxX), pw = prv_box(view, previous, kPosBoxWidth);
+    int32_t pixels =
+        (px == kSvgmlNone ? 0 : prv_pixels(px)) + (pw == kSvgmlNone ? 0 : prv_pixels(pw));
+    prv_set_box(view, element, kPosBoxX, prv_with_pixels(prv_box(view, element, kPosBoxX), pixels));
 }
 
 GRAVU_WIDGET(inline_text_event) {
@@ -408,9 +615,14 @@ GRAVU_WIDGET(inline_text_event) {
     }
     if (code == kEvClick || code == kEvActivate)
         return push_button_event(view, source, element, time, code, a1, a2, a3);
+    bool pass = code == kEvLoad || code == kEvReload;
+    // A text goes to the default widget first; the item is then sized and placed as at load.
+    bool text_set = false;
+    int text_status = kGravuOk;
     if (code == kEvSetText || code == kEvGetText) {
-        int status = default_widget_event(view, source, element, time, code, a1, a2, a3);
-        if (code == kEvGetText) return status;
+        text_status = default_widget_event(view, source, element, time, code, a1, a2, a3);
+        if (code == kEvGetText) return text_status;
+        text_set = true;
         code = kEvLoad;
     }
     if (code == kEvLoad || code == kEvReload) {
@@ -423,11 +635,19 @@ GRAVU_WIDGET(inline_text_event) {
             prv_set_box(view, element, kPosBoxWidth,
                         (uint16_t)(int16_t)(prv_measure_text(view, text) + 2 * margin));
         }
+        inline_text_flow(view, element);
     }
     bool moved = prv_box(view, element, kPosBoxX) != x0 || prv_box(view, element, kPosBoxY) != y0 ||
                  prv_box(view, element, kPosBoxWidth) != w0 ||
                  prv_box(view, element, kPosBoxHeight) != h0;
-    if (moved && code != kEvReload) Ov_Gui_Glue_InvalidateAppWindow(view->instance);
+    // Items after this one flow from its new place: the view is laid out again. Load and reload
+    // passes already go through the items in order, so they settle in the same pass.
+    if (moved && !pass) {
+        dispatch_view_event(view, view->first, time, kEvReload, view->doc->pointer_x,
+                            view->doc->pointer_y);
+    }
+    if (moved) Ov_Gui_Glue_InvalidateAppWindow(view->instance);
+    if (text_set) return text_status;
     return default_widget_event(view, source, element, time, code, a1, a2, a3);
 }
 

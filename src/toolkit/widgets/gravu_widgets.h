@@ -42,6 +42,8 @@ GRAVU_WIDGET(null_type_event);
 GRAVU_WIDGET(widget_container_event);
 GRAVU_WIDGET(sprite_image_event);
 GRAVU_WIDGET(inline_text_event);
+// Sets an inline item's x after the preceding item of its focus scope.
+void inline_text_flow(svgml *view, int32_t element);
 GRAVU_WIDGET(mixed_text_event);
 // The baseview family.
 GRAVU_WIDGET(baseview_event);

@@ -46,6 +46,33 @@ TEST(Date, FieldsOfTimeValues) {
     }
 }
 
+// The field operations against their definitions (floor and a modulo with the divisor's sign)
+// over whole and fractional, positive and negative time values and years.
+TEST(Date, FieldsMatchTheirDefinitionsOnBothSidesOfZero) {
+    auto modulo = [](double a, double b) {
+        double r = std::fmod(a, b);
+        return r < 0 ? r + b : r;
+    };
+    const double times[] = {
+        0,           -0.0, 1,    -1,      86399999, -86400000,         -86400001,
+        -86400000.5, 0.5,  -0.5, 8.64e15, -8.64e15, -62135596800001.0, 951827696789.0};
+    for (double t : times) {
+        EXPECT_EQ(ecma_date_day(t), std::floor(t / 86400000.0)) << t;
+        EXPECT_EQ(ecma_date_ms_from_time(t), modulo(t, 1000)) << t;
+        EXPECT_EQ(ecma_date_hour_from_time(t), modulo(std::floor(t / 3600000.0), 24)) << t;
+        EXPECT_EQ(ecma_date_min_from_time(t), modulo(std::floor(t / 60000.0), 60)) << t;
+        EXPECT_EQ(ecma_date_sec_from_time(t), modulo(std::floor(t / 1000.0), 60)) << t;
+        EXPECT_EQ(ecma_date_week_day(t), modulo(ecma_date_day(t) + 4, 7)) << t;
+    }
+    EXPECT_TRUE(std::signbit(ecma_date_ms_from_time(-0.0)));
+    for (double y : {-271821.0, -401.0, -400.0, -101.0, -100.0, -5.0, -4.0, -1.0, 0.0, 1.0, 1969.0,
+                     2000.0, 2100.0, 275760.0}) {
+        double want = 365 * (y - 1970) + std::floor((y - 1969) / 4) - std::floor((y - 1901) / 100) +
+                      std::floor((y - 1601) / 400);
+        EXPECT_EQ(ecma_date_day_from_year(y), want) << y;
+    }
+}
+
 TEST(Date, MakeDayCarriesMonthsAndDays) {
     const struct {
         double y, m, d;

@@ -1,4 +1,5 @@
 // Garbage collection and reference counts: roots, cycles, the count limit and low-memory passes.
+#include "js_script_helpers.h"
 #include "js_test_port.h"
 
 #include "js/engine/ecma_gc.h"
@@ -241,6 +242,38 @@ TEST_F(JsGcTest, LiveDataBeyondTheHeapIsFatalAfterTheHostPasses) {
     EXPECT_EQ(std::vector<int>(g_host_passes.end() - 2, g_host_passes.end()),
               (std::vector<int>{0, 1}));
     Abandon();
+}
+
+// Graphs deeper and wider than the collector's mark stack: a long list, and an array of many
+// objects each holding a chain of its own. Everything reachable survives a collection whole,
+// and once dropped the memory the host sees returns to what it was before they were built.
+TEST_F(JsGcTest, DeepAndWideGraphsSurviveAndReturnTheirMemory) {
+    const char *build = "function build(n) {"
+                        "  var keep = {list: null, wide: []};"
+                        "  for (var i = 0; i < n; i++) keep.list = {v: i, next: keep.list};"
+                        "  for (var j = 0; j < n; j++) keep.wide.push({c: {g: {v: j}}});"
+                        "  return keep;"
+                        "}"
+                        "function sum(keep) {"
+                        "  var s = 0;"
+                        "  for (var p = keep.list; p !== null; p = p.next) s += p.v;"
+                        "  for (var j = 0; j < keep.wide.length; j++) s += keep.wide[j].c.g.v;"
+                        "  return s;"
+                        "}"
+                        "var kept = build(3);";
+    EXPECT_EQ(js_run(build), "undefined");
+    EXPECT_EQ(js_run("kept = null;"), "null");
+    quoll_gc(0);
+    const size_t before = js_heap_allocated();
+    for (int n : {300, 1200}) {
+        EXPECT_EQ(js_run("kept = build(" + std::to_string(n) + "); 0"), "0");
+        quoll_gc(0);
+        quoll_gc(1);
+        EXPECT_EQ(js_run("sum(kept)"), std::to_string(n * (n - 1)));
+        EXPECT_EQ(js_run("kept = null; 0"), "0");
+        quoll_gc(0);
+        EXPECT_EQ(js_heap_allocated(), before) << n;
+    }
 }
 
 } // namespace

@@ -93,6 +93,22 @@ const ScriptOutput kScripts[] = {
      "class B extends A { constructor() { super(4) } }\n"
      "print(new B().d, `t${1 + 1}`, ((a, b = 3) => a + b)(1))",
      "8 t2 4\n", "", 0},
+    // Lists far longer than the collector's mark stack, built and dropped until the default
+    // heap has been collected many times over; sorts with a comparator and in string order.
+    {"var s = 0; for (var r = 0; r < 40; r++) { var l = null;"
+     " for (var i = 0; i < 3000; i++) l = {v: i, n: l};"
+     " for (var p = l; p; p = p.n) s += p.v; } print(s)",
+     "179940000\n", "", 0},
+    {"var a = []; for (var i = 0; i < 500; i++) a.push((i * 7919) % 501);"
+     " a.sort(function (x, y) { return x - y; }); var w = ['b10', 'a', 'b9', 'B'].sort();"
+     " print(a[0], a[250], a[499], w.join())",
+     "0 251 500 B,a,b10,b9\n", "", 0},
+    // One text held by more values than a string's count holds.
+    {"var a = []; for (var i = 0; i < 9000; i++) a.push('some text'); a = null;"
+     " var b = []; for (var j = 0; j < 9000; j++) b.push('some text'); print(b.length, b[8999])",
+     "9000 some text\n", "", 0},
+    {"function f() {} print(f.bind(null).name + '|', Math.max.bind(null).name + '|')",
+     "bound | bound |\n", "", 0},
 };
 
 TEST_F(QuollRunTest, ScriptsPrintWhatTheyShould) {

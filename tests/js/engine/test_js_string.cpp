@@ -232,14 +232,24 @@ TEST_F(JsStringTest, SubstringTrimAndCharacters) {
     ecma_deref_ecma_string(spaces);
 }
 
-TEST_F(JsStringTest, The8192ndReferenceOfARecordIsFatal) {
+// A record held more often than its count holds (8191) keeps the count at the limit: the
+// 8192nd reference is no fatal error, and no number of releases frees the record afterwards.
+TEST_F(JsStringTest, ACountAtItsLimitStaysThereAndKeepsTheRecord) {
     static ecma_string_t *s;
     s = prv_str("counted text");
     for (int i = 1; i < 8191; i++) ecma_ref_ecma_string(s);
     uint32_t code = 0;
-    EXPECT_TRUE(js_test_runs_fatal([](void *) { ecma_ref_ecma_string(s); }, nullptr, &code));
-    EXPECT_EQ(code, (uint32_t)ERR_REF_COUNT_LIMIT);
-    for (int i = 0; i < 8191; i++) ecma_deref_ecma_string(s);
+    EXPECT_FALSE(js_test_runs_fatal(
+        [](void *) {
+            for (int i = 0; i < 100; i++) ecma_ref_ecma_string(s);
+        },
+        nullptr, &code));
+    EXPECT_EQ(s->refs_and_container >> 3, 8191u);
+    for (int i = 0; i < 9000; i++) ecma_deref_ecma_string(s);
+    EXPECT_EQ(s->refs_and_container >> 3, 8191u);
+    ecma_string_t *same = prv_str("counted text");
+    EXPECT_TRUE(ecma_compare_ecma_strings(s, same));
+    ecma_deref_ecma_string(same);
 }
 
 } // namespace

@@ -48,6 +48,23 @@ const ScriptCase kExpressions[] = {
      "134212225,134235396,10000000000"},
     {"[5 & 3, 5 | 3, 5 ^ 3, ~5, 1 << 31, -8 >> 1, -8 >>> 28]", "1,7,6,-6,-2147483648,-4,15"},
     {"[1.5 | 0, '7' & 3, ~'x']", "1,3,-1"},
+    // The same edges on function locals and constants, which take the direct paths.
+    {"(function () { var i = 134217727, j = -134217728; i++; j--; ++i; --j; return [i, j]; })()",
+     "134217729,-134217730"},
+    {"(function (a, b) { return [a + b, a - b, -a - b, b + 0.5]; })(134217727, 1)",
+     "134217728,134217726,-134217728,1.5"},
+    {"(function (a, b) { return [a < b, a <= b, a > b, a >= b, a == b, a === b, a != b,"
+     " a !== b, a & b, a | b].join(); })(5, 5) + ';' +"
+     "(function (a, b) { return [a < b, a > b, a == b, a & b, a | b, 3 < b, a >= 7].join(); })"
+     "(-1, 2)",
+     "false,true,false,true,true,true,false,false,5,5;true,false,false,2,-1,false,false"},
+    {"(function (a, b) { return [a < b, a == b, a + b]; })('10', 9)", "false,false,109"},
+    {"[true, false, 0, 'a', null, {}].map(function (x) { if (x) return 1; return 2; }).join('')",
+     "122121"},
+    {"(function (s) { for (var i = 0; i < 4; i++) s = s + 0.25; return s; })(1)", "2"},
+    {"(function () { try { return missing + 1; } catch (e) { return e.name; } })()",
+     "ReferenceError"},
+    {"(function () { var x = 1; x = x + 'a'; x = x + 2; return x; })()", "1a2"},
     {"[1 < 2, 2 <= 2, 3 > 4, 'a' < 'b', 'b' >= 'a', NaN < 1, 1 < undefined]",
      "true,true,false,true,true,false,false"},
     {"[1 == '1', null == undefined, 0 == '', 1 === '1', NaN == NaN, 'a' != 'a']",
@@ -139,6 +156,12 @@ const ScriptCase kFunctions[] = {
      "b.length",
      "6,1"},
     {"function add(a, b, c) {} add.bind(null, 1, 2, 3, 4, 5).length", "0"},
+    // A bound function's name is "bound " and the target's name when that is a string.
+    {"function f() {} var d = Object.getOwnPropertyDescriptor(f.bind(null), 'name');"
+     "[JSON.stringify(d.value), d.writable, d.enumerable, d.configurable]",
+     "\"bound \",false,false,true"},
+    {"function f() {} Object.defineProperty(f, 'name', {value: 'g'}); f.bind(null).bind(null).name",
+     "bound bound g"},
     {"function P(x) { this.x = x; } var B = P.bind({}, 7); var o = new B(); [o.x, o instanceof P]",
      "7,true"},
     {"function P() { return {r: 1}; } new P().r", "1"},
@@ -345,12 +368,22 @@ TEST_F(JsVmApiTest, AbortSkipsCatchAndFinally) {
 }
 
 // An execution budget ends endless loops and recursion with an abort that no catch can stop;
-// the context stays usable.
+// the context stays usable. The built-ins' loops over a huge sparse length spend it too.
 TEST_F(JsVmApiTest, ExecutionBudgetAbortsTheRun) {
-    const char *cases[] = {"for (;;) {}", "var i = 0; while (true) i++;",
+    const char *cases[] = {"for (;;) {}",
+                           "var i = 0; while (true) i++;",
                            "try { for (;;) {} } catch (e) {} finally { }",
                            "function f() { try { f() } catch (e) { f() } } f()",
-                           "for (var k in {a: 1}) { k = 0; for (;;) {} }"};
+                           "for (var k in {a: 1}) { k = 0; for (;;) {} }",
+                           "var big = {length: 4294967295};"
+                           "try { Array.prototype.indexOf.call(big, 1) } catch (e) {}",
+                           "Array.prototype.lastIndexOf.call({length: 4294967295}, 1)",
+                           "Array.prototype.forEach.call({length: 4294967295}, function () {})",
+                           "Array.prototype.reduce.call({length: 4294967295}, function () {})",
+                           "Array.prototype.reverse.call({length: 4294967295})",
+                           "Array.prototype.slice.call({length: 4294967295}, 0)",
+                           "Array.prototype.shift.call({length: 4294967295})",
+                           "[].concat(new Array(4294967295))"};
     for (const char *source : cases) {
         ctx_->vm_exec_budget = 5000;
         quoll_value_t func = quoll_parse(nullptr, 0, (const uint8_t *)source, strlen(source), 0);
@@ -403,6 +436,27 @@ TEST_F(JsVmApiTest, PropertyCreationSurvivesACollectionDroppingTheHashmap) {
     }
     quoll_release_value(name);
     quoll_release_value(obj);
+}
+
+// A function whose variables all live in registers runs without an environment object of its
+// own, whatever the length of its code (a record ending in an odd byte of padding included).
+TEST_F(JsVmApiTest, CallsOfFunctionsWithoutEnvironmentMakeNoObjects) {
+    const char *functions[] = {"function (a, b) { return a - b; }", "function (a) { return a; }",
+                               "function (a, b) { return a < b ? a : b; }",
+                               "function () { return 1; }", "function (a, b) { return b; }"};
+    for (const char *function : functions) {
+        EXPECT_EQ(js_run(std::string("var f = ") + function + "; 0"), "0");
+        // The same script without calls and with 50 calls leaves as many objects behind.
+        size_t objects[2];
+        for (int k = 0; k < 2; k++) {
+            quoll_gc(0);
+            EXPECT_EQ(js_run(k == 0 ? "for (var i = 0; i < 0; i++) f(i, 2); 0"
+                                    : "for (var i = 0; i < 50; i++) f(i, 2); 0"),
+                      "0");
+            objects[k] = ctx_->ecma_gc_objects_number;
+        }
+        EXPECT_EQ(objects[1], objects[0]) << function;
+    }
 }
 
 // Heap use returns to where it was once a script's objects are gone (the first run keeps the

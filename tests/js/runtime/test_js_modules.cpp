@@ -4,43 +4,15 @@
 
 #include <string>
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi.h"
 #include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js_script_fixture.h"
 
 namespace {
 
-class JsModules : public ::testing::Test {
+class JsModules : public JsScriptTest {
   protected:
-    void Open(const tOvJsApiVersion &version) {
-        tOvJContextOptions options = {};
-        options.api_version = version;
-        ASSERT_TRUE(Ov_JContext_Create(&options));
-        open_ = true;
-    }
-    void SetUp() override { Open(kOvJsApiVersion_6_0_0); }
-    void TearDown() override {
-        if (open_) Ov_JContext_Destroy();
-    }
-    void Reopen(const tOvJsApiVersion &version) {
-        Ov_JContext_Destroy();
-        open_ = false;
-        Open(version);
-    }
-    // The console output of a script named "app.js".
-    std::string Run(const std::string &source) {
-        testing::internal::CaptureStdout();
-        quoll_value_t func =
-            quoll_parse(nullptr, 0, (const uint8_t *)source.data(), source.size(), 0);
-        EXPECT_FALSE(quoll_value_is_error(func));
-        quoll_set_resource_name(func, (const uint8_t *)"app.js", 6);
-        quoll_value_t result = quoll_run(func);
-        if (quoll_value_is_error(result)) Ov_JsAPI_PrintUnhandled(result);
-        quoll_release_value(result);
-        quoll_release_value(func);
-        return testing::internal::GetCapturedStdout();
-    }
+    // The console output of a script named "app.js", with each line's location prefix.
+    std::string Run(const std::string &source) { return RunRaw(source); }
     // The message of a binder result: "" for success.
     static std::string Message(quoll_value_t result) {
         if (!quoll_value_is_error(result)) {
@@ -55,7 +27,6 @@ class JsModules : public ::testing::Test {
         quoll_release_value(error);
         return text;
     }
-    bool open_ = false;
 };
 
 TEST_F(JsModules, BinderChecksConvertsAndNamesTheFailingArgument) {

@@ -164,12 +164,12 @@ TEST_F(JsRuntime, StateSlotsAndExtraFields) {
 }
 
 TEST_F(JsRuntime, RequireNamesAreGatedByTheAppsVersion) {
-    // No API module is built in this runtime yet: every name reads as missing, with its text.
-    quoll_value_t missing = Ov_JsAPI_Require_Module("crypto");
+    // A module that the app's version no longer has reads as missing, with its text.
+    quoll_value_t missing = Ov_JsAPI_Require_Module("resources");
     ASSERT_TRUE(quoll_value_is_error(missing));
     char text[128];
     Ov_JsAPI_ToStringEllipsis(missing, text, sizeof text, false);
-    EXPECT_STREQ(text, "Error: Cannot find module 'crypto'");
+    EXPECT_STREQ(text, "Error: Cannot find module 'resources'");
     quoll_release_value(missing);
     EXPECT_EQ(Run("try { require(''); } catch (e) { console.log(e.message); }"),
               "app.js:1:34> Empty path for require()\r\n");

@@ -95,6 +95,28 @@ TEST_F(SvgmlParser, ErrorsRecoverAndCarryTheLine) {
     EXPECT_EQ(view->doc->read_error, 22);
 }
 
+TEST_F(SvgmlParser, ContentOfARemovedElementStaysInItsParent) {
+    // A use without a symbol and a canvas with a refused data size are removed; their end tags
+    // end their content and leave the svg open for the elements after them.
+    svgml *view = parse("<svg id='s'><use id='u'><rect id='r'/><g id='g'><circle id='c'/></g>"
+                        "</use><rect id='after'/><canvas id='big' data-size='400'>"
+                        "<rect id='in'/></canvas><rect id='last'/></svg>");
+    EXPECT_TRUE(reported("Undefined attribute 'href'"));
+    EXPECT_TRUE(reported("Invalid value 'data-size'"));
+    EXPECT_FALSE(reported("Unclosed element"));
+    EXPECT_FALSE(reported("Illegal"));
+    EXPECT_EQ(find(view, "u"), kSvgmlNone);
+    EXPECT_EQ(find(view, "big"), kSvgmlNone);
+    for (const char *name : {"r", "g", "after", "in", "last"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(find(view, name), kSvgmlNone);
+        EXPECT_EQ(get_parent_offset(view, find(view, name)), view->first);
+    }
+    EXPECT_EQ(get_parent_offset(view, find(view, "c")), find(view, "g"));
+    EXPECT_EQ(element_subtree(get_element(view, view->first, 0)),
+              (uint32_t)(view->end - view->first));
+}
+
 TEST_F(SvgmlParser, TextOutsideTextElementsIsDropped) {
     svgml *view = parse("<svg id='s'>loose text<text id='t'>\n  kept \n</text>more</svg>");
     EXPECT_EQ(text(view, "t"), "kept");

@@ -90,3 +90,75 @@ TEST_F(SvgmlWriter, OutputReadsBackIntoTheSameDocument) {
 }
 
 } // namespace
+
+namespace {
+
+using svgmltest::MarkupTest;
+
+class SvgmlWriterUse : public MarkupTest {
+  protected:
+    // Writes the view, reads the text back into a new view on top and checks that it holds the
+    // same records and writes the same text; returns the text.
+    std::string round_trip(svgml *first, const char *path) {
+        std::string text = markup(first);
+        svgmltest::reports().clear();
+        svgml *second = stacked(text, 0, path);
+        EXPECT_TRUE(svgmltest::reports().empty()) << svgmltest::reports().front().text << "\n"
+                                                  << text;
+        EXPECT_EQ(markup(second), text);
+        EXPECT_EQ(count_elements(second), count_elements(first));
+        return text;
+    }
+    // A view read on top of the instance's views, where symbol references look below it.
+    svgml *stacked(const std::string &text, uint32_t flags, const char *path) {
+        svgml *view = create_view(instance, path, 300, 300, flags, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr);
+        if (!view) return nullptr;
+        if (view != instance->view_list) link_view_above(view, top_view(instance->view_list));
+        create_parser_state(view);
+        parse_svgml(view, (int32_t)text.size(), text.c_str());
+        finish_parse(view);
+        free_parser_state(view);
+        return view;
+    }
+};
+
+TEST_F(SvgmlWriterUse, UseElementsNameTheirSymbolInsteadOfItsCopies) {
+    svgml *first = parse("<svg id='s'><defs><symbol id='sym' fill='red' width='40'>"
+                         "<rect id='r' width='10' height='10'/><text id='t'>hi</text></symbol>"
+                         "<symbol id='other' fill='red'><rect id='r' width='10'/></symbol>"
+                         "</defs><use id='u1' href='#sym' x='5'/>"
+                         "<use id='u2' href='#sym' fill='blue'><circle id='c' r='3'/></use>"
+                         "<use id='u3' href='#other'/></svg>");
+    std::string text = round_trip(first, "/private/data/t2.gui");
+    EXPECT_NE(text.find("<use id='u1' fill='red' x='5' width='40'\n"
+                        "       href='#sym'/>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("href='#sym'>\n    <circle id='c' r='3'/>\n  </use>"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("href='#other'/>"), std::string::npos) << text;
+}
+
+TEST_F(SvgmlWriterUse, SymbolsOfOtherViewsMasksAndWidgetData) {
+    stacked("<svg id='base'/>", 0, "/private/data/base.gui");
+    stacked("<symbol id='btn' data-size='16' fill='navy'><rect id='face' width='20'/></symbol>",
+            kOpenDefinitions, "/private/data/parts/defs.gui");
+    svgml *first =
+        stacked("<svg id='s'><defs><mask id='m'><rect id='hole' width='5'/></mask></defs>"
+                "<use id='b' href='defs.gui#btn'/>"
+                "<svg id='w' data-size='8'/>"
+                "<rect id='masked' mask='m' width='9'/></svg>",
+                0, "/private/data/t.gui");
+    ASSERT_TRUE(svgmltest::reports().empty()) << svgmltest::reports().front().text;
+    std::string text = round_trip(first, "/private/data/t2.gui");
+    EXPECT_NE(text.find("href='defs.gui#btn'/>"), std::string::npos) << text;
+    // The symbol's data size comes back with it; an element's own one is written.
+    EXPECT_EQ(text.find("data-size='16'"), std::string::npos) << text;
+    EXPECT_NE(text.find("<svg id='w' data-size='8'/>"), std::string::npos) << text;
+    // The mask's private copy is made again from the attribute, not written.
+    EXPECT_EQ(text.find("usemask"), std::string::npos) << text;
+    EXPECT_NE(text.find("<rect id='masked' mask='m' width='9'/>"), std::string::npos) << text;
+}
+
+} // namespace

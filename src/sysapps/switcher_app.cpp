@@ -1,0 +1,593 @@
+// The switcher's core: its app descriptor and state record, start-up and teardown, and the
+// message handler that the system app calls for every message the launcher leaves.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "appmgmt/ovpub_app.h"
+#include "appmgmt/ovsys_app_mgr.h"
+#include "gui/ov_gui.h"
+#include "gui/ov_gui_app.h"
+#include "gui/ov_gui_app_common.h"
+#include "gui/ov_gui_app_launcher.h"
+#include "gui/ov_wm.h"
+#include "gui/ovgui_popupmgr.h"
+#include "host/sim/ov_sim_charger.h"
+#include "services/ov_service_display.h"
+#include "services/ov_system_settings.h"
+#include "sysapps/lib/ov_apps_lib_battery.h"
+#include "sysapps/switcher.h"
+#include "sysapps/switcher_grid.h"
+#include "sysapps/switcher_popup_request.h"
+#include "sysapps/switcher_private.h"
+#include "sysapps/switcher_settings.h"
+#include "sysapps/switcher_store.h"
+#include "sysapps/widgets/system_widgets.h"
+#include "toolkit/glue/ov_gui_glue.h"
+#include "util/ovutil_uuid.h"
+#include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
+#include "vos/ov_vos_queue.h"
+#include "vos/ov_vos_thread.h"
+#include "vos/ov_vos_time.h"
+#include "vos/ov_vos_timer.h"
+
+namespace {
+
+constexpr uint32_t kAssertType = 14;
+constexpr uint64_t kMaxPayload = 32;
+constexpr uint64_t kGlyphCache = 314;
+constexpr uint32_t kForceQuitMs = 2000;
+constexpr uint32_t kExitReasonForceQuit = 4;
+// The switcher asks itself to open its main view once the popup host has started the toolkit.
+constexpr int16_t kSelfMessageType = 120;
+constexpr int16_t kSelfOpenView = 1;
+constexpr uint8_t kCriticalBatteryLevel = 7;
+constexpr uint8_t kCriticalBatteryReminders = 3;
+constexpr uint8_t kCriticalBatteryPopup = 33;
+constexpr uint32_t kNotifCenterShortcut = 7;
+constexpr uint32_t kDisplayOffAppMs = 120000;
+constexpr uint64_t kAppEventRefresh = 3;
+
+enum : int16_t {
+    kLauncherNoticeState = 101,
+    kMsgTimeChanged = 22,
+    kMsgSleep = 51,
+    kMsgAppTimeout = 92,
+    kMsgEdgeSwipe = 109,
+};
+
+uint32_t s_queue;
+AppCommon *s_context;
+
+// Until the system app runs the switcher (and in programs without a GUI), the switcher answers
+// the app manager's waiting events on an early queue of its own, with the state record below;
+// without a launcher no app runs, so every wait is answered at once.
+constexpr int16_t kEarlyQueueDepth = 16;
+std::atomic<uint32_t> s_early_queue{0};
+std::once_flag s_early_started;
+tOvSwitcherAppData s_early_data = [] {
+    tOvSwitcherAppData d = {};
+    d.running_clock_id = d.next_clock_id = d.picker_app_id = kSwitcherAppNone;
+    d.launching_app = d.awaiting_termination = kSwitcherAppNone;
+    d.install_view_state = kInstallViewSuccess;
+    return d;
+}();
+
+void prv_early_thread(void *) {
+    for (;;) {
+        int16_t type = 0, subtype = 0;
+        uint32_t value = 0, length = 0;
+        OvAppEvent event = {};
+        if (Ov_Vos_MsgQueueReceive(s_early_queue.load(), -1, &type, &subtype, &value, &event,
+                                   sizeof event, &length) != kov_ok)
+            continue;
+        if (type == kov_msg_appmgr) Switcher_AppMgr(nullptr, subtype, &event);
+    }
+}
+
+void prv_start_early() {
+    int32_t queue = Ov_Vos_MsgQueueCreate("SwitcherQ", kEarlyQueueDepth, sizeof(OvAppEvent));
+    if (queue <= 0) {
+        OV_LOGE("Switcher: its early queue cannot be created");
+        return;
+    }
+    s_early_queue.store((uint32_t)queue);
+    static const sOvVosThreadDesc kThread = {0, "Switcher", prv_early_thread, 2048, 14, 112, 1};
+    if (Ov_Vos_ThreadCreate(&kThread, nullptr, nullptr) != kov_ok) {
+        OV_LOGE("Switcher: its early thread cannot be started");
+        Ov_Vos_MsgQueueDelete((uint32_t)queue);
+        s_early_queue.store(0);
+    }
+}
+
+// The framework gives the context block back with free(), so it comes from the heap.
+void *prv_alloc_context(uint64_t size) {
+    return malloc(size);
+}
+
+void prv_on_create(AppCommon *context);
+void prv_on_destroy(AppCommon *context);
+void prv_on_locale_changed(AppCommon *context);
+uint32_t prv_on_message(AppCommon *context, int16_t type, int16_t subtype, const void *payload);
+
+const AppDescriptor kDescriptor = [] {
+    AppDescriptor d = {};
+    // The main view opens beneath the popups once the system app's toolkit runs (see
+    // Switcher_OpenMainView), so the framework opens none itself.
+    d.mainViewPath = nullptr;
+    d.viewEventHandler = (void *)Switcher_MainCallback;
+    d.onCreate = prv_on_create;
+    d.onUpdate = _onPrePaint;
+    d.onDestroy = prv_on_destroy;
+    d.onMessage = prv_on_message;
+    d.onLocaleChanged = prv_on_locale_changed;
+    d.privateDataSize = sizeof(tOvSwitcherAppData);
+    d.maxPayload = kMaxPayload;
+    d.contextSize = 0;
+    d.allocate = prv_alloc_context;
+    d.glyphCacheCapacity = kGlyphCache;
+    return d;
+}();
+
+void prv_report_status(eOvStatus status, const char *what) {
+    if (status != kov_ok) OV_ASSERT_REPORT(kAssertType, what);
+}
+
+void prv_create_timer(uint32_t *out_id, int16_t subtype) {
+    prv_report_status(Ov_Vos_TimerCreate(out_id, (int32_t)s_queue, subtype), "status == kov_ok");
+}
+
+void prv_apply_notification_settings() {
+    uint32_t words[2] = {0, 0};
+    OV_ASSERT_FATAL(OvSystemSettings_Get(kov_system_setting_notifications, words, sizeof words) ==
+                    kov_ok);
+    Ovgui_Popupmgr_SetNotifDisabled(words[0] == 0);
+    Ovgui_Popupmgr_SetNotifSuppressedExercise(words[1] & 1u);
+    Ovgui_Popupmgr_SetNotifSuppressedSleep((words[1] >> 1) & 1u);
+}
+
+void prv_apply_quiet_modes() {
+    Ovgui_Popupmgr_SetDndMode(OvSystemSettings_Get_Primitive(kov_system_setting_dnd_enabled) == 1);
+    Ovgui_Popupmgr_SetSetting44Mode(
+        OvSystemSettings_Get_Primitive(kov_system_setting_exercise_dnd_enabled) == 1);
+    uint32_t sleep[5] = {};
+    OvSystemSettings_Get(kov_system_setting_sleepmode_enabled, sleep, sizeof sleep);
+    Ovgui_Popupmgr_SetSleepMode(sleep[0] == 1);
+}
+
+// The widget classes of the switcher's views, registered once the system app's toolkit runs.
+void prv_register_widgets(AppCommon *context) {
+    Ov_Gui_RegisterWidgetEventHandler(context, SwitcherWidget_Register);
+    Ov_Gui_RegisterWidgetEventHandler(context, SwitcherGrid_RegisterWidgets);
+    Ov_Gui_RegisterWidgetEventHandler(context, ScrollIndicatorWidget_Register);
+    Ov_Gui_RegisterWidgetEventHandler(context, TapButtonWidget_Register);
+    Ov_Gui_RegisterWidgetEventHandler(context, ApplicationPopupWidget_Register);
+    Ov_Gui_RegisterWidgetEventHandler(context, CircleWipeViewWidget_Register);
+    Ov_Gui_RegisterWidgetEventHandler(context, ElapsedTimeValueWidget_Register);
+    Ov_Gui_RegisterWidgetEventHandler(context, KeypadWidget_Register);
+    Ov_Gui_RegisterWidgetEventHandler(context, StatusBarWidget_Register);
+    Ov_Gui_RegisterWidgetEventHandler(context, BatteryIndicatorWidget_Register);
+    Ov_Gui_RegisterWidgetEventHandler(context, SkeletonTile_Register);
+}
+
+void prv_on_create(AppCommon *context) {
+    OV_ASSERT_FATAL(context != nullptr);
+    tOvSwitcherAppData *data = Switcher_GetData(context);
+    OV_ASSERT_FATAL(data != nullptr);
+    memset(data, 0, sizeof *data);
+    data->running_clock_id = data->picker_app_id = data->next_clock_id = kSwitcherAppNone;
+    data->launching_app = data->awaiting_termination = kSwitcherAppNone;
+    data->install_view_state = kInstallViewSuccess;
+    data->prepaint_state = kPrePaintUndecided;
+    data->calibration.startup_timer = -1;
+    data->picker_app_id = Switcher_BuiltinLocalId(kBuiltinClockPicker);
+    s_context = context;
+    s_queue = context->queue;
+    // The switcher is asked first about every touch and button, wherever its window lies.
+    Ov_WM_SetInputFirstWindow(context->window);
+    SwitcherStore_OnCreate(context);
+    prv_create_timer(&data->display_off_timer, kSwitcherTimerDisplayOff);
+    prv_create_timer(&data->return_to_clock_timer, kSwitcherTimerReturnToClock);
+    prv_create_timer(&data->force_quit_timer, kSwitcherTimerForceQuit);
+    prv_create_timer(&data->scheduler_timer, kSwitcherTimerScheduler);
+    Switcher_Settings_Open(context);
+    prv_report_status(settings_scheduler_Initialize(data->scheduler_timer, &data->scheduler),
+                      "status == kov_ok");
+    // The battery library subscribes the queue to the battery level and the charger; the
+    // switcher registers no second battery client of its own, which would deliver every level
+    // change twice.
+    OV_ASSERT_FATAL(Ovapps_Lib_BatteryInit(context) == kov_ok);
+    uint32_t charger = 0;
+    OV_ASSERT_FATAL(Ov_Charger_GetState(&charger) == kov_ok);
+    Ovgui_Popupmgr_SetPowerGood(charger == 1 || charger == 2);
+    Ovgui_Popupmgr_SetVoltageLow(charger == 3);
+    prv_apply_notification_settings();
+    prv_apply_quiet_modes();
+    OV_ASSERT_FATAL(OvSystemSettings_Put_Primitive(kov_system_setting_exerciseStatus, 0) == kov_ok);
+    OV_ASSERT_FATAL(OvSystemSettings_Put_Primitive(kov_system_setting_relaxStatus, 0) == kov_ok);
+    if (s_early_queue.load()) Ovsys_Appmgr_UnregisterListener(s_early_queue.load());
+    OV_ASSERT_FATAL(Ovsys_Appmgr_RegisterListener(s_queue) == kov_ok);
+    OV_ASSERT_FATAL(Ov_Vos_MsgQueueSend(s_queue, kSelfMessageType, kSelfOpenView,
+                                        Ov_Vos_TimeGetMs(), nullptr, 0) == kov_ok);
+}
+
+void prv_on_destroy(AppCommon *context) {
+    tOvSwitcherAppData *data = Switcher_GetData(context);
+    if (!data) return;
+    Ov_Vos_TimerDelete(data->display_off_timer);
+    Ov_Vos_TimerDelete(data->force_quit_timer);
+    Ov_Vos_TimerDelete(data->return_to_clock_timer);
+    OV_ASSERT_FATAL(Ovsys_Appmgr_UnregisterListener(s_queue) == kov_ok);
+    Switcher_Settings_Close();
+    Switcher_KillClock(context);
+    OV_ASSERT_FATAL(Ovapps_Lib_BatteryUninit(context) == kov_ok);
+    SwitcherStore_OnDestroy(context);
+    Switcher_ClockTerminated(context);
+    s_queue = 0;
+    s_context = nullptr;
+}
+
+void prv_on_locale_changed(AppCommon *context) {
+    tOvSwitcherAppData *data = Switcher_GetData(context);
+    if (data && data->view_loaded) Ov_Gui_Glue_SendSystemCommand(context->instance, 12);
+}
+
+// The launcher's state notice for the running clock face.
+uint32_t prv_clock_notice(AppCommon *context, tOvSwitcherAppData *data, uint32_t app,
+                          uint32_t state) {
+    switch (state) {
+    case kLauncherCreated:
+        Switcher_ClockLaunched(context, app);
+        return kSwitcherConsumed;
+    case kLauncherForeground:
+        Switcher_ClockForegrounded(context);
+        data->launch_foregrounded_ms = Switcher_TickNonZero();
+        return kSwitcherConsumed;
+    case kLauncherExitRequested:
+        // The launcher has asked the clock to close already, with the exit request itself; a
+        // second close request could reach a clock started anew under the same id.
+        return kSwitcherConsumed;
+    case kLauncherTerminated:
+    case kLauncherCreationFailed:
+        if (!Switcher_ClockTerminated(context)) Switcher_LaunchClock(context);
+        Switcher_AppMgr_AppTerminated(context, app);
+        _resetAfterAppExit(context);
+        return kSwitcherConsumed;
+    default:
+        return kSwitcherNotHandled;
+    }
+}
+
+uint32_t prv_launcher_notice(AppCommon *context, const uint32_t *words) {
+    tOvSwitcherAppData *data = Switcher_GetData(context);
+    uint32_t app = words[0], state = words[1], animation = words[2], kind = words[3];
+    if (app == data->running_clock_id) return prv_clock_notice(context, data, app, state);
+    switch (state) {
+    case kLauncherCreated: {
+        if (Switcher_IsAppClock(app)) {
+            Switcher_ClockLaunched(context, app);
+            return kSwitcherConsumed;
+        }
+        if (kind == 0) return kSwitcherConsumed;
+        if (kind == 1) {
+            uint32_t x = 286, y = app == Switcher_BuiltinLocalId(kBuiltinLowerRightApp) ? 299 : 75;
+            static const uint32_t kPoints[4][2] = {{150, 150}, {286, 299}, {14, 150}, {286, 1}};
+            if (animation >= 1 && animation <= 4) {
+                x = kPoints[animation - 1][0];
+                y = kPoints[animation - 1][1];
+            }
+            OV_LOGI("%s: Launching app (app id: '%d' with animation : '%d' from coordicates(%d, "
+                    "%d))",
+                    "_handleLauncherMessage", (int)app, (int)animation, (int)x, (int)y);
+            Switcher_StartAppLaunch(nullptr, context, app, x, y);
+            return kSwitcherConsumed;
+        }
+        if (kind >= 2 && kind <= 6) {
+            data->clock_launch_attempts = 0;
+            Switcher_StartAppLaunch(nullptr, context, app, 150, 150);
+            return kSwitcherConsumed;
+        }
+        OV_Assert_Fatal(__FILE__, __LINE__, "_handleLauncherMessage", "launch kind", 0);
+    }
+    case kLauncherForeground:
+        Ovgui_Popupmgr_SetAppRunning(1);
+        Switcher_Transition(context, kTransitionForeground);
+        data->launch_foregrounded_ms = Switcher_TickNonZero();
+        return kSwitcherConsumed;
+    case kLauncherExitRequested:
+        Switcher_StartAppExit(context, app, kind);
+        return kSwitcherConsumed;
+    case kLauncherTerminated:
+    case kLauncherCreationFailed:
+        Switcher_AppMgr_AppTerminated(context, app);
+        Switcher_Transition(context, kTransitionAppEnded);
+        Ovgui_Popupmgr_SetAppRunning(0);
+        _resetAfterAppExit(context);
+        if (app == data->picker_app_id) Switcher_ExitToClock(context);
+        return kSwitcherConsumed;
+    default:
+        return kSwitcherNotHandled;
+    }
+}
+
+void prv_force_quit(AppCommon *context, tOvSwitcherAppData *data) {
+    uint32_t running = Switcher_RunningAppId();
+    if (running != kSwitcherAppNone) {
+        OV_LOGI("Switcher: Force quitting app_id %u", running);
+        // Through the launcher's exit path: an app that does not answer is ended by the
+        // launcher's watchdog. Abandoning a running app thread at once frees what it still uses.
+        Ov_Gui_Launcher_RequestAppExit(running, kExitReasonForceQuit);
+    }
+    data->prepaint_state = kPrePaintUndecided;
+    Switcher_Transition(context, kTransitionAbort);
+    data->clock_launch_attempts = 0;
+    Ovgui_Popupmgr_ClearQueue();
+    Switcher_LaunchClock(context);
+    Switcher_RequestRedraw(data);
+}
+
+uint32_t prv_timer_message(AppCommon *context, int16_t subtype) {
+    tOvSwitcherAppData *data = Switcher_GetData(context);
+    switch (subtype) {
+    case kSwitcherTimerDisplayOff:
+        if (Switcher_RunningAppId() == kSwitcherAppNone) Switcher_ReturnToClock(context);
+        Ovgui_Popupmgr_SetTouchTimeout();
+        data->saved_page = 0;
+        return kSwitcherConsumed;
+    case kSwitcherTimerForceQuit:
+        prv_force_quit(context, data);
+        return kSwitcherConsumed;
+    case kSwitcherTimerScheduler:
+        settings_scheduler_HandleTimerExpiration(data->scheduler_timer, &data->scheduler);
+        return kSwitcherConsumed;
+    case kSwitcherTimerReturnToClock:
+        Switcher_ReturnToClock(context);
+        return kSwitcherConsumed;
+    case kSwitcherTimerCover:
+        Switcher_CoverTimer(context);
+        return kSwitcherConsumed;
+    case kSwitcherTimerLongPress:
+        Switcher_LongPressTimer(context);
+        return kSwitcherConsumed;
+    case kSwitcherTimerCalibrationStartup:
+    case kSwitcherTimerCalibrationDaily:
+        return kSwitcherConsumed;
+    default:
+        return Switcher_PassOn(kov_msg_timer, subtype, nullptr);
+    }
+}
+
+uint32_t prv_settings_message(AppCommon *context, uint16_t setting) {
+    tOvSwitcherAppData *data = Switcher_GetData(context);
+    settings_scheduler_HandleSettingsChange(setting, data->scheduler_timer, &data->scheduler);
+    switch (setting) {
+    case kov_system_setting_notifications:
+        prv_apply_notification_settings();
+        return kSwitcherNotHandled;
+    case kov_system_setting_device_lock:
+        if (Ovgui_Popupmgr_IsDeviceLocked())
+            Switcher_ShowLock(context);
+        else
+            Switcher_HideLock(context);
+        return kSwitcherConsumed;
+    case kov_system_setting_exerciseStatus:
+        Ovgui_Popupmgr_SetExerciseInProgress(
+            OvSystemSettings_Get_Primitive(kov_system_setting_exerciseStatus) == 1);
+        return kSwitcherConsumed;
+    case kov_system_setting_relaxStatus:
+        Ovgui_Popupmgr_SetRelaxInProgress(
+            OvSystemSettings_Get_Primitive(kov_system_setting_relaxStatus) == 1);
+        return kSwitcherConsumed;
+    case kov_system_setting_user_selected_clockface:
+        Switcher_UpdateClock(context);
+        return kSwitcherNotHandled;
+    case kov_system_setting_aod_enabled:
+        Ov_Gui_Glue_PostAppEvent(context->instance, kAppEventRefresh);
+        return kSwitcherConsumed;
+    case kov_system_setting_dnd_enabled:
+    case kov_system_setting_exercise_dnd_enabled:
+    case kov_system_setting_sleepmode_enabled:
+        prv_apply_quiet_modes();
+        Ov_Gui_Glue_PostAppEvent(context->instance, kAppEventRefresh);
+        return kSwitcherNotHandled;
+    default:
+        Ov_Gui_Glue_PostAppEvent(context->instance, kAppEventRefresh);
+        return kSwitcherNotHandled;
+    }
+}
+
+// The critical battery reminder: at most three times, once per drop below 8 %.
+void prv_battery_level(uint16_t percent) {
+    uint8_t shown = 0, count = 0;
+    if (SwitcherStore_Get(kSwitcherStoreCriticalBatteryShown, &shown, 1) != kov_ok ||
+        SwitcherStore_Get(kSwitcherStoreCriticalBatteryCount, &count, 1) != kov_ok)
+        return;
+    if (shown && percent > kCriticalBatteryLevel) {
+        shown = 0;
+        SwitcherStore_Set(kSwitcherStoreCriticalBatteryShown, &shown, 1);
+    } else if (!shown && percent <= kCriticalBatteryLevel && count < kCriticalBatteryReminders) {
+        shown = 1;
+        count++;
+        SwitcherStore_Set(kSwitcherStoreCriticalBatteryShown, &shown, 1);
+        SwitcherStore_Set(kSwitcherStoreCriticalBatteryCount, &count, 1);
+        Switcher_RequestPopup(nullptr, kCriticalBatteryPopup, 0, 0, nullptr);
+    }
+}
+
+// The battery library answers a status; the switcher consumes what the library handled.
+uint32_t prv_battery_event(AppCommon *context, int16_t type, int16_t subtype, const void *p) {
+    eOvStatus status = Ovapps_Lib_BatteryEvent(context, type, (uint16_t)subtype, p);
+    return status == kov_ok ? kSwitcherConsumed : kSwitcherNotHandled;
+}
+
+uint32_t prv_on_message(AppCommon *context, int16_t type, int16_t subtype, const void *payload) {
+    OV_ASSERT_FATAL(context != nullptr);
+    tOvSwitcherAppData *data = Switcher_GetData(context);
+    OV_ASSERT_FATAL(data != nullptr);
+    Switcher_Settings_HandleMessage(context, type, subtype, payload);
+    uint32_t words[6] = {};
+    if (payload) memcpy(words, payload, sizeof words);
+    switch (type) {
+    case kSelfMessageType:
+        if (subtype != kSelfOpenView) return kSwitcherConsumed;
+        prv_register_widgets(context);
+        if (Switcher_OpenMainView(context) != 0) OV_ASSERT_REPORT(kAssertType, "false");
+        return kSwitcherConsumed;
+    case kov_msg_charger:
+        return prv_battery_event(context, type, subtype, payload);
+    case kov_msg_battery: {
+        uint16_t percent = 0;
+        if (payload) memcpy(&percent, payload, sizeof percent);
+        prv_battery_level(percent);
+        return prv_battery_event(context, type, subtype, payload);
+    }
+    case kov_msg_launcher:
+        if (subtype == 0 || subtype == 1) return kSwitcherConsumed;
+        if (subtype == kLauncherNoticeState) return prv_launcher_notice(context, words);
+        return kSwitcherNotHandled;
+    case kov_msg_timer:
+        return prv_timer_message(context, subtype);
+    case kMsgTimeChanged:
+        settings_scheduler_HandleTimeChange(data->scheduler_timer, &data->scheduler);
+        Ov_Gui_Glue_PostAppEvent(context->instance, kAppEventRefresh);
+        data->time_change_subscription[0] = 0;
+        return kSwitcherConsumed;
+    case kov_msg_appmgr:
+        return Switcher_AppMgr(context, subtype, payload);
+    case kov_msg_payments:
+        if (subtype == 5 || subtype == 6) {
+            Ovgui_Popupmgr_SetOffWrist(subtype == 5);
+            return kSwitcherConsumed;
+        }
+        if (subtype == 7) Switcher_ShowLock(context);
+        if (subtype == 8) Switcher_HideLock(context);
+        return subtype == 7 || subtype == 8 ? kSwitcherConsumed : kSwitcherNotHandled;
+    case kMsgSleep:
+        Ovgui_Popupmgr_SetSleepDetected(subtype == 1);
+        return kSwitcherConsumed;
+    case kov_msg_setting_changed:
+        if (subtype != 0 || !payload) return kSwitcherNotHandled;
+        return prv_settings_message(context, (uint16_t)(words[0] & 0xffff));
+    case kov_msg_wm: {
+        if (subtype != 0 || !payload) return kSwitcherNotHandled;
+        WM_Message message;
+        memcpy(&message, payload, sizeof message);
+        return _handleWMMessage(context, &message);
+    }
+    case kMsgAppTimeout:
+        if (subtype == 2) Ov_Gui_Launcher_SetAppTimeout(words[0]);
+        return kSwitcherNotHandled;
+    case kMsgEdgeSwipe:
+        if ((subtype & 2) && !Switcher_Transition(context, kTransitionQuery) &&
+            data->touch_decision != 1 && !Switcher_Settings_IsSwipeUpApp(Switcher_RunningAppId())) {
+            OV_LOGI("Switcher: edge swipe down shows the notification centre");
+            Ovgui_Popupmgr_ShowShortcut(kNotifCenterShortcut, (subtype & 1) ? 0 : words[1]);
+        }
+        return kSwitcherNotHandled;
+    default:
+        return kSwitcherNotHandled;
+    }
+}
+
+} // namespace
+
+const AppDescriptor *Switcher_GetAppDescriptor() {
+    return &kDescriptor;
+}
+
+tOvSwitcherAppData *Switcher_GetData(AppCommon *context) {
+    return context ? (tOvSwitcherAppData *)Ov_Gui_App_GetPrivateData(context) : &s_early_data;
+}
+
+AppCommon *Switcher_GetContext() {
+    return s_context;
+}
+
+eOvStatus Switcher_GetQueueHandle(uint32_t *out_queue) {
+    uint32_t queue = s_queue ? s_queue : s_early_queue.load();
+    if (!Ov_Vos_MsgQueueIsValid(queue)) return kov_fail;
+    if (out_queue) *out_queue = queue;
+    return kov_ok;
+}
+
+void Switcher_Start() {
+    Switcher_Register();
+    // The app manager clears its listeners at each start; the switcher listens again, on the
+    // system app's queue once it runs and on its early queue until then.
+    if (!s_queue) {
+        std::call_once(s_early_started, prv_start_early);
+        if (!s_early_queue.load()) return;
+    }
+    if (Ovsys_Appmgr_RegisterListener(s_queue ? s_queue : s_early_queue.load()) != kov_ok)
+        OV_LOGE("Switcher: cannot listen to the app manager");
+}
+
+void Switcher_Register() {
+    Ovpub_App_SetClockFaceTest(Switcher_IsAppClock);
+    Ov_Gui_SystemApp_SetSwitcher(&kDescriptor);
+}
+
+uint32_t Switcher_TickNonZero() {
+    uint32_t now = Ov_Vos_TickGetMs();
+    return now ? now : 1;
+}
+
+uint32_t Switcher_BuiltinLocalId(uint32_t builtin_number) {
+    OvUuid uuid;
+    uint32_t app = kSwitcherAppNone;
+    if (OvUtil_AppUuid_FromBuiltinId(builtin_number, &uuid) != kov_ok) return kSwitcherAppNone;
+    if (Ovsys_Appmgr_GetLocalIdByUuid(&uuid, &app) != kov_ok) return kSwitcherAppNone;
+    return app;
+}
+
+uint32_t Switcher_RunningAppId() {
+    uint32_t app = kSwitcherAppNone;
+    if (Ov_Gui_Launcher_GetRunningAppId(0, &app) != kov_ok) return kSwitcherAppNone;
+    return app;
+}
+
+uint32_t Switcher_PassOn(int16_t, int16_t, const void *) {
+    // The system app hands every message the switcher leaves unconsumed to the popup manager.
+    return kSwitcherNotHandled;
+}
+
+void Switcher_RequestRedraw(tOvSwitcherAppData *data) {
+    if (s_context) Ov_Gui_Glue_InvalidateAppWindow(s_context->instance);
+    (void)data;
+}
+
+void _resetAfterAppExit(AppCommon *context) {
+    (void)context;
+    if (Ovgui_Popupmgr_IsExerciseInProgress()) {
+        OV_ASSERT_FATAL(OvSystemSettings_Put_Primitive(kov_system_setting_exerciseStatus, 0) ==
+                        kov_ok);
+        Ovgui_Popupmgr_SetExerciseInProgress(0);
+    }
+    if (Ovgui_Popupmgr_IsRelaxInProgress())
+        OV_ASSERT_FATAL(OvSystemSettings_Put_Primitive(kov_system_setting_relaxStatus, 0) ==
+                        kov_ok);
+    OV_ASSERT_FATAL(OvSystemSettings_Put_Primitive(kov_system_setting_aod_app_available, 0) ==
+                    kov_ok);
+    Ov_WM_SetTouchCoverHandling(true);
+    Ov_WM_ClearButtonEventOverrides();
+}
+
+void _startForceQuitTimer(tOvSwitcherAppData *data) {
+    if (Ov_Vos_TimerIsActive(data->force_quit_timer)) return;
+    OV_LOGD("Switcher: force-quit hold started");
+    prv_report_status(Ov_Vos_TimerEnableRelNow(data->force_quit_timer, kForceQuitMs),
+                      "status == kov_ok");
+}
+
+void _stopForceQuitTimer(tOvSwitcherAppData *data) {
+    if (!Ov_Vos_TimerIsActive(data->force_quit_timer)) return;
+    OV_LOGD("Switcher: force-quit hold ended");
+    prv_report_status(Ov_Vos_TimerDisable(data->force_quit_timer), "status == kov_ok");
+}
+
+uint32_t Switcher_DisplayOffAppMs() {
+    return kDisplayOffAppMs;
+}

@@ -1,0 +1,36 @@
+// The switcher's app grid: four tiles to a page, pages side by side, and the long-press drag
+// that reorders the tiles.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/event/register_widget_type.h"
+#include "toolkit/svgml/svgml.h"
+
+struct GravuInstance;
+
+constexpr int16_t kSwitcherGridDataSize = 168;
+constexpr int16_t kSwitcherGridPageDataSize = 28;
+constexpr int16_t kSwitcherGridItemDataSize = 16;
+constexpr int16_t kSwitcherGridObserverDataSize = 4;
+
+// Registers "switcher-grid", "grid-item", "grid-page" and the grid's scroll observer: 0 or 22.
+int SwitcherGrid_RegisterWidgets(GravuInstance *instance);
+// The next tile of the grid (a new page every four tiles), taken from the pages and tiles the
+// markup declares after the templates' names ("app-page-1", "app-tile-1", ...); 0 when the
+// markup has no more.
+int32_t SwitcherGrid_AddItem(svgml *view, int32_t grid, const char *page_template,
+                             const char *tile_template);
+int SwitcherGrid_Init(svgml *view, int32_t grid, int32_t scroll_view, int32_t content,
+                      GravuWidgetHandler handler, int32_t handler_source);
+// Lays the tiles out on their pages (what the grid does on load).
+int SwitcherGrid_Layout(svgml *view, int32_t grid);
+int32_t SwitcherGrid_GetFirstItem(svgml *view, int32_t grid);
+int32_t SwitcherGrid_GetNextItem(svgml *view, int32_t grid, int32_t tile);
+int32_t SwitcherGrid_FindItemByValue(svgml *view, int32_t grid, int32_t value);
+bool SwitcherGrid_IsReordering(svgml *view, int32_t grid);
+// The tile under a point of the grid's page (grid coordinates), 0 for none.
+int32_t SwitcherGrid_ItemAt(svgml *view, int32_t grid, int32_t x, int32_t y);
+// Pointer input of a reorder, in grid coordinates: pick up (phase 6), move (5), drop (7).
+int SwitcherGrid_LongPress(svgml *view, int32_t grid, int64_t time, int32_t x, int32_t y,
+                           int32_t phase);

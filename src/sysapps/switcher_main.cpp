@@ -1,0 +1,311 @@
+// The switcher's main view: the app grid built from the installed apps in the user's order, the
+// element handles the switcher keeps, the taps that launch apps, the saving of a new order after
+// a reorder, and the start-up launch.
+#include <cstdio>
+#include <cstring>
+
+#include "appmgmt/ovsys_app_mgr.h"
+#include "gui/ov_gui_app_common.h"
+#include "gui/ov_gui_app_launcher.h"
+#include "gui/ov_wm.h"
+#include "gui/ovgui_popupmgr.h"
+#include "gui/ovgui_popupmgr_host.h"
+#include "host/ov_service_sdl.h"
+#include "services/ov_system_settings.h"
+#include "sysapps/switcher_grid.h"
+#include "sysapps/switcher_grid_order.h"
+#include "sysapps/switcher_private.h"
+#include "sysapps/switcher_store.h"
+#include "toolkit/event/dispatch_view_event.h"
+#include "toolkit/event/event_elements.h"
+#include "toolkit/event/gravu_event_loop.h"
+#include "toolkit/event/gravu_view.h"
+#include "toolkit/glue/gravu_instance.h"
+#include "toolkit/glue/ov_gui_glue.h"
+#include "toolkit/gravulib/gravulib.h"
+#include "toolkit/svgml/create_view.h"
+#include "util/ovutil_version.h"
+#include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
+
+namespace {
+
+constexpr uint32_t kAssertType = 14;
+constexpr const char *kMainViewPath = "/Resources/switcher/switcher_main.gui";
+constexpr uint8_t kTypeLowest = 15;
+constexpr uint8_t kTypeClockA = 17;
+constexpr uint8_t kTypeClockB = 19;
+constexpr uint16_t kKeyEsc = 27;
+constexpr uint16_t kKeyUpper = 4031;
+constexpr uint16_t kKeyLower = 4030;
+
+// Set while the switcher opens its main view.
+bool s_opening;
+
+int prv_populate(svgml *view, int32_t grid) {
+    Ovsys_Appmgr_Lock();
+    uint32_t swipe_up = Switcher_BuiltinLocalId(kBuiltinSwipeUpApp);
+    uint32_t wallet = Switcher_BuiltinLocalId(kBuiltinWalletApp);
+    tOvSwitcherGridOrder order;
+    Switcher_GridOrder_Load(&order);
+    tOvUtilBits128 set = {}, pending = {};
+    if (Ovsys_Appmgr_GetInstalledApps(&set) != kov_ok) {
+        OV_ASSERT_REPORT(kAssertType, "false");
+        Ovsys_Appmgr_Unlock();
+        return 0;
+    }
+    if (Ovsys_Appmgr_GetPendingApps(&pending) == kov_ok) OvUtil_Bits128_Or(&set, &pending);
+    Switcher_GridOrder_Reconcile(&order, &set);
+    for (uint8_t i = 0; i < Switcher_GridOrder_GetCount(&order); i++) {
+        uint32_t app = 0;
+        Switcher_GridOrder_GetAppId(&order, i, &app);
+        uint8_t type = 0;
+        if (app == swipe_up || app == wallet) continue;
+        if (Ovsys_Appmgr_GetAppType(app, &type) != kov_ok || type == kTypeClockA ||
+            type == kTypeClockB || type <= kTypeLowest)
+            continue;
+        int32_t tile = SwitcherGrid_AddItem(view, grid, "app-page", "app-tile");
+        if (!tile) break;
+        char icon[256];
+        Switcher_GetAppIconPath(app, icon);
+        char name[kOvAppmgrNameSize] = {};
+        if (Ovsys_Appmgr_GetDisplayName(app, name) != kov_ok) Ovsys_Appmgr_GetName(app, name);
+        int32_t image = gravuFindElement(view, tile, 0, "image");
+        int32_t text = gravuFindElement(view, tile, 0, "text");
+        int rc = image ? gravuSetElementImage(view, image, (int32_t)strlen(icon), icon) : 22;
+        if (rc == 0) rc = text ? gravuSetElementText(view, text, (int32_t)strlen(name), name) : 22;
+        if (rc == 0) ev_set_value(view, tile, (int32_t)app);
+        if (rc != 0) {
+            OV_ASSERT_REPORT(kAssertType, "!rc");
+            break;
+        }
+    }
+    Ovsys_Appmgr_Unlock();
+    return 0;
+}
+
+int prv_reorder_control(svgml *view, int32_t source, int32_t target, int64_t time, int32_t code,
+                        intptr_t a1, intptr_t a2, intptr_t a3) {
+    (void)target, (void)time, (void)a1, (void)a2;
+    if (code != kEvDisable) return Switcher_ReorderNotice(view, source, code, a3);
+    int32_t switcher = gravuFindElement(view, 0, 0, "switcher");
+    int32_t grid = switcher ? gravuFindElement(view, switcher, 0, "application-grid") : 0;
+    if (!grid) return kGravuInvalid;
+    log_printf("Application grid reordered to new order:");
+    tOvSwitcherGridOrder order;
+    Switcher_GridOrder_Clear(&order);
+    for (int32_t t = SwitcherGrid_GetFirstItem(view, grid); t;
+         t = SwitcherGrid_GetNextItem(view, grid, t)) {
+        int32_t app = ev_value(view, t);
+        if (app <= 0) return kGravuInvalid;
+        if (Switcher_GridOrder_Append(&order, (uint32_t)app) != 0) {
+            OV_ASSERT_REPORT(kAssertType, "false");
+            break;
+        }
+        char name[kOvAppmgrNameSize] = {};
+        if (Ovsys_Appmgr_GetName((uint32_t)app, name) != kov_ok)
+            OV_ASSERT_REPORT(kAssertType, "kov_ok == ret");
+        log_printf("  %s", name);
+    }
+    Switcher_GridOrder_Save(&order);
+    return Switcher_ReorderNotice(view, source, code, a3);
+}
+
+int prv_preload(svgml *view) {
+    tOvSwitcherAppData *data = Switcher_GetData(Switcher_GetContext());
+    int32_t switcher = gravuFindElement(view, 0, 0, "switcher");
+    int32_t base = switcher ? gravuFindElement(view, switcher, 0, "view") : 0;
+    int32_t item = base ? gravuFindElement(view, base, 0, "application-grid-item") : 0;
+    int32_t grid = item ? gravuFindElement(view, item, 0, "application-grid") : 0;
+    if (!grid) return kGravuInvalid;
+    prv_populate(view, grid);
+    data->grid_element = grid;
+    return SwitcherGrid_Init(view, grid, base, item, prv_reorder_control, switcher);
+}
+
+// The first load: the start-up app or the first-use app, else the clock face.
+void prv_startup_launch(AppCommon *context) {
+    _resetAfterAppExit(context);
+    uint16_t current[3] = {}, stored[3] = {};
+    sOvUtilVersion version = {};
+    OvUtil_Version_Get(&version);
+    current[0] = version.major;
+    current[1] = version.minor;
+    current[2] = version.patch;
+    if (SwitcherStore_Get(kSwitcherStoreCurrentFirmware, stored, sizeof stored) != kov_ok)
+        memset(stored, 0, sizeof stored);
+    if (memcmp(current, stored, sizeof current) != 0) {
+        OV_ASSERT_FATAL(SwitcherStore_Set(kSwitcherStorePreviousFirmware, stored, sizeof stored) ==
+                        kov_ok);
+        OV_ASSERT_FATAL(SwitcherStore_Set(kSwitcherStoreCurrentFirmware, current, sizeof current) ==
+                        kov_ok);
+        uint32_t first_use = Switcher_BuiltinLocalId(kBuiltinFirstUseApp);
+        if (first_use != kSwitcherAppNone && (stored[0] & 0xff) == 0) {
+            static const char *const kArgs[] = {"FTU", nullptr};
+            if (Ov_Gui_Launcher_LaunchApp(first_use, 0, 2, 0, kArgs) == kov_ok) return;
+        }
+    }
+    Switcher_LaunchClock(context);
+}
+
+int prv_load(svgml *view, AppCommon *context) {
+    tOvSwitcherAppData *data = Switcher_GetData(context);
+    // A view the switcher replaced gets a load again when the toolkit closes it: it is not
+    // taken back.
+    if (!s_opening && view != data->view) return 0;
+    int32_t switcher = gravuFindElement(view, 0, 0, "switcher");
+    int32_t base = switcher ? gravuFindElement(view, switcher, 0, "view") : 0;
+    if (!switcher || !base || !data->grid_element) {
+        OV_ASSERT_REPORT(kAssertType, "false");
+        data->view_loaded = 0;
+        return kGravuInvalid;
+    }
+    bool first = data->view == nullptr;
+    data->view = view;
+    data->switcher_element = switcher;
+    data->clock_view_element = base;
+    data->lock_element = gravuFindElement(view, switcher, 0, "switcher-lock");
+    if (!data->lock_element) data->lock_element = gravuFindElement(view, 0, 0, "switcher-lock");
+    data->prepaint_state = kPrePaintUndecided;
+    data->view_loaded = 1;
+    // The popups lie above the switcher's screen.
+    Ovgui_Popupmgr_Host_UseBaseView(view);
+    tOvUtilBits128 pending = {};
+    Ovsys_Appmgr_GetPendingApps(&pending);
+    for (int32_t t = SwitcherGrid_GetFirstItem(view, data->grid_element); t;
+         t = SwitcherGrid_GetNextItem(view, data->grid_element, t)) {
+        bool installing = OvUtil_Bits128_Test(&pending, (uint32_t)ev_value(view, t));
+        gravuAnimateWidget(view, t, installing ? kEvDisable : kEvEnable, 3);
+    }
+    if (Ovgui_Popupmgr_IsDeviceLocked())
+        Switcher_ShowLock(context);
+    else
+        Switcher_HideLock(context);
+    // The no-clock view follows the clock state the switcher already knows.
+    Switcher_ShowNoClockView(data, data->running_clock_id == kSwitcherAppNone &&
+                                       data->install_view_state != kInstallViewClockRunning);
+    if (first) prv_startup_launch(context);
+    return 0;
+}
+
+int prv_key(AppCommon *context, svgml *view, uint32_t key) {
+    tOvSwitcherAppData *data = Switcher_GetData(context);
+    if (Switcher_Transition(context, kTransitionQuery)) return 0;
+    if (key == kKeyEsc) {
+        Switcher_ReturnToClock(context);
+        return 0;
+    }
+    if ((key == kKeyUpper || key == kKeyLower) && Switcher_IsClockShown(context)) {
+        int32_t tile = SwitcherGrid_GetFirstItem(view, data->grid_element);
+        if (key == kKeyLower && tile)
+            tile = SwitcherGrid_GetNextItem(view, data->grid_element, tile);
+        if (key == kKeyLower && tile)
+            tile = SwitcherGrid_GetNextItem(view, data->grid_element, tile);
+        if (tile)
+            Switcher_LaunchFromView(view, context, (uint32_t)ev_value(view, tile), 286,
+                                    key == kKeyUpper ? 75 : 299);
+    }
+    return 0;
+}
+
+} // namespace
+
+int Switcher_MainCallback(svgml *view, int32_t source, int32_t target, int64_t time, int32_t code,
+                          intptr_t a1, intptr_t a2, intptr_t a3) {
+    (void)target, (void)time;
+    AppCommon *context = Switcher_GetContext();
+    tOvSwitcherAppData *data = Switcher_GetData(context);
+    OV_ASSERT_FATAL(data != nullptr);
+    if (code == kEvPreload) return prv_preload(view);
+    const char *id = ev_in_view(view, source) ? ev_id(view, source) : "";
+    if (source == view->first || strcmp(id, "svg-0") == 0) {
+        if (code == kEvLoad && a3 == 2) return prv_load(view, context);
+        if (code == kEvUnload && a3 == 2 && view == data->view) {
+            data->view_loaded = 0;
+            data->switcher_element = data->grid_element = data->lock_element = 0;
+            data->clock_view_element = 0;
+            return 0;
+        }
+        if (code != kEvKeyPress && code != kEvAnimationEnd && code != kEvSignal) return 0;
+    }
+    if (!data->view_loaded) return 0;
+    if (strcmp(id, "switcher-lock") == 0 && code == kEvActivate) {
+        Switcher_ShowPinPad(context);
+        return 0;
+    }
+    if (strcmp(id, "start-settings") == 0 && code == kEvActivate) {
+        uint32_t app = Switcher_BuiltinLocalId(kBuiltinSettingsApp);
+        if (app != kSwitcherAppNone)
+            Switcher_LaunchFromView(view, context, app, (uint32_t)a1, (uint32_t)a2);
+        return 0;
+    }
+    if (strcmp(id, "status-bar") == 0 && (code == kEvLoad || code == kEvReload) && a3 == 2) {
+        int32_t value = 1;
+        if (OvSystemSettings_Get_Primitive(kov_system_setting_dnd_enabled) == 1) value += 4;
+        uint32_t sleep[5] = {};
+        OvSystemSettings_Get(kov_system_setting_sleepmode_enabled, sleep, sizeof sleep);
+        if (sleep[0] == 1) value += 8;
+        gravuSetWidgetValue(view, source, value, 3);
+        return 0;
+    }
+    switch (code) {
+    case kEvKeyPress:
+        return prv_key(context, view, (uint32_t)a1) == 0 ? 0 : kGravuInvalid;
+    case kEvAnimationEnd:
+        if (strncmp(id, "circle-color-fade", 17) == 0)
+            Switcher_Transition(context, kTransitionCoverDone);
+        return 0;
+    case kEvSignal:
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int Switcher_OpenMainView(AppCommon *context) {
+    svgml *list = get_view_list(context->instance);
+    if (!list) return kGravuInvalid;
+    int status = 0;
+    Ov_ServiceSdl_AcquireGl();
+    s_opening = true;
+    svgml *view = load_view_above(top_view(list), context, Switcher_MainCallback, nullptr,
+                                  kMainViewPath, kOpenAppView, &status);
+    s_opening = false;
+    Ov_ServiceSdl_ReleaseGl();
+    if (!view) return status ? status : kGravuInvalid;
+    Switcher_RequestRedraw(Switcher_GetData(context));
+    return 0;
+}
+
+// The view is opened again, directly above the old one, so that its grid is built anew from the
+// installed apps; the old one closes once the new one is loaded.
+int Switcher_ReloadMainView(AppCommon *context) {
+    tOvSwitcherAppData *data = Switcher_GetData(context);
+    svgml *old = data->view;
+    if (!old || !data->view_loaded) return Switcher_OpenMainView(context);
+    uint32_t page = Switcher_GetCurrentPage(context);
+    int status = 0;
+    data->grid_element = 0;
+    s_opening = true;
+    svgml *view = load_view_above(old, context, Switcher_MainCallback, nullptr, kMainViewPath,
+                                  kOpenAppView, &status);
+    s_opening = false;
+    if (!view) return status ? status : kGravuInvalid;
+    close_view(old);
+    if (page) Switcher_GoToPage(context, page);
+    Switcher_RequestRedraw(data);
+    return 0;
+}
+
+// A tap on the grid page launches the app of the tile under it.
+void Switcher_TapGrid(AppCommon *context, int32_t x, int32_t y) {
+    tOvSwitcherAppData *data = Switcher_GetData(context);
+    if (!data->view_loaded || !data->grid_element) return;
+    uint32_t page = Switcher_GetCurrentPage(context);
+    if (page == 0) return;
+    int32_t tile =
+        SwitcherGrid_ItemAt(data->view, data->grid_element, x + (int32_t)(page - 1) * 300, y);
+    int32_t app = tile ? ev_value(data->view, tile) : 0;
+    if (app > 0 && app < (int32_t)kSwitcherAppNone)
+        Switcher_LaunchFromView(data->view, context, (uint32_t)app, (uint32_t)x, (uint32_t)y);
+}

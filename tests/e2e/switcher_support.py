@@ -1,0 +1,317 @@
+"""The switcher's end-to-end set-up: the real simulator in a folder with the build's Resources
+tree and fonts, a control client that keeps every frame and notification, a bridge host of our
+own for installs, the console on standard input, real ZIP bundles with real PNG icons, and the
+PNG reading and writing of the reference images."""
+import asyncio
+import base64
+import io
+import json
+import os
+import re
+import shutil
+import struct
+import tempfile
+import time
+import zlib
+import zipfile
+
+import websockets
+
+from control_client import request
+from gui_support import run_fonts
+from simulator_process import Simulator, free_port
+from test_devbridge import Bridge, BridgeServer
+
+PROMPT = b"\r\nmfgtst $ "
+FRAME_BYTES = 300 * 300 * 4
+RUN_RESOURCES = os.path.join(os.path.dirname(os.path.abspath(os.environ.get("OV_SIMULATOR", ""))),
+                             "Resources")
+REF_IMAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ref_images")
+# Where the device's "/private/data/switcher/grid_order.cfg" of the system app lies.
+ORDER_FILE = os.path.join("apps", "112", "private", "data", "switcher", "grid_order.cfg")
+CHUNK = 4096
+
+
+# ---- PNG files
+
+def png_bytes(width, height, rgba):
+    """A PNG file of the RGBA rows (bytes of width * 4 per row)."""
+    raw = b"".join(b"\x00" + rgba[y * width * 4:(y + 1) * width * 4] for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def read_png(path):
+    """(width, height, RGBA bytes) of an 8-bit RGBA PNG (any row filter)."""
+    with open(path, "rb") as source:
+        data = source.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    at, idat, width, height = 8, b"", 0, 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour == 6, "8-bit RGBA expected"
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 4
+    out = bytearray()
+    previous = bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = row[x - 4] if x >= 4 else 0
+            b = previous[x]
+            c = previous[x - 4] if x >= 4 else 0
+            if kind == 1:
+                row[x] = (row[x] + a) & 0xFF
+            elif kind == 2:
+                row[x] = (row[x] + b) & 0xFF
+            elif kind == 3:
+                row[x] = (row[x] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[x] = (row[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        out += row
+        previous = row
+    return width, height, bytes(out)
+
+
+def frame_rgba(frame):
+    """A control frame as RGBA rows (frames come in R, G, B, A byte order)."""
+    return bytes(frame)
+
+
+def pixel(frame, x, y):
+    """(R, G, B) of a control frame at a point."""
+    at = (y * 300 + x) * 4
+    return frame[at], frame[at + 1], frame[at + 2]
+
+
+def near(colour, wanted, tolerance=24):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
+
+
+def compare_with_reference(frame, name, masks=(), tolerance=8, max_bad=0.002):
+    """"" when the frame matches tests/ref_images/<name>.png outside the mask rectangles
+    (x, y, w, h) within the tolerance per channel; else what differs. A missing reference is
+    written (for review) and reported."""
+    path = os.path.join(REF_IMAGES, name + ".png")
+    rgba = frame_rgba(frame)
+    if not os.path.exists(path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(png_bytes(300, 300, rgba))
+        return "no reference image; written to %s" % path
+    width, height, ref = read_png(path)
+    if (width, height) != (300, 300):
+        return "reference is %dx%d" % (width, height)
+    bad = 0
+    for y in range(300):
+        for x in range(300):
+            if any(mx <= x < mx + mw and my <= y < my + mh for mx, my, mw, mh in masks):
+                continue
+            at = (y * 300 + x) * 4
+            if any(abs(rgba[at + c] - ref[at + c]) > tolerance for c in range(3)):
+                bad += 1
+    if bad > max_bad * 300 * 300:
+        with open(os.path.join(tempfile.gettempdir(), name.replace("/", "_") + "_actual.png"),
+                  "wb") as out:
+            out.write(png_bytes(300, 300, rgba))
+        return "%d pixels differ" % bad
+    return ""
+
+
+def solid_icon(rgb):
+    """A 64 x 64 PNG icon: a disc of one colour on a transparent ground."""
+    rows = bytearray()
+    for y in range(64):
+        for x in range(64):
+            inside = (x - 31.5) ** 2 + (y - 31.5) ** 2 <= 30 ** 2
+            rows += bytes(rgb) + b"\xff" if inside else b"\x00\x00\x00\x00"
+    return png_bytes(64, 64, bytes(rows))
+
+
+# ---- bundles
+
+def app_bundle(uuid, name, app_type="app", icon_rgb=None, wipe="#3060C0", view_fill="#000000",
+               script=b"console.log('started');\n"):
+    """A real ZIP app bundle: manifest, main script, main view and, when given, a PNG icon."""
+    fields = {"name": name, "uuid": uuid, "buildId": "1", "appType": app_type,
+              "main": "app/index.js", "svgMain": "resources/index.gui",
+              "svgWidgets": "resources/widget.defs", "wipeColor": wipe}
+    members = [("manifest.json", json.dumps(fields).encode()), ("app/index.js", script),
+               ("resources/index.gui",
+                ("<svg id='main' width='300' height='300' viewport-fill='%s'>"
+                 "<rect id='box' x='100' y='100' width='100' height='100' fill='#FFFFFF'/></svg>"
+                 % view_fill).encode()),
+               ("resources/widget.defs", b"<svg></svg>")]
+    if icon_rgb:
+        fields["iconFile"] = "icon.png"
+        members[0] = ("manifest.json", json.dumps(fields).encode())
+        members.append(("icon.png", solid_icon(icon_rgb)))
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as archive:
+        for member, content in members:
+            archive.writestr(member, content)
+    return data.getvalue()
+
+
+# ---- the simulator
+
+class Watch:
+    """One simulator with the build's Resources and fonts in its folder (kept over restarts)."""
+
+    def __init__(self, folder=None):
+        self.folder = folder or tempfile.mkdtemp(prefix="ovsim-switcher-")
+        resources = os.path.join(self.folder, "Resources")
+        if not os.path.isdir(resources):
+            shutil.copytree(RUN_RESOURCES, resources, ignore=shutil.ignore_patterns("fonts"))
+            shutil.copytree(run_fonts(), os.path.join(resources, "fonts"))
+        self.port = free_port()
+        self.sim = Simulator("--simulator-control-port", str(self.port), folder=self.folder)
+        assert self.sim.wait_for_output(b"Simulator control server starting"), self.sim.stdout()
+        self.frames = []  # (monotonic time, bytes)
+        self.notifications = []
+        self.waiting = {}
+        self.next_id = 100
+        self.bridge = None
+        self.server = None
+        self.reader = None
+
+    async def open(self, bridge=False):
+        self.socket = await websockets.connect("ws://127.0.0.1:%d/" % self.port, max_size=None,
+                                               open_timeout=10, close_timeout=1)
+        self.reader = asyncio.ensure_future(self._read())
+        answer = await self.call("initialize", {})
+        assert "result" in answer, answer
+        if bridge:
+            self.server = BridgeServer()
+            bridge_port = await self.server.start()
+            await self.call("devbridge.connect", {
+                "uri": "ws://127.0.0.1:%d/bridge" % bridge_port, "authorization": "Bearer sw"})
+            self.bridge = Bridge(await asyncio.wait_for(self.server.connections.get(), 15))
+            assert "result" in await self.bridge.call("initialize", {})
+        return self
+
+    async def _read(self):
+        try:
+            async for message in self.socket:
+                if isinstance(message, bytes):
+                    self.frames.append((time.monotonic(), message))
+                    continue
+                message = json.loads(message)
+                if "method" in message:
+                    self.notifications.append(message)
+                elif message.get("id") in self.waiting:
+                    self.waiting.pop(message["id"]).set_result(message)
+        except websockets.ConnectionClosed:
+            pass
+
+    async def call(self, method, params=None, timeout=15.0):
+        self.next_id += 1
+        future = asyncio.get_running_loop().create_future()
+        self.waiting[self.next_id] = future
+        await self.socket.send(request(method, params, self.next_id))
+        return await asyncio.wait_for(future, timeout)
+
+    async def close(self):
+        if self.reader:
+            await self.socket.close()
+            await self.reader
+        if self.server:
+            self.server.server.close()
+            await self.server.server.wait_closed()
+
+    def stop(self, remove=True):
+        if self.sim.process.poll() is None:
+            self.sim.process.kill()
+        self.sim.process.wait(10)
+        for stream in (self.sim.process.stdin, self.sim.process.stdout, self.sim.process.stderr):
+            if stream:
+                stream.close()
+        if remove:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def output(self):
+        return (self.sim.stdout() + self.sim.stderr()).decode(errors="replace")
+
+    async def until(self, predicate, timeout=20.0, what="condition"):
+        deadline = time.monotonic() + timeout
+        while not predicate():
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %s\n%s" % (what, self.output()[-3000:]))
+            await asyncio.sleep(0.05)
+
+    async def log(self, text, timeout=20.0):
+        """Waits until the program's output holds the text (a regular expression)."""
+        await self.until(lambda: re.search(text, self.output()), timeout, repr(text))
+        return re.search(text, self.output())
+
+    async def settled_frame(self, quiet=0.6, timeout=20.0):
+        """The last frame once no new one has come for a while."""
+        await self.until(lambda: self.frames, timeout, "a frame")
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            count = len(self.frames)
+            await asyncio.sleep(quiet)
+            if len(self.frames) == count:
+                return self.frames[-1][1]
+        return self.frames[-1][1]
+
+    async def frame_where(self, predicate, timeout=20.0, what="frame"):
+        seen = 0
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            while seen < len(self.frames):
+                if predicate(self.frames[seen][1]):
+                    return self.frames[seen][1]
+                seen += 1
+            await asyncio.sleep(0.05)
+        raise AssertionError("no %s; last at %s" % (what, self.frames and
+                                                    pixel(self.frames[-1][1], 150, 150)))
+
+    async def install(self, data):
+        begin = await self.bridge.call("app.install.stream.begin", {"componentBundle": "app"})
+        stream = begin["result"]["stream"]
+        for at in range(0, len(data), CHUNK):
+            answer = await self.bridge.call("io.write", {
+                "stream": stream, "data": base64.b64encode(data[at:at + CHUNK]).decode()})
+            assert answer.get("result", "error") is None, answer
+        answer = await self.bridge.call("app.install.stream.finalize", {"stream": stream})
+        assert "result" in answer, answer
+        return answer
+
+    async def touch(self, state, x, y):
+        answer = await self.call("input.touch", {"state": state, "location": {"x": x, "y": y}})
+        assert "result" in answer, answer
+
+    async def swipe(self, x0, y0, x1, y1, steps=6, pause=0.03):
+        await self.touch("down", x0, y0)
+        for i in range(1, steps + 1):
+            await asyncio.sleep(pause)
+            await self.touch("move", x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+        await asyncio.sleep(pause)
+        await self.touch("up", x1, y1)
+
+    def console(self, line, timeout=30):
+        """Sends a console line and waits for the next prompt (nested tables have their own)."""
+        start = len(self.sim.stdout())
+        self.sim.process.stdin.write(line.encode() + b"\n")
+        self.sim.process.stdin.flush()
+        deadline = time.monotonic() + timeout
+        while not re.search(rb"\r\nmfgtst[^\r\n]*\$ ", self.sim.stdout()[start:]):
+            if time.monotonic() > deadline or self.sim.process.poll() is not None:
+                raise AssertionError("no prompt after %r" % line)
+            time.sleep(0.02)
+        return self.sim.stdout()[start:].decode(errors="replace")

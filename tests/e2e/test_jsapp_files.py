@@ -1,0 +1,231 @@
+"""Files of JavaScript apps on the real binary: real ZIP bundles over the bridge, the "fs" module
+writing and reading in the app's own folder (checked on the host, CBOR with Debian's cbor2), the
+paths that would lead out of it, and files to and from the phone over "appcomm.file"."""
+import asyncio
+import glob
+import json
+import os
+import tempfile
+import unittest
+
+import cbor2
+
+import test_jsapp
+from control_client import request
+from test_install import UUID
+from test_jsapp import app_bundle
+
+OTHER_UUID = "0a1b2c3d-4e5f-4061-8273-94a5b6c7d8e9"
+
+OWNER = b"""require("fs").writeFileSync("secret.txt", "secret", "utf-8");
+console.log("owner ready");
+"""
+
+FILES = b"""var fs = require("fs");
+fs.writeFileSync("t.txt", "h\\u00e9llo \\ud83d\\ude00", "utf-8");
+fs.writeFileSync("j.json", {list: [1, 2], text: "x"}, "json");
+fs.writeFileSync("c.cbor", {n: [1, 1.5, -2], s: "x", b: new Uint8Array([7, 8])}, "cbor");
+var bytes = new Uint8Array(16);
+for (var i = 0; i < 16; i++) bytes[i] = i;
+fs.writeFileSync("view.bin", new Uint8Array(bytes.buffer, 8, 4));
+var c = fs.readFileSync("c.cbor", "cbor");
+console.log("read " + fs.readFileSync("t.txt", "utf-8").length + " " +
+            fs.readFileSync("j.json", "json").list.join("+") + " " + c.n.join("+") + " " +
+            new Uint8Array(c.b).join("+") + " " + fs.readFileSync("view.bin").byteLength);
+console.log("asset " + fs.readFileSync("resources/a.txt", "ascii"));
+var it = fs.listDirSync("/private/data"), names = [], r;
+while (!(r = it.next()).done) names.push(r.value);
+console.log("listed " + names.sort().join("+"));
+try { fs.writeFileSync("t.txt", 5, "utf-8"); } catch (e) { console.log("kept " + e.message); }
+console.log("after " + fs.readFileSync("t.txt", "utf-8").length);
+function attempt(f) { try { f(); return "ok"; } catch (e) { return "refused"; } }
+function t(p) {
+  return [attempt(function () { fs.readFileSync(p, "utf-8"); }),
+          attempt(function () { fs.writeFileSync(p, "x", "utf-8"); }),
+          attempt(function () { fs.unlinkSync(p); }),
+          attempt(function () { fs.renameSync(p, "stolen.txt"); }),
+          attempt(function () { fs.closeSync(fs.openSync(p, "r")); }),
+          attempt(function () { fs.statSync(p); }),
+          String(fs.existsSync(p))].join(",");
+}
+console.log("files ready");
+"""
+
+TRANSFER = b"""var fs = require("fs"), ft = require("file-transfer");
+ft.inbox.addEventListener("newfile", function () {
+  var name;
+  while ((name = ft.inbox.nextFile())) {
+    console.log("received " + name + " " + fs.readFileSync(name, "utf-8"));
+  }
+});
+var sent;
+ft.outbox.enqueue("out.txt", "to the phone", {encoding: "utf-8"}).then(function (t) {
+  sent = t;
+  t.onchange = function () { console.log("change " + t.readyState); };
+  console.log("enqueued " + t.name + " " + t.readyState);
+}, function (e) { console.log("rejected " + e); });
+ft.outbox.enqueue("a/b", "x", {encoding: "utf-8"}).catch(function (e) {
+  console.log("rejected " + e);
+});
+var late;
+function sendLate() {
+  ft.outbox.enqueue("late.txt", "late", {encoding: "utf-8"}).then(function (t) {
+    late = t;
+    t.addEventListener("change", function () { console.log("late " + t.readyState); });
+    console.log("enqueued late");
+  });
+  return 1;
+}
+console.log("transfer ready");
+"""
+
+LATE = b"""console.log("late ready");
+"""
+
+
+class JsAppFiles(unittest.TestCase):
+    setUp = test_jsapp.JsApp.setUp
+    tearDown = test_jsapp.JsApp.tearDown
+    run_async = test_jsapp.JsApp.run_async
+    session = test_jsapp.JsApp.session
+    wait = test_jsapp.JsApp.wait
+
+    async def launch(self, s, data, uuid=UUID):
+        answer = await s.install(data)
+        self.assertIn("result", answer, answer)
+        launched = await s.bridge.call("app.launchComponent", {"component": "app", "uuid": uuid})
+        self.assertIn("result", launched, launched)
+
+    def data_folder(self, s, marker):
+        """The host folder of the app whose private data holds the marker file."""
+        found = glob.glob(os.path.join(s.sim.folder, "apps", "*", "private", "data", marker))
+        self.assertEqual(len(found), 1, found)
+        return os.path.dirname(found[0])
+
+    async def eval(self, s, cmd):
+        answer = await s.bridge.call("app.debug.evalToString", {"cmd": cmd})
+        self.assertTrue(answer.get("result", {}).get("success"), (cmd, answer))
+        return answer["result"]["value"]
+
+    def test_round_trips_stay_in_the_apps_folder_and_escapes_are_refused(self):
+        async def scenario():
+            s = await self.session()
+            await self.launch(s, app_bundle({"app/index.js": OWNER}, extra={"uuid": OTHER_UUID}),
+                              OTHER_UUID)
+            self.wait(s, b"> owner ready\r\n")
+            other = self.data_folder(s, "secret.txt")
+            other_id = int(other.split(os.sep)[-3])
+            await self.launch(s, app_bundle({"app/index.js": FILES, "resources/a.txt": b"bundled"},
+                                            extra={"apiVersion": "6.0.0"}))
+            self.wait(s, b"> files ready\r\n")
+            self.wait(s, b"> read 8 1+2 1+1.5+-2 7+8 4\r\n")
+            self.wait(s, b"> asset bundled\r\n")
+            self.wait(s, b"> listed c.cbor+j.json+t.txt+view.bin\r\n")
+            self.wait(s, b"> kept Argument not a string\r\n")
+            self.wait(s, b"> after 8\r\n")
+            mine = self.data_folder(s, "c.cbor")
+            with open(os.path.join(mine, "c.cbor"), "rb") as f:
+                self.assertEqual(cbor2.loads(f.read()),
+                                 {"n": [1, 1.5, -2], "s": "x", "b": b"\x07\x08"})
+            with open(os.path.join(mine, "j.json"), "rb") as f:
+                self.assertEqual(json.load(f), {"list": [1, 2], "text": "x"})
+            with open(os.path.join(mine, "t.txt"), "rb") as f:
+                self.assertEqual(f.read(), "h\u00e9llo \U0001F600".encode())
+            with open(os.path.join(mine, "view.bin"), "rb") as f:
+                self.assertEqual(f.read(), bytes([8, 9, 10, 11]))
+
+            os.symlink(os.path.join(other, "secret.txt"), os.path.join(mine, "link.txt"))
+            escapes = [
+                "../../%d/private/data/secret.txt" % other_id,
+                "/private/data/../../%d/private/data/secret.txt" % other_id,
+                "/system/approot/%d/private/data/secret.txt" % other_id,
+                "/system/approot/list.dat",
+                "/mnt/cache/x.snapshot",
+                "link.txt",
+            ]
+            for path in escapes:
+                self.assertEqual(await self.eval(s, "t(%s)" % json.dumps(path)),
+                                 "refused,refused,refused,refused,refused,refused,false", path)
+            with open(os.path.join(other, "secret.txt"), "rb") as f:
+                self.assertEqual(f.read(), b"secret")
+            self.assertFalse(os.path.exists(os.path.join(mine, "stolen.txt")))
+            # The app's own file by its absolute path is fine.
+            self.assertEqual(await self.eval(s, "t('/private/data/t.txt')"),
+                             "ok,ok,ok,refused,refused,refused,false")
+        self.run_async(scenario())
+
+    async def control_request(self, s, method, timeout=20.0):
+        """The simulator's next request of that method on the control channel."""
+        loop = asyncio.get_running_loop()
+        deadline = loop.time() + timeout
+        while True:
+            message = await s.control.next(max(0.1, deadline - loop.time()))
+            if message.get("method") == method:
+                return message
+
+    def test_files_reach_the_app_and_the_phone_over_appcomm_file(self):
+        async def scenario():
+            s = await self.session()
+            await self.launch(s, app_bundle({"app/index.js": TRANSFER},
+                                            extra={"apiVersion": "6.0.0"}))
+            self.wait(s, b"> transfer ready\r\n")
+            self.wait(s, b"Invalid character in filename:[47]")
+            self.wait(s, b"> rejected Invalid filename\r\n")
+            self.wait(s, b"> enqueued out.txt pending\r\n")
+            # The phone fetches the staged file and says it has it.
+            asked = await self.control_request(s, "appcomm.file")
+            self.assertEqual(asked["params"]["filename"], "out.txt")
+            self.assertEqual(asked["params"]["app"]["uuid"], UUID)
+            with open(asked["params"]["path"], "rb") as f:
+                self.assertEqual(f.read(), b"to the phone")
+            await s.control.client.socket.send(json.dumps(
+                {"jsonrpc": "2.0", "result": None, "id": asked["id"]}))
+            self.wait(s, b"> change transferred\r\n")
+            self.assertEqual(await self.eval(s, "sent.readyState"), "transferred")
+            # The phone sends a file to the app.
+            with tempfile.NamedTemporaryFile("wb", suffix=".txt", delete=False) as f:
+                f.write(b"from the phone")
+            self.addCleanup(os.unlink, f.name)
+            answer = await s.control.call(request("appcomm.file", {
+                "app": {"uuid": UUID, "buildID": "1"}, "filename": "in.txt", "path": f.name}))
+            self.assertIn("result", answer, answer)
+            self.wait(s, b"> received in.txt from the phone\r\n")
+            refused = await s.control.call(request("appcomm.file", {
+                "app": {"uuid": UUID, "buildID": "1"}, "filename": "../x.txt", "path": f.name}))
+            self.assertIn("error", refused, refused)
+            # A file the phone never takes expires: the transfer ends in its error state. The
+            # service numbers staged files in turn, so this second one is file 2.
+            await self.eval(s, "sendLate()")
+            self.wait(s, b"> enqueued late\r\n")
+            asked = await self.control_request(s, "appcomm.file")
+            self.assertEqual(asked["params"]["filename"], "late.txt")
+            s.sim.process.stdin.write(b"outft mgmt 2 expire\n")
+            s.sim.process.stdin.flush()
+            self.wait(s, b"> late error\r\n")
+            self.assertEqual(await self.eval(s, "late.readyState"), "error")
+        self.run_async(scenario())
+
+    def test_a_file_that_came_before_the_module_gives_one_newfile(self):
+        async def scenario():
+            s = await self.session()
+            await self.launch(s, app_bundle({"app/index.js": LATE}))
+            self.wait(s, b"> late ready\r\n")
+            with tempfile.NamedTemporaryFile("wb", suffix=".txt", delete=False) as f:
+                f.write(b"early")
+            self.addCleanup(os.unlink, f.name)
+            for name in ("early1.txt", "early2.txt"):
+                answer = await s.control.call(request("appcomm.file", {
+                    "app": {"uuid": UUID, "buildID": "1"}, "filename": name, "path": f.name}))
+                self.assertIn("result", answer, answer)
+            await s.answering()
+            await self.eval(s, "var i=require('file-transfer').inbox,n=0;"
+                               "i.onnewfile=function(){n++;while(i.nextFile());};1")
+            # The replayed notice is a message of its own: a second evaluation runs after it.
+            await s.answering()
+            self.assertEqual(await self.eval(s, "n"), "1")
+            self.assertEqual(await self.eval(s, "String(i.nextFile())"), "undefined")
+        self.run_async(scenario())
+
+
+if __name__ == "__main__":
+    unittest.main()

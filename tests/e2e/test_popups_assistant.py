@@ -1,0 +1,243 @@
+"""The voice assistant, its alert popups and the microphone popup on the real program, driven
+through the console's simulated voice assistant: a session through its states with canned
+answers (each view compared with its reference image), an answer that sets a timer which then
+rings as an expired alert, and the microphone switch."""
+import asyncio
+import unittest
+
+from gui_support import SimulatorCase
+from png_images import check_reference
+from test_popups_notifications import PopupsSimulator
+
+# The listening prompt is one of two texts picked at random: its row is left out.
+ABOVE_PROMPT = (0, 0, 300, 108)
+VA_STATUS_SET_UP = "settings set va_status 1 0 0 0 1 0 0 0"
+
+
+class AssistantPopups(SimulatorCase):
+    scenario_timeout = 200
+
+    def setUp(self):
+        self.gui = PopupsSimulator()
+
+    def tearDown(self):
+        # The program's output stays beside the temporary folder for a look after a failure.
+        with open(self.gui.folder + ".log", "wb") as out:
+            out.write(self.output())
+        super().tearDown()
+
+    def console(self, line):
+        return self.gui.console(line)
+
+    async def run_console(self, line, expect="PASS"):
+        answer = await asyncio.to_thread(self.console, line)
+        if expect:
+            self.assertIn(expect, answer, line)
+        return answer
+
+    async def settled(self, control):
+        """The screen once its animations have run: frames come only when it changes."""
+        await control.idle_for(1.2)
+        await control.until(lambda: control.frames)
+        return control.frames[-1][1]
+
+    async def state(self, control, before, after):
+        line = b"prv_popup_va_set_state: state %d -> %d" % (before, after)
+        await control.until(lambda: line in self.output())
+
+    async def touch(self, control, x, y):
+        for state in ("down", "up"):
+            answer = await control.call("input.touch",
+                                        {"state": state, "location": {"x": x, "y": y}})
+            self.assertIn("result", answer, answer)
+
+    async def back(self, control):
+        """A press of the back button held past the button service's debounce."""
+        for pressed in (True, False):
+            answer = await control.call("input.button", {"button": "back", "pressed": pressed})
+            self.assertIn("result", answer, answer)
+            await control.idle_for(0.25)
+
+    async def open_assistant(self, control):
+        await self.run_console(VA_STATUS_SET_UP)
+        await self.run_console("va open")
+        await control.until(lambda: b"Popup \"VoiceAssistant\" inserted into queue" in
+                            self.output())
+        await self.state(control, 0, 1)
+        # Ready to listen: listening starts once the welcome has run its second.
+        await self.run_console("va state 1")
+        await self.state(control, 1, 4)
+
+    def test_a_session_goes_through_its_states_with_canned_answers(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.open_assistant(control)
+            check_reference(self, await self.settled(control), "va_listening", ABOVE_PROMPT)
+
+            await self.run_console("va state 3")
+            await self.state(control, 4, 6)
+            check_reference(self, await self.settled(control), "va_speech")
+
+            await self.run_console("va state 4")
+            await self.state(control, 6, 7)
+            check_reference(self, await self.settled(control), "va_thinking")
+
+            await self.run_console("va respond 0")
+            await self.state(control, 7, 9)
+            # The caption was shown, and the assistant was told so.
+            await control.until(lambda: b"SendCaptionDisplayed called with dialog_id" in
+                                self.output())
+            check_reference(self, await self.settled(control), "va_caption")
+
+            # Back from the answer to idle, and back again closes the session.
+            await self.back(control)
+            await self.state(control, 9, 2)
+            await self.settled(control)
+            await self.back(control)
+            await control.until(lambda: b"Discarding popup \"VoiceAssistant\"" in self.output())
+            await control.until(lambda: b"Ov_Voice_AssistantOverride_EndSession called" in
+                                self.output())
+            self.assertNotIn(b"Discarding unseen caption", self.output())
+        self.run_async(scenario())
+
+    def test_a_card_and_a_service_error_show_their_views(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.open_assistant(control)
+            await self.run_console("va state 4")
+            await self.state(control, 4, 7)
+            await self.run_console("va respond 2")
+            await self.state(control, 7, 9)
+            check_reference(self, await self.settled(control), "va_default_card")
+
+            # A new question from the card, then the phone reports a communication error.
+            await self.touch(control, 150, 268)
+            await self.state(control, 9, 4)
+            await self.run_console("va error 2")
+            await self.state(control, 4, 3)
+            check_reference(self, await self.settled(control), "va_error_comms")
+            # Back from this error returns to idle; the session stays open.
+            await self.back(control)
+            await self.state(control, 3, 2)
+            self.assertNotIn(b"Discarding popup \"VoiceAssistant\"", self.output())
+        self.run_async(scenario())
+
+    def test_an_answer_that_sets_a_timer_creates_it_and_it_rings(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.open_assistant(control)
+            await self.run_console("va state 4")
+            await self.state(control, 4, 7)
+            await self.run_console("va respond 5")
+            await control.until(lambda: b"SetAlert directive success, token: 1556874000." in
+                                self.output())
+            await control.until(
+                lambda: b"SendSetAlertResponse called with success:1, token:\"1556874000\"" in
+                self.output())
+            listing = await self.run_console("alarms list")
+            self.assertIn("alert_timer", listing)
+            await self.state(control, 7, 9)
+            await self.run_console("popup clear")
+            await control.until(lambda: b"Discarding popup \"VoiceAssistant\"" in self.output())
+
+            # Ten seconds later the timer rings as an expired alert, and the assistant hears
+            # that it started.
+            await control.until(lambda: b"Popup \"Expired\" inserted into queue" in self.output(),
+                                timeout=40)
+            await control.until(lambda: b"SendAlertStarted called with token:\"1556874000\"" in
+                                self.output())
+            check_reference(self, await self.settled(control), "expired_va_timer",
+                            (0, 180, 300, 300))
+            await self.touch(control, 150, 212)
+            await control.until(lambda: b"Dismissing item with alarm_id" in self.output())
+            await control.until(lambda: b"Discarding popup \"Expired\"" in self.output())
+            await control.until(lambda: b"SendAlertStopped called with token:\"1556874000\"" in
+                                self.output())
+            listing = await self.run_console("alarms list")
+            self.assertNotIn("alert_timer", listing)
+        self.run_async(scenario())
+
+    def test_the_alerts_list_shows_a_set_timer_that_a_later_answer_deletes(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.open_assistant(control)
+            await self.run_console("va state 4")
+            await self.state(control, 4, 7)
+            await self.run_console("va respond 5")
+            await self.state(control, 7, 9)
+            await self.settled(control)
+            await self.back(control)
+            await self.state(control, 9, 2)
+            await self.settled(control)
+            await self.touch(control, 242, 266)
+            await self.state(control, 2, 10)
+            await control.until(lambda: b"popup_voice_assistant_alert_list.gui" in self.output())
+            check_reference(self, await self.settled(control), "va_alert_list", (0, 0, 300, 36))
+            # The answer that deletes the timer finds it by its token.
+            await self.run_console("va respond 6")
+            await control.until(lambda: b"DeleteAlert directive success, token: 1556874000." in
+                                self.output())
+            self.assertNotIn("alert_timer", await self.run_console("alarms list"))
+            self.assertNotIn(b"Could not get alert token", self.output())
+        self.run_async(scenario())
+
+    def test_a_timer_that_cannot_be_stored_opens_the_alert_error(self):
+        async def scenario():
+            control = await self.gui.start()
+            # Three timers already: there is no room for the one the answer sets.
+            for index in range(3):
+                await self.run_console("alarms create 07:3%d 540 1 norep" % index, expect="*dat")
+                await self.run_console("alarms set_type %d 3 timer%d" % (index, index),
+                                       expect="*dat")
+            await self.open_assistant(control)
+            await self.run_console("va state 4")
+            await self.state(control, 4, 7)
+            await self.run_console("va respond 5")
+            await control.until(lambda: b"SetAlert directive failure, token: 1556874000." in
+                                self.output())
+            await control.until(
+                lambda: b"SendSetAlertResponse called with success:0, token:\"1556874000\"" in
+                self.output())
+            await control.until(lambda: b"Popup \"VAAlertError\" inserted into queue" in
+                                self.output())
+            # A timer shows its remaining time (left out: it counts down), no repeat line, its
+            # label and the timer footer.
+            check_reference(self, await self.settled(control), "va_alert_error_timer",
+                            (0, 110, 300, 300))
+            await self.touch(control, 150, 262)
+            await control.until(lambda: b"Discarding popup \"VAAlertError\"" in self.output())
+        self.run_async(scenario())
+
+    def test_a_do_not_disturb_change_on_the_watch_is_told_to_the_assistant(self):
+        async def scenario():
+            control = await self.gui.start()
+            # Shown or not, the assistant passes the watch's own change on to the phone.
+            await self.run_console("settings set voice_assistant_dnd_enabled 1 0 0 0")
+            await control.until(
+                lambda: b"SendDoNotDisturbChanged called with enabled:\"1\"" in self.output())
+            await self.open_assistant(control)
+            await self.run_console("settings set voice_assistant_dnd_enabled 0 0 0 0")
+            await control.until(
+                lambda: b"SendDoNotDisturbChanged called with enabled:\"0\"" in self.output())
+        self.run_async(scenario())
+
+    def test_the_assistant_with_the_microphone_off_asks_to_switch_it_on(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.run_console(VA_STATUS_SET_UP)
+            await self.run_console("settings set microphone_enabled 0 0 0 0")
+            await self.run_console("va open")
+            await control.until(lambda: b"Popup \"MicConfig\" inserted into queue" in
+                                self.output())
+            await control.until(lambda: b"Discarding popup \"VoiceAssistant\"" in self.output())
+            check_reference(self, await self.settled(control), "mic_disabled")
+            await self.touch(control, 150, 212)
+            answer = await self.run_console("settings list 1")
+            self.assertRegex(answer, r"microphone_enabled @\w+:1 0 0 0")
+            await self.touch(control, 150, 150)
+            await control.until(lambda: b"Discarding popup \"MicConfig\"" in self.output())
+        self.run_async(scenario())
+
+
+if __name__ == "__main__":
+    unittest.main()

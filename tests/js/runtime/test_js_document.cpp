@@ -1,0 +1,302 @@
+// The document API over a live toolkit view: element classes, queries, attribute properties,
+// texts, transforms, events, and elements whose view went away without the document's help.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "js/runtime/ov_jcontext.h"
+#include "js/runtime/ov_jsapi.h"
+#include "js/runtime/ov_jsapi_document.h"
+#include "js/runtime/ov_jsapi_svgevents.h"
+#include "js/runtime/ov_jsapi_util.h"
+#include "sysapps/widgets/system_widgets.h"
+#include "sysapps/widgets/tile_list_widget.h"
+#include "toolkit/glue/gravu_open.h"
+#include "toolkit/widgets/live_view_support.h"
+
+namespace {
+
+// The app's view callback as the app host has it: element events, then view-wide keys.
+int prv_view_event(svgml *view, int32_t element, int32_t, int64_t, int32_t code, intptr_t a1,
+                   intptr_t a2, intptr_t a3) {
+    Ov_JsAPI_SvgEvents_Dispatch(view, element, code, a1, a2, a3);
+    if (element == kEvSystem && code >= kEvKeyDown && code <= kEvKeyPress)
+        Ov_JsAPI_SvgDoc_DispatchKey((int32_t)a1, code);
+    return 0;
+}
+
+class JsDocument : public livetest::LiveView {
+  protected:
+    virtual const char *View() { return "document.gui"; }
+    void SetUp() override {
+        LiveView::SetUp();
+        ASSERT_EQ(TileListWidget_Register(instance), 0);
+        ASSERT_EQ(SquareButtonToggleWidget_Register(instance), 0);
+        ASSERT_EQ(ComboButtonWidget_Register(instance), 0);
+        Open(kOvJsApiVersion_6_0_0);
+        std::string path = fixture(View());
+        svgml *placeholder = create_view(instance, "placeholder", livetest::kSize, livetest::kSize,
+                                         0, nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(gravuOpen(placeholder, "app1", livetest::kSize, livetest::kSize, kSvgmlNone, 0, 0,
+                            nullptr, prv_view_event, Ov_JsAPI_SvgEvents_ElementCallback, nullptr,
+                            nullptr, path.c_str(), nullptr),
+                  0);
+        view = top_view(instance->view_list);
+        Out("var document = require('document');"
+            "function t(f) { try { return String(f()); } catch (e) { return e.name + ': ' + "
+            "e.message; } }");
+    }
+    void TearDown() override {
+        if (open_) Ov_JContext_Destroy();
+        LiveView::TearDown();
+    }
+    void Open(const tOvJsApiVersion &version) {
+        tOvJContextOptions options = {};
+        options.instance = instance;
+        options.api_version = version;
+        ASSERT_TRUE(Ov_JContext_Create(&options));
+        open_ = true;
+    }
+    // The printed texts without their script locations, joined by '|'.
+    std::string Out(const std::string &source) {
+        testing::internal::CaptureStdout();
+        quoll_value_t result = quoll_eval((const uint8_t *)source.data(), source.size(), 0);
+        if (quoll_value_is_error(result)) Ov_JsAPI_PrintUnhandled(result);
+        quoll_release_value(result);
+        std::string raw = testing::internal::GetCapturedStdout(), out;
+        for (size_t at = 0; at < raw.size();) {
+            size_t end = raw.find("\r\n", at);
+            if (end == std::string::npos) end = raw.size();
+            std::string line = raw.substr(at, end - at);
+            // Log lines keep their level only: their times differ from run to run.
+            if (line.rfind("[E][", 0) == 0 && line.find("][] ") != std::string::npos)
+                line = "[E]" + line.substr(line.find("][] ") + 4);
+            size_t mark = line.find("> ");
+            if (!out.empty()) out += "|";
+            out += mark == std::string::npos ? line : line.substr(mark + 2);
+            at = end + 2;
+        }
+        return out;
+    }
+    bool open_ = false;
+};
+
+TEST_F(JsDocument, ElementsGetTheClassesOfTheirKindAndWidget) {
+    const struct {
+        const char *id;
+        const char *classes; // every class the object must be an instance of
+    } cases[] = {
+        {"r1", "RectElement GraphicsElement Element"},
+        {"grp", "GroupElement"},
+        {"label", "TextElement"},
+        {"area", "TextAreaElement TextElement"},
+        {"img", "ImageElement"},
+        {"anim", "AnimateElement"},
+        {"list", "TileList ContainerElement UseElement"},
+        {"item", "TileListItem"},
+        {"vlist", "VirtualTileList"},
+        {"toggle", "ToggleButton SquareButton ContainerElement"},
+        {"plain", "SVGElement"},
+        {"sym", "SymbolElement Element"},
+    };
+    for (const auto &c : cases) {
+        std::string check = "var e = document.getElementById('" + std::string(c.id) +
+                            "'); var ok = !!e; '" + c.classes +
+                            "'.split(' ').forEach(function(n) { ok = ok && e instanceof "
+                            "document[n]; }); console.log(ok + ' ' + (e === "
+                            "document.getElementById('" +
+                            c.id + "')));";
+        EXPECT_EQ(Out(check), "true true") << c.id;
+    }
+    EXPECT_EQ(Out("console.log(document.getElementById('list') instanceof document.VirtualTileList,"
+                  " document.getElementById('r1') instanceof EventTarget);"),
+              "false|true");
+}
+
+TEST_F(JsDocument, QueriesMatchWholeClassTokensTagsAndScopes) {
+    EXPECT_EQ(Out("function ids(a) { return a.map(function(e) { return e.id; }).join(','); }"
+                  "console.log(ids(document.getElementsByClassName('a')));"
+                  "console.log(ids(document.getElementById('grp').getElementsByClassName('a')));"
+                  "console.log(document.getElementsByTagName('textArea').length,"
+                  " ids(document.getElementsByTagName('textarea')));"
+                  "console.log(ids(document.getElementsByTypeName('tile-list')));"
+                  "console.log(document.getElementById('root').getElementById('nope'));"
+                  "console.log(ids(document.getElementById('list').children));"),
+              "r1,r2,r3,grp,inner|inner|0|area|list,vlist|null|item");
+}
+
+TEST_F(JsDocument, AttributePropertiesConvertAndRefuse) {
+    EXPECT_EQ(Out("var r = document.getElementById('r1'), a = document.getElementById('anim');"
+                  "var img = document.getElementById('img');"
+                  // A circle's accessor used on a rect: the rect has no such attribute.
+                  "console.log(t(function(){ var g = Object.getOwnPropertyDescriptor("
+                  "document.CircleElement.prototype, 'r').get; return g.call(r); }));"
+                  "console.log(t(function(){ a.dur = 1.5; return a.dur; }));"
+                  "console.log(t(function(){ a.repeatCount = 'indefinite'; return a.repeatCount;"
+                  " }));"
+                  "console.log(t(function(){ a.repeatCount = 'often'; }));"
+                  "console.log(t(function(){ r.layer = undefined; return r.layer; }));"
+                  "var p95 = new Array(96).join('p'), p96 = p95 + 'q';"
+                  "console.log(t(function(){ img.href = p95; return img.href.length; }));"
+                  "console.log(t(function(){ img.href = p96; }).split(':')[0], img.image.length);"
+                  "r.class = 'zz'; console.log(r.class, document.getElementsByClassName('zz')"
+                  ".length, document.getElementById('list').type);"),
+              "[E]Invalid attribute: 0x73d for SVGELEM type: 0x37023413|"
+              "TypeError: Invalid attribute: 0x73d for SVGELEM type: 0x37023413|1.5|"
+              "indefinite|TypeError: Cannot set property to 'often'. Invalid value: Expected "
+              "'indefinite'.|undefined|95|TypeError|95|zz|1|tile-list");
+}
+
+TEST_F(JsDocument, TextIsCutWithoutSplittingACharacter) {
+    // Capacity 8: at most 7 bytes, and the three-byte character that would cross goes.
+    std::string out = Out("var l = document.getElementById('label');"
+                          "l.text = 'abcde\\u20acz'; console.log(l.text.length, l.text);"
+                          "console.log(t(function(){ return document.getElementById('r1').text;"
+                          " }));");
+    EXPECT_NE(out.find("New element text larger than buffer!"), std::string::npos) << out;
+    EXPECT_NE(out.find("|6|abcde\xe2\x82\xac|"), std::string::npos) << out;
+    EXPECT_NE(out.find("Error: text is only available for text(area) elements!"),
+              std::string::npos);
+}
+
+TEST_F(JsDocument, AGroupTransformIsKeptAndItsRotationReduced) {
+    EXPECT_EQ(Out("var g = document.getElementById('grp'); var tr = g.groupTransform;"
+                  "console.log(tr === g.groupTransform, tr.scale.x, tr.translate.x);"
+                  "tr.rotate.angle = -90; tr.translate.x = 5; console.log(tr.rotate.angle,"
+                  " tr.translate.x);"),
+              "true|1|0|270|5");
+}
+
+TEST_F(JsDocument, ElementsOfAViewClosedByTheToolkitThrowInsteadOfReachingIt) {
+    Out("var kept = document.getElementById('r1'); var tr = document.getElementById('grp')"
+        ".groupTransform.translate; kept.style;");
+    // The view goes away by a road the document does not take.
+    ASSERT_EQ(gravuUnloadView(view, 0), 0);
+    finish_closing_views(instance);
+    for (svgml *v = instance->view_list; v; v = v->above) ASSERT_NE(v, view);
+    EXPECT_EQ(Out("console.log(t(function(){ return kept.x; }));"
+                  "console.log(t(function(){ kept.x = 3; }));"
+                  "console.log(t(function(){ return tr.x; }));"),
+              "Error: Tried to operate on a nonexistent element.|Error: Tried to operate on a "
+              "nonexistent element.|TypeError: Improper backing SVG element for transform");
+}
+
+TEST_F(JsDocument, EventsReachBoundElementsAndSendEventComesBack) {
+    Out("var out = []; var r = document.getElementById('r1'), toggle ="
+        " document.getElementById('toggle');"
+        "r.addEventListener('click', function(e) { out.push(e.type + e.screenX + ',' + e.screenY);"
+        " });"
+        "r.onmouseup = function(e) { out.push(e.type); };"
+        "toggle.onhighlight = function(e) { out.push(e.type + ' ' + toggle.state); };"
+        "document.onkeydown = function(e) { out.push('key ' + e.key); };"
+        // A listener that removes an earlier one must not make a later one be skipped.
+        "var r3 = document.getElementById('r3'), a = function() { out.push('a'); };"
+        "r3.addEventListener('click', a);"
+        "r3.addEventListener('click', function() { r3.removeEventListener('click', a);"
+        " out.push('b'); });"
+        "r3.addEventListener('click', function() { out.push('c'); });");
+    tap(20, 4); // r3
+    tap(20, 4);
+    tap(4, 4);  // r1
+    tap(28, 4); // r4: never handed to the script
+    Out("toggle.sendEvent({type: 'highlight'});"
+        "document.getElementById('r2').sendEvent({type: 'mouseup', screenX: 1, screenY: 2});");
+    key(kOvGuiGlueKeyButton2);
+    EXPECT_EQ(Out("console.log(out.join('|'));"),
+              "a|b|c|b|c|mouseup|click4,4|highlight highlighted|key down");
+}
+
+TEST_F(JsDocument, GradientsWidgetsAndCopies) {
+    std::string out = Out(
+        "var g = document.getElementById('grad').gradient;"
+        "console.log(g.type, g.colors.c1.toString(16));"
+        "g.type = 'conic'; g.opacity.o1 = 1.5; g.colors.c2 = '#00FF00';"
+        "console.log(JSON.stringify(g.type), g.opacity.o1, g.colors.c2.toString(16));"
+        "var combo = document.getElementById('combo'), toggle = document.getElementById('toggle');"
+        "combo.show({animate: false});"
+        "console.log(t(function(){ combo.hide.call(toggle); }));"
+        "toggle.text = 42; console.log(typeof toggle.text, t(function(){ return "
+        "toggle.highlight; }));"
+        // The toolkit edits a view's records only while it loads: a loaded view refuses.
+        "console.log(t(function(){ return document.getElementById('root').appendChild("
+        "document.getElementById('r1')); }), document.getElementsByTagName('rect').length);"
+        "console.log(t(function(){ document.appendChild(); }));");
+    EXPECT_NE(out.find("ComboButtonShowHideOptions NYI"), std::string::npos) << out;
+    size_t at = out.find("NYI|");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, out.find('|')), "linear");
+    EXPECT_EQ(out.substr(at + 4),
+              "TypeError: Illegal invocation|string|Error: Not implemented|Error: Failed to "
+              "append child element.|9|TypeError: Method expects only one argument.")
+        << out;
+}
+
+TEST_F(JsDocument, AViewReplacedFromItsOwnClickHandlerLeavesTheOldElementsBehind) {
+    Out("var path = document.location.pathname, old = document.getElementById('r1'), n = 0;"
+        "old.onclick = function() { n++; document.replaceSync(path); };");
+    tap(4, 4);
+    for (int i = 0; i < 3; i++) {
+        frame();
+        advance(50);
+    }
+    view = top_view(instance->view_list);
+    EXPECT_EQ(Out("console.log(n, t(function(){ return old.x; }),"
+                  " document.getElementById('r1') !== old, document.getElementById('r1').x);"),
+              "1|Error: Tried to operate on a nonexistent element.|true|0");
+}
+
+TEST_F(JsDocument, MembersFollowTheAppsApiVersion) {
+    const struct {
+        const tOvJsApiVersion *version;
+        const char *expected;
+    } cases[] = {
+        {&kOvJsApiVersion_1_0_0, "undefined|false|undefined|false|false|number"},
+        {&kOvJsApiVersion_4_0_0, "undefined|false|undefined|true|false|number"},
+        {&kOvJsApiVersion_5_0_0, "function|true|undefined|true|false|number"},
+        {&kOvJsApiVersion_5_1_0, "function|true|undefined|true|true|number"},
+        {&kOvJsApiVersion_5_2_0, "function|true|function|true|true|number"},
+        {&kOvJsApiVersion_6_0_0, "function|true|function|true|true|string"},
+    };
+    for (const auto &c : cases) {
+        Ov_JContext_Destroy();
+        Open(*c.version);
+        EXPECT_EQ(Out("var document = require('document');"
+                      "console.log(typeof document.replaceSync, 'location' in document,"
+                      " typeof document.appendChild,"
+                      " document.getElementById('area') instanceof document.TextElement &&"
+                      " !!document.TextAreaElement,"
+                      " 'children' in document.getElementById('grp'),"
+                      " typeof document.getElementById('r1').style.fill);"),
+                  c.expected);
+    }
+}
+
+class JsVirtualList : public JsDocument {
+  protected:
+    const char *View() override { return "virtual.gui"; }
+};
+
+TEST_F(JsVirtualList, TheDelegateConfiguresRowsAndAnEmptyListRetiresTheirObjects) {
+    std::string out =
+        Out("var list = document.getElementById('feed'), tiles = [];"
+            "console.log(list instanceof document.VirtualTileList);"
+            "list.delegate = {"
+            "  getTileInfo: function(i) { if (i == 5) throw new Error('no row ' + i);"
+            "    return {type: 'row', index: i}; },"
+            "  configureTile: function(tile, info) { tiles.push(tile);"
+            "    tile.getElementById('label').text = 'row ' + info.index; } };"
+            "list.length = 20;"
+            "console.log(list.length, tiles.length > 3, tiles[0].getElementById('label').text,"
+            " list.firstVisibleTile);"
+            "var kept = tiles[0], label = kept.getElementById('label');"
+            "list.length = 0;"
+            "console.log(t(function(){ return kept.x; }), t(function(){ return label.text; }));");
+    EXPECT_NE(out.find("Unhandled Error: no row 5"), std::string::npos) << out;
+    EXPECT_NE(out.find("true|"), std::string::npos) << out;
+    EXPECT_NE(out.find("|20|true|row 0|0|Error: Tried to operate on a nonexistent element.|"
+                       "Error: Tried to operate on a nonexistent element."),
+              std::string::npos)
+        << out;
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// The sensor base class over the real motion port and sensor hub: batch boundaries inside one
+// notice, the samples shared by every active sensor of a kind, and the port's thinning of the
+// 100 Hz source to the asked frequency. Samples are pushed into the hub and the notice is
+// handed to the dispatcher as the app host does.
+#include <string>
+#include <vector>
+
+#include "host/sim/ov_service_sensorhub.h"
+#include "js/runtime/ov_jsapi_sensor.h"
+#include "js/runtime/ov_jsapi_version.h"
+#include "js_script_fixture.h"
+#include "vos/ov_vos.h"
+#include "vos/ov_vos_queue.h"
+#include "vos/ov_vos_thread.h"
+
+namespace {
+
+// The motion port drops this many raw samples after a start at 100 Hz.
+constexpr uint32_t kSettle = 14;
+
+class JsSensors : public JsScriptTest {
+  protected:
+    void SetUp() override {
+        static bool vos = [] {
+            Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
+            Ov_Vos_Init();
+            return true;
+        }();
+        (void)vos;
+        Ov_ServiceSensorhub_Init();
+        Ov_ServiceSensorhub_RegisterSimControlQueue(0);
+        // Batches came with API 3.0.0; from 4.1.0 this watch reports no motion sensors.
+        Open(kOvJsApiVersion_3_0_0);
+    }
+    // Raw accelerometer samples with the given time stamps (x = the time stamp / 100), at most
+    // 14 a notice, each notice dispatched once they are in the hub.
+    void Feed(const std::vector<uint32_t> &times) {
+        for (size_t at = 0; at < times.size(); at += kOvSensorBatchMax) {
+            OvSensorSampleBatch batch = {};
+            for (size_t i = at; i < times.size() && batch.count < kOvSensorBatchMax; i++) {
+                OvSensorSample &sample = batch.samples[batch.count++];
+                sample.timestamp = times[i];
+                sample.value.axis[0] = (int16_t)(times[i] * 8);
+                batch.newest = times[i];
+            }
+            ASSERT_EQ(Ov_ServiceSensorhub_PushSamples(kOvSensorAccelerometer, &batch), kov_ok);
+            Ov_JsAPI_Sensor_Dispatch(kOvJsSensorAccelerometer, nullptr);
+        }
+    }
+    // A queue standing for the control client's notices of the sensor hub.
+    static uint32_t Control() {
+        static int n = 0;
+        int32_t queue = Ov_Vos_MsgQueueCreate(("sensctl" + std::to_string(n++)).c_str(), 16, 8);
+        EXPECT_GT(queue, 0);
+        Ov_ServiceSensorhub_RegisterSimControlQueue(queue);
+        return (uint32_t)queue;
+    }
+    static void EndControl(uint32_t queue) {
+        Ov_ServiceSensorhub_RegisterSimControlQueue(0);
+        Ov_Vos_MsgQueueDelete(queue);
+    }
+    // The accelerometer stop requests that reached the control queue since the last look.
+    static int Stops(uint32_t queue) {
+        int stops = 0;
+        int16_t type = 0, subtype = 0;
+        uint32_t value = 0, length = 0;
+        uint8_t payload[8];
+        while (Ov_Vos_MsgQueueReceive(queue, 0, &type, &subtype, &value, payload, sizeof payload,
+                                      &length) == kov_ok) {
+            if (type == kov_msg_accelerometer && subtype == kOvSensorNoticeStop) stops++;
+        }
+        return stops;
+    }
+    static std::vector<uint32_t> Range(uint32_t first, uint32_t count) {
+        std::vector<uint32_t> times;
+        for (uint32_t t = first; t < first + count; t++) times.push_back(t);
+        return times;
+    }
+};
+
+} // namespace
+
+TEST_F(JsSensors, BatchesCompleteInsideOneNoticeAndEveryActiveSensorGetsTheSamples) {
+    Run(R"(var A = require("accelerometer").Accelerometer;
+var log = [];
+var batched = new A({ frequency: 100, batch: 3 });
+var single = new A({ frequency: 100 });
+var first;
+batched.onreading = function () {
+  if (!first) first = batched.readings;
+  log.push("batch " + Array.prototype.join.call(batched.readings.timestamp, ","));
+};
+single.addEventListener("reading", function () { log.push("single " + single.timestamp); });
+batched.start();
+single.start();)");
+    Feed(Range(1, kSettle));
+    EXPECT_EQ(Run("console.log(log.length + ' ' + single.x + ' ' + batched.readings.x[0])"),
+              "0 null NaN");
+
+    Feed(Range(100, 7));
+    // The single sensor is newer: it is offered each notice first.
+    EXPECT_EQ(Run("console.log(log.join('|'))"),
+              "single 100|single 101|single 102|single 103|single 104|single 105|single 106|"
+              "batch 100,101,102|batch 103,104,105");
+    // The seventh sample starts a new readings object; the one the script kept is unchanged,
+    // and the latest values are those of the seventh (848 of 32767 full scale: 1.015 m/s^2).
+    EXPECT_EQ(Run(R"(console.log(Array.prototype.join.call(batched.readings.timestamp, ",") + " " +
+  Array.prototype.join.call(first.timestamp, ",") + " " + batched.timestamp + " " +
+  (first === batched.readings) + " " + batched.x.toFixed(3));)"),
+              "106,NaN,NaN 100,101,102 106 false 1.015");
+}
+
+TEST_F(JsSensors, ThePortKeepsOneRawSampleInEveryStepAfterTheSettlingOnes) {
+    struct Case {
+        int frequency;
+        uint32_t raw;
+        const char *kept;
+    };
+    // 100 / f raw samples a step; 100 / f + 13 dropped after the start.
+    const Case cases[] = {
+        {250, 20, "14,15,16,17,18,19"},
+        {25, 40, "17,21,25,29,33,37"},
+        {3, 130, "46,79,112"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.frequency);
+        Reopen(kOvJsApiVersion_3_0_0);
+        Run("var log = []; var a = new (require('accelerometer').Accelerometer)({ frequency: " +
+            std::to_string(c.frequency) +
+            " });\na.onreading = function () { log.push(a.timestamp); };\na.start();");
+        Feed(Range(0, c.raw));
+        EXPECT_EQ(Run("console.log(log.join(','))"), c.kept);
+    }
+}
+
+TEST_F(JsSensors, AStoppedSensorTakesNoneOfTheSamplesOthersStillGet) {
+    Run(R"(var A = require("accelerometer").Accelerometer;
+var log = [];
+var a = new A({ frequency: 100 }), b = new A({ frequency: 100 }), idle = new A();
+a.onreading = function () { log.push("a" + a.timestamp); };
+b.onreading = function () { log.push("b" + b.timestamp); };
+a.start();
+b.start();)");
+    Feed(Range(0, kSettle));
+    Feed({20});
+    uint32_t control = Control();
+    Run("b.stop();");
+    Feed({21});
+    // The newer inactive sensor kept nothing from the others; the port still feeds a.
+    EXPECT_EQ(Run("console.log(log.join(' ') + ' ' + b.activated + ' ' + b.timestamp)"),
+              "b20 a20 a21 false 20");
+    EXPECT_EQ(Stops(control), 0);
+    EndControl(control);
+}
+
+TEST_F(JsSensors, ACollectedActiveSensorStopsThePort) {
+    uint32_t control = Control();
+    Run(R"(var a = new (require("accelerometer").Accelerometer)({ frequency: 100 });
+a.start();
+a = null;)");
+    EXPECT_EQ(Stops(control), 0);
+    quoll_gc(0);
+    EXPECT_EQ(Stops(control), 1);
+    EndControl(control);
+}

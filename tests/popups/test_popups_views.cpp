@@ -1,0 +1,119 @@
+// The popup views of the settings, activity, wallet, power, always-on, dialog and procedure
+// popups: each loads on an instance with the system widget classes, as the popup host has them,
+// and holds every element id its popup looks up.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "popups/popup_system_common.h"
+#include "toolkit/widgets/live_view_support.h"
+
+namespace {
+
+struct ViewRow {
+    const char *file;
+    std::vector<const char *> ids;
+};
+
+const ViewRow kViews[] = {
+    {"popup_quick_settings.gui",
+     {"popup", "FTU", "splash-button", "splash-view", "splash-header", "splash-copy",
+      "brightness-toggle-dim", "brightness-toggle-normal", "brightness-toggle-max",
+      "brightness-toggle-auto", "DND-toggle", "sleep-toggle", "screen-wake-toggle",
+      "theater-toggle", "aod-toggle", "default-title", "shortcut-helper-title",
+      "shortcut-helper-copy"}},
+    {"popup_success.gui", {"popup", "status-text", "header-text", "footer-text", "primary-button"}},
+    {"popup_failure.gui", {"popup", "status-text", "primary-button"}},
+    {"popup_fwup.gui", {"popup", "progress-bar"}},
+    {"popup_pairing.gui", {"popup", "pairing-screen", "digit0", "digit3"}},
+    {"popup_calibration_start.gui", {"popup", "start-button", "later-button"}},
+    {"popup_calibration_instructions.gui", {"popup", "later-button"}},
+    {"popup_calibration_status.gui", {"popup", "spinner"}},
+    {"popup_calibration_error.gui", {"popup", "primary-button"}},
+    {"popup_mode_hold_select_main.gui",
+     {"popup", "radio-button-wallet", "radio-button-exercise", "item-button", "save-button"}},
+    {"popup_mode_hold_select_exercise_type.gui",
+     {"popup", "exercise-type-0", "sub-text", "save-button"}},
+    {"popup_mode_hold_select_confirmation.gui", {"popup", "primary-button"}},
+    {"popup_mode_hold_change.gui", {"popup"}},
+    {"popup_system_dialog_template.gui", {"popup", "header", "secondary-info"}},
+    {"popup_app_close_confirm.gui", {"popup", "copy", "primary-button", "secondary-button"}},
+    {"popup_reset_fail.gui", {"popup", "primary-button"}},
+    {"popup_template.gui", {"popup", "page-above", "page-below"}},
+    {"popup_rtm_alert.gui", {"popup", "progress-dial", "status-text", "header"}},
+    {"popup_rtm_goal_met.gui", {"popup", "status-text", "header"}},
+    {"popup_rtm_perfect_day.gui",
+     {"popup", "status-text", "header", "marker[0]", "marker[13]", "rotation-xform"}},
+    {"popup_kel_nudge.gui", {"popup", "dial", "primary-info", "secondary-info"}},
+    {"popup_run_detect.gui",
+     {"popup", "primary-copy", "elapsed-time-value", "gps-status", "start-run-button"}},
+    {"popup_battery.gui",
+     {"popup", "charging-info-small", "charging-info-large", "download-info", "title-text",
+      "progress-bar", "date", "format"}},
+    {"popup_charger_fault.gui", {"popup", "primary-button"}},
+    {"popup_critical_battery.gui", {"popup", "next-button", "info-view"}},
+    {"popup_music_download_paused.gui", {"popup", "primary-button"}},
+    {"popup_aod_clock_digital.gui", {"popup-aod-clock", "status-bar", "dial-1", "dial-2", "m0"}},
+    {"popup_aod_clock_analog.gui", {"popup-aod-clock", "status-bar", "dial-1", "dial-2", "m0"}},
+    {"popup_aod_clock_minimal.gui", {"popup-aod-clock", "status-bar"}},
+    {"popup_aod_app_cover.gui", {"popup"}},
+    {"popup_aod_off_hours.gui", {"popup"}},
+    {"popup_celebrate_fireworks.gui",
+     {"popup", "goal-value", "goal-unit", "goal-image", "goal-spin-image"}},
+    {"popup_celebrate_rainbow.gui",
+     {"popup", "background", "goal-group", "star-spin", "rainbow-module", "goal-value"}},
+    {"payments/payment_pad.gui", {"popup", "payment-keypad", "keypad-highlight", "keypad-dot-4"}},
+    {"popup_payment.gui",
+     {"popup", "payment-selector", "card-0", "card-9", "payment-spinner", "payment-hdbg",
+      "payment-header", "balance-footer", "card-button", "payment-lock", "p-splash",
+      "splash-button"}},
+    {"payments/payment_implicit.gui", {"popup"}},
+    {"payments/payment_implicit_swipe.gui", {"popup"}},
+    {"security_locked.gui", {"popup"}},
+    {"popup_ipass.gui",
+     {"popup", "header", "copy", "footer", "aligner", "ipass-left", "ipass-mid", "confirm-icon"}},
+};
+
+// The instance has the toolkit's classes and the ones the popup host registers for these views,
+// nothing more: a view that names another class does not load on the watch either.
+void PrintTo(const ViewRow &row, std::ostream *os) {
+    *os << row.file;
+}
+
+class PopupViews : public livetest::LiveView, public ::testing::WithParamInterface<ViewRow> {
+  protected:
+    void SetUp() override {
+        LiveView::SetUp();
+        ASSERT_EQ(Ovgui_Popups_RegisterSystemWidgets(instance), 0);
+    }
+    void settle() {
+        for (int i = 0; i < 4; i++) {
+            frame();
+            advance(20);
+        }
+    }
+};
+
+TEST_P(PopupViews, LoadsWithTheIdsItsPopupUses) {
+    const ViewRow &row = GetParam();
+    ASSERT_EQ(system(("mkdir -p ." + folder + "/payments").c_str()), 0);
+    ASSERT_EQ(open(row.file), 0);
+    ASSERT_NE(view, nullptr);
+    for (const char *id : row.ids) EXPECT_NE(find(id), 0) << id;
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemPopups, PopupViews, ::testing::ValuesIn(kViews),
+                         [](const ::testing::TestParamInfo<ViewRow> &info) {
+                             std::string name = info.param.file;
+                             std::string out;
+                             for (char c : name.substr(0, name.size() - 4))
+                                 out += isalnum((unsigned char)c) ? c : '_';
+                             return out;
+                         });
+
+} // namespace
