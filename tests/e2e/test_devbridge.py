@@ -244,6 +244,10 @@ class DeveloperBridge(unittest.TestCase):
             finalize = await bridge.call("app.install.stream.finalize", {"stream": stream})
             self.assertEqual(finalize["error"], {
                 "code": -32603, "message": "Failed to read bundle: the bundle is not a ZIP archive"})
+            # The answer goes out first; the install job then removes its staging file.
+            deadline = time.monotonic() + 10
+            while os.path.exists(staging) and time.monotonic() < deadline:
+                await asyncio.sleep(0.05)
             self.assertFalse(os.path.exists(staging))
 
             await server.stop(self.sim)
