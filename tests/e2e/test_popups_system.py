@@ -192,8 +192,15 @@ class DisplayPopups(SystemPopups):
             frame = await self.settled_frame(control)
             lit = sum(1 for i in range(0, len(frame), 4) if max(frame[i:i + 3]) > 96)
             self.assertGreater(lit, 500, "the clock is drawn")
+            # The window manager's always-on display messages reach the control peer.
+            def aod_statuses():
+                return [n["params"]["aodActive"] for n in control.notifications
+                        if n["method"] == "display.status"]
+            await control.until(lambda: True in aod_statuses())
+            entered = len(aod_statuses())
             await control.call("display.update", {"on": "true"})
             await self.until_output(control, discarded("AodClock"))
+            await control.until(lambda: False in aod_statuses()[entered:])
         self.run_async(scenario())
 
 
