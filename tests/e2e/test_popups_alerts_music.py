@@ -5,44 +5,12 @@ music popup's buttons reach the simulated music library."""
 import asyncio
 import unittest
 
-from gui_support import SimulatorCase
 from png_images import check_reference
-from test_popups_notifications import PopupsSimulator
+from test_popups_notifications import PopupCase
 
 
-class AlertAndMusicPopups(SimulatorCase):
+class AlertAndMusicPopups(PopupCase):
     scenario_timeout = 150
-
-    def setUp(self):
-        self.gui = PopupsSimulator()
-
-    def tearDown(self):
-        with open(self.gui.folder + ".log", "wb") as out:
-            out.write(self.output())
-        super().tearDown()
-
-    async def run_console(self, line, expect="PASS"):
-        answer = await asyncio.to_thread(self.gui.console, line)
-        if expect:
-            self.assertIn(expect, answer, line)
-        return answer
-
-    async def settled(self, control):
-        await control.idle_for(1.2)
-        await control.until(lambda: control.frames)
-        return control.frames[-1][1]
-
-    async def touch(self, control, x, y):
-        for state in ("down", "up"):
-            answer = await control.call("input.touch",
-                                        {"state": state, "location": {"x": x, "y": y}})
-            self.assertIn("result", answer, answer)
-
-    async def back(self, control):
-        for pressed in (True, False):
-            answer = await control.call("input.button", {"button": "back", "pressed": pressed})
-            self.assertIn("result", answer, answer)
-            await control.idle_for(0.25)
 
     def seen(self, text):
         return text in self.output()

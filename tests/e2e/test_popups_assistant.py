@@ -5,58 +5,23 @@ rings as an expired alert, and the microphone switch."""
 import asyncio
 import unittest
 
-from gui_support import SimulatorCase
 from png_images import check_reference
-from test_popups_notifications import PopupsSimulator
+from test_popups_notifications import PopupCase
 
 # The listening prompt is one of two texts picked at random: its row is left out.
 ABOVE_PROMPT = (0, 0, 300, 108)
 VA_STATUS_SET_UP = "settings set va_status 1 0 0 0 1 0 0 0"
 
 
-class AssistantPopups(SimulatorCase):
+class AssistantPopups(PopupCase):
     scenario_timeout = 200
-
-    def setUp(self):
-        self.gui = PopupsSimulator()
-
-    def tearDown(self):
-        # The program's output stays beside the temporary folder for a look after a failure.
-        with open(self.gui.folder + ".log", "wb") as out:
-            out.write(self.output())
-        super().tearDown()
 
     def console(self, line):
         return self.gui.console(line)
 
-    async def run_console(self, line, expect="PASS"):
-        answer = await asyncio.to_thread(self.console, line)
-        if expect:
-            self.assertIn(expect, answer, line)
-        return answer
-
-    async def settled(self, control):
-        """The screen once its animations have run: frames come only when it changes."""
-        await control.idle_for(1.2)
-        await control.until(lambda: control.frames)
-        return control.frames[-1][1]
-
     async def state(self, control, before, after):
         line = b"prv_popup_va_set_state: state %d -> %d" % (before, after)
         await control.until(lambda: line in self.output())
-
-    async def touch(self, control, x, y):
-        for state in ("down", "up"):
-            answer = await control.call("input.touch",
-                                        {"state": state, "location": {"x": x, "y": y}})
-            self.assertIn("result", answer, answer)
-
-    async def back(self, control):
-        """A press of the back button held past the button service's debounce."""
-        for pressed in (True, False):
-            answer = await control.call("input.button", {"button": "back", "pressed": pressed})
-            self.assertIn("result", answer, answer)
-            await control.idle_for(0.25)
 
     async def open_assistant(self, control):
         await self.run_console(VA_STATUS_SET_UP)

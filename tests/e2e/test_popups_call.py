@@ -5,10 +5,9 @@ import asyncio
 import os
 import unittest
 
-from gui_support import SimulatorCase
 from test_popups_notifications import (DISMISS_EVENT, POPUP_SECTION, RECORD, SCHEDULER,
-                                       PopupsSimulator, differing, event, field_bytes,
-                                       field_fixed32, field_varint)
+                                       PopupCase, differing, event, field_bytes, field_fixed32,
+                                       field_varint)
 
 
 def call_record(caller, accept=True, decline=True):
@@ -24,25 +23,15 @@ def call_record(caller, accept=True, decline=True):
             field_bytes(4, field_fixed32(1, POPUP_SECTION) + field_bytes(34, popup)))
 
 
-class CallPopup(SimulatorCase):
-    scenario_timeout = 150
-
-    def setUp(self):
-        self.gui = PopupsSimulator()
-
-    async def settled_frame(self, control):
-        await control.until(lambda: control.frames)
-        await control.idle_for(0.5)
-        return control.frames[-1][1]
-
+class CallPopup(PopupCase):
     async def ring(self, control, record):
-        before = await self.settled_frame(control)
+        before = await self.settled(control)
         control.frames.clear()
         self.gui.write_record(RECORD, record)
         self.assertIn("PASS", await asyncio.to_thread(self.gui.console, "swb rs save %d" % RECORD))
         await control.until(lambda: b'Popupmgr: Popup "Call" inserted into queue' in self.output())
         await control.until(lambda: b"Dispatching Popup Show events for record" in self.output())
-        during = await self.settled_frame(control)
+        during = await self.settled(control)
         self.assertNotIn(b"Error populating", self.output())
         return before, during
 

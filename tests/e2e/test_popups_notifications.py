@@ -110,6 +110,39 @@ class PopupsSimulator(GuiSimulator):
             out.write(data)
 
 
+class PopupCase(SimulatorCase):
+    """A popup scenario on the real program: the console, touches, the back button and the
+    screen once its animations have run."""
+    scenario_timeout = 150
+
+    def setUp(self):
+        self.gui = PopupsSimulator()
+
+    async def run_console(self, line, expect="PASS"):
+        answer = await asyncio.to_thread(self.gui.console, line)
+        if expect:
+            self.assertIn(expect, answer, line)
+        return answer
+
+    async def settled(self, control):
+        """The screen once its animations have run: frames come only when it changes."""
+        await control.idle_for(1.2)
+        await control.until(lambda: control.frames)
+        return control.frames[-1][1]
+
+    async def touch(self, control, x, y):
+        for state in ("down", "up"):
+            answer = await control.call("input.touch",
+                                        {"state": state, "location": {"x": x, "y": y}})
+            self.assertIn("result", answer, answer)
+
+    async def back(self, control):
+        """A press of the back button held past the button service's debounce."""
+        for pressed in (True, False):
+            answer = await control.call("input.button", {"button": "back", "pressed": pressed})
+            self.assertIn("result", answer, answer)
+            await control.idle_for(0.25)
+
 class NotificationPopups(SimulatorCase):
     scenario_timeout = 150
 
