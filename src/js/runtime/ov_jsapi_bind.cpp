@@ -188,10 +188,10 @@ void prv_value_text(quoll_value_t value, char *buffer) {
 } // namespace
 
 quoll_value_t Ov_JsAPI_BindArgs(uint32_t count, const quoll_value_t args[],
-                                const tOvJsArgSpec *specs, uint32_t spec_count, uint32_t mode) {
+                                const tOvJsArgSpec *arg_descs, uint32_t spec_count, uint32_t mode) {
     bool setter = mode == kOvJsBindSetter && spec_count == 1;
     for (uint32_t i = 0; i < spec_count; i++) {
-        const tOvJsArgSpec *desc = &specs[i];
+        const tOvJsArgSpec *desc = &arg_descs[i];
         OV_ASSERT_FATAL(desc->type <= kOvJsArgTypeLast);
         // Types 13 to 20 (colours, style keywords, clamped numbers) belong to the document API.
         OV_ASSERT_FATAL(desc->type <= kOvJsArgStringEquals || desc->type >= kOvJsArgAny);

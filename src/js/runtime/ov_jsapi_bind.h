@@ -45,7 +45,7 @@ constexpr uint32_t kOvJsBindSetter = 1;
 
 // Undefined, or the error value the calling native function returns (the engine throws it).
 quoll_value_t Ov_JsAPI_BindArgs(uint32_t count, const quoll_value_t args[],
-                                const tOvJsArgSpec *specs, uint32_t spec_count, uint32_t mode);
+                                const tOvJsArgSpec *arg_descs, uint32_t spec_count, uint32_t mode);
 
 quoll_value_t Ov_JsAPI_Error_NotImplemented();
 quoll_value_t Ov_JsAPI_Error_NotEnoughArguments();

@@ -82,8 +82,8 @@ bool prv_float_replacer(quoll_value_t value, uint8_t **cursor, uint32_t *room, i
 quoll_value_t prv_encode(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
                          const uint32_t count) {
     quoll_value_t value = 0;
-    const tOvJsArgSpec spec = {&value, kOvJsArgAny, 0, {}};
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &spec, 1, 0);
+    const tOvJsArgSpec arg_desc = {&value, kOvJsArgAny, 0, {}};
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &arg_desc, 1, 0);
     if (quoll_value_is_error(bound)) return bound;
     FloatHook hook = {prv_float_class()};
     uint8_t *bytes = nullptr;
@@ -102,8 +102,8 @@ quoll_value_t prv_encode(const quoll_value_t, const quoll_value_t, const quoll_v
 quoll_value_t prv_decode(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
                          const uint32_t count) {
     quoll_value_t value = 0;
-    const tOvJsArgSpec spec = {&value, kOvJsArgAny, 0, {}};
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &spec, 1, 0);
+    const tOvJsArgSpec arg_desc = {&value, kOvJsArgAny, 0, {}};
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &arg_desc, 1, 0);
     if (quoll_value_is_error(bound)) return bound;
     const uint8_t *bytes = nullptr;
     uint32_t length = 0;
@@ -137,8 +137,8 @@ quoll_value_t prv_nothing(const quoll_value_t, const quoll_value_t, const quoll_
 quoll_value_t prv_float_constructor(const quoll_value_t, const quoll_value_t this_value,
                                     const quoll_value_t args[], const uint32_t count) {
     double number = 0;
-    const tOvJsArgSpec spec = {&number, kOvJsArgDouble, 0, {}};
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &spec, 1, 0);
+    const tOvJsArgSpec arg_desc = {&number, kOvJsArgDouble, 0, {}};
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &arg_desc, 1, 0);
     if (quoll_value_is_error(bound)) return bound;
     quoll_value_t value = quoll_create_number(number);
     Ov_JsAPI_SetNamed(this_value, "value", value);

@@ -55,9 +55,9 @@ int64_t prv_find(quoll_value_t array, quoll_value_t listener) {
 quoll_value_t prv_add_or_remove(quoll_value_t this_value, const quoll_value_t args[],
                                 uint32_t count, bool add) {
     quoll_value_t type = 0, listener = 0;
-    const tOvJsArgSpec specs[] = {{&type, kOvJsArgStringValue, 0, {}},
-                                  {&listener, kOvJsArgFunction, 0, {}}};
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, specs, 2, 0);
+    const tOvJsArgSpec arg_descs[] = {{&type, kOvJsArgStringValue, 0, {}},
+                                      {&listener, kOvJsArgFunction, 0, {}}};
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, arg_descs, 2, 0);
     if (quoll_value_is_error(bound)) return bound;
     quoll_value_t store = prv_store(this_value);
     quoll_value_t array = prv_array_of(store, type);

@@ -240,9 +240,9 @@ quoll_value_t prv_start(const quoll_value_t, const quoll_value_t this_value,
     ExerciseState *s = prv_state();
     if (s->state != kStopped) return prv_transition_error();
     quoll_value_t type_value = quoll_create_undefined(), options = quoll_create_undefined();
-    tOvJsArgSpec specs[2] = {{&type_value, kOvJsArgStringValue, 0, {}},
-                             {&options, kOvJsArgAny, 1, {}}};
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, specs, 2, 0);
+    tOvJsArgSpec arg_descs[2] = {{&type_value, kOvJsArgStringValue, 0, {}},
+                                 {&options, kOvJsArgAny, 1, {}}};
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, arg_descs, 2, 0);
     if (quoll_value_is_error(bound)) return bound;
     if (!quoll_value_is_string(type_value)) return Ov_JsAPI_Error_ArgNotTypeAt(0, "string");
     if (count > 1 && !quoll_value_is_undefined(options) && !quoll_value_is_object(options))

@@ -174,8 +174,8 @@ quoll_value_t prv_stage(const char *source, const char *name) {
 quoll_value_t prv_next_file(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
                             const uint32_t count) {
     char *name = nullptr;
-    const tOvJsArgSpec spec = {&name, kOvJsArgStringAlloc, 1, {}};
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &spec, 1, 0);
+    const tOvJsArgSpec arg_desc = {&name, kOvJsArgStringAlloc, 1, {}};
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &arg_desc, 1, 0);
     if (quoll_value_is_error(bound)) return bound;
     // The name is checked before a file is taken: a refused one leaves the file waiting.
     size_t length = name ? strlen(name) : 0;
@@ -204,10 +204,10 @@ quoll_value_t prv_enqueue(const quoll_value_t, const quoll_value_t, const quoll_
                           const uint32_t count) {
     char *name = nullptr;
     quoll_value_t data = 0, options = 0;
-    const tOvJsArgSpec specs[3] = {{&name, kOvJsArgStringAlloc, 0, {}},
-                                   {&data, kOvJsArgAny, 0, {}},
-                                   {&options, kOvJsArgAny, 1, {}}};
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, specs, 3, 0);
+    const tOvJsArgSpec arg_descs[3] = {{&name, kOvJsArgStringAlloc, 0, {}},
+                                       {&data, kOvJsArgAny, 0, {}},
+                                       {&options, kOvJsArgAny, 1, {}}};
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, arg_descs, 3, 0);
     if (quoll_value_is_error(bound)) {
         Ov_Tolvaport_Free(name);
         return bound;
@@ -260,9 +260,9 @@ quoll_value_t prv_enqueue(const quoll_value_t, const quoll_value_t, const quoll_
 quoll_value_t prv_enqueue_file(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
                                const uint32_t count) {
     char *path = nullptr, *name = nullptr;
-    const tOvJsArgSpec specs[2] = {{&path, kOvJsArgStringAlloc, 0, {}},
-                                   {&name, kOvJsArgStringAlloc, 1, {}}};
-    quoll_value_t result = Ov_JsAPI_BindArgs(count, args, specs, 2, 0);
+    const tOvJsArgSpec arg_descs[2] = {{&path, kOvJsArgStringAlloc, 0, {}},
+                                       {&name, kOvJsArgStringAlloc, 1, {}}};
+    quoll_value_t result = Ov_JsAPI_BindArgs(count, args, arg_descs, 2, 0);
     if (!quoll_value_is_error(result)) {
         const char *slash = strrchr(path, '/');
         const char *target = name ? name : (slash ? slash + 1 : path);

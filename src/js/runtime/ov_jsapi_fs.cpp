@@ -146,8 +146,8 @@ bool prv_slot_index(int32_t fd, tOvJsFsState *state) {
 // Binds a path argument into a port block (freed by the caller).
 quoll_value_t prv_bind_path(uint32_t count, const quoll_value_t args[], char **path) {
     *path = nullptr;
-    const tOvJsArgSpec spec = {path, kOvJsArgStringAlloc, 0, {}};
-    return Ov_JsAPI_BindArgs(count, args, &spec, 1, 0);
+    const tOvJsArgSpec arg_desc = {path, kOvJsArgStringAlloc, 0, {}};
+    return Ov_JsAPI_BindArgs(count, args, &arg_desc, 1, 0);
 }
 
 // ---- JavaScript methods
@@ -156,10 +156,10 @@ quoll_value_t prv_open_sync(const quoll_value_t, const quoll_value_t, const quol
                             const uint32_t count) {
     char *path = nullptr;
     char flags[kFlagsSize] = {};
-    tOvJsArgSpec specs[2] = {{&path, kOvJsArgStringAlloc, 0, {}},
-                             {flags, kOvJsArgStringBuffer, 0, {}}};
-    specs[1].extra.size = sizeof flags;
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, specs, 2, 0);
+    tOvJsArgSpec arg_descs[2] = {{&path, kOvJsArgStringAlloc, 0, {}},
+                                 {flags, kOvJsArgStringBuffer, 0, {}}};
+    arg_descs[1].extra.size = sizeof flags;
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, arg_descs, 2, 0);
     if (quoll_value_is_error(bound)) {
         Ov_Tolvaport_Free(path);
         return bound;
@@ -191,8 +191,8 @@ quoll_value_t prv_open_sync(const quoll_value_t, const quoll_value_t, const quol
 quoll_value_t prv_close_sync(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
                              const uint32_t count) {
     int32_t fd = 0;
-    const tOvJsArgSpec spec = {&fd, kOvJsArgI32, 0, {}};
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &spec, 1, 0);
+    const tOvJsArgSpec arg_desc = {&fd, kOvJsArgI32, 0, {}};
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &arg_desc, 1, 0);
     if (quoll_value_is_error(bound)) return bound;
     if (fd >= 0) Ov_JsAPI_Fs_CloseSlot((uint32_t)fd);
     return quoll_create_undefined();
@@ -201,12 +201,12 @@ quoll_value_t prv_close_sync(const quoll_value_t, const quoll_value_t, const quo
 quoll_value_t prv_read_or_write(const quoll_value_t args[], uint32_t count, bool write) {
     int32_t fd = 0, offset = 0, length = 0, position = 0;
     quoll_value_t buffer = 0;
-    const tOvJsArgSpec specs[5] = {{&fd, kOvJsArgI32, 0, {}},
-                                   {&buffer, kOvJsArgAny, 0, {}},
-                                   {&offset, kOvJsArgI32, 1, {}},
-                                   {&length, kOvJsArgI32, 1, {}},
-                                   {&position, kOvJsArgI32, 1, {}}};
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, specs, 5, 0);
+    const tOvJsArgSpec arg_descs[5] = {{&fd, kOvJsArgI32, 0, {}},
+                                       {&buffer, kOvJsArgAny, 0, {}},
+                                       {&offset, kOvJsArgI32, 1, {}},
+                                       {&length, kOvJsArgI32, 1, {}},
+                                       {&position, kOvJsArgI32, 1, {}}};
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, arg_descs, 5, 0);
     if (quoll_value_is_error(bound)) return bound;
     tOvJsFsState *state = prv_state();
     if (!prv_slot_index(fd, state)) return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Bad fd");
@@ -280,9 +280,9 @@ quoll_value_t prv_unlink_sync(const quoll_value_t, const quoll_value_t, const qu
 quoll_value_t prv_rename_sync(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
                               const uint32_t count) {
     char *from = nullptr, *to = nullptr;
-    const tOvJsArgSpec specs[2] = {{&from, kOvJsArgStringAlloc, 0, {}},
-                                   {&to, kOvJsArgStringAlloc, 0, {}}};
-    quoll_value_t result = Ov_JsAPI_BindArgs(count, args, specs, 2, 0);
+    const tOvJsArgSpec arg_descs[2] = {{&from, kOvJsArgStringAlloc, 0, {}},
+                                       {&to, kOvJsArgStringAlloc, 0, {}}};
+    quoll_value_t result = Ov_JsAPI_BindArgs(count, args, arg_descs, 2, 0);
     if (!quoll_value_is_error(result) &&
         (!Ov_Tolvaport_Fs_IsAppPath(from, false) || !Ov_Tolvaport_Fs_IsAppPath(to, false) ||
          Ov_Tolvaport_Fs_Rename(from, to) != 0))
@@ -354,9 +354,9 @@ quoll_value_t prv_read_file(const char *path, const char *encoding) {
 quoll_value_t prv_read_file_sync(const quoll_value_t, const quoll_value_t,
                                  const quoll_value_t args[], const uint32_t count) {
     char *path = nullptr, *encoding = nullptr;
-    const tOvJsArgSpec specs[2] = {{&path, kOvJsArgStringAlloc, 0, {}},
-                                   {&encoding, kOvJsArgStringAlloc, 1, {}}};
-    quoll_value_t result = Ov_JsAPI_BindArgs(count, args, specs, 2, 0);
+    const tOvJsArgSpec arg_descs[2] = {{&path, kOvJsArgStringAlloc, 0, {}},
+                                       {&encoding, kOvJsArgStringAlloc, 1, {}}};
+    quoll_value_t result = Ov_JsAPI_BindArgs(count, args, arg_descs, 2, 0);
     if (!quoll_value_is_error(result)) result = prv_read_file(path, encoding);
     Ov_Tolvaport_Free(path);
     Ov_Tolvaport_Free(encoding);
@@ -367,10 +367,10 @@ quoll_value_t prv_write_file_sync(const quoll_value_t, const quoll_value_t,
                                   const quoll_value_t args[], const uint32_t count) {
     char *path = nullptr, *encoding = nullptr;
     quoll_value_t data = 0;
-    const tOvJsArgSpec specs[3] = {{&path, kOvJsArgStringAlloc, 0, {}},
-                                   {&data, kOvJsArgAny, 0, {}},
-                                   {&encoding, kOvJsArgStringAlloc, 1, {}}};
-    quoll_value_t result = Ov_JsAPI_BindArgs(count, args, specs, 3, 0);
+    const tOvJsArgSpec arg_descs[3] = {{&path, kOvJsArgStringAlloc, 0, {}},
+                                       {&data, kOvJsArgAny, 0, {}},
+                                       {&encoding, kOvJsArgStringAlloc, 1, {}}};
+    quoll_value_t result = Ov_JsAPI_BindArgs(count, args, arg_descs, 3, 0);
     if (!quoll_value_is_error(result)) {
         if (!Ov_Tolvaport_Fs_IsAppPath(path, false))
             result = prv_error("Couldn't open file: %s", path);

@@ -254,8 +254,8 @@ quoll_value_t prv_watch_position(const quoll_value_t, const quoll_value_t this_v
 quoll_value_t prv_clear_watch(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
                               const uint32_t count) {
     int32_t id = 0;
-    tOvJsArgSpec spec = {&id, kOvJsArgI32, 0, {}};
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &spec, 1, 0);
+    tOvJsArgSpec arg_desc = {&id, kOvJsArgI32, 0, {}};
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &arg_desc, 1, 0);
     if (quoll_value_is_error(bound)) return bound;
     tOvJsGeolocationState *state = prv_state();
     for (tOvJsGeoRequest *r = state->requests; r; r = r->next) {

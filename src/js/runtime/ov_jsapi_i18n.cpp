@@ -68,9 +68,9 @@ quoll_value_t prv_get_resource(const quoll_value_t, const quoll_value_t, const q
                                const uint32_t count) {
     char type[kTypeSize] = {};
     std::string key;
-    tOvJsArgSpec specs[1] = {{type, kOvJsArgStringBuffer, 0, {}}};
-    specs[0].extra.size = sizeof type;
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count < 1 ? count : 1, args, specs, 1, 0);
+    tOvJsArgSpec arg_descs[1] = {{type, kOvJsArgStringBuffer, 0, {}}};
+    arg_descs[0].extra.size = sizeof type;
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count < 1 ? count : 1, args, arg_descs, 1, 0);
     if (quoll_value_is_error(bound)) return bound;
     if (count < 2) return Ov_JsAPI_Error_NotEnoughArguments();
     quoll_value_t error;

@@ -117,8 +117,8 @@ quoll_value_t prv_send(const quoll_value_t, const quoll_value_t, const quoll_val
     if (Ov_Tolvaport_Messaging_IsClosed())
         return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "InvalidStateError");
     quoll_value_t data = 0;
-    const tOvJsArgSpec spec = {&data, kOvJsArgAny, 0, {}};
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &spec, 1, 0);
+    const tOvJsArgSpec arg_desc = {&data, kOvJsArgAny, 0, {}};
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &arg_desc, 1, 0);
     if (quoll_value_is_error(bound)) return bound;
     uint8_t *bytes = nullptr;
     uint32_t size = 0;

@@ -251,10 +251,10 @@ quoll_value_t prv_stride(const quoll_value_t, const quoll_value_t, const quoll_v
 quoll_value_t prv_range(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
                         const uint32_t count) {
     double values[3] = {0, 0, 1};
-    tOvJsArgSpec specs[3] = {{&values[0], kOvJsArgDouble, 0, {}},
-                             {&values[1], kOvJsArgDouble, 1, {}},
-                             {&values[2], kOvJsArgDouble, 1, {}}};
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, specs, 3, 0);
+    tOvJsArgSpec arg_descs[3] = {{&values[0], kOvJsArgDouble, 0, {}},
+                                 {&values[1], kOvJsArgDouble, 1, {}},
+                                 {&values[2], kOvJsArgDouble, 1, {}}};
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, arg_descs, 3, 0);
     if (quoll_value_is_error(bound)) return bound;
     double start = 0, end = values[0], step = values[2];
     if (count >= 2) {

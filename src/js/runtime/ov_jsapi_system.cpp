@@ -120,10 +120,10 @@ quoll_value_t prv_launch_app(const quoll_value_t, const quoll_value_t, const quo
                              const uint32_t count) {
     char uuid_text[kUuidText] = {};
     quoll_value_t arguments = quoll_create_undefined();
-    tOvJsArgSpec specs[] = {{uuid_text, kOvJsArgStringBuffer, 0, {}},
-                            {&arguments, kOvJsArgAny, 1, {}}};
-    specs[0].extra.size = sizeof uuid_text;
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, specs, 2, 0);
+    tOvJsArgSpec arg_descs[] = {{uuid_text, kOvJsArgStringBuffer, 0, {}},
+                                {&arguments, kOvJsArgAny, 1, {}}};
+    arg_descs[0].extra.size = sizeof uuid_text;
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, arg_descs, 2, 0);
     if (quoll_value_is_error(bound)) return bound;
     char json[kArgumentsText] = {};
     bool has_arguments = !quoll_value_is_undefined(arguments);

@@ -130,10 +130,10 @@ quoll_value_t prv_query(const quoll_value_t args[], uint32_t count, tHistoryRead
     uint32_t wanted = capacity;
     if (count >= 1 && !quoll_value_is_undefined(args[0])) {
         quoll_value_t limit = Ov_JsAPI_GetNamed(args[0], "limit");
-        tOvJsArgSpec spec = {&wanted, kOvJsArgU32, 1, {}};
+        tOvJsArgSpec arg_desc = {&wanted, kOvJsArgU32, 1, {}};
         quoll_value_t bound = quoll_value_is_undefined(limit)
                                   ? quoll_create_undefined()
-                                  : Ov_JsAPI_BindArgs(1, &limit, &spec, 1, 0);
+                                  : Ov_JsAPI_BindArgs(1, &limit, &arg_desc, 1, 0);
         quoll_release_value(limit);
         if (quoll_value_is_error(bound)) return bound;
     }

@@ -102,8 +102,8 @@ const char *const kCustomZones[] = {"below-custom", "custom", "above-custom", "a
 quoll_value_t prv_heart_rate_zone(const quoll_value_t, const quoll_value_t,
                                   const quoll_value_t args[], const uint32_t count) {
     uint8_t bpm = 0;
-    tOvJsArgSpec spec = {&bpm, kOvJsArgU8, 0, {}};
-    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &spec, 1, 0);
+    tOvJsArgSpec arg_desc = {&bpm, kOvJsArgU8, 0, {}};
+    quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &arg_desc, 1, 0);
     if (quoll_value_is_error(bound)) return bound;
     uint32_t zone = Ov_Tolvaport_HeartRate_GetZone(bpm);
     if (zone == 0 || zone > 4) return prv_undefined();

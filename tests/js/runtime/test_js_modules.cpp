@@ -47,9 +47,9 @@ TEST_F(JsModules, BinderChecksConvertsAndNamesTheFailingArgument) {
     };
     for (const auto &c : cases) {
         uint64_t out[2] = {};
-        tOvJsArgSpec specs[2] = {{&out[0], c.type, 0, {}}, {&out[1], kOvJsArgU8, 1, {}}};
+        tOvJsArgSpec arg_descs[2] = {{&out[0], c.type, 0, {}}, {&out[1], kOvJsArgU8, 1, {}}};
         quoll_value_t arg = quoll_create_number(c.value);
-        EXPECT_EQ(Message(Ov_JsAPI_BindArgs(1, &arg, specs, c.spec_count, c.mode)), c.expected)
+        EXPECT_EQ(Message(Ov_JsAPI_BindArgs(1, &arg, arg_descs, c.spec_count, c.mode)), c.expected)
             << c.value;
     }
     // The check runs before the conversion: a numeric text is not a number.
@@ -62,7 +62,7 @@ TEST_F(JsModules, BinderChecksConvertsAndNamesTheFailingArgument) {
     pair[0].destination = &first;
     EXPECT_EQ(Message(Ov_JsAPI_BindArgs(2, two, pair, 2, 0)),
               "Argument at index 1 is not a Number");
-    EXPECT_EQ(first, 1); // already converted specs keep their values
+    EXPECT_EQ(first, 1); // already converted arg_descs keep their values
     quoll_release_value(text);
     EXPECT_EQ(Message(Ov_JsAPI_BindArgs(0, nullptr, &u8, 1, 0)), "Not enough arguments");
 }
@@ -70,11 +70,11 @@ TEST_F(JsModules, BinderChecksConvertsAndNamesTheFailingArgument) {
 TEST_F(JsModules, BinderRoundsHalvesAwayFromZeroAndKeepsMissingOptionals) {
     int32_t rounded[2] = {};
     uint8_t untouched = 77;
-    tOvJsArgSpec specs[3] = {{&rounded[0], kOvJsArgI32, 0, {}},
-                             {&rounded[1], kOvJsArgI32, 0, {}},
-                             {&untouched, kOvJsArgU8, 1, {}}};
+    tOvJsArgSpec arg_descs[3] = {{&rounded[0], kOvJsArgI32, 0, {}},
+                                 {&rounded[1], kOvJsArgI32, 0, {}},
+                                 {&untouched, kOvJsArgU8, 1, {}}};
     quoll_value_t args[2] = {quoll_create_number(2.5), quoll_create_number(-2.5)};
-    EXPECT_EQ(Message(Ov_JsAPI_BindArgs(2, args, specs, 3, 0)), "");
+    EXPECT_EQ(Message(Ov_JsAPI_BindArgs(2, args, arg_descs, 3, 0)), "");
     EXPECT_EQ(rounded[0], 3);
     EXPECT_EQ(rounded[1], -3);
     EXPECT_EQ(untouched, 77);
@@ -168,13 +168,14 @@ TEST_F(JsModules, EventTargetsKeepOneEntryPerFunctionAndCallTheListenersOfTheSta
 }
 
 TEST_F(JsModules, EventTargetsRefuseUntypedEventsAndGoOnAfterAThrowingListener) {
-    std::string out = Run("var t = Object.create(EventTarget.prototype), n = 0;\n"
-                          "t.addEventListener('x', function () { throw new Error('boom'); });\n"
-                          "t.addEventListener('x', function () { n++; });\n"
-                          "t.dispatchEvent({type: 'x'});\n"
-                          "try { t.dispatchEvent({}); } catch (e) { console.log(e.message); }\n"
-                          "try { t.addEventListener(5, null); } catch (e) { console.log(e.name); }\n"
-                          "console.log(n);\n");
+    std::string out =
+        Run("var t = Object.create(EventTarget.prototype), n = 0;\n"
+            "t.addEventListener('x', function () { throw new Error('boom'); });\n"
+            "t.addEventListener('x', function () { n++; });\n"
+            "t.dispatchEvent({type: 'x'});\n"
+            "try { t.dispatchEvent({}); } catch (e) { console.log(e.message); }\n"
+            "try { t.addEventListener(5, null); } catch (e) { console.log(e.name); }\n"
+            "console.log(n);\n");
     EXPECT_NE(out.find("Unhandled Error: boom"), std::string::npos) << out;
     EXPECT_NE(out.find("app.js:5:42> Invalid argument: Event does not have a string type "
                        "field\r\n"),
@@ -186,8 +187,9 @@ TEST_F(JsModules, EventTargetsRefuseUntypedEventsAndGoOnAfterAThrowingListener) 
 
 TEST_F(JsModules, RegistryClassesAreOutOfTheScriptsReach) {
     quoll_value_t prototype = Ov_JsAPI_DefineRegistryClass(
-        "Hidden", [](const quoll_value_t, const quoll_value_t this_value, const quoll_value_t[],
-                     const uint32_t) -> quoll_value_t {
+        "Hidden",
+        [](const quoll_value_t, const quoll_value_t this_value, const quoll_value_t[],
+           const uint32_t) -> quoll_value_t {
             Ov_JsAPI_SetNamed(this_value, "made", quoll_create_boolean(true));
             return quoll_create_undefined();
         });
@@ -199,10 +201,11 @@ TEST_F(JsModules, RegistryClassesAreOutOfTheScriptsReach) {
     EXPECT_EQ(proto_constructor, constructor);
     quoll_value_t global = quoll_get_global_object();
     Ov_JsAPI_SetNamed(global, "instance", instance);
-    EXPECT_EQ(Run("console.log(typeof Hidden + instance.made);\n"), "app.js:1:1> undefinedtrue\r\n");
+    EXPECT_EQ(Run("console.log(typeof Hidden + instance.made);\n"),
+              "app.js:1:1> undefinedtrue\r\n");
     quoll_value_t missing = Ov_JsAPI_ConstructClass("Nowhere", nullptr, 0);
     EXPECT_TRUE(quoll_value_is_error(missing));
-    for (quoll_value_t v : {prototype, instance, constructor, made, proto_constructor, global,
-                            missing})
+    for (quoll_value_t v :
+         {prototype, instance, constructor, made, proto_constructor, global, missing})
         quoll_release_value(v);
 }
