@@ -171,7 +171,9 @@ class JsAppFiles(unittest.TestCase):
             self.wait(s, b"> transfer ready\r\n")
             self.wait(s, b"Invalid character in filename:[47]")
             self.wait(s, b"> rejected Invalid filename\r\n")
-            self.wait(s, b"> enqueued out.txt pending\r\n")
+            # The service may already have asked the phone when the script hears of its file.
+            self.wait(s, b"> enqueued out.txt ")
+            self.assertRegex(s.sim.stdout(), rb"> enqueued out.txt (pending|transferring)\r\n")
             # The phone fetches the staged file and says it has it.
             asked = await self.control_request(s, "appcomm.file")
             self.assertEqual(asked["params"]["filename"], "out.txt")

@@ -3,6 +3,7 @@ through the console's simulated voice assistant: a session through its states wi
 answers (each view compared with its reference image), an answer that sets a timer which then
 rings as an expired alert, and the microphone switch."""
 import asyncio
+import re
 import unittest
 
 from png_images import check_reference
@@ -197,7 +198,12 @@ class AssistantPopups(PopupCase):
             await control.until(lambda: b"Discarding popup \"VoiceAssistant\"" in self.output())
             check_reference(self, await self.settled(control), "mic_disabled")
             await self.touch(control, 150, 212)
-            answer = await self.run_console("settings list 1")
+            # The setting is written on the popup's thread once the tap has gone through.
+            for attempt in range(50):
+                answer = await self.run_console("settings list 1")
+                if re.search(r"microphone_enabled @\w+:1 0 0 0", answer):
+                    break
+                await control.idle_for(0.2)
             self.assertRegex(answer, r"microphone_enabled @\w+:1 0 0 0")
             await self.touch(control, 150, 150)
             await control.until(lambda: b"Discarding popup \"MicConfig\"" in self.output())
