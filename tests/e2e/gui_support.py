@@ -14,7 +14,7 @@ import zipfile
 import websockets
 
 from control_client import Client, request
-from simulator_process import Simulator, free_port
+from simulator_process import Simulator
 from test_devbridge import Bridge, BridgeServer
 
 APP_UUID = "6b1f2a4c-0d3e-4f5a-8b9c-1d2e3f4a5b6c"
@@ -96,10 +96,9 @@ class GuiSimulator:
     """One simulator with the test app installed and an initialised control client."""
 
     def __init__(self, folder=None, env=None):
-        self.port = free_port()
         # OV_SIMULATOR names the simulator program built with the native test app.
-        self.sim = Simulator("--simulator-control-port", str(self.port), folder=folder, env=env)
-        assert self.sim.wait_for_output(b"Simulator control server starting"), self.sim.stdout()
+        self.sim = Simulator.with_control_port(folder=folder, env=env)
+        self.port = self.sim.port
 
     async def start(self):
         socket = await websockets.connect("ws://127.0.0.1:%d/" % self.port, max_size=None,
@@ -149,6 +148,20 @@ def run_fonts():
         parent = os.path.dirname(here)
         assert parent != here, "no run folder with fonts above the simulator program"
         here = parent
+
+
+def copy_run_resources(resources):
+    """Copies the run folder's Resources (views, images, tables) and its fonts into a device
+    folder. Unit tests running beside make and remove scratch folders there: what vanishes while
+    it is copied was never the build's."""
+    source = os.path.dirname(run_fonts())
+    try:
+        shutil.copytree(source, resources, ignore=shutil.ignore_patterns("fonts"))
+    except shutil.Error as error:
+        lasting = [entry for entry in error.args[0] if os.path.exists(entry[0])]
+        if lasting:
+            raise shutil.Error(lasting)
+    shutil.copytree(run_fonts(), os.path.join(resources, "fonts"))
 
 
 class ViewAppSimulator(GuiSimulator):

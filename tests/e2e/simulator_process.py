@@ -16,6 +16,10 @@ def free_port():
         return s.getsockname()[1]
 
 
+# Exit status of a simulator whose control server could not listen on its port.
+CANNOT_LISTEN = 4
+
+
 class Simulator:
     """One simulator process. stdin is a pipe unless stdin_devnull is set; with headless unset
     the simulator opens its window on the display the environment names."""
@@ -35,6 +39,26 @@ class Simulator:
         self._lock = threading.Condition()
         threading.Thread(target=self._pump, args=(self.process.stdout, self._out), daemon=True).start()
         threading.Thread(target=self._pump, args=(self.process.stderr, self._err), daemon=True).start()
+
+    @classmethod
+    def with_control_port(cls, *args, attempts=5, **kwargs):
+        """Starts a simulator whose control server listens on a free port, kept in .port. A port
+        found free can be taken by another process before the simulator binds it (tests run in
+        parallel), so a start that cannot listen is tried again on another port."""
+        for _ in range(attempts):
+            port = free_port()
+            sim = cls("--simulator-control-port", str(port), *args, **kwargs)
+            sim.port = port
+            if sim.wait_for_output(b"Simulator control server starting", 60):
+                return sim
+            if sim.process.poll() != CANNOT_LISTEN:
+                output = (sim.stdout(), sim.stderr())
+                sim.stop()
+                raise AssertionError("the simulator did not start its control server: %r %r"
+                                     % output)
+            # The folder may be the caller's: keep it for the next try.
+            kwargs["folder"] = sim.folder
+        raise AssertionError("no free port for the control server after %d tries" % attempts)
 
     def _pump(self, stream, into):
         for chunk in iter(lambda: stream.read1(65536), b""):

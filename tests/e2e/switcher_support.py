@@ -18,14 +18,12 @@ import zipfile
 import websockets
 
 from control_client import request
-from gui_support import run_fonts
-from simulator_process import Simulator, free_port
+from gui_support import copy_run_resources
+from simulator_process import Simulator
 from test_devbridge import Bridge, BridgeServer
 
 PROMPT = b"\r\nmfgtst $ "
 FRAME_BYTES = 300 * 300 * 4
-RUN_RESOURCES = os.path.join(os.path.dirname(os.path.abspath(os.environ.get("OV_SIMULATOR", ""))),
-                             "Resources")
 REF_IMAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ref_images")
 # Where the device's "/private/data/switcher/grid_order.cfg" of the system app lies.
 ORDER_FILE = os.path.join("apps", "112", "private", "data", "switcher", "grid_order.cfg")
@@ -176,11 +174,9 @@ class Watch:
         self.folder = folder or tempfile.mkdtemp(prefix="ovsim-switcher-")
         resources = os.path.join(self.folder, "Resources")
         if not os.path.isdir(resources):
-            shutil.copytree(RUN_RESOURCES, resources, ignore=shutil.ignore_patterns("fonts"))
-            shutil.copytree(run_fonts(), os.path.join(resources, "fonts"))
-        self.port = free_port()
-        self.sim = Simulator("--simulator-control-port", str(self.port), folder=self.folder)
-        assert self.sim.wait_for_output(b"Simulator control server starting"), self.sim.stdout()
+            copy_run_resources(resources)
+        self.sim = Simulator.with_control_port(folder=self.folder)
+        self.port = self.sim.port
         self.frames = []  # (monotonic time, bytes)
         self.notifications = []
         self.waiting = {}

@@ -13,7 +13,7 @@ import unittest
 import zipfile
 
 from control_client import NULL_RESULT, Client, request
-from simulator_process import SIMULATOR, Simulator, free_port
+from simulator_process import SIMULATOR, Simulator
 
 PROMPT = b"\r\nmfgtst $ "
 PASS = "*hdr,result|*dat,PASS"
@@ -46,9 +46,8 @@ class Console:
     """One simulator whose standard input is the console; stops without removing its folder,
     so that a second start runs over the same stores."""
 
-    def __init__(self, folder, port=None):
-        port = port or free_port()
-        self.sim = ConsoleSimulator("--simulator-control-port", str(port), folder=folder)
+    def __init__(self, folder):
+        self.sim = ConsoleSimulator.with_control_port(folder=folder)
         self.seen = 0
         if not self.sim.wait_for_output(PROMPT, 60):
             raise AssertionError("no prompt: %r %r" % (self.sim.stdout(), self.sim.stderr()))
@@ -99,8 +98,8 @@ class ConsoleTest(unittest.TestCase):
                     stream.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def start(self, port=None):
-        console = Console(self.folder, port)
+    def start(self):
+        console = Console(self.folder)
         self.consoles.append(console)
         return console
 
@@ -185,8 +184,12 @@ class BannerAndInterpreter(ConsoleTest):
         console.run("ALARMS", prompt=sub_prompt)
         console.sim.process.stdin.write(b"timers list\r\n")
         console.sim.process.stdin.flush()
-        self.assertTrue(console.sim.wait_for_output_after(sub_prompt + b"\r\n" + PROMPT,
-                                                          console.seen))
+        self.assertTrue(console.sim.wait_for_output_after(PROMPT, console.seen))
+        out = console.sim.stdout()[console.seen:]
+        # The sub-menu prompt comes back once for the command and is left at once for the empty
+        # line; log lines of the running system may come in between.
+        between = out[out.index(sub_prompt) + len(sub_prompt):out.index(PROMPT)].decode()
+        self.assertEqual([line for line in lines(between) if not LOG.match(line)], [], out)
 
     def test_line_editor_backspace_and_history_recall(self):
         console = self.start()
@@ -310,8 +313,7 @@ class SettingsAndGoals(ConsoleTest):
 
 class ButtonsAlarmsAndApps(ConsoleTest):
     def test_button_counter_sees_only_the_presses_the_button_service_reports(self):
-        port = free_port()
-        console = self.start(port)
+        console = self.start()
         self.check_table(console, [
             ("tact count print", ["Tact Counter uninitalized!", PASS]),
             ("tact count", ["Error: Invalid subcommand. Usage: count <start|stop|print>",
@@ -329,7 +331,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
             deadline = time.monotonic() + 20
             while True:
                 try:
-                    client = await Client.connect(port)
+                    client = await Client.connect(console.sim.port)
                     break
                 except OSError:
                     if time.monotonic() > deadline:

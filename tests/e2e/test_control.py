@@ -6,7 +6,7 @@ import unittest
 import websockets
 
 from control_client import NULL_RESULT, Client, error_text, request
-from simulator_process import Simulator, free_port
+from simulator_process import Simulator
 
 INITIALIZE_RESULT = (
     '{"jsonrpc":"2.0","result":{"displayDimensions":{"w":300,"h":300},"capabilities":'
@@ -24,9 +24,8 @@ class ControlChannel(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.port = free_port()
-        cls.sim = Simulator("--simulator-control-port", str(cls.port), env=cls.env)
-        assert cls.sim.wait_for_output(b"Simulator control server starting"), cls.sim.stdout()
+        cls.sim = Simulator.with_control_port(env=cls.env)
+        cls.port = cls.sim.port
 
     @classmethod
     def tearDownClass(cls):
@@ -120,11 +119,9 @@ class ControlChannel(unittest.TestCase):
 
 class ControlUri(unittest.TestCase):
     def test_the_control_uri_refuses_other_uris(self):
-        port = free_port()
-        sim = Simulator("--simulator-control-port", str(port), env={"OV_SIMCONTROL_URI": "/simctl"})
+        sim = Simulator.with_control_port(env={"OV_SIMCONTROL_URI": "/simctl"})
+        port = sim.port
         try:
-            self.assertTrue(sim.wait_for_output(b"Simulator control server starting"))
-
             async def scenario():
                 with self.assertRaises(Exception):
                     await Client.connect(port, "/")

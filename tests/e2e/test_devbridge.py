@@ -14,7 +14,7 @@ import unittest
 import websockets
 
 from control_client import NULL_RESULT, Client, request
-from simulator_process import Simulator, free_port
+from simulator_process import Simulator
 
 TOKEN = "Bearer e2e-s3cret"
 SCREEN = 300
@@ -134,10 +134,8 @@ class Control:
 
 class DeveloperBridge(unittest.TestCase):
     def setUp(self):
-        self.port = free_port()
-        self.sim = Simulator("--simulator-control-port", str(self.port))
-        self.assertTrue(self.sim.wait_for_output(b"Simulator control server starting"),
-                        self.sim.stdout())
+        self.sim = Simulator.with_control_port()
+        self.port = self.sim.port
 
     def tearDown(self):
         self.sim.stop()

@@ -16,7 +16,7 @@ import zipfile
 import websockets
 
 from control_client import NULL_RESULT, Client, request
-from simulator_process import Simulator, free_port
+from simulator_process import Simulator
 from test_devbridge import TOKEN, Bridge, BridgeServer, Control
 
 UUID = "5f0e2d3c-4b5a-4978-8796-a5b4c3d2e1f0"
@@ -69,11 +69,9 @@ class Session:
 
     def __init__(self, test, folder=None):
         self.test = test
-        self.port = free_port()
         self.halted = False
-        self.sim = Simulator("--simulator-control-port", str(self.port), folder=folder)
-        test.assertTrue(self.sim.wait_for_output(b"Simulator control server starting"),
-                        self.sim.stdout() + self.sim.stderr())
+        self.sim = Simulator.with_control_port(folder=folder)
+        self.port = self.sim.port
 
     async def open(self):
         self.server = BridgeServer()

@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 from gui_support import APP_REF, FRAME_BYTES, GuiSimulator, SimulatorCase
-from simulator_process import Simulator, free_port
+from simulator_process import Simulator
 
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui", "fixtures",
                        "popups", "test.gui")
@@ -32,9 +32,8 @@ class PopupSimulator(GuiSimulator):
         popups = os.path.join(folder, "Resources", "popups")
         os.makedirs(popups)
         shutil.copy(FIXTURE, os.path.join(popups, "test.gui"))
-        self.port = free_port()
-        self.sim = Simulator("--simulator-control-port", str(self.port), folder=folder)
-        assert self.sim.wait_for_output(b"Simulator control server starting"), self.sim.stdout()
+        self.sim = Simulator.with_control_port(folder=folder)
+        self.port = self.sim.port
 
 
 class Popups(SimulatorCase):

@@ -4,18 +4,15 @@ and saved through the console) reach the popup registry as show events; an alert
 over the running app, with the popups' log lines, and goes when its action is tapped."""
 import asyncio
 import os
-import shutil
 import struct
 import tempfile
 import time
 import unittest
 
-from gui_support import APP_REF, FRAME_BYTES, GuiSimulator, SimulatorCase, run_fonts
-from simulator_process import Simulator, free_port
+from gui_support import APP_REF, FRAME_BYTES, GuiSimulator, SimulatorCase, copy_run_resources
+from simulator_process import Simulator
 
 PROMPT = b"\r\nmfgtst $ "
-RUN_RESOURCES = os.path.join(os.path.dirname(os.path.abspath(os.environ.get("OV_SIMULATOR", ""))),
-                             "Resources")
 # Record ids in the phone's namespace (bits 30-31 = 2); parts follow the record id.
 RECORD = 0x80000010
 POPUP_SECTION, ALERT_SECTION, SCHEDULER = RECORD + 1, RECORD + 2, RECORD + 3
@@ -85,11 +82,9 @@ class PopupsSimulator(GuiSimulator):
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="ovsim-popups-")
         resources = os.path.join(self.folder, "Resources")
-        shutil.copytree(RUN_RESOURCES, resources, ignore=shutil.ignore_patterns("fonts"))
-        shutil.copytree(run_fonts(), os.path.join(resources, "fonts"))
-        self.port = free_port()
-        self.sim = Simulator("--simulator-control-port", str(self.port), folder=self.folder)
-        assert self.sim.wait_for_output(b"Simulator control server starting"), self.sim.stdout()
+        copy_run_resources(resources)
+        self.sim = Simulator.with_control_port(folder=self.folder)
+        self.port = self.sim.port
         self.seen = 0
 
     def console(self, line, timeout=30):

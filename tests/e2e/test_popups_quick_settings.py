@@ -11,14 +11,12 @@ import unittest
 
 import websockets
 
-from gui_support import Control, GuiSimulator, SimulatorCase, run_fonts
+from gui_support import Control, GuiSimulator, SimulatorCase, copy_run_resources
 from popup_frames import (compare_with_reference, matches_reference, reference_path,
                           write_png)
-from simulator_process import Simulator, free_port
+from simulator_process import Simulator
 
 PROMPT = b"\r\nmfgtst $ "
-RUN_RESOURCES = os.path.join(os.path.dirname(os.path.abspath(os.environ.get("OV_SIMULATOR", ""))),
-                             "Resources")
 QUICK_SETTINGS = 31
 GOT_IT = (150, 244)
 DND_TOGGLE = (68, 172)
@@ -32,12 +30,9 @@ class SystemPopupsSimulator(GuiSimulator):
         self.folder = folder or tempfile.mkdtemp(prefix="ovsim-system-popups-")
         resources = os.path.join(self.folder, "Resources")
         if not os.path.isdir(resources):
-            shutil.copytree(RUN_RESOURCES, resources, ignore=shutil.ignore_patterns("fonts"))
-            shutil.copytree(run_fonts(), os.path.join(resources, "fonts"))
-        self.port = free_port()
-        self.sim = Simulator("--simulator-control-port", str(self.port), folder=self.folder,
-                             env=env)
-        assert self.sim.wait_for_output(b"Simulator control server starting"), self.sim.stdout()
+            copy_run_resources(resources)
+        self.sim = Simulator.with_control_port(folder=self.folder, env=env)
+        self.port = self.sim.port
 
     async def start(self):
         """The control channel only: these popups need no installed app."""

@@ -18,7 +18,7 @@ import unittest
 import websockets
 
 from control_client import NULL_RESULT, Client, request
-from simulator_process import Simulator, free_port
+from simulator_process import Simulator
 
 SLOT_SIZE = 2930
 SETTINGS_FIRST_KEY = 704
@@ -76,10 +76,8 @@ class RestartAfterKilledSettingsWrite(unittest.TestCase):
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def start(self):
-        self.port = free_port()
-        self.sim = Simulator("--simulator-control-port", str(self.port), folder=self.folder)
-        self.assertTrue(self.sim.wait_for_output(b"Simulator control server starting"),
-                        self.sim.stdout() + self.sim.stderr())
+        self.sim = Simulator.with_control_port(folder=self.folder)
+        self.port = self.sim.port
 
     def kill(self):
         self.sim.process.kill()

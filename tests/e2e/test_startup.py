@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from simulator_process import SIMULATOR, Simulator, free_port
+from simulator_process import SIMULATOR, Simulator
 
 LOG_LINE = re.compile(rb"\[[VDIWEA?]\]\[\d\d:\d\d:\d\d\.\d\d\d\]\[\] [^\r\n]*\r\n")
 
@@ -27,8 +27,9 @@ class StartUp(unittest.TestCase):
         return sim
 
     def test_fresh_folder_gets_its_host_folders_and_the_control_line_names_host_and_port(self):
-        port = free_port()
-        sim = self.start("--simulator-control-port", str(port))
+        sim = Simulator.with_control_port()
+        self.sims.append(sim)
+        port = sim.port
         line = b"Simulator control server starting on 127.0.0.1:%d\r\n" % port
         self.assertTrue(sim.wait_for_output(line), sim.stdout())
         for folder in ("cache", "staging", "apps", "Resources", "Resources/fonts",
