@@ -53,6 +53,8 @@ std::atomic<uint8_t> s_tx_ready{0};
 // Packets queued for the transmit thread and not yet written: direct prints wait for them, so
 // that a command's output follows the echo of its line.
 std::atomic<uint32_t> s_tx_pending{0};
+// Set while a command line runs, so that the program's end can let its result out first.
+std::atomic<bool> s_line_running{false};
 constexpr uint32_t kDrainWaitMs = 500;
 uint32_t s_tx_queue = 0;
 sOvVosSemaphore s_reply_sem;
@@ -93,6 +95,13 @@ extern const sOvMftestCmd ovsys_mfgQuitRow = {"quit", "\tExit the simulator", pr
 
 static void prv_drain_tx() {
     for (uint32_t waited = 0; s_tx_pending.load() && waited < kDrainWaitMs; waited++) {
+        Ov_Vos_ThreadSleep(1);
+    }
+}
+
+void Ovsys_Mftest_Flush() {
+    for (uint32_t waited = 0;
+         (s_line_running.load() || s_tx_pending.load()) && waited < kDrainWaitMs; waited++) {
         Ov_Vos_ThreadSleep(1);
     }
 }
@@ -274,7 +283,9 @@ int Ovsys_Mftest_ExecuteLine(const sOvMftestCmd *table, uint16_t size, char *lin
         Ovsys_MftestTable_HelpOrUnknown(table, s_argv[0]);
         return 0;
     }
+    s_line_running.store(true);
     bool accepted = Ovsys_MftestTable_CheckArgs(row, s_argc, s_argv);
+    s_line_running.store(false);
     if (!accepted) Ovsys_Mftest_ReportStatus(1);
     bool failed = !accepted || s_last_result == 1;
     s_last_result = failed ? 1 : 0;

@@ -114,6 +114,9 @@ void prv_system_app_main(void *) {
     Ov_Gui_SystemApp_SetQueue(0);
     s_system_running.store(false);
     // The whole process ends with the system app; other threads still run, so no exit handlers.
+    // A console command (the "quit" that asked for this end) gets to write its result first.
+    if (const sOvGuiHooks *hooks = Ov_Gui_GetHooks(); hooks && hooks->console_flush)
+        hooks->console_flush();
     fflush(nullptr);
     _exit(0);
 }

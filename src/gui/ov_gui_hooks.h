@@ -33,6 +33,8 @@ struct sOvGuiHooks {
     // (-1 for none, the locale's code stored) and the check of a loaded table (0 valid)
     int32_t (*lang_find_entry)(uint32_t count, const AppLangEntry *entries, uint32_t *out_code);
     uint32_t (*lang_check_table)(const uint8_t *table, uint32_t size);
+    // the console: lets the command that runs finish its output before the program ends
+    void (*console_flush)();
 };
 
 // The table must outlive its use; null clears it.

@@ -360,6 +360,7 @@ const sOvGuiHooks s_gui_hooks = {
     [](const uint8_t *table, uint32_t size) {
         return (uint32_t)Ov_I18n_ValidateTable(table, size);
     },
+    [] { Ovsys_Mftest_Flush(); },
 };
 
 // The lower layers reach the higher ones only through what is registered here: the window's
