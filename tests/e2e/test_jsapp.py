@@ -111,7 +111,11 @@ class JsApp(unittest.TestCase):
             self.wait(s, b"Locale file '/mnt/assets/resources/fr.po' not found for fr-FR")
             self.assertNotIn(b"not found for en-US", s.sim.stdout())
             self.wait(s, b"./app/index.js:3:1> a\r\n")
-            self.wait(s, b"./app/index.js:4:1> b\r\n./app/index.js:4:1> 42\r\n")
+            # One line each, in the script's order; the bridge's log lines may fall between.
+            self.wait(s, b"./app/index.js:4:1> 42\r\n")
+            out = s.sim.stdout()
+            self.assertLess(out.index(b"./app/index.js:4:1> b\r\n"),
+                            out.index(b"./app/index.js:4:1> 42\r\n"))
             seen = await self.bridge_until(
                 s, lambda m: m.get("method") == "console.message"
                 and m["params"].get("message") == ["42"])
