@@ -4,6 +4,8 @@
 Sources: <source>/<set>/<ll>_<CC>.txt, one per locale, UTF-8, one entry a line:
     name = text        a named text; its key is the 30-bit name checksum of the name
     0x0117FC04 = text  a text with a fixed key (the system's date and time texts)
+    @include other     every entry of the set "other" in the same locale (one table then holds
+                       the texts of several sets, as the system app's table holds the popups')
 Blank lines and lines starting with '#' are skipped; in a text, \\n, \\t and \\\\ stand for a
 newline, a tab and a backslash.
 
@@ -63,12 +65,22 @@ def unescape(text):
     return "".join(out)
 
 
-def parse(path):
+def parse(path, seen=()):
     entries = {}
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.rstrip("\n")
             if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            if line.startswith("@include "):
+                other = os.path.join(os.path.dirname(os.path.dirname(path)),
+                                     line[len("@include "):].strip(), os.path.basename(path))
+                if other in seen or not os.path.exists(other):
+                    sys.exit("%s:%d: cannot include %s" % (path, number, other))
+                for key, text in parse(other, seen + (path,)).items():
+                    if key in entries:
+                        sys.exit("%s:%d: key 0x%08X given twice" % (path, number, key))
+                    entries[key] = text
                 continue
             if " = " not in line:
                 sys.exit("%s:%d: expected 'name = text'" % (path, number))

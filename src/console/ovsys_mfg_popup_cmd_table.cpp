@@ -15,6 +15,8 @@ namespace {
 
 // The system app, whose queue the switcher and the popup manager share.
 constexpr uint32_t kSystemAppId = 116;
+// The system app's debug operation that locks or unlocks the device.
+constexpr uint32_t kDebugDeviceLock = 6;
 
 struct sPrvCannedMessage {
     const char *name;
@@ -98,10 +100,11 @@ int prv_msg(int argc, char **argv) {
 }
 
 // Sends one debug request to the popup manager in the system app; 3 when it could not be sent.
-uint32_t prv_debug(uint32_t operation, uint8_t id, sPopupDebugAnswer *answer) {
+uint32_t prv_debug(uint32_t operation, uint8_t id, sPopupDebugAnswer *answer, uint8_t flag = 0) {
     sPopupDebugRequest request = {};
     request.operation = operation;
     request.id = id;
+    request.flag = flag;
     *answer = {};
     eOvStatus sent =
         Ovpubdnt_App_SendDebugCommand(kSystemAppId, kPopupDebugType, kPopupDebugSubtype, &request,
@@ -110,9 +113,9 @@ uint32_t prv_debug(uint32_t operation, uint8_t id, sPopupDebugAnswer *answer) {
     return sent == kov_ok ? 0 : 3;
 }
 
-void prv_report_debug(uint32_t operation, uint8_t id) {
+void prv_report_debug(uint32_t operation, uint8_t id, uint8_t flag = 0) {
     sPopupDebugAnswer answer;
-    uint32_t sent = prv_debug(operation, id, &answer);
+    uint32_t sent = prv_debug(operation, id, &answer, flag);
     if (sent != 0)
         Ovsys_Mftest_ReportFail((int16_t)sent);
     else
@@ -161,6 +164,12 @@ int prv_queue(int, char **) {
     return 0;
 }
 
+// "set_lock" 0|1: the device lock, which the switcher shows and tells the popup manager.
+int prv_set_lock(int argc, char **argv) {
+    prv_report_debug(kDebugDeviceLock, 0, argc == 2 && atoi(argv[1]) != 0 ? 1 : 0);
+    return 0;
+}
+
 int prv_unavailable(int, char **) {
     // The popup manager and its popup registry are not part of this build yet.
     Ovsys_Mftest_Printf("The popup manager is not available in this build\r\n");
@@ -179,7 +188,7 @@ const sOvMftestCmd ovsys_mfgPopupCmdTable[] = {
     {"queue", "\t\tDisplay the popup queue", prv_queue, 0x11},
     {"clear", "\t\tClear popup queue (hide all popups)", prv_clear, 0x11},
     {"set_display", "\tOverride PopupMgr display state <0|1>", prv_unavailable, 0x22},
-    {"set_lock", "\tOverride PopupMgr lock state <0|1>", prv_unavailable, 0x22},
+    {"set_lock", "\tOverride PopupMgr lock state <0|1>", prv_set_lock, 0x22},
     {"set_off_wrist", "\tOverride PopupMgr off-wrist state", prv_unavailable, 0x22},
     {"set_charger_state",
      "Override PopupMgr charger state "

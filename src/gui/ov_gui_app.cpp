@@ -13,6 +13,8 @@
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/gravu_open.h"
 #include "toolkit/glue/ov_gui_glue.h"
+#include "toolkit/svgml/insert_content.h"
+#include "toolkit/svgml/svgml.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_queue.h"
@@ -51,6 +53,13 @@ uint32_t prv_notify(int16_t subtype, const uint32_t *words, uint32_t count) {
     uint32_t status = Ov_Vos_MsgQueueSend(queue, kov_msg_launcher, subtype, Ov_Vos_TimeGetMs(),
                                           words, count * sizeof(uint32_t));
     return status == kov_ok ? kov_ok : kPostFailed;
+}
+
+// An app that the launcher ended from outside (unresponsive or terminated) had its queue, its
+// window and every other handle freed while its thread still ran; a later launch of the same app
+// may own new ones by now. Such a thread only leaves, touching none of them.
+bool prv_abandoned(const AppCommon *ctx) {
+    return ctx->queue == 0 || !Ov_Vos_MsgQueueCanAccess(ctx->queue, Ov_Vos_ProcessGetCurrentId());
 }
 
 void prv_close_window(AppCommon *ctx) {
@@ -100,6 +109,26 @@ void prv_call(void (*hook)(AppCommon *), AppCommon *ctx) {
     if (hook) hook(ctx);
 }
 
+// The toolkit draws straight into the shared frame with no offset of its own, so the views
+// follow the window: the root `svg` of every view, from the bottom up to the first view that is
+// being destroyed, takes the window's position (relative to its parent) as its x and y.
+void prv_place_views(AppCommon *ctx) {
+    WM_Rect rect = {};
+    if (Ov_WM_GetWindowRect(ctx->window, &rect) != kov_ok) {
+        OV_ASSERT_FATAL(prv_abandoned(ctx));
+        return;
+    }
+    for (svgml *view = get_view_list(ctx->instance); view; view = view->above) {
+        if (view->state & kStateFailed) break;
+        if (!view->doc || view->end <= view->first) continue;
+        uint8_t *root = get_element(view, view->first, 0);
+        if (!root || element_code(root) != kElemSvg) continue;
+        // Pixel lengths: the signed pixel count in the low half, no percentage above it.
+        svgml_set_u32(root, kPosBoxX, (uint32_t)(uint16_t)rect.x);
+        svgml_set_u32(root, kPosBoxY, (uint32_t)(uint16_t)rect.y);
+    }
+}
+
 // The window message M; answers the result, or kNotConsumed to go on to the app's hooks.
 uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m, uint32_t r,
                             bool *go_on) {
@@ -114,6 +143,7 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
     uint32_t input_result = r == 0 ? kWmInputMonitor : kWmInputTaken;
     switch (m->type) {
     case kWmMsgPaint:
+        prv_place_views(ctx);
         Ov_Gui_Glue_Paint(ctx->instance);
         if (!ctx->unmanaged && !ctx->firstFrameSent) {
             Ov_Gui_App_NotifyFirstFrame();
@@ -382,6 +412,10 @@ AppCommon *OnCreate(const AppDescriptor *descriptor, uint8_t unmanaged) {
 
 void Ov_Gui_App_RunEventLoop(AppCommon *ctx) {
     while (!ctx->exiting) {
+        if (prv_abandoned(ctx)) {
+            ctx->exiting = 1;
+            break;
+        }
         int16_t type = 0, subtype = 0;
         uint32_t value = 0, length = 0;
         memset(ctx->messageBuffer, 0, ctx->payloadSize);
@@ -404,10 +438,12 @@ void Ov_Gui_App_RunEventLoop(AppCommon *ctx) {
 
 void Ov_Gui_App_OnDestroy(AppCommon *ctx) {
     if (!ctx) return;
-    // An app ended from outside had its queue and key channel freed already.
-    if (!ctx->unmanaged && Ov_Vos_MsgQueueIsValid(ctx->queue))
-        OV_ASSERT_FATAL(Ov_ServiceKey_UnregisterClient(ctx->queue) == kov_ok);
-    Ov_ServiceSdl_SetSnapshotContext(nullptr);
+    // An app ended from outside had its queue and key channel freed already, and the window
+    // service's snapshot instance may be a later launch's now.
+    if (!prv_abandoned(ctx)) {
+        if (!ctx->unmanaged) OV_ASSERT_FATAL(Ov_ServiceKey_UnregisterClient(ctx->queue) == kov_ok);
+        Ov_ServiceSdl_SetSnapshotContext(nullptr);
+    }
     Ov_Gui_App_ReleaseContext(ctx);
 }
 

@@ -107,7 +107,9 @@ void Ov_Gui_App_ReleaseContext(AppCommon *ctx) {
         set_app_context(ctx->instance, nullptr);
         Ov_Gui_Glue_DestroyContext(ctx->instance);
     }
-    if (ctx->queue) Ov_Vos_MsgQueueDelete(ctx->queue);
+    // The queue of an app ended from outside was freed with its other handles.
+    if (ctx->queue && Ov_Vos_MsgQueueCanAccess(ctx->queue, Ov_Vos_ProcessGetCurrentId()))
+        Ov_Vos_MsgQueueDelete(ctx->queue);
     free(ctx->messageBuffer);
     free(ctx->langTable);
     for (AppMember &m : ctx->members) free(m.data);

@@ -100,6 +100,10 @@ struct Launcher {
     uint32_t rateStart;
     uint32_t rateCount;
     uint32_t appTimeout;
+    // Counts the launches into the running slot (0 is never used): the close and exit-request
+    // messages the launcher posts to itself carry the launch they are aimed at, so one that
+    // arrives after that launch ended never reaches a later launch of the same app.
+    uint32_t launchSerial;
     bool creating;
     bool firstFrameDrawn;
     bool shuttingDown;
@@ -164,7 +168,7 @@ eOvStatus prv_send_lifecycle(int16_t subtype) {
                 "App msg queue full, see https://dev.orvek.example/docs/app-queues for "
                 "recommendations.");
     } else if (status == kov_invalid_param) {
-        uint32_t words[2] = {s_l.running.appId, kReasonRequested};
+        uint32_t words[3] = {s_l.running.appId, kReasonRequested, s_l.launchSerial};
         Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgRequestExit, Ov_Vos_TimeGetMs(), words,
                             sizeof words);
     }
@@ -245,9 +249,15 @@ void prv_terminate(uint32_t reason) {
     s_l.rememberedExit = 0;
 }
 
-void prv_request_exit(uint32_t app, uint32_t time, uint32_t reason) {
+// A launch serial of 0 aims at whatever launch of the app is running or pending; any other
+// only at the running launch with that serial.
+void prv_request_exit(uint32_t app, uint32_t time, uint32_t reason, uint32_t serial = 0) {
     if (app < 1 || app > kOvAppIdSystemLast) return;
     RunningAppSlot &r = s_l.running;
+    if (serial != 0 && !(r.inUse && r.appId == app && s_l.launchSerial == serial)) {
+        OV_LOGD("Launcher: exit request for an ended launch of app_id %u dropped", app);
+        return;
+    }
     if (r.inUse && r.appId == app) {
         r.exitReason = reason;
         if (r.state >= kLauncherBackgrounding && r.state <= kLauncherForeground) {
@@ -338,6 +348,7 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
             r.exitReason = kReasonRequested;
             r.inUse = 1;
             r.launchTime = time;
+            if (++s_l.launchSerial == 0) s_l.launchSerial = 1;
             s_l.firstFrameDrawn = false;
             s_l.appTimeout = 0;
         }
@@ -480,8 +491,14 @@ uint32_t Ov_Gui_Launcher_ProcessEvent(int16_t type, int16_t subtype, const void 
         answer = kConsumed;
         switch (subtype) {
         case kMsgClose:
-            if (prv_is_running_app(words[0]))
+            // A close posted for a launch that has ended since (its process exit came first and
+            // a new launch of the app may hold the slot now) has nothing left to close.
+            if (s_l.running.inUse && s_l.running.appId == words[0] &&
+                words[1] != s_l.launchSerial) {
+                OV_LOGD("Launcher: close of an ended launch of app_id %u dropped", words[0]);
+            } else if (prv_is_running_app(words[0])) {
                 OV_ASSERT_FATAL(s_l.running.state == kLauncherExitRequested);
+            }
             break;
         case kMsgShutDown:
             s_l.shuttingDown = true;
@@ -510,7 +527,7 @@ uint32_t Ov_Gui_Launcher_ProcessEvent(int16_t type, int16_t subtype, const void 
             }
             break;
         case kMsgRequestExit:
-            prv_request_exit(words[0], Ov_Vos_TimeGetMs(), words[1]);
+            prv_request_exit(words[0], Ov_Vos_TimeGetMs(), words[1], length >= 12 ? words[2] : 0);
             break;
         case kMsgKeepAlive:
             if (prv_is_running_app(words[0]) && !s_l.running.keepAliveUsed) {
@@ -593,9 +610,9 @@ eOvStatus Ov_Gui_Launcher_CloseApp(uint32_t app_id) {
     eOvStatus status = kov_invalid_handle;
     if (s_l.running.inUse && s_l.running.appId == app_id &&
         s_l.running.state == kLauncherExitRequested) {
-        uint32_t word = app_id;
+        uint32_t words[2] = {app_id, s_l.launchSerial};
         OV_ASSERT_FATAL(Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgClose,
-                                            Ov_Vos_TimeGetMs(), &word, sizeof word) == kov_ok);
+                                            Ov_Vos_TimeGetMs(), words, sizeof words) == kov_ok);
         status = prv_send_lifecycle(2);
     }
     prv_unlock();

@@ -408,4 +408,6 @@ void Ovgui_Popups_Register() {
     if (Pm_Hooks()) return;
     Ovgui_Popupmgr_SetPopupsHooks(&kHooks);
     Switcher_SetPopupRequestHook(prv_switcher_request);
+    Switcher_SetPopupDebugHooks(Ovgui_Popups_HandleChargerState,
+                                Ovgui_Popups_SetVoiceAssistantOnModeHold);
 }

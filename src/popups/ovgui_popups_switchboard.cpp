@@ -131,56 +131,205 @@ const PopupDescriptor *prv_resolve(uint32_t record_id, uint32_t section_id) {
     return resolve.popup;
 }
 
-// Wallet events: the wallet popups that are up, the confirmation of a payment and the
-// mode-button choice after a new card.
-uint32_t prv_route_wallet(int16_t subtype, const void *payload) {
-    constexpr int16_t kType = 47;
-    switch (subtype) {
-    case 1:
-        // The simulated wallet offers no implicit payment: only an open wallet hears the reader.
-        if (!Ovgui_Popups_IsPopupQueued(kPopupIdPayment)) return kNotConsumed;
-        prv_notice(kPopupIdPayment, kType, subtype, payload);
-        return kConsumed;
-    case 2:
-        prv_notice_if_queued(kPopupIdPayment, kType, subtype, payload);
-        return kConsumed;
-    case 3:
-    case 13:
-        prv_notice(kPopupIdConfirm, kType, subtype, payload);
-        prv_notice_if_queued(kPopupIdPayment, kType, subtype, payload);
-        return kConsumed;
-    case 4:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-        prv_notice_if_queued(kPopupIdPayment, kType, subtype, payload);
-        prv_notice_if_queued(kPopupIdBlocked, kType, subtype, payload);
-        prv_notice_if_queued(kPopupIdImplicitPayment, kType, subtype, payload);
-        prv_notice_if_queued(kPopupIdPinPad, kType, subtype, payload);
-        return kConsumed;
-    case 12: {
-        uint16_t command = 0;
-        if (payload) memcpy(&command, payload, sizeof command);
-        if (command == 16)
-            prv_notice(kPopupIdPinPad, kType, subtype, payload);
-        else if (command == 32)
-            prv_notice(kPopupIdPayment, kType, subtype, payload);
-        else
-            return kNotConsumed;
-        return kConsumed;
-    }
-    case 14:
-        if (Ovgui_Popups_IsVoiceAssistantOnModeHold() ||
-            OvSystemSettings_Get_Primitive((OvSystemSettingId)38) != 2)
-            Ovgui_Popupmgr_SendNotice(Ovgui_Popups_GetShortcut(9), kType, (uint16_t)subtype,
-                                      (uintptr_t)payload);
-        return kConsumed;
-    default:
-        return kNotConsumed;
-    }
+// ---- routing: one table of rows, checked in order; a row names the popups that hear the
+// message, or a function for the rows that decide more than that.
+
+constexpr int16_t kAnySubtype = -1;
+// Template (id 0) is never a routing target: a zeroed slot ends the list.
+constexpr uint8_t kNoTarget = kPopupIdTemplate;
+constexpr int16_t kWalletClass = 47;
+
+struct sRouteTarget {
+    uint8_t id;
+    bool queuedOnly; // only when the popup is queued
+};
+
+struct sRouteRow {
+    int16_t type;
+    int16_t subtype; // kAnySubtype for every subtype
+    uint32_t result;
+    sRouteTarget targets[4];
+    // Replaces the targets and the result when set.
+    uint32_t (*special)(int16_t type, int16_t subtype, const void *payload);
+};
+
+uint32_t prv_pairing_code(int16_t type, int16_t subtype, const void *payload) {
+    Ovgui_Popups_SetPairingStarted();
+    prv_notice(kPopupIdPairing, type, subtype, payload);
+    return kConsumed;
 }
+
+// Paired or unpaired reaches "confirm" only after a pairing code was shown, once.
+uint32_t prv_pairing_status(int16_t type, int16_t subtype, const void *payload) {
+    if (!Ovgui_Popups_TakePairingStarted()) return kNotConsumed;
+    prv_notice(kPopupIdConfirm, type, subtype, payload);
+    return kConsumed;
+}
+
+uint32_t prv_audio_connection(int16_t type, int16_t subtype, const void *payload) {
+    prv_notice(Ovgui_Popups_IsMusicControlsActive() ? kPopupIdMusic : kPopupIdConfirm, type,
+               subtype, payload);
+    return kConsumed;
+}
+
+// The simulated wallet offers no implicit payment: only an open wallet hears the reader.
+uint32_t prv_wallet_reader(int16_t type, int16_t subtype, const void *payload) {
+    if (!Ovgui_Popups_IsPopupQueued(kPopupIdPayment)) return kNotConsumed;
+    prv_notice(kPopupIdPayment, type, subtype, payload);
+    return kConsumed;
+}
+
+// A wallet command finished: the PIN check goes to the keypad, a card activation to the wallet.
+uint32_t prv_wallet_command(int16_t type, int16_t subtype, const void *payload) {
+    uint16_t command = 0;
+    if (payload) memcpy(&command, payload, sizeof command);
+    if (command == 16)
+        prv_notice(kPopupIdPinPad, type, subtype, payload);
+    else if (command == 32)
+        prv_notice(kPopupIdPayment, type, subtype, payload);
+    else
+        return kNotConsumed;
+    return kConsumed;
+}
+
+// A new card: the mode-button choice, unless the button already opens the wallet.
+uint32_t prv_wallet_new_card(int16_t type, int16_t subtype, const void *payload) {
+    if (Ovgui_Popups_IsVoiceAssistantOnModeHold() ||
+        OvSystemSettings_Get_Primitive((OvSystemSettingId)38) != 2)
+        Ovgui_Popupmgr_SendNotice(Ovgui_Popups_GetShortcut(9), (uint32_t)type, (uint16_t)subtype,
+                                  (uintptr_t)payload);
+    return kConsumed;
+}
+
+// Window messages: the always-on display entered or left.
+uint32_t prv_window_message(int16_t type, int16_t subtype, const void *payload) {
+    uint32_t kind = 0;
+    if (payload) memcpy(&kind, payload, sizeof kind);
+    if (kind == 20)
+        prv_notice(kPopupIdAodClock, type, subtype, payload);
+    else if (kind == 21)
+        prv_notice_if_queued(kPopupIdAodClock, type, subtype, payload);
+    else
+        return kNotConsumed;
+    return kConsumed;
+}
+
+// A show event goes to the popup its record names, with its record reference.
+uint32_t prv_show_event(int16_t type, int16_t subtype, const void *payload) {
+    const sOvSwbRouterMsg *message = (const sOvSwbRouterMsg *)payload;
+    if (!message) return kConsumed;
+    const PopupDescriptor *popup = Ovgui_Popups_ResolveShowEvent(message);
+    if (popup && !popup->noticeAction) {
+        // A kind that cannot take the record yet: its reference goes back.
+        OV_LOGW("Popups: \"%s\" does not take switchboard records", popup->name);
+        RefCount_Release(message->record_id, kOwner);
+    } else if (popup) {
+        Ovgui_Popupmgr_SendNotice(popup, (uint32_t)type, (uint16_t)subtype, (uintptr_t)message);
+    }
+    return kConsumed;
+}
+
+uint32_t prv_records_deleted(int16_t, int16_t subtype, const void *payload) {
+    if (payload)
+        Ovgui_Popups_SendSwitchboardMessage(subtype, (const sOvSwbRouterMsg *)payload, true);
+    return kConsumed;
+}
+
+uint32_t prv_debug_command(int16_t, int16_t, const void *payload) {
+    Ovgui_Popups_HandleDebugCommand(payload);
+    return kConsumed;
+}
+
+#define OV_TO(id)                                                                                  \
+    { id, false }
+#define OV_IF_QUEUED(id)                                                                           \
+    { id, true }
+#define OV_NONE                                                                                    \
+    { kNoTarget, false }
+
+// The wallet's PIN, lock and secure-element events reach the wallet popups that are up.
+#define OV_WALLET_STATE(subtype)                                                                   \
+    {                                                                                              \
+        kWalletClass, subtype, kConsumed,                                                          \
+            {OV_IF_QUEUED(kPopupIdPayment), OV_IF_QUEUED(kPopupIdBlocked),                         \
+             OV_IF_QUEUED(kPopupIdImplicitPayment), OV_IF_QUEUED(kPopupIdPinPad)},                 \
+            nullptr                                                                                \
+    }
+
+const sRouteRow kRoutes[] = {
+    {4, 0, kConsumed, {OV_NONE}, prv_pairing_code},
+    {4, 1, kConsumed, {OV_TO(kPopupIdPairing), OV_NONE}, nullptr},
+    {4, 2, kConsumed, {OV_NONE}, prv_pairing_status},
+    {4, 3, kConsumed, {OV_NONE}, prv_pairing_status},
+    {4, 4, kConsumed, {OV_NONE}, prv_audio_connection},
+    {4, 6, kConsumed, {OV_NONE}, prv_audio_connection},
+    {4, 17, kConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
+    {4, 18, kConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
+    {4, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
+    {8, 132, kConsumed, {OV_IF_QUEUED(kPopupIdCalibrate), OV_NONE}, nullptr},
+    {8, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
+    {17, kAnySubtype, kConsumed, {OV_TO(kPopupIdGoals), OV_NONE}, nullptr},
+    {27, 64, kConsumed, {OV_TO(kPopupIdConfirm), OV_NONE}, nullptr},
+    {27, kAnySubtype, kConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
+    {31, 1, kConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
+    {31, 2, kConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
+    {31,
+     0,
+     kConsumed,
+     {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_IF_QUEUED(kPopupIdExpired), OV_NONE},
+     nullptr},
+    {31, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
+    {kWalletClass, 1, kConsumed, {OV_NONE}, prv_wallet_reader},
+    {kWalletClass, 2, kConsumed, {OV_IF_QUEUED(kPopupIdPayment), OV_NONE}, nullptr},
+    {kWalletClass,
+     3,
+     kConsumed,
+     {OV_TO(kPopupIdConfirm), OV_IF_QUEUED(kPopupIdPayment), OV_NONE},
+     nullptr},
+    {kWalletClass,
+     13,
+     kConsumed,
+     {OV_TO(kPopupIdConfirm), OV_IF_QUEUED(kPopupIdPayment), OV_NONE},
+     nullptr},
+    OV_WALLET_STATE(4),
+    OV_WALLET_STATE(7),
+    OV_WALLET_STATE(8),
+    OV_WALLET_STATE(9),
+    OV_WALLET_STATE(10),
+    OV_WALLET_STATE(11),
+    {kWalletClass, 12, kConsumed, {OV_NONE}, prv_wallet_command},
+    {kWalletClass, 14, kConsumed, {OV_NONE}, prv_wallet_new_card},
+    {kWalletClass, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
+    {48, kAnySubtype, kConsumed, {OV_TO(kPopupIdRtm), OV_NONE}, nullptr},
+    // The assistant hears of every do-not-disturb change, shown or not; the host handles the
+    // setting as well.
+    {60,
+     kAnySubtype,
+     kNotConsumed,
+     {OV_TO(kPopupIdVoiceAssistant), OV_IF_QUEUED(kPopupIdAodClock),
+      OV_IF_QUEUED(kPopupIdNotifCenter), OV_NONE},
+     nullptr},
+    {63, kAnySubtype, kConsumed, {OV_TO(kPopupIdFwup), OV_NONE}, nullptr},
+    {68, 4, kConsumed, {OV_TO(kPopupIdRunDetect), OV_NONE}, nullptr},
+    {68, 16, kConsumed, {OV_TO(kPopupIdRunDetect), OV_NONE}, nullptr},
+    {68, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
+    {73, kAnySubtype, kConsumed, {OV_NONE}, prv_window_message},
+    {kSwbMessageClass, kOvSwbRouterMsgEvent, kConsumed, {OV_NONE}, prv_show_event},
+    {kSwbMessageClass, kOvSwbRouterMsgRecordsDeleted, kConsumed, {OV_NONE}, prv_records_deleted},
+    {kSwbMessageClass, kAnySubtype, kConsumed, {OV_NONE}, nullptr},
+    {kPopupDebugType, kPopupDebugSubtype, kConsumed, {OV_NONE}, prv_debug_command},
+    {kPopupDebugType, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
+    {104, kAnySubtype, kConsumed, {OV_TO(kPopupIdDictation), OV_NONE}, nullptr},
+    {105, 0, kConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
+    {105, 2, kConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
+    {105, 1, kConsumed, {OV_TO(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
+    {105, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
+};
+
+#undef OV_WALLET_STATE
+#undef OV_NONE
+#undef OV_IF_QUEUED
+#undef OV_TO
 
 } // namespace
 
@@ -271,114 +420,17 @@ void Ovgui_Popups_HandleChargerState(uint32_t state, bool force) {
 }
 
 uint32_t Ovgui_Popups_RouteSystemMessage(int16_t type, int16_t subtype, const void *payload) {
-    switch (type) {
-    case 4:
-        switch (subtype) {
-        case 0:
-            Ovgui_Popups_SetPairingStarted();
-            prv_notice(kPopupIdPairing, type, subtype, payload);
-            return kConsumed;
-        case 1:
-            prv_notice(kPopupIdPairing, type, subtype, payload);
-            return kConsumed;
-        case 2:
-        case 3:
-            if (!Ovgui_Popups_TakePairingStarted()) return kNotConsumed;
-            prv_notice(kPopupIdConfirm, type, subtype, payload);
-            return kConsumed;
-        case 4:
-        case 6:
-            prv_notice(Ovgui_Popups_IsMusicControlsActive() ? kPopupIdMusic : kPopupIdConfirm, type,
-                       subtype, payload);
-            return kConsumed;
-        case 17:
-        case 18:
-            prv_notice(kPopupIdMusic, type, subtype, payload);
-            return kConsumed;
-        default:
-            return kNotConsumed;
+    for (const sRouteRow &row : kRoutes) {
+        if (row.type != type || (row.subtype != kAnySubtype && row.subtype != subtype)) continue;
+        if (row.special) return row.special(type, subtype, payload);
+        for (const sRouteTarget &target : row.targets) {
+            if (target.id == kNoTarget) break;
+            if (target.queuedOnly)
+                prv_notice_if_queued(target.id, type, subtype, payload);
+            else
+                prv_notice(target.id, type, subtype, payload);
         }
-    case 8:
-        if (subtype != 132) return kNotConsumed;
-        prv_notice_if_queued(kPopupIdCalibrate, type, subtype, payload);
-        return kConsumed;
-    case 17:
-        prv_notice(kPopupIdGoals, type, subtype, payload);
-        return kConsumed;
-    case 27:
-        prv_notice(subtype == 64 ? kPopupIdConfirm : kPopupIdMusic, type, subtype, payload);
-        return kConsumed;
-    case 31:
-        if (subtype == 1 || subtype == 2) {
-            prv_notice(kPopupIdExpired, type, subtype, payload);
-            return kConsumed;
-        }
-        if (subtype != 0) return kNotConsumed;
-        prv_notice_if_queued(kPopupIdVoiceAssistant, type, subtype, payload);
-        prv_notice_if_queued(kPopupIdExpired, type, subtype, payload);
-        return kConsumed;
-    case 47:
-        return prv_route_wallet(subtype, payload);
-    case 48:
-        prv_notice(kPopupIdRtm, type, subtype, payload);
-        return kConsumed;
-    case 60:
-        // The assistant hears of every do-not-disturb change, shown or not.
-        prv_notice(kPopupIdVoiceAssistant, type, subtype, payload);
-        prv_notice_if_queued(kPopupIdAodClock, type, subtype, payload);
-        prv_notice_if_queued(kPopupIdNotifCenter, type, subtype, payload);
-        return kNotConsumed;
-    case 63:
-        prv_notice(kPopupIdFwup, type, subtype, payload);
-        return kConsumed;
-    case 68:
-        if (subtype != 4 && subtype != 16) return kNotConsumed;
-        prv_notice(kPopupIdRunDetect, type, subtype, payload);
-        return kConsumed;
-    case 73: {
-        uint32_t kind = 0;
-        if (payload) memcpy(&kind, payload, sizeof kind);
-        if (kind == 20)
-            prv_notice(kPopupIdAodClock, type, subtype, payload);
-        else if (kind == 21)
-            prv_notice_if_queued(kPopupIdAodClock, type, subtype, payload);
-        else
-            return kNotConsumed;
-        return kConsumed;
+        return row.result;
     }
-    case kSwbMessageClass: {
-        const sOvSwbRouterMsg *message = (const sOvSwbRouterMsg *)payload;
-        if (subtype == kOvSwbRouterMsgEvent && message) {
-            const PopupDescriptor *popup = Ovgui_Popups_ResolveShowEvent(message);
-            if (popup && !popup->noticeAction) {
-                // A kind that cannot take the record yet: its reference goes back.
-                OV_LOGW("Popups: \"%s\" does not take switchboard records", popup->name);
-                RefCount_Release(message->record_id, kOwner);
-            } else if (popup) {
-                Ovgui_Popupmgr_SendNotice(popup, (uint32_t)type, (uint16_t)subtype,
-                                          (uintptr_t)message);
-            }
-        } else if (subtype == kOvSwbRouterMsgRecordsDeleted && message) {
-            Ovgui_Popups_SendSwitchboardMessage(subtype, message, true);
-        }
-        return kConsumed;
-    }
-    case kPopupDebugType:
-        if (subtype != kPopupDebugSubtype) return kNotConsumed;
-        Ovgui_Popups_HandleDebugCommand(payload);
-        return kConsumed;
-    case 104:
-        prv_notice(kPopupIdDictation, type, subtype, payload);
-        return kConsumed;
-    case 105:
-        if (subtype == 0 || subtype == 2)
-            prv_notice_if_queued(kPopupIdVoiceAssistant, type, subtype, payload);
-        else if (subtype == 1)
-            prv_notice(kPopupIdVoiceAssistant, type, subtype, payload);
-        else
-            return kNotConsumed;
-        return kConsumed;
-    default:
-        return kNotConsumed;
-    }
+    return kNotConsumed;
 }

@@ -385,6 +385,12 @@ uint32_t Dictation_LanguageOf(uint32_t locale) {
     return 0;
 }
 
+uint32_t Dictation_LanguageNameText(uint32_t language) {
+    return language >= 1 && language <= sizeof kLanguages / sizeof kLanguages[0]
+               ? kLanguages[language - 1].nameText
+               : 0;
+}
+
 uint32_t Dictation_ErrorOf(int32_t service_error) {
     static const uint32_t kMap[6] = {3, 0, 1, 3, 0, 2};
     return service_error >= 1 && service_error <= 6 ? kMap[service_error - 1] : 0;

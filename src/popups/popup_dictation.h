@@ -66,6 +66,8 @@ uint32_t Dictation_CancelWithData(void *data);
 uint32_t Dictation_CancelForPopup(void *caller_context);
 // The language index of a packed locale code, 0 when dictation does not support it.
 uint32_t Dictation_LanguageOf(uint32_t locale);
+// The text id of a language's name (index 1 to 11), 0 for any other index.
+uint32_t Dictation_LanguageNameText(uint32_t language);
 // The popup's error code for a service error.
 uint32_t Dictation_ErrorOf(int32_t service_error);
 

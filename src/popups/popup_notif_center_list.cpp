@@ -338,6 +338,7 @@ uint32_t SetupViewData(svgml *view, sOvNotifCenterData *data, PopupContext *cont
         Ovgui_Popupmgr_RequestDiscard(context);
         return 22;
     }
+    NotifCenter_UpdateQuickControls(view);
     return 0;
 }
 

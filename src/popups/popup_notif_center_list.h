@@ -18,15 +18,6 @@ struct sOvNotifListEntry {
     uint64_t time; // UTC seconds; kNotifEntryFree marks a free entry
 };
 
-// ncFlags bits the list shares with the popup.
-enum : uint32_t {
-    kNcToast = 0x2,
-    kNcListMode = 0x4,
-    kNcEmpty = 0x20,
-    kNcDiscarding = 0x200000,
-    kNcTrayFollows = 0x400000,
-};
-
 uint32_t PruneNotifList();
 uint32_t BuildNotifIdList();
 // The listed entries, valid ones first and newest first.

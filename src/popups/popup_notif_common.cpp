@@ -370,3 +370,30 @@ uint32_t PopupAlertPopulate(svgml *view, int32_t element, uint32_t section_id,
     prv_end(common, empty);
     return 0;
 }
+
+void PopupNotifCommon_ExpandText(svgml *view, int32_t element, uint32_t flags) {
+    int32_t timestamp = gravuFindElement(view, element, 4, "timestamp");
+    int32_t title = gravuFindElement(view, element, 4, kTitle);
+    int32_t content = gravuFindElement(view, element, 4, kContent);
+    if (timestamp) gravuSetWidgetValue(view, timestamp, 1, (int32_t)flags);
+    if (title) gravuSetWidgetValue(view, title, 2, (int32_t)flags);
+    if (content) gravuSetWidgetState(view, content, kEvExpand, (int32_t)flags);
+}
+
+void PopupNotifCommon_CollapseText(svgml *view, int32_t element, uint32_t flags) {
+    int32_t timestamp = gravuFindElement(view, element, 4, "timestamp");
+    int32_t title = gravuFindElement(view, element, 4, kTitle);
+    int32_t content = gravuFindElement(view, element, 4, kContent);
+    if (timestamp) gravuSetWidgetValue(view, timestamp, 0, (int32_t)flags);
+    if (title) gravuSetWidgetValue(view, title, 1, (int32_t)flags);
+    if (content) gravuSetWidgetState(view, content, kEvCollapse, (int32_t)flags);
+}
+
+int32_t PopupNotifCommon_ExchangeOpenOrigin(int32_t value) {
+    // One slot between the centre, which leaves where the opened tile stood, and the single
+    // notification, which closes towards it; both run on the popup manager's thread.
+    static int32_t s_origin = 0;
+    int32_t previous = s_origin;
+    s_origin = value;
+    return previous;
+}

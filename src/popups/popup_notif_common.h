@@ -39,3 +39,9 @@ bool PopupNotifCommon_VisitFields(pb_istream_t *stream, uint32_t tag_mask,
 // Reads a string field into the buffer, cut to size - 1 bytes (the rest is skipped) and without
 // trailing blanks; false on a stream error.
 bool PopupNotifCommon_ReadString(pb_istream_t *stream, char *buffer, uint32_t size);
+// The notification texts of an opened notification: "timestamp" value 1, "title" value 2 and
+// "content" expanded; collapsing sets them back (values 0 and 1, "content" collapsed).
+void PopupNotifCommon_ExpandText(svgml *view, int32_t element, uint32_t flags);
+void PopupNotifCommon_CollapseText(svgml *view, int32_t element, uint32_t flags);
+// A one-slot mailbox: stores the value and answers the one stored before.
+int32_t PopupNotifCommon_ExchangeOpenOrigin(int32_t value);

@@ -99,8 +99,7 @@ int prv_send_typed_reply(void *user, char *buffer, uint32_t length, uint32_t buf
     OV_ASSERT_FATAL(user != nullptr && buffer != nullptr);
     const sTypedReply *typed = (const sTypedReply *)user;
     if ((uint64_t)length + typed->length > buffer_size) {
-        OV_LOGE("Response string \"%.*s\" too long. RME length=%u", (int)typed->length, typed->text,
-                length);
+        OV_LOGE("Response string of %u bytes too long. RME length=%u", typed->length, length);
         return -1;
     }
     if (typed->length > 0) memcpy(buffer + length, typed->text, typed->length);
@@ -338,8 +337,8 @@ eOvStatus Ov_Switchboard_SendResponseMessage(uint32_t swbid, const char *text, u
         OV_LOGE("Error getting data by section ID=%u, err=%d", swbid, (int)status);
         return status;
     }
-    OV_LOGI("Sending to record_id: %u, (%d chars) %.*s", record_id, (int)length, (int)length,
-            text ? text : "");
+    // The reply is the user's own words: only its length goes to the log.
+    OV_LOGI("Sending to record_id: %u, (%d chars)", record_id, (int)length);
     static_assert(kOvSwbTypedReplyBufferSize <= 4096, "the typed reply buffer lives on the stack");
     char buffer[kOvSwbTypedReplyBufferSize];
     sTypedReply typed = {text, length};

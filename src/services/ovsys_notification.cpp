@@ -449,10 +449,16 @@ void prv_reorder(uint8_t index, bool *out_newer_published, bool *out_unchanged) 
     if (out_unchanged) *out_unchanged = unchanged;
 }
 
+// A setting that cannot be read leaves notifications on, the setting's default: a damaged
+// settings store must not end the system at the next notification.
 bool prv_notifications_enabled() {
     uint32_t words[2] = {0, 0};
-    OV_ASSERT_FATAL(OvSystemSettings_Get(kov_system_setting_notifications, words, sizeof words) ==
-                    kov_ok);
+    eOvStatus status = OvSystemSettings_Get(kov_system_setting_notifications, words, sizeof words);
+    if (status != kov_ok) {
+        OV_LOGE("Notifications: setting 17 could not be read (status %d); notifications stay on",
+                (int)status);
+        return true;
+    }
     return words[0] != 0;
 }
 

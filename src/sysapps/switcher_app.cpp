@@ -1,12 +1,16 @@
 // The switcher's core: its app descriptor and state record, start-up and teardown, and the
 // message handler that the system app calls for every message the launcher leaves.
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "appmgmt/ovpub_app.h"
+#include "appmgmt/ovpubdnt_app.h"
 #include "appmgmt/ovsys_app_mgr.h"
 #include "gui/ov_gui.h"
 #include "gui/ov_gui_app.h"
@@ -14,12 +18,21 @@
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_wm.h"
 #include "gui/ovgui_popupmgr.h"
+#include "gui/ovgui_popupmgr_host.h"
 #include "host/sim/ov_sim_charger.h"
+#include "host/sim/ov_sim_config.h"
+#include "host/sim/ov_sim_off_wrist.h"
+#include "host/sim/ov_sim_pay.h"
+#include "host/sim/ov_vibe.h"
 #include "services/ov_service_display.h"
 #include "services/ov_system_settings.h"
+#include "services/ovsys_app_idle.h"
 #include "sysapps/lib/ov_apps_lib_battery.h"
+#include "sysapps/lib/ov_apps_lib_heart_rate.h"
+#include "sysapps/lib/ov_apps_lib_locale.h"
 #include "sysapps/switcher.h"
 #include "sysapps/switcher_grid.h"
+#include "sysapps/switcher_i18n.h"
 #include "sysapps/switcher_popup_request.h"
 #include "sysapps/switcher_private.h"
 #include "sysapps/switcher_settings.h"
@@ -27,6 +40,7 @@
 #include "sysapps/widgets/system_widgets.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "util/ovutil_uuid.h"
+#include "vfs/ov_vfs_sim.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_queue.h"
@@ -50,8 +64,29 @@ constexpr uint8_t kCriticalBatteryPopup = 33;
 constexpr uint32_t kNotifCenterShortcut = 7;
 constexpr uint32_t kDisplayOffAppMs = 120000;
 constexpr uint64_t kAppEventRefresh = 3;
+// The calibration reminder: first 5 minutes after start, then every evening at 20:00.
+constexpr uint32_t kCalibrationStartupMs = 300000;
+constexpr uint8_t kCalibrationHour = 20;
+constexpr uint16_t kEveryDay = 255;
+constexpr uint8_t kCalibratePopup = 15;
+constexpr uint32_t kNoDailyTimer = 0xFFFFFFFFu;
+constexpr int16_t kHeartRateCalibrated = 132;
+// The off-wrist detector's notices: the watch came off the wrist, or back on.
+constexpr int16_t kOffWristAbsent = 3, kOffWristPresent = 4;
+// What setting 17 holds when it was never written: notifications on, suppressed while an
+// exercise runs and in sleep.
+constexpr uint32_t kNotificationsDefault[2] = {1, 3};
+// Debug commands: the popup commands of the console, message 59 subtype 40.
+constexpr int16_t kDebugCommandSubtype = 40;
+constexpr uint32_t kDebugUnknown = 18;
+constexpr uint32_t kDebugBadArgument = 1;
+constexpr uint8_t kChargerStates = 4;
+// Keys of the simulator's wallet on the main view.
+constexpr uint32_t kKeyTriesLeft = 'c', kKeyTestPin = 'f', kKeyLocked = 'i', kKeyLock = 'l',
+                   kKeyWrongPin = 'u';
 
 enum : int16_t {
+    kMsgHeartRate = 8,
     kLauncherNoticeState = 101,
     kMsgTimeChanged = 22,
     kMsgSleep = 51,
@@ -103,6 +138,92 @@ void prv_start_early() {
     }
 }
 
+// The two text tables: one file per locale, named with the country in capitals; the rows carry
+// the locale codes in lower case and each file's size, taken when the switcher registers.
+constexpr uint32_t kLocaleCount = 18;
+const char *const kLocaleFiles[kLocaleCount] = {
+    "ro_RO", "ru_RU", "ko_KR", "pt_BR", "fr_FR", "zh_CN", "fi_FI", "id_ID", "da_DK",
+    "zh_TW", "it_IT", "sv_SE", "no_NO", "ja_JP", "nl_NL", "en_US", "de_DE", "es_ES"};
+constexpr const char *kSystemTableFolder = "/mnt/sysassets/system/lang/";
+constexpr const char *kSwitcherTableFolder = "/mnt/sysassets/switcher/lang/";
+constexpr size_t kLangPathSize = 64;
+
+struct sLangRows {
+    char codes[kLocaleCount][6];
+    char paths[kLocaleCount][kLangPathSize];
+    AppLangEntry rows[kLocaleCount];
+    AppLangInfo info;
+};
+sLangRows s_system_lang;
+sLangRows s_switcher_lang;
+std::once_flag s_lang_prepared;
+// The system table a locale change replaced: other threads may still read texts from it, so it
+// is freed only at the change after.
+uint8_t *s_retired_system_table;
+
+void prv_prepare_rows(sLangRows *table, const char *folder, uint64_t largest) {
+    for (uint32_t i = 0; i < kLocaleCount; i++) {
+        for (uint32_t c = 0; c < 5; c++)
+            table->codes[i][c] = (char)tolower((unsigned char)kLocaleFiles[i][c]);
+        table->codes[i][5] = 0;
+        snprintf(table->paths[i], kLangPathSize, "%s%s.bin", folder, kLocaleFiles[i]);
+        struct stat st = {};
+        // A missing file leaves its row without a size, so the row does not count.
+        uint64_t size = Ov_Vfs_Stat(table->paths[i], &st) == 0 && S_ISREG(st.st_mode)
+                            ? (uint64_t)st.st_size
+                            : 0;
+        table->rows[i] = {table->codes[i], size, table->paths[i]};
+    }
+    table->info = {largest, 0, kLocaleCount, table->rows};
+}
+
+void prv_prepare_lang() {
+    prv_prepare_rows(&s_system_lang, kSystemTableFolder, kSwitcherSystemTableSize);
+    prv_prepare_rows(&s_switcher_lang, kSwitcherTableFolder, kSwitcherTableSize);
+}
+
+// The current locale as its files name it ("en_US").
+void prv_locale_text(char out[8]) {
+    memset(out, 0, 8);
+    Ovapps_Lib_LocaleCodeToText(Ov_Gui_Glue_SysLocaleGet(), out);
+    out[3] = (char)toupper((unsigned char)out[3]);
+    out[4] = (char)toupper((unsigned char)out[4]);
+}
+
+// Loads the system table of the current locale into a new block and installs it; a table
+// that is missing or damaged leaves none installed (its texts answer none) and is logged.
+void prv_load_system_table(AppCommon *context, tOvSwitcherAppData *data) {
+    uint8_t *block = nullptr;
+    uint64_t capacity = 0;
+    appCommon_InitLang(context, &s_system_lang.info, &capacity, &block);
+    Switcher_I18n_SetSystemTable(block);
+    free(s_retired_system_table);
+    s_retired_system_table = data->system_table;
+    data->system_table = block;
+    data->system_table_size = block ? capacity : 0;
+    char locale[8];
+    prv_locale_text(locale);
+    if (block)
+        OV_LOGD("Switcher: system text table for %s loaded", locale);
+    else
+        OV_LOGW("Switcher: no usable system text table for %s; system texts are missing", locale);
+}
+
+// The framework loads the switcher's own table into the context (from the descriptor's
+// description); a failed load left none.
+void prv_install_table(AppCommon *context) {
+    Switcher_I18n_SetTable(context->langTable);
+    char locale[8];
+    prv_locale_text(locale);
+    if (context->langTable) {
+        OV_LOGD("Switcher: text table of the system app for %s loaded", locale);
+    } else {
+        OV_LOGW("Switcher: no usable text table of the system app for %s; its views show no "
+                "translated texts",
+                locale);
+    }
+}
+
 // The framework gives the context block back with free(), so it comes from the heap.
 void *prv_alloc_context(uint64_t size) {
     return malloc(size);
@@ -124,6 +245,7 @@ const AppDescriptor kDescriptor = [] {
     d.onDestroy = prv_on_destroy;
     d.onMessage = prv_on_message;
     d.onLocaleChanged = prv_on_locale_changed;
+    d.lang = &s_switcher_lang.info;
     d.privateDataSize = sizeof(tOvSwitcherAppData);
     d.maxPayload = kMaxPayload;
     d.contextSize = 0;
@@ -142,11 +264,8 @@ void prv_create_timer(uint32_t *out_id, int16_t subtype) {
 
 void prv_apply_notification_settings() {
     uint32_t words[2] = {0, 0};
-    OV_ASSERT_FATAL(OvSystemSettings_Get(kov_system_setting_notifications, words, sizeof words) ==
-                    kov_ok);
-    Ovgui_Popupmgr_SetNotifDisabled(words[0] == 0);
-    Ovgui_Popupmgr_SetNotifSuppressedExercise(words[1] & 1u);
-    Ovgui_Popupmgr_SetNotifSuppressedSleep((words[1] >> 1) & 1u);
+    eOvStatus status = OvSystemSettings_Get(kov_system_setting_notifications, words, sizeof words);
+    Switcher_ApplyNotificationWords(status, words);
 }
 
 void prv_apply_quiet_modes() {
@@ -156,6 +275,18 @@ void prv_apply_quiet_modes() {
     uint32_t sleep[5] = {};
     OvSystemSettings_Get(kov_system_setting_sleepmode_enabled, sleep, sizeof sleep);
     Ovgui_Popupmgr_SetSleepMode(sleep[0] == 1);
+}
+
+// The popup manager's states that follow the charger and the settings. The system app starts
+// the popup manager only after the switcher's create step, and a state given before it runs is
+// dropped, so they are given here, on the switcher's first message.
+void prv_apply_popup_states() {
+    uint32_t charger = 0;
+    OV_ASSERT_FATAL(Ov_Charger_GetState(&charger) == kov_ok);
+    Ovgui_Popupmgr_SetPowerGood(charger == 1 || charger == 2);
+    Ovgui_Popupmgr_SetVoltageLow(charger == 3);
+    prv_apply_notification_settings();
+    prv_apply_quiet_modes();
 }
 
 // The widget classes of the switcher's views, registered once the system app's toolkit runs.
@@ -196,16 +327,13 @@ void prv_on_create(AppCommon *context) {
     Switcher_Settings_Open(context);
     prv_report_status(settings_scheduler_Initialize(data->scheduler_timer, &data->scheduler),
                       "status == kov_ok");
+    prv_load_system_table(context, data);
+    prv_install_table(context);
     // The battery library subscribes the queue to the battery level and the charger; the
     // switcher registers no second battery client of its own, which would deliver every level
     // change twice.
     OV_ASSERT_FATAL(Ovapps_Lib_BatteryInit(context) == kov_ok);
-    uint32_t charger = 0;
-    OV_ASSERT_FATAL(Ov_Charger_GetState(&charger) == kov_ok);
-    Ovgui_Popupmgr_SetPowerGood(charger == 1 || charger == 2);
-    Ovgui_Popupmgr_SetVoltageLow(charger == 3);
-    prv_apply_notification_settings();
-    prv_apply_quiet_modes();
+    prv_CalibrationInit(context, data, s_queue);
     OV_ASSERT_FATAL(OvSystemSettings_Put_Primitive(kov_system_setting_exerciseStatus, 0) == kov_ok);
     OV_ASSERT_FATAL(OvSystemSettings_Put_Primitive(kov_system_setting_relaxStatus, 0) == kov_ok);
     if (s_early_queue.load()) Ovsys_Appmgr_UnregisterListener(s_early_queue.load());
@@ -222,8 +350,14 @@ void prv_on_destroy(AppCommon *context) {
     Ov_Vos_TimerDelete(data->return_to_clock_timer);
     OV_ASSERT_FATAL(Ovsys_Appmgr_UnregisterListener(s_queue) == kov_ok);
     Switcher_Settings_Close();
+    Ovapps_Lib_HeartRateStop(context);
     Switcher_KillClock(context);
     OV_ASSERT_FATAL(Ovapps_Lib_BatteryUninit(context) == kov_ok);
+    Switcher_I18n_SetSystemTable(nullptr);
+    Switcher_I18n_SetTable(nullptr);
+    free(data->system_table);
+    free(s_retired_system_table);
+    data->system_table = s_retired_system_table = nullptr;
     SwitcherStore_OnDestroy(context);
     Switcher_ClockTerminated(context);
     s_queue = 0;
@@ -232,7 +366,11 @@ void prv_on_destroy(AppCommon *context) {
 
 void prv_on_locale_changed(AppCommon *context) {
     tOvSwitcherAppData *data = Switcher_GetData(context);
-    if (data && data->view_loaded) Ov_Gui_Glue_SendSystemCommand(context->instance, 12);
+    if (!data) return;
+    // The framework has reloaded the switcher's own table into the context already.
+    prv_load_system_table(context, data);
+    prv_install_table(context);
+    if (data->view_loaded) Ov_Gui_Glue_SendSystemCommand(context->instance, 12);
 }
 
 // The launcher's state notice for the running clock face.
@@ -305,6 +443,7 @@ uint32_t prv_launcher_notice(AppCommon *context, const uint32_t *words) {
         Switcher_AppMgr_AppTerminated(context, app);
         Switcher_Transition(context, kTransitionAppEnded);
         Ovgui_Popupmgr_SetAppRunning(0);
+        prv_CalibrationAppEnded(data);
         _resetAfterAppExit(context);
         if (app == data->picker_app_id) Switcher_ExitToClock(context);
         return kSwitcherConsumed;
@@ -353,7 +492,10 @@ uint32_t prv_timer_message(AppCommon *context, int16_t subtype) {
         Switcher_LongPressTimer(context);
         return kSwitcherConsumed;
     case kSwitcherTimerCalibrationStartup:
+        prv_CalibrationHandleStartupTimer(data, s_queue);
+        return kSwitcherConsumed;
     case kSwitcherTimerCalibrationDaily:
+        prv_CalibrationHandleDailyTimer(data);
         return kSwitcherConsumed;
     default:
         return Switcher_PassOn(kov_msg_timer, subtype, nullptr);
@@ -373,14 +515,19 @@ uint32_t prv_settings_message(AppCommon *context, uint16_t setting) {
         else
             Switcher_HideLock(context);
         return kSwitcherConsumed;
-    case kov_system_setting_exerciseStatus:
-        Ovgui_Popupmgr_SetExerciseInProgress(
-            OvSystemSettings_Get_Primitive(kov_system_setting_exerciseStatus) == 1);
+    case kov_system_setting_exerciseStatus: {
+        bool exercise = OvSystemSettings_Get_Primitive(kov_system_setting_exerciseStatus) == 1;
+        Ovgui_Popupmgr_SetExerciseInProgress(exercise);
+        // The lock stays away during an exercise and comes back after it.
+        if (!exercise && Ovgui_Popupmgr_IsDeviceLocked()) Switcher_ShowLock(context);
         return kSwitcherConsumed;
-    case kov_system_setting_relaxStatus:
-        Ovgui_Popupmgr_SetRelaxInProgress(
-            OvSystemSettings_Get_Primitive(kov_system_setting_relaxStatus) == 1);
+    }
+    case kov_system_setting_relaxStatus: {
+        bool relax = OvSystemSettings_Get_Primitive(kov_system_setting_relaxStatus) == 1;
+        Ovgui_Popupmgr_SetRelaxInProgress(relax);
+        if (relax) Ov_Vibe_Stop();
         return kSwitcherConsumed;
+    }
     case kov_system_setting_user_selected_clockface:
         Switcher_UpdateClock(context);
         return kSwitcherNotHandled;
@@ -433,11 +580,22 @@ uint32_t prv_on_message(AppCommon *context, int16_t type, int16_t subtype, const
     switch (type) {
     case kSelfMessageType:
         if (subtype != kSelfOpenView) return kSwitcherConsumed;
+        prv_apply_popup_states();
         prv_register_widgets(context);
         if (Switcher_OpenMainView(context) != 0) OV_ASSERT_REPORT(kAssertType, "false");
         return kSwitcherConsumed;
     case kov_msg_charger:
         return prv_battery_event(context, type, subtype, payload);
+    case kMsgHeartRate:
+        if (subtype == kHeartRateCalibrated) prv_CalibrationHandleSuccess(context, data);
+        return kSwitcherNotHandled;
+    case kov_msg_view_debug: {
+        if (subtype != kDebugCommandSubtype) return kSwitcherNotHandled;
+        sSwitcherDebugResult result;
+        Switcher_RunDebugCommand(context, payload, &result);
+        Ovpubdnt_App_DebugCommandResult(&result, sizeof result);
+        return kSwitcherConsumed;
+    }
     case kov_msg_battery: {
         uint16_t percent = 0;
         if (payload) memcpy(&percent, payload, sizeof percent);
@@ -465,6 +623,10 @@ uint32_t prv_on_message(AppCommon *context, int16_t type, int16_t subtype, const
         if (subtype == 7) Switcher_ShowLock(context);
         if (subtype == 8) Switcher_HideLock(context);
         return subtype == 7 || subtype == 8 ? kSwitcherConsumed : kSwitcherNotHandled;
+    case kov_msg_offwrist:
+        if (subtype == kOffWristAbsent) Ovgui_Popupmgr_SetOffWrist(1);
+        if (subtype == kOffWristPresent) Ovgui_Popupmgr_SetOffWrist(0);
+        return kSwitcherNotHandled;
     case kMsgSleep:
         Ovgui_Popupmgr_SetSleepDetected(subtype == 1);
         return kSwitcherConsumed;
@@ -526,6 +688,8 @@ void Switcher_Start() {
 }
 
 void Switcher_Register() {
+    // The text tables' file sizes are taken once, before the system app loads them.
+    std::call_once(s_lang_prepared, prv_prepare_lang);
     Ovpub_App_SetClockFaceTest(Switcher_IsAppClock);
     Ov_Gui_SystemApp_SetSwitcher(&kDescriptor);
 }
@@ -590,4 +754,249 @@ void _stopForceQuitTimer(tOvSwitcherAppData *data) {
 
 uint32_t Switcher_DisplayOffAppMs() {
     return kDisplayOffAppMs;
+}
+
+void _applyNotificationSettings() {
+    prv_apply_notification_settings();
+}
+
+void Switcher_ApplyNotificationWords(eOvStatus read_status, const uint32_t words[2]) {
+    uint32_t value[2] = {words[0], words[1]};
+    if (read_status != kov_ok) {
+        // A store without the value must neither stop the watch nor silence it.
+        OV_LOGW("_applyNotificationSettings: setting 17 could not be read (status %u); its "
+                "default applies",
+                (unsigned)read_status);
+        value[0] = kNotificationsDefault[0];
+        value[1] = kNotificationsDefault[1];
+    }
+    Ovgui_Popupmgr_SetNotifDisabled(value[0] == 0);
+    Ovgui_Popupmgr_SetNotifSuppressedExercise(value[1] & 1u);
+    Ovgui_Popupmgr_SetNotifSuppressedSleep((value[1] >> 1) & 1u);
+}
+
+// ---- the calibration reminder
+
+uint8_t prv_IsCalibrated(uint8_t *calibrated) {
+    if (*calibrated == 0) {
+        uint8_t value = 0;
+        if (Ov_OffWrist_IsCalibrated(&value) == kov_ok) *calibrated = value;
+    }
+    return *calibrated;
+}
+
+namespace {
+
+// Asks for the calibration popup unless the user sleeps; while an app runs the reminder waits
+// for that app to end.
+void prv_calibration_remind(tOvSwitcherAppData *data) {
+    tOvSwitcherCalibration &c = data->calibration;
+    if (Ovgui_Popupmgr_IsSleepDetected()) {
+        c.deferred = 0;
+        return;
+    }
+    c.deferred = Ovgui_Popupmgr_IsAppRunning() ? 1 : 0;
+    if (c.deferred) return;
+    OV_LOGD("Switcher: calibration reminder");
+    Switcher_RequestPopup(nullptr, kCalibratePopup, 0, kSwitcherPopupDefaultPriority, nullptr);
+}
+
+} // namespace
+
+void prv_CalibrationInit(AppCommon *context, tOvSwitcherAppData *data, uint32_t queue) {
+    tOvSwitcherCalibration &c = data->calibration;
+    c.calibrated = c.deferred = 0;
+    c.startup_timer = -1;
+    c.daily_timer = kNoDailyTimer;
+    if (prv_IsCalibrated(&c.calibrated)) return;
+    prv_report_status(Ovapps_Lib_HeartRateInit(context), "status == kov_ok");
+    prv_report_status(Ovapps_Lib_HeartRateStart(context), "status == kov_ok");
+    uint32_t timer = 0;
+    eOvStatus status = Ov_Vos_TimerCreate(&timer, (int32_t)queue, kSwitcherTimerCalibrationStartup);
+    prv_report_status(status, "status == kov_ok");
+    if (status != kov_ok) return;
+    c.startup_timer = (int32_t)timer;
+    prv_report_status(Ov_Vos_TimerEnableRelNow(timer, kCalibrationStartupMs), "status == kov_ok");
+}
+
+void prv_CalibrationHandleStartupTimer(tOvSwitcherAppData *data, uint32_t queue) {
+    tOvSwitcherCalibration &c = data->calibration;
+    if (c.startup_timer >= 0) Ov_Vos_TimerDelete((uint32_t)c.startup_timer);
+    c.startup_timer = -1;
+    uint32_t timer = 0;
+    eOvStatus status =
+        Ov_Vos_TimerCreateDaily(&timer, (int32_t)queue, kSwitcherTimerCalibrationDaily);
+    prv_report_status(status, "status == kov_ok");
+    if (status == kov_ok) {
+        c.daily_timer = timer;
+        prv_report_status(Ov_Vos_TimerEnableTimeOfDay(timer, kCalibrationHour, 0, 0, kEveryDay),
+                          "status == kov_ok");
+    }
+    prv_calibration_remind(data);
+}
+
+void prv_CalibrationHandleDailyTimer(tOvSwitcherAppData *data) {
+    prv_calibration_remind(data);
+}
+
+void prv_CalibrationAppEnded(tOvSwitcherAppData *data) {
+    tOvSwitcherCalibration &c = data->calibration;
+    if (c.calibrated || prv_IsCalibrated(&c.calibrated)) return;
+    if (Ovgui_Popupmgr_IsSleepDetected()) {
+        c.deferred = 0;
+    } else if (c.deferred) {
+        prv_calibration_remind(data);
+    }
+}
+
+void prv_CalibrationHandleSuccess(AppCommon *context, tOvSwitcherAppData *data) {
+    tOvSwitcherCalibration &c = data->calibration;
+    Ovapps_Lib_HeartRateStop(context);
+    if (c.startup_timer == -1) {
+        if (c.daily_timer != kNoDailyTimer) Ov_Vos_TimerDeleteDaily(c.daily_timer);
+        c.daily_timer = kNoDailyTimer;
+    } else {
+        Ov_Vos_TimerDelete((uint32_t)c.startup_timer);
+        c.startup_timer = -1;
+    }
+}
+
+// ---- debug commands
+
+uint32_t Switcher_RunDebugCommand(AppCommon *context, const void *payload,
+                                  sSwitcherDebugResult *out) {
+    sSwitcherDebugCommand command = {};
+    if (payload) memcpy(&command, payload, sizeof command);
+    *out = {};
+    uint32_t flag = command.flag ? 1 : 0;
+    uint32_t status = 0;
+    switch (command.command) {
+    case 0:
+        status = Ovgui_Popupmgr_ShowById(command.argument, false);
+        break;
+    case 1:
+        status = Ovgui_Popupmgr_ShowById(command.argument, true);
+        break;
+    case 2:
+        status = Ovgui_Popupmgr_ShowShortcut(command.argument, (uintptr_t)command.value);
+        break;
+    case 3: {
+        const PopupDescriptor *descriptor = nullptr;
+        status = Ovgui_Popupmgr_GetQueueEntry(command.argument, &descriptor, &out->flags,
+                                              &out->priority);
+        out->pointer = (uint64_t)(uintptr_t)descriptor;
+        break;
+    }
+    case 4:
+        status = Ovgui_Popupmgr_ClearQueue();
+        break;
+    case 5:
+        if (flag) Ovsys_AppIdle_EnableDisplay(true);
+        status = Ovgui_Popupmgr_SetDisplayOn(flag);
+        break;
+    case 6:
+        if (flag)
+            Switcher_ShowLock(context);
+        else
+            Switcher_HideLock(context);
+        break;
+    case 7:
+        status = Ovgui_Popupmgr_SetOffWrist(flag);
+        break;
+    case 8:
+        status = command.argument < kChargerStates
+                     ? Switcher_PopupChargerState(command.argument, true)
+                     : kDebugBadArgument;
+        break;
+    case 9:
+        status = Ovgui_Popupmgr_SetExerciseInProgress(flag);
+        break;
+    case 10:
+        status = Ovgui_Popupmgr_SetRelaxInProgress(flag);
+        if (flag) Ov_Vibe_Stop();
+        break;
+    case 11:
+        status = Ovgui_Popupmgr_SetAppRunning(flag);
+        break;
+    case 12:
+        status = Ovgui_Popupmgr_SetSleepDetected(flag);
+        break;
+    case 13: {
+        tOvSwitcherAppData *data = context ? Switcher_GetData(context) : nullptr;
+        if (!data) {
+            status = kDebugUnknown;
+        } else if (flag && data->view_loaded) {
+            Ovgui_Popupmgr_Host_UseBaseView(data->view);
+            status = Ovgui_Popupmgr_Enable(context, data->view);
+        } else {
+            status = Ovgui_Popupmgr_Enable(context, nullptr);
+        }
+        break;
+    }
+    case 14:
+        status = Ovgui_Popupmgr_SetNotifDisabled(flag);
+        break;
+    case 15:
+        status = Ovgui_Popupmgr_SetNotifSuppressedExercise(flag);
+        break;
+    case 16:
+        status = Ovgui_Popupmgr_SetNotifSuppressedSleep(flag);
+        break;
+    case 17:
+        status = Ovgui_Popupmgr_SetTouchTimeout();
+        break;
+    case 18:
+        status = Switcher_PopupSetVoiceAssistantOnModeHold(flag != 0);
+        break;
+    case 19:
+        out->flags = (uint16_t)Ovgui_Popupmgr_DumpViews();
+        break;
+    default:
+        status = kDebugUnknown;
+        break;
+    }
+    out->status = status;
+    OV_LOGD("Switcher: debug command %u (argument %u, flag %u) answered %u",
+            (unsigned)command.command, (unsigned)command.argument, (unsigned)command.flag,
+            (unsigned)status);
+    return status;
+}
+
+// ---- the simulator's wallet keys
+
+bool Switcher_HandleWalletKey(AppCommon *context, uint32_t key, int *out_answer) {
+    *out_answer = 0;
+    uint8_t pin[kOvSimConfigPinLength];
+    switch (key) {
+    case kKeyTriesLeft: {
+        uint8_t tries = 0;
+        Ov_Pay_GetPinTriesLeft(&tries);
+        OV_LOGI("Payments reports unlock attempts = %d", (int)tries);
+        return true;
+    }
+    case kKeyTestPin:
+        Ov_SimConfig_GetWalletPin(pin);
+        Ov_Pay_VerifyPin(pin, kOvSimConfigPinLength);
+        return true;
+    case kKeyLocked:
+        OV_LOGI("Payments reports locked = %d", Ov_Pay_IsDeviceLocked() ? 1 : 0);
+        return true;
+    case kKeyLock:
+        *out_answer = (int)Ov_Pay_LockWallet();
+        return true;
+    case kKeyWrongPin:
+        // Every digit one on from the test PIN's: always a failed attempt.
+        Ov_SimConfig_GetWalletPin(pin);
+        for (uint8_t &digit : pin) digit = (uint8_t)((digit + 1) % 10);
+        *out_answer = (int)Ov_Pay_VerifyPin(pin, kOvSimConfigPinLength);
+        return true;
+    default:
+        break;
+    }
+    if (!Ov_Pay_IsDeviceLocked()) return false;
+    // With the device locked every other key asks for the PIN.
+    OV_ASSERT_REPORT(kAssertType, "false");
+    Switcher_ShowLock(context);
+    Switcher_ShowPinPad(context);
+    return true;
 }

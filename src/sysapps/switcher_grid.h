@@ -16,9 +16,8 @@ constexpr int16_t kSwitcherGridObserverDataSize = 4;
 
 // Registers "switcher-grid", "grid-item", "grid-page" and the grid's scroll observer: 0 or 22.
 int SwitcherGrid_RegisterWidgets(GravuInstance *instance);
-// The next tile of the grid (a new page every four tiles), taken from the pages and tiles the
-// markup declares after the templates' names ("app-page-1", "app-tile-1", ...); 0 when the
-// markup has no more.
+// Makes the next tile from the view's templates while the view loads (a new page every four
+// tiles): copies named "<template>-<n>" of the page and tile templates; the new tile or 0.
 int32_t SwitcherGrid_AddItem(svgml *view, int32_t grid, const char *page_template,
                              const char *tile_template);
 int SwitcherGrid_Init(svgml *view, int32_t grid, int32_t scroll_view, int32_t content,
@@ -29,8 +28,6 @@ int32_t SwitcherGrid_GetFirstItem(svgml *view, int32_t grid);
 int32_t SwitcherGrid_GetNextItem(svgml *view, int32_t grid, int32_t tile);
 int32_t SwitcherGrid_FindItemByValue(svgml *view, int32_t grid, int32_t value);
 bool SwitcherGrid_IsReordering(svgml *view, int32_t grid);
-// The tile under a point of the grid's page (grid coordinates), 0 for none.
-int32_t SwitcherGrid_ItemAt(svgml *view, int32_t grid, int32_t x, int32_t y);
-// Pointer input of a reorder, in grid coordinates: pick up (phase 6), move (5), drop (7).
-int SwitcherGrid_LongPress(svgml *view, int32_t grid, int64_t time, int32_t x, int32_t y,
-                           int32_t phase);
+// The grid's pointer handler while it holds the pointer grab of a reorder.
+int SwitcherGrid_PointerHandler(svgml *view, int32_t element, void *user_data, int64_t time,
+                                int32_t code, intptr_t x, intptr_t y, intptr_t phase);

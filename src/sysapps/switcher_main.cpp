@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "appmgmt/ovpub_settings.h"
 #include "appmgmt/ovsys_app_mgr.h"
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_app_launcher.h"
@@ -38,9 +39,22 @@ constexpr uint8_t kTypeClockB = 19;
 constexpr uint16_t kKeyEsc = 27;
 constexpr uint16_t kKeyUpper = 4031;
 constexpr uint16_t kKeyLower = 4030;
+constexpr uint32_t kPaymentsNameText = 868465214;
+// The tiny clock's two time formats, by the clock-format setting.
+constexpr uint32_t kTinyClock12hText = 59934826;
+constexpr uint32_t kTinyClock24hText = 1012657622;
+constexpr int32_t kModeAtOnce = 3;
+constexpr uint16_t kSettingClockFormat = 5;
 
 // Set while the switcher opens its main view.
 bool s_opening;
+
+// The view's translated text of a string id; null when its language table has none.
+const char *prv_view_text(svgml *view, uint32_t id) {
+    const char *text = Ov_Gui_App_GetViewText(view, id);
+    if (!text || strcmp(text, "NO TRANS") == 0 || strcmp(text, "NO SVGML") == 0) return nullptr;
+    return text;
+}
 
 int prv_populate(svgml *view, int32_t grid) {
     Ovsys_Appmgr_Lock();
@@ -70,11 +84,15 @@ int prv_populate(svgml *view, int32_t grid) {
         Switcher_GetAppIconPath(app, icon);
         char name[kOvAppmgrNameSize] = {};
         if (Ovsys_Appmgr_GetDisplayName(app, name) != kov_ok) Ovsys_Appmgr_GetName(app, name);
+        if (app == kSwitcherPaymentsApp) {
+            const char *text = prv_view_text(view, kPaymentsNameText);
+            if (text) snprintf(name, sizeof name, "%.30s", text);
+        }
         int32_t image = gravuFindElement(view, tile, 0, "image");
         int32_t text = gravuFindElement(view, tile, 0, "text");
         int rc = image ? gravuSetElementImage(view, image, (int32_t)strlen(icon), icon) : 22;
         if (rc == 0) rc = text ? gravuSetElementText(view, text, (int32_t)strlen(name), name) : 22;
-        if (rc == 0) ev_set_value(view, tile, (int32_t)app);
+        if (rc == 0) rc = gravuSetWidgetValue(view, tile, (int32_t)app, 0);
         if (rc != 0) {
             OV_ASSERT_REPORT(kAssertType, "!rc");
             break;
@@ -191,6 +209,8 @@ int prv_load(svgml *view, AppCommon *context) {
 int prv_key(AppCommon *context, svgml *view, uint32_t key) {
     tOvSwitcherAppData *data = Switcher_GetData(context);
     if (Switcher_Transition(context, kTransitionQuery)) return 0;
+    int answer = 0;
+    if (Switcher_HandleWalletKey(context, key, &answer)) return answer;
     if (key == kKeyEsc) {
         Switcher_ReturnToClock(context);
         return 0;
@@ -239,13 +259,32 @@ int Switcher_MainCallback(svgml *view, int32_t source, int32_t target, int64_t t
             Switcher_LaunchFromView(view, context, app, (uint32_t)a1, (uint32_t)a2);
         return 0;
     }
+    if (strncmp(id, "app-tile", 8) == 0 && code == kEvActivate) {
+        int32_t app = 0;
+        if (gravuGetWidgetValue(view, source, &app) != 0) return kGravuInvalid;
+        if (app > 0 && app < (int32_t)kSwitcherAppNone)
+            Switcher_LaunchFromView(view, context, (uint32_t)app, (uint32_t)a1, (uint32_t)a2);
+        return 0;
+    }
+    if (strcmp(id, "tiny-clock") == 0 && (code == kEvLoad || code == kEvReload) && a3 == 2) {
+        // The time format follows the clock-format setting; the texts are the view's own.
+        uint32_t clock_type = 0, size = OvSystemSettings_GetSize(kSettingClockFormat);
+        bool twelve = size == 0 || size > sizeof clock_type ||
+                      Ovpub_Settings_GetClockType(&clock_type, size, nullptr) != kov_ok ||
+                      clock_type == 1;
+        const char *format = prv_view_text(view, twelve ? kTinyClock12hText : kTinyClock24hText);
+        int32_t element = gravuFindElement(view, source, 0, "format");
+        if (element && format) gravuSetElementText(view, element, (int32_t)strlen(format), format);
+        gravuSetWidgetValue(view, source, (int32_t)0x80000000, kModeAtOnce);
+        return 0;
+    }
     if (strcmp(id, "status-bar") == 0 && (code == kEvLoad || code == kEvReload) && a3 == 2) {
         int32_t value = 1;
         if (OvSystemSettings_Get_Primitive(kov_system_setting_dnd_enabled) == 1) value += 4;
         uint32_t sleep[5] = {};
         OvSystemSettings_Get(kov_system_setting_sleepmode_enabled, sleep, sizeof sleep);
         if (sleep[0] == 1) value += 8;
-        gravuSetWidgetValue(view, source, value, 3);
+        gravuSetWidgetValue(view, source, value, kModeAtOnce);
         return 0;
     }
     switch (code) {
@@ -292,20 +331,9 @@ int Switcher_ReloadMainView(AppCommon *context) {
     s_opening = false;
     if (!view) return status ? status : kGravuInvalid;
     close_view(old);
-    if (page) Switcher_GoToPage(context, page);
+    // The new view shows the page the old one showed, without scrolling there.
+    if (page && data->view_loaded)
+        gravuSetWidgetValue(data->view, data->switcher_element, (int32_t)page, kModeAtOnce);
     Switcher_RequestRedraw(data);
     return 0;
-}
-
-// A tap on the grid page launches the app of the tile under it.
-void Switcher_TapGrid(AppCommon *context, int32_t x, int32_t y) {
-    tOvSwitcherAppData *data = Switcher_GetData(context);
-    if (!data->view_loaded || !data->grid_element) return;
-    uint32_t page = Switcher_GetCurrentPage(context);
-    if (page == 0) return;
-    int32_t tile =
-        SwitcherGrid_ItemAt(data->view, data->grid_element, x + (int32_t)(page - 1) * 300, y);
-    int32_t app = tile ? ev_value(data->view, tile) : 0;
-    if (app > 0 && app < (int32_t)kSwitcherAppNone)
-        Switcher_LaunchFromView(data->view, context, (uint32_t)app, (uint32_t)x, (uint32_t)y);
 }

@@ -26,3 +26,35 @@ uint32_t Switcher_RequestPopup(void *caller, uint8_t target, uint8_t value, uint
     }
     return hook(caller, target, value, priority, data);
 }
+
+namespace {
+
+std::atomic<tSwitcherPopupChargerState> s_charger_state{nullptr};
+std::atomic<tSwitcherPopupModeHold> s_mode_hold{nullptr};
+
+} // namespace
+
+void Switcher_SetPopupDebugHooks(tSwitcherPopupChargerState charger_state,
+                                 tSwitcherPopupModeHold voice_assistant_on_mode_hold) {
+    s_charger_state.store(charger_state);
+    s_mode_hold.store(voice_assistant_on_mode_hold);
+}
+
+uint32_t Switcher_PopupChargerState(uint32_t state, bool force) {
+    tSwitcherPopupChargerState hook = s_charger_state.load();
+    if (!hook) {
+        Ov_DebugLog_Log(30, "Charger state %u given, but no popup registry runs", state);
+        return kov_fail;
+    }
+    hook(state, force);
+    return kov_ok;
+}
+
+uint32_t Switcher_PopupSetVoiceAssistantOnModeHold(bool on) {
+    tSwitcherPopupModeHold hook = s_mode_hold.load();
+    if (!hook) {
+        Ov_DebugLog_Log(30, "Mode-button hold choice given, but no popup registry runs");
+        return kov_fail;
+    }
+    return hook(on);
+}

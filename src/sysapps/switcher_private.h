@@ -189,3 +189,47 @@ void Switcher_ArmCoverTimer(uint32_t ms);
 void Switcher_CoverTimer(AppCommon *context);
 void Switcher_RaiseForTransition(AppCommon *context, bool raise);
 void _stopForceQuitTimer(tOvSwitcherAppData *data);
+
+// ---- settings, calibration, debug commands and wallet keys (switcher_app)
+// Applies setting 17 to the popup manager's notification states.
+void _applyNotificationSettings();
+// The same from a read's status and the two words read; a failed read is logged and the
+// setting's default (on, suppressed in exercise and in sleep) applies.
+void Switcher_ApplyNotificationWords(eOvStatus read_status, const uint32_t words[2]);
+// The calibrated flag, read from the off-wrist detector while it is still 0.
+uint8_t prv_IsCalibrated(uint8_t *calibrated);
+// The calibration reminder: its timers live on the queue given.
+void prv_CalibrationInit(AppCommon *context, tOvSwitcherAppData *data, uint32_t queue);
+void prv_CalibrationHandleStartupTimer(tOvSwitcherAppData *data, uint32_t queue);
+void prv_CalibrationHandleDailyTimer(tOvSwitcherAppData *data);
+// When an app other than the clock face has ended.
+void prv_CalibrationAppEnded(tOvSwitcherAppData *data);
+void prv_CalibrationHandleSuccess(AppCommon *context, tOvSwitcherAppData *data);
+
+// A debug command (message 59 subtype 40): u32 command, u8 argument, u8 flag, then a u64 value.
+struct sSwitcherDebugCommand {
+    uint32_t command;
+    uint8_t argument;
+    uint8_t flag;
+    uint8_t reserved[2];
+    uint64_t value;
+};
+static_assert(sizeof(sSwitcherDebugCommand) == 16, "the debug command record");
+// Its 24-byte answer: the status, a pointer (a queue entry's descriptor), a u16 (the entry's
+// state flags, or the count of popup views) and a u8 (the entry's priority).
+struct sSwitcherDebugResult {
+    uint32_t status;
+    uint32_t reserved;
+    uint64_t pointer;
+    uint16_t flags;
+    uint8_t priority;
+    uint8_t pad[5];
+};
+static_assert(sizeof(sSwitcherDebugResult) == 24, "the debug command answer");
+// Runs one command (a context without private data refuses command 13 with 18); the status.
+uint32_t Switcher_RunDebugCommand(AppCommon *context, const void *payload,
+                                  sSwitcherDebugResult *out);
+// The main view's simulator keys of the wallet ('c', 'f', 'i', 'l', 'u'), and any other key
+// while the device is locked (it shows the lock and the PIN pad): true when the key was taken,
+// with the view handler's answer (0, or the wallet's status for 'l' and 'u').
+bool Switcher_HandleWalletKey(AppCommon *context, uint32_t key, int *out_answer);

@@ -84,46 +84,18 @@ int prv_grab_none(svgml *, int32_t, void *, int64_t, int32_t, intptr_t, intptr_t
     return 0;
 }
 
-// The pages of "view": its children side by side (the clock one page, the grid one page per
-// grid page); page p puts the content p page widths to the left.
-int prv_show_page(svgml *view, int32_t element, const ContainerData &d, int32_t page) {
-    int32_t w = 0, h = 0;
-    get_element_size(view, (int32_t)d.view, &w, &h);
-    if (w <= 0) return kGravuInvalid;
-    int32_t total = 0, start = 0;
-    int32_t end = ev_subtree_end(view, (int32_t)d.view);
-    for (int32_t at = ev_next(view, (int32_t)d.view, false); at < end && ev_in_view(view, at);
-         at = ev_subtree_end(view, at)) {
-        if (ev_parent(view, at) != (int32_t)d.view || !ev_is_container(view, at) ||
-            !ev_displayed(view, at))
-            continue;
-        int32_t iw = 0, ih = 0;
-        get_element_size(view, at, &iw, &ih);
-        total += iw > 0 ? iw : 0;
-    }
-    int32_t pages = total / w;
-    if (page >= pages) page = pages - 1;
-    if (page < 0) page = 0;
-    for (int32_t at = ev_next(view, (int32_t)d.view, false); at < end && ev_in_view(view, at);
-         at = ev_subtree_end(view, at)) {
-        if (ev_parent(view, at) != (int32_t)d.view || !ev_is_container(view, at) ||
-            !ev_displayed(view, at))
-            continue;
-        int32_t iw = 0, ih = 0;
-        get_element_size(view, at, &iw, &ih);
-        int32_t x = start - page * w;
-        gravuSetPosition(view, at, (int32_t)((uint32_t)x & 0xffffu), 0);
-        start += iw > 0 ? iw : 0;
-    }
-    ev_set_value(view, element, page);
-    Ov_Gui_Glue_InvalidateAppWindow(view->instance);
-    return 0;
+// The page goes to the base view that scrolls: mode 3 at once, 0 animated.
+int prv_show_page(svgml *view, int32_t element, const ContainerData &d, int32_t page,
+                  intptr_t mode) {
+    if (d.view == kNone) return kGravuInvalid;
+    return send_event(view, element, (int32_t)d.view, gravuGetTime(view), kEvSetValue,
+                      (intptr_t)kEvUnset, mode, page);
 }
 
 // The pointer on the container itself: the swipes from the clock's bottom and top edges.
-void prv_pointer(svgml *view, int32_t element, ContainerData *d, int32_t code, int32_t x,
+bool prv_pointer(svgml *view, int32_t element, ContainerData *d, int32_t code, int32_t x,
                  int32_t y) {
-    if (d->flags & kFlagPointer) return;
+    if (d->flags & kFlagPointer) return false;
     d->flags |= kFlagPointer;
     bool up = false, down = false;
     if (code == kEvMouseDown) {
@@ -161,6 +133,7 @@ void prv_pointer(svgml *view, int32_t element, ContainerData *d, int32_t code, i
         cancel_longpress(view->instance);
     }
     d->flags &= ~kFlagPointer;
+    return up || down;
 }
 
 GRAVU_WIDGET(prv_container_event) {
@@ -177,7 +150,7 @@ GRAVU_WIDGET(prv_container_event) {
         return default_widget_event(view, source, element, time, code, a1, a2, a3);
     }
     if (code == kEvLoad && a3 == 2 && !(d.flags & kFlagInitialPage)) {
-        if (!(d.flags & kFlagGrab)) prv_show_page(view, element, d, ev_value(view, element));
+        if (!(d.flags & kFlagGrab)) prv_show_page(view, element, d, ev_value(view, element), 3);
         d.flags |= kFlagInitialPage;
         prv_put(view, element, d);
     }
@@ -192,10 +165,14 @@ GRAVU_WIDGET(prv_container_event) {
     case kEvMouseOut:
     case kEvClick:
     case kEvLongPress:
-    case kEvContextMenu:
-        prv_pointer(view, element, &d, code, (int32_t)a1, (int32_t)a2);
+    case kEvContextMenu: {
+        bool swiped = prv_pointer(view, element, &d, code, (int32_t)a1, (int32_t)a2);
         prv_put(view, element, d);
+        // What is no swipe pages between the clock and the grid: the base view gets it.
+        if (!swiped && d.view != kNone)
+            send_event(view, kEvSystem, (int32_t)d.view, time, code, a1, a2, a3);
         return kGravuOk;
+    }
     case kEvSetState:
         if (a3 == kEvCustom && !(d.flags & kFlagGrab)) {
             push_event_grab(view, element, nullptr, prv_grab_none);
@@ -207,11 +184,15 @@ GRAVU_WIDGET(prv_container_event) {
         prv_put(view, element, d);
         break;
     case kEvSetValue:
-        if (!(d.flags & (kFlagGrab | kFlagReorder))) prv_show_page(view, element, d, (int32_t)a3);
+        if (!(d.flags & (kFlagGrab | kFlagReorder))) {
+            if (d.view == kNone) return widget_fail(kGravuInvalid);
+            return send_event(view, source, (int32_t)d.view, time, kEvSetValue, a1, a2, a3);
+        }
         return kGravuOk;
     case kEvGetValue:
-        if (!a3) return widget_fail(kGravuInvalid);
-        *(int32_t *)a3 = ev_value(view, element);
+        if (!a3 || d.view == kNone ||
+            send_event(view, source, (int32_t)d.view, time, kEvGetValue, a1, a2, a3) != 0)
+            return widget_fail(kGravuInvalid);
         return kGravuOk;
     default:
         break;
@@ -263,7 +244,9 @@ int Switcher_ReorderNotice(svgml *view, int32_t source, int32_t code, intptr_t a
     int32_t page = -1;
     if (code == kEvEnable) {
         d.flags |= kFlagReorder;
-        if (ev_value(view, source) == 0) page = 1;
+        int32_t shown = 0;
+        if (d.view != kNone) gravuGetWidgetValue(view, (int32_t)d.view, &shown);
+        if (shown == 0) page = 1;
     } else if (code == kEvSetValue) {
         if (a3 < 0) return widget_fail(kGravuInvalid);
         page = (int32_t)a3 + 1;
@@ -272,14 +255,6 @@ int Switcher_ReorderNotice(svgml *view, int32_t source, int32_t code, intptr_t a
     }
     prv_put(view, source, d);
     if (page >= 0 && !(d.flags & kFlagGrab))
-        return prv_show_page(view, source, d, page) == 0 ? 0 : kGravuInvalid;
+        return prv_show_page(view, source, d, page, 0) == 0 ? 0 : kGravuInvalid;
     return 0;
-}
-
-// Feeds a pointer event of the switcher's touch handling to the container's swipe recogniser.
-void Switcher_ContainerPointer(svgml *view, int32_t switcher, int32_t code, int32_t x, int32_t y) {
-    ContainerData d;
-    if (!prv_get(view, switcher, &d)) return;
-    prv_pointer(view, switcher, &d, code, x, y);
-    prv_put(view, switcher, d);
 }

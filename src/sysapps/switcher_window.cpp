@@ -11,6 +11,7 @@
 #include "gui/ovgui_popupmgr.h"
 #include "services/ov_service_display.h"
 #include "services/ov_system_settings.h"
+#include "services/ovsys_app_idle.h"
 #include "sysapps/switcher.h"
 #include "sysapps/switcher_grid.h"
 #include "sysapps/switcher_private.h"
@@ -22,27 +23,36 @@
 #include "vos/ov_vos_time.h"
 #include "vos/ov_vos_timer.h"
 
-void Switcher_ContainerPointer(svgml *view, int32_t switcher, int32_t code, int32_t x, int32_t y);
-void Switcher_TapGrid(AppCommon *context, int32_t x, int32_t y);
 uint32_t Switcher_DisplayOffAppMs();
 
 namespace {
 
 constexpr uint32_t kAssertType = 14;
-constexpr int32_t kScreen = 300;
 constexpr uint32_t kDisplayOffIdleMs = 10000;
 constexpr uint32_t kReturnToClockMs = 10;
-// A touch that moves less than this is a tap (or a long press once held); a horizontal move of
-// more than the page distance turns the page.
-constexpr int32_t kTapSlop = 10;
-constexpr int32_t kPageDistance = 40;
-constexpr uint32_t kLongPressMs = 500;
-// A cover or exit animation whose end notice does not come is taken as ended after this long.
-constexpr uint32_t kAnimationLimitMs = 700;
+// The cover and exit animations end with their markup's animation end notice; should that
+// notice never come (a view that stopped animating), the transition is taken on after this long
+// so that a launch or an exit never hangs. Well above the markup's durations, and a loaded
+// machine's frame delays.
+constexpr uint32_t kAnimationLimitMs = 1500;
 constexpr uint32_t kNotifCenterShortcut = 7;
 // The launch report waits for the app's first frame, looking this often and at most this long.
 constexpr uint32_t kReportPollMs = 20;
 constexpr uint32_t kReportLimitMs = 5000;
+
+// Button events (bits 3-6 of the code) and the held-buttons word.
+enum : uint32_t {
+    kButtonPress = 0x08,
+    kButtonHold = 0x10,
+    kButtonClick = 0x20,
+    kButtonRelease = 0x40,
+    kButton1Click = 0x21,
+    kHeldSecond = 1u << 0,
+    kHeldButton1 = 1u << 2,
+    kHeldButton2 = 1u << 3,
+    kHeldWokeButton0 = 1u << 4,
+    kHeldWokeButton1 = 1u << 5,
+};
 
 enum : uint32_t {
     kDecisionCapture = 1,
@@ -51,20 +61,8 @@ enum : uint32_t {
     kDecisionMonitor = 4,
 };
 
-// The touch in progress on the switcher's own view.
-struct OwnTouch {
-    bool down;
-    bool moved;
-    bool reordering;
-    int32_t x0, y0, x, y;
-    uint32_t page;
-};
-
-OwnTouch s_touch;
 uint32_t s_cover_timer;
 bool s_cover_timer_made;
-uint32_t s_long_press_timer;
-bool s_long_press_timer_made;
 
 uint32_t prv_foreground_app() {
     uint32_t app = Switcher_RunningAppId();
@@ -73,79 +71,6 @@ uint32_t prv_foreground_app() {
 
 void prv_reply(const WM_Message *m, uint32_t result) {
     Ov_WM_ReplyInputResult(m, result);
-}
-
-int32_t prv_grid_pages(tOvSwitcherAppData *data) {
-    int32_t w = 0, h = 0;
-    if (!data->grid_element) return 0;
-    gravuGetSize(data->view, data->grid_element, &w, &h);
-    return w / kScreen;
-}
-
-void prv_arm_long_press(tOvSwitcherAppData *data) {
-    (void)data;
-    if (!s_long_press_timer_made) {
-        uint32_t queue = 0;
-        if (Switcher_GetQueueHandle(&queue) != kov_ok) return;
-        if (Ov_Vos_TimerCreate(&s_long_press_timer, (int32_t)queue, kSwitcherTimerLongPress) !=
-            kov_ok)
-            return;
-        s_long_press_timer_made = true;
-    }
-    Ov_Vos_TimerEnableRelNow(s_long_press_timer, kLongPressMs);
-}
-
-void prv_disarm_long_press() {
-    if (s_long_press_timer_made) Ov_Vos_TimerDisable(s_long_press_timer);
-}
-
-int32_t prv_grid_x(const OwnTouch &t, int32_t x) {
-    return x + (int32_t)(t.page - 1) * kScreen;
-}
-
-// A touch on the switcher's own view (the clock page or the grid pages).
-void prv_own_touch(AppCommon *context, tOvSwitcherAppData *data, uint32_t kind, int32_t x,
-                   int32_t y) {
-    if (!data->view_loaded) return;
-    OwnTouch &t = s_touch;
-    if (kind == kOvWmTouchDown) {
-        t = OwnTouch{true, false, false, x, y, x, y, Switcher_GetCurrentPage(context)};
-        Switcher_ContainerPointer(data->view, data->switcher_element, kEvMouseDown, x, y);
-        if (t.page > 0) prv_arm_long_press(data);
-        return;
-    }
-    if (!t.down) return;
-    t.x = x;
-    t.y = y;
-    int32_t dx = x - t.x0, dy = y - t.y0;
-    int32_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
-    if (ax > kTapSlop || ay > kTapSlop) t.moved = true;
-    if (t.moved && !t.reordering) prv_disarm_long_press();
-    if (kind == kOvWmTouchMove) {
-        if (t.reordering)
-            SwitcherGrid_LongPress(data->view, data->grid_element, 0, prv_grid_x(t, x), y,
-                                   kPhaseLongMove);
-        else
-            Switcher_ContainerPointer(data->view, data->switcher_element, kEvMouseMove, x, y);
-        return;
-    }
-    // Up or cancel.
-    prv_disarm_long_press();
-    t.down = false;
-    if (t.reordering) {
-        SwitcherGrid_LongPress(data->view, data->grid_element, 0, prv_grid_x(t, x), y,
-                               kPhaseLongRelease);
-        return;
-    }
-    Switcher_ContainerPointer(data->view, data->switcher_element, kEvMouseUp, x, y);
-    if (kind != kOvWmTouchUp) return;
-    if (ax > kPageDistance && ax > ay) {
-        int32_t last = prv_grid_pages(data);
-        int32_t page = (int32_t)t.page + (dx < 0 ? 1 : -1);
-        if (page >= 0 && page <= last) Switcher_GoToPage(context, (uint32_t)page);
-    } else if (!t.moved && t.page > 0) {
-        Switcher_TapGrid(context, x, y);
-    }
 }
 
 uint32_t prv_decide(AppCommon *context, tOvSwitcherAppData *data, uint32_t *kind) {
@@ -165,16 +90,10 @@ uint32_t prv_decide(AppCommon *context, tOvSwitcherAppData *data, uint32_t *kind
 }
 
 uint32_t prv_touch(AppCommon *context, tOvSwitcherAppData *data, const WM_Message *m) {
-    int16_t x = 0, y = 0;
     uint32_t kind = 0, time = 0;
-    memcpy(&x, m->payload, 2);
-    memcpy(&y, m->payload + 2, 2);
     memcpy(&kind, m->payload + 4, 4);
     memcpy(&time, m->payload + 8, 4);
-    if (kind == kOvWmTouchCancel) {
-        if (s_touch.down) prv_own_touch(context, data, kind, s_touch.x, s_touch.y);
-        return kSwitcherNotHandled;
-    }
+    if (kind == kOvWmTouchCancel) return kSwitcherNotHandled;
     uint32_t decision = prv_decide(context, data, &kind);
     if (kind == kOvWmTouchDown) {
         data->touch_decision = decision;
@@ -201,14 +120,10 @@ uint32_t prv_touch(AppCommon *context, tOvSwitcherAppData *data, const WM_Messag
         prv_reply(m, kWmInputTaken);
         return kSwitcherConsumed;
     case kDecisionView:
+        // The switcher's own view: the toolkit's hit test brings it to the container, the
+        // base view that pages between the clock and the grid, and the grid.
+        return kSwitcherToView;
     default:
-        // The switcher's own view: the clock page and the grid, paged and tapped here.
-        if (!Ovgui_Popupmgr_IsPopupViewShown()) {
-            prv_own_touch(context, data, kind, x, y);
-            Switcher_RequestRedraw(data);
-            prv_reply(m, kWmInputTaken);
-            return kSwitcherConsumed;
-        }
         return kSwitcherNotHandled;
     }
 }
@@ -219,8 +134,8 @@ uint32_t prv_button(AppCommon *context, tOvSwitcherAppData *data, const WM_Messa
     memcpy(&code, m->payload, 4);
     memcpy(&held, m->payload + 4, 2);
     uint32_t button = code & 3u, event = code & 0x78u;
-    if (held & 1u) {
-        if ((held & 0xCu) == 0xCu)
+    if (held & kHeldSecond) {
+        if ((held & (kHeldButton1 | kHeldButton2)) == (kHeldButton1 | kHeldButton2))
             _startForceQuitTimer(data);
         else
             _stopForceQuitTimer(data);
@@ -232,25 +147,49 @@ uint32_t prv_button(AppCommon *context, tOvSwitcherAppData *data, const WM_Messa
         prv_reply(m, kWmInputTaken);
         return kSwitcherConsumed;
     }
-    if (event == 0x10) {
+    if (event == kButtonHold) {
         if (button == 0) Ovgui_Popupmgr_ShowShortcut(kNotifCenterShortcut, 0);
         prv_reply(m, kWmInputTaken);
         return kSwitcherConsumed;
     }
-    bool app_runs =
-        prv_foreground_app() != kSwitcherAppNone && prv_foreground_app() != data->running_clock_id;
-    bool popup = Ovgui_Popupmgr_IsPopupViewShown();
-    if (app_runs) {
-        if (popup) return kSwitcherNotHandled;
-        Ov_WM_ReplyDefault(m);
-        return kSwitcherConsumed;
-    }
-    if (!popup && Switcher_Transition(context, kTransitionQuery)) {
+    if (button == 1 && (held & kHeldWokeButton1)) {
         prv_reply(m, kWmInputTaken);
         return kSwitcherConsumed;
     }
-    if (data->running_clock_id != kSwitcherAppNone && Switcher_GetClockState(context) == 1) {
-        // The clock face in place gets its buttons.
+    uint32_t front = prv_foreground_app();
+    bool app_runs = front != kSwitcherAppNone && front != data->running_clock_id;
+    bool popup = Ovgui_Popupmgr_IsPopupViewShown();
+    bool pass_on = false;
+    if (!app_runs && !popup) {
+        bool woke = (held & (kHeldWokeButton0 << button)) != 0;
+        if (woke || Switcher_Transition(context, kTransitionQuery)) {
+            prv_reply(m, kWmInputTaken);
+            return kSwitcherConsumed;
+        }
+        bool in_place =
+            data->running_clock_id != kSwitcherAppNone && Switcher_GetClockState(context) == 1;
+        if (code == kButton1Click && in_place) {
+            Ovsys_AppIdle_ClockModePress();
+            prv_reply(m, kWmInputTaken);
+            return kSwitcherConsumed;
+        }
+        if (Ovgui_Popupmgr_IsDeviceLocked()) {
+            if (event == kButtonClick) Switcher_ShowPinPad(context);
+            prv_reply(m, kWmInputTaken);
+            return kSwitcherConsumed;
+        }
+        // The window manager keeps no record of the buttons a clock face claims: a clock face
+        // in place is offered every press, click and release of buttons 0 and 2.
+        pass_on = in_place && button != 1 &&
+                  (event == kButtonPress || event == kButtonClick || event == kButtonRelease);
+    }
+    if (app_runs) {
+        if (popup) return kSwitcherNotHandled;
+        // Not taken: the window manager offers the button to the app's window next.
+        Ov_WM_ReplyDefault(m);
+        return kSwitcherConsumed;
+    }
+    if (pass_on) {
         Ov_WM_ReplyDefault(m);
         return kSwitcherConsumed;
     }
@@ -285,7 +224,8 @@ void _onPrePaint(AppCommon *context) {
         if (window > 0) Ov_WM_SetWindowRect(window, &rect);
     }
     if (!data->view_loaded) return;
-    // A cover or exit animation whose end was not reported ends here, so a launch never hangs.
+    // While a cover or exit animation runs the view is drawn every frame, so that the animation
+    // reaches its end notice.
     uint32_t ts = data->transition_state;
     bool covering = (ts & (kTransitionLaunch | kTransitionExit)) && (ts & kTransitionFrameReady) &&
                     !(ts & kTransitionCoverDone);
@@ -318,9 +258,15 @@ void _onPrePaint(AppCommon *context) {
         uint32_t old = data->prepaint_state;
         value = (old == kPrePaintUndecided ? value : (old & 0x1f)) | kPrePaintTransition;
     }
-    if (Ovgui_Popupmgr_IsPopupViewShown()) {
+    bool aod_app = Ov_WM_IsAodActive() &&
+                   OvSystemSettings_Get_Primitive(kov_system_setting_aod_app_available) != 0;
+    if (Ovgui_Popupmgr_IsPopupViewShown() && !aod_app) {
+        // The popup manager tells no covering popup apart here: every popup view counts as one
+        // that leaves the app beneath in view.
         value |= kPrePaintPopup;
-        focus = 1;
+        bool clock_away = front != kSwitcherAppNone && front == data->running_clock_id &&
+                          Switcher_GetClockState(context) == 2;
+        focus = clock_away ? 2 : 1;
     }
     if (value == data->prepaint_state) return;
     Switcher_Transition(context, kTransitionFrameReady);
@@ -409,7 +355,11 @@ void Switcher_CoverTimer(AppCommon *context) {
     uint32_t ts = data->transition_state;
     bool covering = (ts & (kTransitionLaunch | kTransitionExit)) && (ts & kTransitionFrameReady) &&
                     !(ts & kTransitionCoverDone);
-    if (covering) Switcher_Transition(context, kTransitionCoverDone);
+    if (covering) {
+        OV_LOGW("Switcher_Transition: no end of the %s animation after %u ms; taken as ended",
+                (ts & kTransitionLaunch) ? "cover" : "exit", kAnimationLimitMs);
+        Switcher_Transition(context, kTransitionCoverDone);
+    }
     if (!data->launch_first_visible_ms) return;
     uint32_t front = prv_foreground_app();
     if (front != kSwitcherAppNone && Ov_Gui_Launcher_HasDrawnFirstFrame(front))
@@ -431,12 +381,6 @@ void Switcher_RaiseForTransition(AppCommon *context, bool raise) {
     }
 }
 
-// The long press of a touch on a grid tile: the tile is picked up for a reorder.
-void Switcher_LongPressTimer(AppCommon *context) {
-    tOvSwitcherAppData *data = Switcher_GetData(context);
-    OwnTouch &t = s_touch;
-    if (!t.down || t.moved || t.page == 0 || !data->view_loaded) return;
-    SwitcherGrid_LongPress(data->view, data->grid_element, 0, prv_grid_x(t, t.x0), t.y0,
-                           kPhaseLongFired);
-    t.reordering = SwitcherGrid_IsReordering(data->view, data->grid_element);
-}
+// Long presses are timed by the toolkit's event loop, which hands them to the grid; the timer
+// subtype the switcher once used for them has nothing left to do.
+void Switcher_LongPressTimer(AppCommon *) {}

@@ -12,6 +12,7 @@ import shutil
 import struct
 import tempfile
 import time
+import unittest
 import zlib
 import zipfile
 
@@ -311,3 +312,38 @@ class Watch:
                 raise AssertionError("no prompt after %r" % line)
             time.sleep(0.02)
         return self.sim.stdout()[start:].decode(errors="replace")
+
+
+class SwitcherCase(unittest.TestCase):
+    """Scenarios on one or more watches. A watch started with keep=True is stopped by the
+    scenario itself, whose later start runs in its folder; tear-down ends what a failed
+    scenario left and removes the kept folders."""
+    scenario_timeout = 150
+
+    def setUp(self):
+        self.watches = []
+        self.kept = []
+
+    def tearDown(self):
+        for watch in self.kept:
+            watch.stop(remove=False)
+            self.assertNotIn(b"runtime error", watch.sim.stderr())
+        for watch in reversed(self.watches):
+            watch.stop()
+            self.assertNotIn(b"runtime error", watch.sim.stderr())
+        for watch in self.kept:
+            shutil.rmtree(watch.folder, ignore_errors=True)
+
+    def start(self, folder=None, keep=False):
+        watch = Watch(folder)
+        (self.kept if keep else self.watches).append(watch)
+        return watch
+
+    def run_async(self, coroutine):
+        async def scenario():
+            try:
+                await coroutine
+            finally:
+                for watch in self.watches:
+                    await watch.close()
+        return asyncio.run(asyncio.wait_for(scenario(), self.scenario_timeout))

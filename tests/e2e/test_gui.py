@@ -113,6 +113,34 @@ class GuiCore(GuiCase):
             self.assertIsNone(self.gui.sim.process.poll())
         self.run_async(scenario())
 
+    def test_an_ended_apps_thread_that_comes_back_leaves_the_new_launch_alone(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.started(control)
+            # Stalled past the launcher's ten seconds, the app is ended and launched anew; then
+            # its old thread returns from its handler, into a loop whose queue is gone.
+            await control.call("input.touch", {"state": "down", "location": {"x": 295, "y": 295}})
+            await control.until(lambda: b"testapp: stalling" in self.output())
+            await control.until(lambda: b"Terminating app_id 1: Unresponsive" in self.output(),
+                                timeout=30)
+            await control.call("app.start", {"app": APP_REF})
+            await control.until(lambda: self.output().count(b"testapp: created app 1") == 2,
+                                timeout=20)
+            await control.until(lambda: b"testapp: ended" in self.output(), timeout=20)
+            self.assertIn(b"testapp: resumed", self.output())
+            self.assertIsNone(self.gui.sim.process.poll())
+            await control.until(lambda: control.app_statuses()[-1:] == ["started"])
+            # The new launch still answers: a touch reaches it and changes its frame.
+            await control.idle_for(0.3)
+            before = colour(control.frames[-1][1]) if control.frames else None
+            await control.call("input.touch", {"state": "up", "location": {"x": 295, "y": 295}})
+            await control.call("input.touch", {"state": "down", "location": {"x": 150, "y": 150}})
+            await control.until(lambda: b"testapp: touch 150 150" in self.output())
+            await control.until(lambda: control.frames and colour(control.frames[-1][1]) != before)
+            statuses = control.app_statuses()
+            self.assertEqual(statuses[statuses.index("stopped"):].count("stopped"), 1, statuses)
+        self.run_async(scenario())
+
     def test_the_end_of_input_ends_the_app_and_then_the_program_with_0(self):
         async def scenario():
             control = await self.gui.start()

@@ -71,6 +71,15 @@ class JsAppMessaging(unittest.TestCase):
             if message.get("method") == "appcomm.messaging.message":
                 return cbor2.loads(base64.b64decode(message["params"]["payload"]))
 
+    async def wait_count(self, s, text, count, timeout=20.0):
+        """Waits until the program's output holds the text count times."""
+        deadline = asyncio.get_running_loop().time() + timeout
+        while (s.sim.stdout().count(text) < count
+               and asyncio.get_running_loop().time() < deadline):
+            await asyncio.sleep(0.05)
+        self.assertEqual(s.sim.stdout().count(text), count,
+                         s.sim.stdout().decode(errors="replace")[-3000:])
+
     async def eval(self, s, cmd):
         answer = await s.bridge.call("app.debug.evalToString", {"cmd": cmd})
         self.assertTrue(answer.get("result", {}).get("success"), (cmd, answer))
@@ -112,13 +121,13 @@ class JsAppMessaging(unittest.TestCase):
             self.wait(s, b"> close 1 No transport mechanism to remote platform false 1\r\n")
             self.assertEqual(await self.eval(s, "String(socket.readyState)"), "1")
             await self.status(s, {"status": "open"})
-            self.wait(s, b"> open 0\r\n")
+            await self.wait_count(s, b"> open 0\r\n", 2)
             await self.status(s, {"status": "closed", "error": "connectionLost"})
             self.wait(s, b"> close 2 No transport mechanism to remote platform false 1\r\n")
             # The session was opened again: a new open reaches the app.
             await self.status(s, {"status": "open"})
             await s.answering()
-            self.assertEqual(s.sim.stdout().count(b"> open 0\r\n"), 3)
+            await self.wait_count(s, b"> open 0\r\n", 3)
             # An app that opens its socket while the phone is connected starts open, and its
             # close reaches it.
             await self.install_and_launch(s, app_bundle({"app/index.js": LATE_SOCKET},

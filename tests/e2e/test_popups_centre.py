@@ -1,9 +1,14 @@
-"""The notification centre's list and the reply error toast on the real program: notifications
-made through the console's "swb" commands are listed oldest first with a clear-all tile in
-front; a tap opens one, a deleted record leaves the open list, clear-all empties it; records saved
-through the console reach the reply error, which shows over the screen with the replied
-notification's title and goes on its clear button or after a minute."""
+"""The notification centre and the reply error toast on the real program: notifications made
+through the console's "swb" commands are listed oldest first with a clear-all tile in front; a
+tap opens one, a deleted record leaves the open list, clear-all empties it; a second notification
+waits for the first toast's three seconds. While the device is locked (the console's "popup
+set_lock") the list waits for the wallet's PIN pad: a wrong PIN keeps the pad, the right one opens
+the list, a refused pad keeps the toast or closes the list. The quick controls peek out once a
+day (a restart with the clock a day later shows them again) and open their popups. Records saved through the console reach the reply
+error, which shows over the screen with the replied notification's title and goes on its clear
+button or after a minute."""
 import asyncio
+import glob
 import os
 import re
 import time
@@ -14,10 +19,52 @@ from popup_frames import compare_with_reference
 from test_popups_notifications import (POPUP_SECTION, RECORD, SCHEDULER, PopupsSimulator,
                                        differing, event, field_bytes, field_fixed32,
                                        field_varint)
+from test_popups_quick_settings import PopupScenario, SystemPopupsSimulator
+import test_popups_quick_settings as quick_settings
+import test_popups_system as system_popups
 
 COMMON_SECTION = RECORD + 4
 TOAST = (0, 0, 300, 206)
 CLEAR_BUTTON = (150, 172)
+# The time of day in the centre's status bar changes from minute to minute.
+TIME_TEXT = (110, 0, 190, 24)
+HINT = b"NotifCenter_Hint: the quick controls hint is shown"
+COLLAPSE = b"QuickControls_DelayedDismiss: the quick controls collapse"
+QUICK_OPEN = b"QuickControls: the quick controls are open"
+QUICK_TOGGLES = (222, 258)
+QUICK_MUSIC = (78, 258)
+PIN = "2580"
+SHOW_EVENTS = re.compile(rb"Dispatching Popup Show events for record (\d+):")
+INSERTED = b'Popup "Notif-Center" inserted into queue'
+DISCARDED = b'Discarding popup "Notif-Center".'
+
+
+def inserted(name):
+    return b'Popupmgr: Popup "%s" inserted into queue' % name.encode()
+
+
+def discarded(name):
+    return b'Popupmgr: Discarding popup "%s".' % name.encode()
+
+
+def faketime_library():
+    """libfaketime (Debian's package), which gives the restarted simulator a later wall clock."""
+    found = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+    if not found:
+        raise AssertionError("libfaketime is not installed (scripts/install-deps)")
+    return found[0]
+
+
+def log_mark(case):
+    """Where the program's log (its standard output) stands now."""
+    return len(case.gui.sim.stdout())
+
+
+async def wait_for_hint_to_go(case, control, since):
+    """The first list of the day shows the quick controls for a moment; they go by themselves."""
+    await control.until(lambda: HINT in case.gui.sim.stdout()[since:], 15)
+    after = case.gui.sim.stdout().index(HINT, since)
+    await control.until(lambda: COLLAPSE in case.gui.sim.stdout()[after:], 15)
 
 
 def reply_error_record(record, title=None, text=None):
@@ -76,10 +123,12 @@ class CentreList(SimulatorCase):
 
     async def open_list(self, control):
         start = self.output().count(b'Popup "Notif-Center" inserted into queue')
+        since = log_mark(self)
         control.frames.clear()
         self.assertIn("PASS", await self.console("popup show 3"))
         await control.until(lambda: self.output().count(
             b'Popup "Notif-Center" inserted into queue') > start)
+        await wait_for_hint_to_go(self, control, since)
         return await self.settled_frame(control)
 
     async def touch(self, control, x, y, state):
@@ -102,19 +151,19 @@ class CentreList(SimulatorCase):
             self.assertEqual(len(records), 3, records)
             # At its newest end: the newest notification at the bottom, older ones above.
             listed = await self.open_list(control)
-            compare_with_reference(self, listed, "centre_list_end")
+            compare_with_reference(self, listed, "centre_list_end", ignore=[TIME_TEXT])
             self.assertNotIn(b"ASSERT_Log", self.output())
 
             # The middle record goes while the list is open: the list is rebuilt without it.
             self.assertIn("PASS", await self.console("swb rs delete %d" % records[1]))
             await control.until(lambda: b'"Notif-Center" did a signal action' in self.output())
             compare_with_reference(self, await self.settled_frame(control),
-                                   "centre_list_after_delete")
+                                   "centre_list_after_delete", ignore=[TIME_TEXT])
 
             # Scrolled to the top the clear-all tile leads; a tap on the oldest tile opens it:
             # its open events show the single notification of its record.
             top = await self.drag_to_top(control)
-            compare_with_reference(self, top, "centre_list_top")
+            compare_with_reference(self, top, "centre_list_top", ignore=[TIME_TEXT])
             await self.touch(control, 150, 130, "down")
             await self.touch(control, 150, 130, "up")
             await control.until(lambda: b'Popup "NotifSingle" inserted into queue' in
@@ -129,12 +178,14 @@ class CentreList(SimulatorCase):
             await control.until(lambda: control.frames)
             await self.notifications(control, ["Tea?", "On my way"], clear=False)
             toast = await self.settled_frame(control)
+            since = log_mark(self)
             await self.touch(control, 150, 150, "down")
             await self.touch(control, 150, 150, "up")
             await control.until(lambda: control.frames and
                                 differing(toast, control.frames[-1][1], (0, 0, 300, 300)) > 1000)
+            await wait_for_hint_to_go(self, control, since)
             compare_with_reference(self, await self.settled_frame(control),
-                                   "centre_list_from_toast")
+                                   "centre_list_from_toast", ignore=[TIME_TEXT])
             # Taken into the list, it stays while looked at: no discard within the toast's time.
             self.assertNotIn(b'Discarding popup "Notif-Center".', self.output())
         self.run_async(scenario())
@@ -159,6 +210,196 @@ class CentreList(SimulatorCase):
                 await asyncio.sleep(0.3)
         self.run_async(scenario())
 
+
+class CentreScenario(PopupScenario):
+    """The centre on the real program with the simulated wallet's PIN known to the test."""
+
+    def setUp(self):
+        self.gui = SystemPopupsSimulator(env={"OV_SIM_WALLET_PIN": PIN})
+
+    async def notify(self, control, title):
+        """A local notification from the console; answers the record its toast shows."""
+        shown = len(SHOW_EVENTS.findall(self.output()))
+        self.assertIn("PASS", await self.console(
+            'swb ancs install_notif app1 "%s" Messages "See you" Ada OK 7 130' % title))
+        await control.until(lambda: len(SHOW_EVENTS.findall(self.output())) > shown)
+        return int(SHOW_EVENTS.findall(self.output())[shown])
+
+    async def enter(self, control, digits):
+        for digit in digits:
+            await self.tap(control, system_popups.WalletPopups.KEYS[digit])
+            await control.idle_for(0.3)
+
+    async def back(self, control):
+        for pressed in (True, False):
+            await control.call("input.button", {"button": "back", "pressed": pressed})
+            await control.idle_for(0.25)
+
+
+class CentreLock(CentreScenario):
+    async def tap_locked_toast(self, control, title):
+        """A toast over the locked device, tapped: the PIN pad comes first. Answers the toast's
+        frame."""
+        self.assertIn("PASS", await self.console("popup set_lock 1"))
+        await self.notify(control, title)
+        toast = await self.settled_frame(control)
+        await self.tap(control, (150, 150))
+        await self.until_output(control, inserted("PinPad"))
+        return toast
+
+    def test_a_locked_toast_opens_the_list_only_after_the_right_pin(self):
+        async def scenario():
+            control = await self.gui.start()
+            toast = await self.tap_locked_toast(control, "Tea?")
+            await self.expect_frame(control, "pin_keypad")
+            # A wrong PIN: the wallet refuses it and the pad stays for another try.
+            await self.enter(control, "1234")
+            await control.idle_for(1.5)
+            self.assertNotIn(discarded("PinPad"), self.output())
+            self.assertNotIn(HINT, self.output())
+            since = log_mark(self)
+            await self.enter(control, PIN)
+            await self.until_output(control, discarded("PinPad"))
+            self.assertIn(b"NotifCenter_PinResult: the PIN pad left, unlocked 1", self.output())
+            # Unlocked, the toast has become the list.
+            await wait_for_hint_to_go(self, control, since)
+            listed = await self.settled_frame(control)
+            self.assertGreater(differing(toast, listed, (0, 0, 300, 300)), 1000)
+            compare_with_reference(self, listed, "centre_list_unlocked", ignore=[TIME_TEXT])
+            self.assertNotIn(DISCARDED, self.output())
+        self.run_async(scenario())
+
+    def test_a_refused_pin_keeps_the_toast_and_closes_a_list_opened_behind_the_lock(self):
+        async def scenario():
+            control = await self.gui.start()
+            toast = await self.tap_locked_toast(control, "Lunch?")
+            await self.back(control)
+            await self.until_output(control, discarded("PinPad"))
+            # The toast stays as it was, and the list did not open.
+            await control.idle_for(1.0)
+            self.assertNotIn(DISCARDED, self.output())
+            self.assertLess(differing(toast, await self.settled_frame(control), TOAST), 50)
+            self.assertNotIn(HINT, self.output())
+
+            # The list asked for from the console while locked goes with the refused pad.
+            self.assertIn("PASS", await self.console("popup clear"))
+            await self.until_output(control, DISCARDED)
+            pads = self.count(inserted("PinPad"))
+            self.assertIn("PASS", await self.console("popup show 3"))
+            await control.until(lambda: self.count(inserted("PinPad")) > pads)
+            await self.expect_frame(control, "pin_keypad")
+            await self.back(control)
+            await control.until(lambda: self.count(DISCARDED) >= 2)
+            self.assertNotIn(HINT, self.output())
+        self.run_async(scenario())
+
+
+class CentreToast(CentreScenario):
+    def test_a_second_notification_waits_for_the_first_toasts_three_seconds(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            sent = time.monotonic()
+            first = await self.notify(control, "First")
+            shown = len(SHOW_EVENTS.findall(self.output()))
+            self.assertIn("PASS", await self.console(
+                'swb ancs install_notif app1 "Second" Messages "Later" Ada OK 8 130'))
+            await control.until(lambda: len(SHOW_EVENTS.findall(self.output())) > shown,
+                                timeout=30)
+            # The toast held the first one for its three seconds (a loaded machine only makes
+            # that longer), then took the second in its place: the first one's hide events.
+            self.assertGreater(time.monotonic() - sent, 3.0)
+            second = int(SHOW_EVENTS.findall(self.output())[shown])
+            self.assertNotEqual(first, second)
+            self.assertIn(b"Dispatching Popup Hide events for record %d:" % first, self.output())
+            self.assertEqual(self.count(INSERTED), 1)
+            await self.expect_frame(control, "centre_toast_second", ignore=[TIME_TEXT])
+        self.run_async(scenario())
+
+
+class CentreQueue(CentreScenario):
+    # Popups more important than a toast, which come up by id and stay: pairing, firmware
+    # update, reset failure, blocked wallet, microphone set-up.
+    IMPORTANT = (7, 8, 13, 22, 26)
+
+    def refcounts(self, listing):
+        return {int(r): int(c) for r, c in
+                re.findall(r"Record_id: (\d+), refcount: (-?\d+)", listing)}
+
+    def test_a_full_queue_refuses_the_toast_and_its_record_keeps_no_reference(self):
+        async def scenario():
+            control = await self.gui.start()
+            # A notification whose toast came and went: what a record holds at rest.
+            earlier = await self.notify(control, "Earlier")
+            self.assertIn("PASS", await self.console("popup clear"))
+            await self.until_output(control, DISCARDED)
+            for popup in self.IMPORTANT:
+                await self.console("popup show %d" % popup)
+            queue = await self.console("popup queue")
+            self.assertEqual(len(re.findall(r"\*dat,\d+,", queue)), 5, queue)
+            shown = len(SHOW_EVENTS.findall(self.output()))
+            self.assertIn("PASS", await self.console(
+                'swb ancs install_notif app1 "Refused" Messages "No room" Ada OK 9 130'))
+            await self.until_output(
+                control, b'Popup "Notif-Center" is being ignored as the queue is full.')
+            await control.idle_for(0.5)
+            self.assertEqual(len(SHOW_EVENTS.findall(self.output())), shown)
+            self.assertNotIn("Notif-Center", await self.console("popup queue"))
+            # The refused show event gave its record reference back.
+            counts = self.refcounts(await self.console("swb rs refcount list"))
+            refused = [r for r in counts if r != earlier]
+            self.assertEqual(len(refused), 1, counts)
+            self.assertEqual(counts[refused[0]], counts[earlier], counts)
+        self.run_async(scenario())
+
+
+class CentreQuickControls(CentreScenario):
+    async def open_list(self, control):
+        opened = self.count(INSERTED)
+        self.assertIn("PASS", await self.console("popup show 3"))
+        await control.until(lambda: self.count(INSERTED) > opened)
+
+    def test_the_hint_comes_once_a_day_and_the_buttons_open_their_popups(self):
+        async def first_day():
+            control = await self.gui.start()
+            await self.notify(control, "Tea?")
+            self.assertIn("PASS", await self.console("popup clear"))
+            await self.until_output(control, DISCARDED)
+            # The first list of the day: the quick controls peek out; a tap on one while it
+            # shows opens its popup.
+            await self.open_list(control)
+            await self.until_output(control, HINT)
+            await self.until_output(control, QUICK_OPEN)
+            await self.tap(control, QUICK_TOGGLES)
+            await self.until_output(control, inserted("Quick Settings"))
+            # The toggles it opened act on the settings: do-not-disturb goes on.
+            await self.expect_frame(control, "quick_settings_first_use")
+            await self.tap(control, quick_settings.GOT_IT)
+            await self.expect_frame(control, "quick_settings")
+            await self.tap(control, quick_settings.DND_TOGGLE)
+            await control.idle_for(0.3)
+            self.assertIn("DnD Mode: ON", await self.console("settings dnd"))
+            self.assertIn("PASS", await self.console("settings dnd 0"))
+            self.assertIn("PASS", await self.console("popup clear"))
+            await control.until(lambda: self.count(DISCARDED) >= 2)
+            # Opened again the same day: no hint.
+            await self.open_list(control)
+            await control.idle_for(2.0)
+            self.assertEqual(self.count(HINT), 1)
+        self.run_async(first_day())
+        self.gui.kill()
+
+        # The next day (the same watch started with its clock 25 hours on): the hint again.
+        self.gui = SystemPopupsSimulator(folder=self.gui.folder, env={
+            "LD_PRELOAD": faketime_library(), "FAKETIME": "+25h", "OV_SIM_WALLET_PIN": PIN,
+            # a sanitizer build's runtime then does not come first: that is expected here
+            "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")})
+
+        async def next_day():
+            control = await self.gui.start()
+            await self.open_list(control)
+            await self.until_output(control, HINT)
+        self.run_async(next_day())
 
 class ReplyErrorToast(SimulatorCase):
     scenario_timeout = 200

@@ -10,6 +10,7 @@ import time
 import unittest
 
 from gui_support import APP_REF, FRAME_BYTES, GuiSimulator, SimulatorCase, copy_run_resources
+from popup_frames import compare_with_reference
 from simulator_process import Simulator
 
 PROMPT = b"\r\nmfgtst $ "
@@ -149,7 +150,7 @@ class NotificationPopups(SimulatorCase):
         await control.idle_for(0.5)
         return control.frames[-1][1]
 
-    async def notification_toast(self, control, before, title):
+    async def notification_toast(self, control, before, title, reference=None):
         """A local notification from the console comes up as the centre's toast over the screen;
         the frames differ where the toast is."""
         control.frames.clear()
@@ -164,13 +165,16 @@ class NotificationPopups(SimulatorCase):
         self.assertGreater(differing(before, during, (0, 0, 300, 300)), 1000)
         self.assertNotIn(b"Error populating", self.output())
         self.assertNotIn(b"No popup found that handles event", self.output())
+        self.assertIn(b"Initializing popup for Switchboard PopupExpression section", self.output())
+        if reference:
+            compare_with_reference(self, during, reference)
         return during
 
     def test_local_notification_toast_over_the_clock_and_over_an_app(self):
         async def scenario():
             control = await self.gui.start()
             clock = await self.settled_frame(control)
-            await self.notification_toast(control, clock, "Lunch?")
+            await self.notification_toast(control, clock, "Lunch?", "centre_toast_over_clock")
             self.assertIn("PASS", await asyncio.to_thread(self.gui.console, "popup clear"))
             await control.until(lambda: b"Popupmgr: Discarding popup \"Notif-Center\"." in
                                 self.output())
@@ -179,7 +183,7 @@ class NotificationPopups(SimulatorCase):
             self.assertEqual(answer.get("result", "missing"), None, answer)
             await control.until(lambda: b"Popupmgr views: Deleting view" in self.output())
             app = await self.settled_frame(control)
-            await self.notification_toast(control, app, "Call me")
+            await self.notification_toast(control, app, "Call me", "centre_toast_over_app")
         self.run_async(scenario())
 
     def test_alert_shows_over_the_running_app_and_its_action_dismisses_it(self):

@@ -8,8 +8,8 @@ import re
 import time
 import unittest
 
-from switcher_support import (ORDER_FILE, Watch, app_bundle, compare_with_reference, near,
-                              pixel)
+from switcher_support import (ORDER_FILE, SwitcherCase, app_bundle, compare_with_reference,
+                              near, pixel)
 
 CLOCK_UUID = "c10c0000-1111-4222-8333-444455556666"
 APPS = [  # (uuid, name, icon colour)
@@ -18,36 +18,13 @@ APPS = [  # (uuid, name, icon colour)
     ("a3000000-0000-4000-8000-000000000003", "Blue", (40, 80, 235)),
 ]
 # Centres of the tile icons on a grid page, in slot order.
-ICON_CENTRES = [(84, 62), (216, 62), (84, 200), (216, 200)]
+ICON_CENTRES = [(84, 74), (216, 74), (84, 204), (216, 204)]
+# Twenty apps of distinct icon colours: more than four pages of tiles.
+MANY = [("b%07x-0000-4000-8000-%012x" % (i, i), "App %d" % i,
+         (40 + 70 * (i % 4), 40 + 70 * ((i // 4) % 4), 60 + 150 * (i // 16)))
+        for i in range(20)]
 # The built-in clock's time and date change from minute to minute: left out of the comparison.
 TIME_AREA = (0, 96, 300, 104)
-
-
-class SwitcherCase(unittest.TestCase):
-    scenario_timeout = 150
-
-    def setUp(self):
-        self.watches = []
-
-    def tearDown(self):
-        for watch in reversed(self.watches):
-            watch.stop()
-            self.assertNotIn(b"runtime error", watch.sim.stderr())
-
-    def start(self, folder=None, keep=False):
-        watch = Watch(folder)
-        if not keep:
-            self.watches.append(watch)
-        return watch
-
-    def run_async(self, coroutine):
-        async def scenario():
-            try:
-                await coroutine
-            finally:
-                for watch in self.watches:
-                    await watch.close()
-        return asyncio.run(asyncio.wait_for(scenario(), self.scenario_timeout))
 
 
 class FreshWatch(SwitcherCase):
@@ -146,12 +123,23 @@ class AppGrid(SwitcherCase):
             # The fourth slot is empty: the twice-listed app has one tile.
             self.assertFalse(any(near(colours[3], app[2]) for app in APPS), colours)
             # Long press on the first tile, drag it onto the third one's place and let go.
+            seen = len(watch.frames)
             await watch.touch("down", 84, 62)
             await asyncio.sleep(0.9)
             for x, y in [(84, 90), (84, 140), (84, 190), (84, 200)]:
                 await watch.touch("move", x, y)
                 await asyncio.sleep(0.05)
             await watch.touch("up", 84, 200)
+            # The tile that made room moved up through the places between its old and new slot.
+            # The tiles are dimmed while a reorder runs: the green one is told by its hue.
+            await watch.settled_frame()
+
+            def green(colour):
+                r, g, b = colour
+                return g > r + 40 and g > b + 40
+            self.assertTrue(any(any(green(pixel(f, 84, y)) for y in range(112, 168, 4))
+                                for _, f in watch.frames[seen:]),
+                            "no frame with the tile on its way")
             path = os.path.join(watch.folder, ORDER_FILE)
             wanted = b"".join(APPS[i][0].encode() + b"\r\n" for i in [1, 0, 2])
 
@@ -183,8 +171,9 @@ class AppGrid(SwitcherCase):
                 await watch.log(line)
             await watch.frame_where(lambda f: near(pixel(f, 150, 150), (255, 255, 255)) and
                                     near(pixel(f, 20, 20), (0, 0, 0)), what="the app's frame")
+            # The cover's own end notice ended it: the bounded wait was not needed.
+            self.assertNotIn("taken as ended", watch.output())
         self.run_async(scenario())
-
 
     def test_a_launch_from_outside_during_a_tap_launch_takes_it_over(self):
         async def scenario():
@@ -204,6 +193,129 @@ class AppGrid(SwitcherCase):
             await watch.frame_where(lambda f: near(pixel(f, 150, 150), (255, 255, 255)) and
                                     near(pixel(f, 20, 20), (0, 0, 0)), what="an app's frame")
             self.assertIsNone(watch.sim.process.poll())
+        self.run_async(scenario())
+
+
+def icon_xs(frame, colour, y):
+    """The x positions on row y whose pixel has the icon colour."""
+    return [x for x in range(300) if near(pixel(frame, x, y), colour, 16)]
+
+
+class GridPages(SwitcherCase):
+    scenario_timeout = 300
+
+    def test_twenty_apps_fill_five_pages_in_file_order_and_the_page_moves_are_animated(self):
+        async def scenario():
+            watch = self.start()
+            await watch.open(bridge=True)
+            path = os.path.join(watch.folder, ORDER_FILE)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as out:
+                for uuid, _, _ in reversed(MANY):
+                    out.write(uuid.encode() + b"\r\n")
+            for uuid, name, colour in MANY:
+                await watch.install(app_bundle(uuid, name, icon_rgb=colour))
+            await watch.settled_frame()
+            first = MANY[19][2]
+            seen = len(watch.frames)
+            await watch.swipe(250, 150, 110, 150)
+            frame = await watch.frame_where(
+                lambda f: near(pixel(f, *ICON_CENTRES[0]), first), what="the first grid page")
+            # On its way the page passed the places between the finger's release and its rest.
+            between = [f for _, f in watch.frames[seen:]
+                       if any(110 < x < 250 for x in icon_xs(f, first, ICON_CENTRES[0][1]))]
+            self.assertTrue(between, "no frame with the page on its way")
+            for page in range(5):
+                frame = await watch.settled_frame()
+                for slot, (x, y) in enumerate(ICON_CENTRES):
+                    app = 19 - (page * 4 + slot)
+                    self.assertTrue(near(pixel(frame, x, y), MANY[app][2]), (page, slot))
+                if page < 4:
+                    await watch.swipe(250, 150, 110, 150)
+                    await watch.frame_where(
+                        lambda f: near(pixel(f, *ICON_CENTRES[0]), MANY[15 - page * 4][2]),
+                        what="grid page %d" % (page + 2))
+        self.run_async(scenario())
+
+
+    async def five_apps_on_the_grid(self):
+        watch = self.start()
+        await watch.open(bridge=True)
+        five = MANY[:5]
+        for uuid, name, colour in five:
+            await watch.install(app_bundle(uuid, name, icon_rgb=colour))
+        await watch.swipe(250, 150, 110, 150)
+        await watch.frame_where(lambda f: near(pixel(f, *ICON_CENTRES[0]), five[0][2]),
+                                what="the first grid page")
+        await watch.settled_frame()
+        return watch, five
+
+    async def hold_at_right_edge(self, watch, seconds):
+        """Keeps the pointer at the right edge; true once the second grid page shows, empty
+        but for the dragged tile (which lies over its top right slot)."""
+        def second_page(frame):
+            return all(sum(pixel(frame, *ICON_CENTRES[slot])) < 30 for slot in (0, 2, 3))
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            await watch.touch("move", 285, 76)
+            await asyncio.sleep(0.2)
+            if second_page(watch.frames[-1][1]):
+                return True
+        return False
+
+    def test_a_tile_held_at_the_right_edge_turns_the_page_and_lands_on_the_next_one(self):
+        async def scenario():
+            watch, five = await self.five_apps_on_the_grid()
+            await watch.touch("down", *ICON_CENTRES[0])
+            await asyncio.sleep(0.9)
+            for x in (120, 180, 240, 285):
+                await watch.touch("move", x, 74)
+                await asyncio.sleep(0.05)
+            self.assertTrue(await self.hold_at_right_edge(watch, 20), "the page did not turn")
+            await watch.touch("up", 285, 76)
+            path = os.path.join(watch.folder, ORDER_FILE)
+            wanted = b"".join(five[i][0].encode() + b"\r\n" for i in [1, 2, 3, 4, 0])
+
+            def contents():
+                with open(path, "rb") as source:
+                    return source.read()
+            await watch.until(lambda: os.path.exists(path) and contents() == wanted,
+                              what="the dragged app last in the order file")
+        self.run_async(scenario())
+
+    def test_a_tile_picked_up_inside_the_edge_zone_turns_no_page_until_it_left_the_zone(self):
+        async def scenario():
+            watch, five = await self.five_apps_on_the_grid()
+            # The second tile picked up at its right end, which lies in the edge zone.
+            await watch.touch("down", 266, 74)
+            await asyncio.sleep(0.9)
+            self.assertFalse(await self.hold_at_right_edge(watch, 2.5), "turned from the zone")
+            await watch.touch("move", 200, 76)
+            await asyncio.sleep(0.1)
+            self.assertTrue(await self.hold_at_right_edge(watch, 20), "the page did not turn")
+            await watch.touch("up", 285, 76)
+        self.run_async(scenario())
+
+    def test_a_grid_page_shows_the_tiny_clock_and_the_status_bar_follows_do_not_disturb(self):
+        async def scenario():
+            watch = self.start()
+            await watch.open(bridge=True)
+            await watch.install(app_bundle(APPS[0][0], "Red", icon_rgb=APPS[0][2]))
+            await watch.swipe(250, 150, 110, 150)
+            frame = await watch.frame_where(lambda f: near(pixel(f, *ICON_CENTRES[0]), APPS[0][2]),
+                                            what="the grid page")
+            frame = await watch.settled_frame()
+            # The small clock's text is drawn in the middle of the page's top band.
+            self.assertTrue(any(sum(pixel(frame, x, y)) > 500
+                                for x in range(100, 200) for y in range(8, 26)))
+            dnd_icon = (213, 10)
+            self.assertLess(sum(pixel(frame, *dnd_icon)), 150)
+            await asyncio.to_thread(watch.console, "settings dnd 1")
+            await watch.frame_where(lambda f: near(pixel(f, *dnd_icon), (230, 230, 236), 40),
+                                    what="the do-not-disturb icon")
+            await asyncio.to_thread(watch.console, "settings dnd 0")
+            await watch.frame_where(lambda f: sum(pixel(f, *dnd_icon)) < 150,
+                                    what="the icon gone again")
         self.run_async(scenario())
 
 

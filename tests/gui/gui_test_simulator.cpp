@@ -1,7 +1,9 @@
 // The simulator program with a native test app as the runner of every app: each launched app
 // runs this app on the app framework. It paints its window in one colour, changes colour on
 // every touch down and logs what reaches it; a touch down in the bottom-left corner makes it
-// stop answering, and one in the top-right corner starts an animation of a frame per tick.
+// stop answering, one in the bottom-right corner stalls it until the launcher has ended it and
+// started it anew (then the old thread goes on), and one in the top-right corner starts an
+// animation of a frame per tick.
 // With GUI_TEST_APP_VIEW (and GUI_TEST_APP_DEFS) naming device files, the app is a toolkit app
 // instead: the framework loads those views and the app logs the view events it receives.
 #include <GL/gl.h>
@@ -18,15 +20,35 @@
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/svgml/find_element_in_subtree.h"
 #include "vos/ov_debug_log.h"
+#include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"
 
 namespace {
 
 constexpr int kCorner = 10;
 constexpr uint32_t kAnimationStepMs = 16;
+// A stalled app gives up waiting for its relaunch after this long.
+constexpr int kStallLimitMs = 60000;
 
 std::atomic<uint32_t> s_colour{0};
 std::atomic<bool> s_animating{false};
+std::atomic<uint32_t> s_created{0};
+std::atomic<uint32_t> s_queue{0}; // the queue of the latest launch
+
+// Stalls the handler until the launcher has ended this launch (its queue is freed) and a new
+// launch of the app has been created, then lets the old thread go back to its loop.
+void prv_stall() {
+    uint32_t created = s_created.load(), queue = s_queue.load();
+    printf("testapp: stalling\n");
+    fflush(stdout);
+    for (int waited = 0; waited < kStallLimitMs; waited += 20) {
+        bool ended = !Ov_Vos_MsgQueueCanAccess(queue, Ov_Vos_ProcessGetCurrentId());
+        if (ended && s_created.load() > created) break;
+        Ov_Vos_ThreadSleep(20);
+    }
+    printf("testapp: resumed\n");
+    fflush(stdout);
+}
 
 int prv_draw(GravuInstance *, uint32_t) {
     const sOvGlTable *gl = Ov_ServiceSdl_GetGlTable();
@@ -52,6 +74,10 @@ int prv_pointer_down(GravuInstance *instance, uint32_t, int32_t x, int32_t y) {
         fflush(stdout);
         // An app stuck in its handler: it never answers the launcher or the window manager.
         for (;;) Ov_Vos_ThreadSleep(1000);
+    }
+    if (x > 300 - kCorner && y > 300 - kCorner) {
+        prv_stall();
+        return 0;
     }
     if (x > 300 - kCorner && y < kCorner && !s_animating.exchange(true))
         Ov_Gui_Glue_SetTimer(instance, kAnimationStepMs, prv_animate, 0);
@@ -88,6 +114,8 @@ void prv_on_create(AppCommon *ctx) {
     // Button 1 is the back key (27), a character code; buttons 0 and 2 are special keys.
     Ov_Gui_Glue_SetKeyDownCallback(ctx->instance, prv_key);
     Ov_Gui_Glue_SetCharKeyDownCallback(ctx->instance, prv_key);
+    s_queue.store(ctx->queue);
+    s_created.fetch_add(1);
     printf("testapp: created app %u\n", (unsigned)ctx->processId);
     fflush(stdout);
 }

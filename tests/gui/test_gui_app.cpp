@@ -1,5 +1,6 @@
 // The app framework on real toolkit instances: translation tables and view texts, the widget
-// handler registration, and an app's views (loading at creation and event 40 when hidden).
+// handler registration, and an app's views (loading at creation, event 40 when hidden, and
+// drawing at the window's place).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +14,10 @@
 #include "gui/ov_gui_app.h"
 #include "gui/ov_gui_hooks.h"
 #include "gui/ov_wm.h"
+#include "gui/ov_wm_private.h"
+#include "host/ov_service_sdl.h"
 #include "sysapps/lib/ov_apps_lib_locale.h"
+#include "toolkit/event/gravu_view.h"
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/graphics/gfx_test_support.h"
@@ -21,6 +25,7 @@
 #include "toolkit/svgml/create_view.h"
 #include "toolkit/svgml/get_element_handle.h"
 #include "vos/ov_vos.h"
+#include "vos/ov_vos_queue.h"
 
 namespace {
 
@@ -287,6 +292,60 @@ TEST_F(GuiApp, TheViewsLoadOnTheBaseViewAndAHiddenWindowSendsEvent40Once) {
         << "not again while hidden";
     EXPECT_EQ(ctx->paused, 1);
     free((void *)descriptor.widgetDefinitionsPath);
+    free((void *)descriptor.mainViewPath);
+}
+
+// The toolkit draws into the shared frame at the views' own coordinates: a window moved by its
+// owner (the switcher slides the clock face's window) must take its views with it, both on the
+// screen and for the touches, which arrive in screen pixels.
+TEST_F(GuiApp, APaintDrawsTheViewsAtTheWindowsPlace) {
+    uint32_t gui = (uint32_t)Ov_Vos_MsgQueueCreate("GUIQ", 20, 32);
+    Ov_WM_Init(gui);
+    descriptor.mainViewPath =
+        strdup(file("placed.gui", "<svg id='main' width='300' height='300'>"
+                                  "<rect id='panel' width='60' height='40' fill='green'/></svg>")
+                   .c_str());
+    ctx = appCommon_InitContext(&descriptor);
+    ASSERT_NE(Ov_Gui_App_CreateBaseView(ctx), nullptr);
+    ASSERT_EQ(Ov_Gui_App_OpenViews(ctx), 0u);
+    WM_Rect rect = {100, 150, 300, 300};
+    ctx->window = Ov_WM_CreateAppWindow("appx", &rect, Ov_WM_GetDesktopWindow(), ctx->queue);
+    ASSERT_GT(ctx->window, 0);
+    svgml *main = get_view_list(ctx->instance)->above;
+    ASSERT_NE(main, nullptr);
+    const sOvGlTable *gl = Ov_ServiceSdl_GetGlTable();
+    struct Case {
+        int16_t x, y;
+    } cases[] = {{100, 150}, {-20, 0}, {0, 0}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(Ov_WM_SetWindowPosition(ctx->window, c.x, c.y), kov_ok);
+        // Each use of the shared GL context takes it, as the app's own drawing does.
+        Ov_ServiceSdl_AcquireGl();
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        Ov_ServiceSdl_ReleaseGl();
+        WM_Message paint = {};
+        paint.type = kWmMsgPaint;
+        paint.target = ctx->window;
+        paint.source = Ov_WM_GetDesktopWindow();
+        EXPECT_EQ(Ov_Gui_App_HandleMessage(ctx, kov_msg_wm, 0, &paint), 8u);
+        int32_t x = -1, y = -1;
+        EXPECT_EQ(gravuGetPosition(main, main->first, &x, &y), 0);
+        EXPECT_EQ(std::make_pair((int16_t)x, (int16_t)y), std::make_pair(c.x, c.y));
+        Ov_ServiceSdl_AcquireGl();
+        gfxtest::Image frame = gfxtest::read_screen(300, 300);
+        Ov_ServiceSdl_ReleaseGl();
+        // The panel's middle, and points just left of it, right of it and below it.
+        int mx = c.x + 30, my = c.y + 20;
+        EXPECT_EQ(gfxtest::green(gfxtest::screen_pixel(frame, mx, my)), 128) << c.x;
+        if (c.x > 0) {
+            EXPECT_EQ(gfxtest::green(gfxtest::screen_pixel(frame, c.x - 5, my)), 0) << c.x;
+        }
+        EXPECT_EQ(gfxtest::green(gfxtest::screen_pixel(frame, c.x + 65, my)), 0) << c.x;
+        EXPECT_EQ(gfxtest::green(gfxtest::screen_pixel(frame, mx, c.y + 45)), 0) << c.y;
+    }
+    WM_ResetForTest();
+    Ov_Vos_MsgQueueDelete(gui);
     free((void *)descriptor.mainViewPath);
 }
 

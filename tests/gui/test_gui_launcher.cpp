@@ -189,6 +189,53 @@ TEST_F(GuiLauncher, AnAppThatStopsAnsweringIsEndedAtTheTenthTickAndFreed) {
     EXPECT_EQ(state(3), kLauncherCreated) << "the new launch is untouched by the old thread";
 }
 
+// The process exit of a launch can come before messages the launcher posted to itself for that
+// launch; once the app has been started anew under the same id, those find the new launch.
+TEST_F(GuiLauncher, ACloseAimedAtAnEndedLaunchNeverReachesTheNextLaunchOfTheApp) {
+    bring_up();
+    post(106, {3, 5});
+    ASSERT_EQ(state(3), kLauncherExitRequested);
+    EXPECT_EQ(Ov_Gui_Launcher_LaunchApp(3, 0, 4, 0, nullptr), (eOvStatus)11) << "pending";
+    requests();
+    // The app closed at the launcher's own request and its process exit is queued already
+    // when the close is asked for.
+    uint32_t exited = 3;
+    ASSERT_EQ(Ov_Vos_MsgQueueSend(queue_, kov_msg_process, 0, Ov_Vos_TimeGetMs(), &exited, 4),
+              kov_ok);
+    EXPECT_EQ(Ov_Gui_Launcher_CloseApp(3), kov_ok);
+    EXPECT_EQ(requests(), (std::vector<int16_t>{2}));
+    pump();
+    EXPECT_EQ(state(3), kLauncherCreated) << "the new launch runs on";
+    post(103, {3, 0x56, app_queue_});
+    EXPECT_EQ(state(3), kLauncherForegrounding);
+    EXPECT_EQ(Ov_Gui_Launcher_CloseApp(3), kov_invalid_handle) << "no exit was asked of it";
+}
+
+TEST_F(GuiLauncher, AnExitForAnEndedLaunchsLostQueueNeverEndsTheNextLaunch) {
+    uint32_t old_queue = (uint32_t)Ov_Vos_MsgQueueCreate("appq3old", 20, 48);
+    ASSERT_EQ(Ov_Gui_Launcher_LaunchApp(3, 0, 4, 0, nullptr), kov_ok);
+    post(103, {3, 0x55, old_queue});
+    post(104, {3});
+    post(106, {3, 5});
+    ASSERT_EQ(state(3), kLauncherExitRequested);
+    EXPECT_EQ(Ov_Gui_Launcher_LaunchApp(3, 0, 4, 0, nullptr), (eOvStatus)11);
+    // The app freed its queue on its way out; the watchdog's repeated close finds it gone
+    // (and asks for an exit of its own) while the process exit waits behind the tick.
+    Ov_Vos_MsgQueueDelete(old_queue);
+    uint32_t exited = 3;
+    ASSERT_EQ(Ov_Vos_MsgQueueSend(queue_, kov_msg_timer, 1, Ov_Vos_TimeGetMs(), nullptr, 0),
+              kov_ok);
+    ASSERT_EQ(Ov_Vos_MsgQueueSend(queue_, kov_msg_process, 0, Ov_Vos_TimeGetMs(), &exited, 4),
+              kov_ok);
+    pump();
+    EXPECT_EQ(state(3), kLauncherCreated);
+    post(103, {3, 0x56, app_queue_});
+    EXPECT_EQ(state(3), kLauncherForegrounding) << "not asked to exit";
+    // An exit request without a launch (from the app or the switcher) still applies.
+    post(106, {3, 5});
+    EXPECT_EQ(state(3), kLauncherExitRequested);
+}
+
 TEST_F(GuiLauncher, AppRequestedLaunchesAreLimitedToThreeIn30Seconds) {
     bring_up();
     for (int i = 0; i < 3; i++)

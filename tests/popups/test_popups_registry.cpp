@@ -8,6 +8,7 @@
 #include "appmgmt/appmgmt_test_support.h"
 #include "popups/ovgui_popups_product.h"
 #include "popups/ovgui_popups_switchboard.h"
+#include "popups/popup_notif_center.h"
 #include "popups/popup_notif_common.h"
 #include "services/ov_system_settings.h"
 
@@ -122,12 +123,46 @@ TEST(PopupRouting, RowsThatNeedNoQueuedPopup) {
     const struct {
         int16_t type, subtype;
         uint32_t result;
-    } rows[] = {{60, 0, 12}, {94, 3, 8},   {4, 9, 12},  {8, 1, 12},   {31, 5, 12},
-                {68, 1, 12}, {105, 9, 12}, {73, 0, 12}, {1234, 0, 12}};
+    } rows[] = {{60, 0, 12},
+                {94, 3, 8},
+                {4, 9, 12},
+                {8, 1, 12},
+                {31, 5, 12},
+                {68, 1, 12},
+                {105, 9, 12},
+                {73, 0, 12},
+                {1234, 0, 12},
+                // the wallet: off and on wrist pass on; the reader without an open wallet and a
+                // command result of another command are not taken
+                {47, 5, 12},
+                {47, 6, 12},
+                {47, 1, 12},
+                {47, 12, 12},
+                // a calibration result with nothing queued is still consumed; another debug
+                // subtype is not
+                {8, 132, 8},
+                {59, 41, 12}};
     for (const auto &row : rows) {
         EXPECT_EQ(Ovgui_Popups_RouteSystemMessage(row.type, row.subtype, payload), row.result)
             << row.type << "/" << row.subtype;
     }
+}
+
+// The centre's status bar: sleep mode outranks do-not-disturb.
+TEST(NotifCenterStatusBar, ValueFollowsDoNotDisturbAndSleepMode) {
+    const struct {
+        int32_t dnd, sleep, value;
+    } rows[] = {{0, 0, 1}, {1, 0, 5}, {0, 1, 9}, {1, 1, 9}};
+    for (const auto &row : rows) {
+        ASSERT_EQ(OvSystemSettings_Put_Primitive(kov_system_setting_dnd_enabled, row.dnd), kov_ok);
+        uint32_t sleep[5] = {(uint32_t)row.sleep, 0, 0, 0, 0};
+        ASSERT_EQ(OvSystemSettings_Put(kov_system_setting_sleepmode_enabled, sleep, sizeof sleep),
+                  kov_ok);
+        EXPECT_EQ(NotifCenter_StatusBarValue(), row.value) << row.dnd << "/" << row.sleep;
+    }
+    uint32_t off[5] = {};
+    OvSystemSettings_Put(kov_system_setting_sleepmode_enabled, off, sizeof off);
+    OvSystemSettings_Put_Primitive(kov_system_setting_dnd_enabled, 0);
 }
 
 TEST(NotifContent, RecordTextsAreBoundedByTheDestination) {

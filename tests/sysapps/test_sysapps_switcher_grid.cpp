@@ -20,25 +20,48 @@ int record_notice(svgml *, int32_t, int32_t, int64_t, int32_t code, intptr_t, in
     return 0;
 }
 
+// How many tiles the view's preload makes, as the switcher's main view does: each from the
+// templates, with the values 11, 12, ...
+int &tiles_to_make() {
+    static int count = 5;
+    return count;
+}
+
+int preload_grid(svgml *view, int32_t element, int32_t target, int64_t time, int32_t code,
+                 intptr_t a1, intptr_t a2, intptr_t a3) {
+    if (code != kEvPreload)
+        return livetest::record_app(view, element, target, time, code, a1, a2, a3);
+    int32_t grid = gravuFindElement(view, 0, kFindWithStart, "grid");
+    for (int i = 0; i < tiles_to_make(); i++) {
+        int32_t tile = SwitcherGrid_AddItem(view, grid, "p", "t");
+        if (!tile) return 22;
+        gravuSetWidgetValue(view, tile, 11 + i, 0);
+    }
+    return SwitcherGrid_Init(view, grid, gravuFindElement(view, 0, kFindWithStart, "scroller"),
+                             gravuFindElement(view, 0, kFindWithStart, "content"), record_notice,
+                             0);
+}
+
 class SwitcherGrid : public livetest::LiveView {
   protected:
     void SetUp() override {
         LiveView::SetUp();
         notices().clear();
         ASSERT_EQ(SwitcherGrid_RegisterWidgets(instance), 0);
-        ASSERT_EQ(open("grid.gui"), 0);
-        grid = find("grid");
     }
-    // Five tiles with the values 11 to 15, bound to the scroller and laid out.
-    void fill(int count = 5) {
-        for (int i = 0; i < count; i++) {
-            int32_t tile = SwitcherGrid_AddItem(view, grid, "p", "t");
-            ASSERT_NE(tile, 0);
-            ev_set_value(view, tile, 11 + i);
-        }
-        ASSERT_EQ(
-            SwitcherGrid_Init(view, grid, find("scroller"), find("content"), record_notice, 0), 0);
-        ASSERT_EQ(SwitcherGrid_Layout(view, grid), 0);
+    // Opens the fixture with `count` tiles made while it loads.
+    void open_with(int count) {
+        tiles_to_make() = count;
+        std::string path = fixture("grid.gui");
+        svgml *placeholder = create_view(instance, "placeholder", livetest::kSize, livetest::kSize,
+                                         0, nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(gravuOpen(placeholder, "app1", livetest::kSize, livetest::kSize, kSvgmlNone, 0, 0,
+                            nullptr, preload_grid, nullptr, nullptr, nullptr, path.c_str(),
+                            nullptr),
+                  0);
+        view = top_view(instance->view_list);
+        grid = find("grid");
+        ASSERT_NE(grid, 0);
     }
     std::vector<int32_t> order() {
         std::vector<int32_t> values;
@@ -52,65 +75,111 @@ class SwitcherGrid : public livetest::LiveView {
         gravuGetPosition(view, find(name), &x, &y);
         return {(int16_t)(x & 0xffff), (int16_t)(y & 0xffff)};
     }
+    // A frame as the window's paint draws it: a press in progress goes on.
+    void paint() {
+        uint8_t released = context.pointer_released;
+        frame();
+        context.pointer_released = released;
+    }
+    // Time passes with frames drawn, so that the markup's animations run.
+    void run(int64_t ms) {
+        for (int64_t done = 0; done < ms; done += 10) {
+            advance(10);
+            paint();
+        }
+    }
     int32_t grid = 0;
 };
 
-TEST_F(SwitcherGrid, FiveTilesMakeTwoPagesInSlotOrder) {
-    fill();
-    EXPECT_EQ(order(), (std::vector<int32_t>{11, 12, 13, 14, 15}));
+TEST_F(SwitcherGrid, TilesMadeFromTheTemplatesFillPagesOfFourInSlotOrder) {
+    struct Case {
+        int tiles, pages, width;
+    } cases[] = {{1, 1, 64}, {4, 1, 64}, {5, 2, 128}, {20, 5, 320}};
+    for (const Case &c : cases) {
+        // Each case on a fresh instance.
+        if (view) {
+            TearDown();
+            SetUp();
+            view = nullptr;
+        }
+        open_with(c.tiles);
+        std::vector<int32_t> wanted;
+        for (int i = 0; i < c.tiles; i++) wanted.push_back(11 + i);
+        EXPECT_EQ(order(), wanted) << c.tiles;
+        std::string last_page = "p-" + std::to_string(c.pages);
+        std::string no_page = "p-" + std::to_string(c.pages + 1);
+        EXPECT_NE(find(last_page.c_str()), 0) << c.tiles;
+        EXPECT_EQ(find(no_page.c_str()), 0) << c.tiles;
+        int32_t w = 0, h = 0;
+        gravuGetSize(view, grid, &w, &h);
+        EXPECT_EQ(w, c.width) << c.tiles;
+    }
+}
+
+TEST_F(SwitcherGrid, TheFifthTileStartsTheSecondPage) {
+    open_with(5);
     struct Case {
         const char *tile;
         int32_t x, y;
     } cases[] = {{"t-1", 2, 2}, {"t-2", 34, 2}, {"t-3", 2, 34}, {"t-4", 34, 34}, {"t-5", 66, 2}};
     for (const Case &c : cases) EXPECT_EQ(position(c.tile), std::make_pair(c.x, c.y)) << c.tile;
-    int32_t w = 0, h = 0;
-    gravuGetSize(view, grid, &w, &h);
-    EXPECT_EQ(w, 128);
     EXPECT_EQ(SwitcherGrid_FindItemByValue(view, grid, 15), find("t-5"));
     EXPECT_EQ(SwitcherGrid_FindItemByValue(view, grid, 99), 0);
-    EXPECT_EQ(SwitcherGrid_ItemAt(view, grid, 70, 5), find("t-5"));
-    // The second page's other quadrants hold nothing.
-    EXPECT_EQ(SwitcherGrid_ItemAt(view, grid, 100, 5), 0);
-    EXPECT_FALSE(ev_displayed(view, find("t-6")));
 }
 
-TEST_F(SwitcherGrid, DragSwapsTheTileUnderThePointerAndDropSendsTheNewOrder) {
-    fill();
-    ASSERT_EQ(SwitcherGrid_LongPress(view, grid, 0, 40, 10, kPhaseLongFired), 0);
+TEST_F(SwitcherGrid, LongPressDragSwapsAnimatedAndTheDropReportsTheNewOrder) {
+    open_with(5);
+    frame();
+    down(10, 10);
+    run(600);
     EXPECT_TRUE(SwitcherGrid_IsReordering(view, grid));
     EXPECT_EQ(notices(), (std::vector<int32_t>{kEvEnable}));
-    // Over the bottom-left tile: it moves up into the dragged tile's place.
-    ASSERT_EQ(SwitcherGrid_LongPress(view, grid, 0, 10, 40, kPhaseLongMove), 0);
-    EXPECT_EQ(position("t-3"), std::make_pair(34, 2));
-    ASSERT_EQ(SwitcherGrid_LongPress(view, grid, 0, 10, 40, kPhaseLongRelease), 0);
+    // Over the bottom-left tile: it moves up into the dragged tile's place, through the places
+    // between.
+    drag(10, 40);
+    drag(11, 42);
+    advance(40);
+    paint();
+    auto halfway = position("t-3");
+    EXPECT_EQ(halfway.first, 2);
+    EXPECT_GT(halfway.second, 2);
+    EXPECT_LT(halfway.second, 34);
+    run(200);
+    EXPECT_EQ(position("t-3"), std::make_pair(2, 2));
+    up(11, 42);
+    run(200);
     EXPECT_FALSE(SwitcherGrid_IsReordering(view, grid));
     EXPECT_EQ(notices(), (std::vector<int32_t>{kEvEnable, kEvDisable}));
-    EXPECT_EQ(order(), (std::vector<int32_t>{11, 13, 12, 14, 15}));
-    EXPECT_EQ(position("t-2"), std::make_pair(2, 34));
+    EXPECT_EQ(order(), (std::vector<int32_t>{13, 12, 11, 14, 15}));
+    EXPECT_EQ(position("t-1"), std::make_pair(2, 34));
 }
 
-TEST_F(SwitcherGrid, LongPressOnNothingStartsNoReorder) {
-    fill();
-    for (auto point : {std::make_pair(100, 10), std::make_pair(300, 10), std::make_pair(10, 80),
-                       std::make_pair(-5, 10)}) {
-        EXPECT_EQ(SwitcherGrid_LongPress(view, grid, 0, point.first, point.second, kPhaseLongFired),
-                  0);
-        EXPECT_FALSE(SwitcherGrid_IsReordering(view, grid));
+TEST_F(SwitcherGrid, ATapReportsTheTileAndALongPressOnNothingStartsNoReorder) {
+    open_with(5);
+    frame();
+    tap(40, 10);
+    EXPECT_EQ(app_texts(kEvActivate), (std::vector<std::string>{"t-2 17 40 10 -"}));
+    // The second page's bottom half holds no tile: a long press there starts nothing.
+    for (int page = 0; page < 2; page++) {
+        gravuSetPosition(view, find("content"), page ? (int32_t)(uint16_t)(int16_t)-64 : 0, 0);
+        frame();
     }
-    // A move or release without a pick-up changes nothing.
-    SwitcherGrid_LongPress(view, grid, 0, 10, 40, kPhaseLongMove);
-    SwitcherGrid_LongPress(view, grid, 0, 10, 40, kPhaseLongRelease);
+    down(10, 50);
+    run(600);
+    up(10, 50);
+    EXPECT_FALSE(SwitcherGrid_IsReordering(view, grid));
     EXPECT_TRUE(notices().empty());
     EXPECT_EQ(order(), (std::vector<int32_t>{11, 12, 13, 14, 15}));
 }
 
 TEST_F(SwitcherGrid, MarkupMistakesAreRefused) {
+    open_with(2);
     // A grid whose declared data size is not its record's takes no part.
     EXPECT_EQ(SwitcherGrid_AddItem(view, find("badgrid"), "p", "t"), 0);
     EXPECT_EQ(SwitcherGrid_GetFirstItem(view, find("badgrid")), 0);
-    // No more tiles than the markup declares: the seventh is refused.
-    fill(6);
+    // Tiles are made only while the view loads.
     EXPECT_EQ(SwitcherGrid_AddItem(view, grid, "p", "t"), 0);
+    EXPECT_EQ(order(), (std::vector<int32_t>{11, 12}));
 }
 
 TEST(SwitcherWipeColour, TextFormsGiveTheFillColour) {

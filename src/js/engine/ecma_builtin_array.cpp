@@ -10,8 +10,10 @@
 #include "js/engine/ecma_op_conversion.h"
 #include "js/engine/ecma_op_function.h"
 #include "js/engine/ecma_op_object.h"
+#include "js/engine/ecma_property_hashmap.h"
 #include "js/engine/ecma_string.h"
 #include "js/engine/lit_magic.h"
+#include "js/engine/vm.h"
 
 #include <algorithm>
 #include <cmath>
@@ -563,11 +565,10 @@ ecma_value_t prv_sort_compare(ecma_value_t x, ecma_value_t y, ecma_value_t compa
     if (xu || yu) return ecma_make_integer_value(xu && yu ? 0 : xu ? 1 : -1);
     if (ecma_is_value_undefined(comparefn)) {
         if (ecma_is_value_string(x) && ecma_is_value_string(y)) {
-            // Two strings need no conversion; equal ones are found without comparing text
-            // most of the time (the same record, or different hashes).
-            ecma_string_t *a = ecma_get_string_from_value(x), *b = ecma_get_string_from_value(y);
-            if (ecma_compare_ecma_strings(a, b)) return ecma_make_integer_value(0);
-            return ecma_make_integer_value(ecma_compare_ecma_strings_relational(a, b) ? -1 : 1);
+            // Two strings need no conversion.
+            int32_t order = ecma_compare_ecma_strings_order(ecma_get_string_from_value(x),
+                                                            ecma_get_string_from_value(y));
+            return ecma_make_integer_value(order < 0 ? -1 : order > 0 ? 1 : 0);
         }
         ecma_value_t xs = ecma_op_to_string(x);
         if (ecma_is_value_error(xs)) return xs;
@@ -576,10 +577,9 @@ ecma_value_t prv_sort_compare(ecma_value_t x, ecma_value_t y, ecma_value_t compa
             ecma_free_value(xs);
             return ys;
         }
-        ecma_string_t *a = ecma_get_string_from_value(xs), *b = ecma_get_string_from_value(ys);
-        int32_t order = ecma_compare_ecma_strings_relational(a, b) ? -1
-                        : ecma_compare_ecma_strings(a, b)          ? 0
-                                                                   : 1;
+        int32_t order = ecma_compare_ecma_strings_order(ecma_get_string_from_value(xs),
+                                                        ecma_get_string_from_value(ys));
+        order = order < 0 ? -1 : order > 0 ? 1 : 0;
         ecma_free_value(xs);
         ecma_free_value(ys);
         return ecma_make_integer_value(order);
@@ -592,6 +592,53 @@ ecma_value_t prv_sort_compare(ecma_value_t x, ecma_value_t y, ecma_value_t compa
     ecma_free_value(r);
     if (ecma_is_value_error(status)) return status;
     return ecma_make_number_value(order);
+}
+
+// SortCompare with a compare function, called through a call prepared once for the whole sort
+// (the comparisons are most of a sort's work): the order, or the error marker.
+ecma_value_t prv_sort_compare_call(ecma_op_repeated_call_t *call_p, ecma_value_t x, ecma_value_t y,
+                                   double *order_p) {
+    bool xu = ecma_is_value_undefined(x), yu = ecma_is_value_undefined(y);
+    if (xu || yu) {
+        *order_p = xu && yu ? 0 : xu ? 1 : -1;
+        return ECMA_VALUE_EMPTY;
+    }
+    ecma_value_t call_args[2] = {x, y};
+    ecma_value_t r = ecma_op_function_repeated_call(call_p, call_args, 2);
+    if (ecma_is_value_error(r)) return r;
+    if (ecma_is_value_integer_number(r)) {
+        *order_p = ecma_get_integer_from_value(r);
+        return ECMA_VALUE_EMPTY;
+    }
+    ecma_value_t status = ecma_get_number(r, order_p);
+    ecma_free_value(r);
+    return status;
+}
+
+// The own elements below len of an array, each index with its value (not copied), in the
+// order of the property list; false when one of them is an accessor, whose getter must run
+// in index order through [[Get]].
+bool prv_collect_data_elements(ecma_object_t *o, uint32_t len,
+                               std::vector<std::pair<uint32_t, ecma_value_t>> *elements) {
+    ecma_property_header_t *p = ecma_get_property_list(o);
+    if (p != nullptr && ecma_property_list_has_hashmap(p))
+        p = qmem_get_pointer<ecma_property_header_t>(p->next_property_cp);
+    for (; p != nullptr; p = qmem_get_pointer<ecma_property_header_t>(p->next_property_cp)) {
+        ecma_property_pair_t *pair = (ecma_property_pair_t *)p;
+        for (uint32_t i = 0; i < 2; i++) {
+            uint8_t prop = pair->types[i];
+            uint8_t kind = ecma_property_get_type(prop);
+            if (kind != ECMA_PROPERTY_TYPE_NAMEDDATA && kind != ECMA_PROPERTY_TYPE_NAMEDACCESSOR)
+                continue;
+            ecma_string_t *name = ecma_string_from_property_name(prop, pair->names_cp[i]);
+            uint32_t index = ecma_string_get_array_index(name);
+            ecma_deref_ecma_string(name);
+            if (index >= len) continue;
+            if (kind == ECMA_PROPERTY_TYPE_NAMEDACCESSOR) return false;
+            elements->push_back({index, pair->values[i]});
+        }
+    }
+    return true;
 }
 
 ecma_value_t prv_sort(ecma_value_t this_arg, const ecma_value_t *args, uint32_t count) {
@@ -610,30 +657,58 @@ ecma_value_t prv_sort(ecma_value_t this_arg, const ecma_value_t *args, uint32_t 
     // Only the own index properties are visited, so a huge sparse length costs nothing; the
     // values are copied out first, so a comparator that changes the array cannot disturb the
     // buffer being sorted.
+    std::vector<std::pair<uint32_t, ecma_value_t>> elements;
+    bool read_all = ecma_get_object_type(o) == ECMA_OBJECT_TYPE_ARRAY &&
+                    prv_collect_data_elements(o, len, &elements);
     std::vector<uint32_t> indices;
-    ecma_collection_header_t *names = ecma_op_object_get_property_names(o, 0);
-    for (ecma_value_t *item = ecma_collection_iterator_init(names); item != nullptr;
-         item = ecma_collection_iterator_next(item)) {
-        uint32_t index = ecma_string_get_array_index(ecma_get_string_from_value(*item));
-        if (index < len) indices.push_back(index);
+    if (read_all) {
+        std::sort(elements.begin(), elements.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        indices.reserve(elements.size());
+        for (const auto &element : elements) indices.push_back(element.first);
+    } else {
+        ecma_collection_header_t *names = ecma_op_object_get_property_names(o, 0);
+        for (ecma_value_t *item = ecma_collection_iterator_init(names); item != nullptr;
+             item = ecma_collection_iterator_next(item)) {
+            uint32_t index = ecma_string_get_array_index(ecma_get_string_from_value(*item));
+            if (index < len) indices.push_back(index);
+        }
+        ecma_free_values_collection(names, 0);
+        std::sort(indices.begin(), indices.end());
     }
-    ecma_free_values_collection(names, 0);
-    std::sort(indices.begin(), indices.end());
     uint32_t n = (uint32_t)indices.size();
     size_t buf_size = ((size_t)n + 1) * sizeof(ecma_value_t);
     ecma_value_t *buf = (ecma_value_t *)qmem_heap_alloc_block(buf_size);
     uint32_t read = 0;
     for (; read < n; read++) {
-        ecma_value_t v = ecma_builtin_helper_get_index(o, indices[read]);
+        ecma_value_t v;
+        if (read_all) {
+            // Each element read counts against the execution budget, as a [[Get]] does.
+            v = vm_spend_exec_budget() ? ecma_copy_value(elements[read].second) : ECMA_VALUE_ERROR;
+        } else {
+            v = ecma_builtin_helper_get_index(o, indices[read]);
+        }
         if (ecma_is_value_error(v)) {
             status = v;
             break;
         }
         buf[read] = v;
     }
-    if (!ecma_is_value_error(status) && n >= 2)
-        status =
-            ecma_builtin_helper_array_heap_sort_helper(buf, n - 1, comparefn, prv_sort_compare);
+    if (!ecma_is_value_error(status) && n >= 2) {
+        if (ecma_is_value_undefined(comparefn)) {
+            status =
+                ecma_builtin_helper_array_heap_sort_helper(buf, n - 1, comparefn, prv_sort_compare);
+        } else {
+            ecma_op_repeated_call_t call;
+            ecma_op_function_repeated_call_init(&call, ecma_get_object_from_value(comparefn),
+                                                ECMA_VALUE_UNDEFINED);
+            status = ecma_builtin_helper_heap_sort(
+                buf, n - 1, [&](ecma_value_t x, ecma_value_t y, double *order_p) {
+                    return prv_sort_compare_call(&call, x, y, order_p);
+                });
+            ecma_op_function_repeated_call_free(&call);
+        }
+    }
     for (uint32_t j = 0; j < n && !ecma_is_value_error(status); j++)
         status = ecma_builtin_helper_put_index(o, j, buf[j]);
     // Holes move to the end: the own indices at n and above that were collected go away.

@@ -35,6 +35,11 @@ ecma_value_t prv_status(ecma_value_t result) {
 } // namespace
 
 ecma_value_t ecma_builtin_helper_get_length(ecma_object_t *obj, uint32_t *len_p) {
+    // An array's length is its own property, always a uint32 and never an accessor.
+    if (ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_ARRAY) {
+        *len_p = ((ecma_array_object_t *)obj)->length;
+        return ECMA_VALUE_EMPTY;
+    }
     ecma_value_t len = ecma_op_object_get_by_magic_id(obj, LIT_MAGIC_STRING_length);
     if (ecma_is_value_error(len)) return len;
     double num = 0;

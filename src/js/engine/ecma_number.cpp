@@ -727,6 +727,20 @@ int32_t ecma_number_to_int32(double num) {
 
 double ecma_number_calc_remainder(double left, double right) {
     // fmod is exact; the quotient-and-subtract form loses digits once left / right rounds.
+    // Integral operands below 2^63 in magnitude (hashes, random-number generators) take the
+    // integer remainder instead, many times quicker than fmod for a large left operand. It is
+    // exact too: both convert without loss, and the remainder, which fmod gives exactly, is
+    // representable, so its conversion back loses nothing either.
+    constexpr double kExactIntegerLimit = 9223372036854775808.0; // 2^63
+    if (left > -kExactIntegerLimit && left < kExactIntegerLimit && right > -kExactIntegerLimit &&
+        right < kExactIntegerLimit) {
+        int64_t a = (int64_t)left, b = (int64_t)right;
+        if ((double)a == left && (double)b == right && b != 0) {
+            int64_t r = a % b;
+            if (r == 0) return ecma_number_is_negative(left) ? -0.0 : 0.0;
+            return (double)r;
+        }
+    }
     double r = std::fmod(left, right);
     if (r == 0.0) return ecma_number_is_negative(left) ? -0.0 : 0.0;
     return r;

@@ -17,25 +17,6 @@
 
 namespace {
 
-// Nested runs of script and native code. Each level costs native stack (an interpreter frame
-// with its registers, or a native handler); both the count and the stack actually used are
-// bounded so that a runaway script raises a RangeError long before the thread's stack ends.
-// Every level may also hold up to three references on one object (a recursing function as
-// callee, this and argument): the count stays below a third of the object reference limit
-// (1023), so that recursion ends in the RangeError and never in a reference-count overflow.
-constexpr uint32_t ECMA_MAX_CALL_DEPTH = 320;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr uintptr_t ECMA_MAX_NATIVE_STACK_BYTES = 3u * 1024u * 1024u;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr uintptr_t ECMA_MAX_NATIVE_STACK_BYTES = 3u * 1024u * 1024u;
-#else
-constexpr uintptr_t ECMA_MAX_NATIVE_STACK_BYTES = 768u * 1024u;
-#endif
-#else
-constexpr uintptr_t ECMA_MAX_NATIVE_STACK_BYTES = 768u * 1024u;
-#endif
-
 inline ecma_script_function_t *prv_script(ecma_object_t *obj) {
     return (ecma_script_function_t *)obj;
 }
@@ -59,7 +40,7 @@ ecma_property_t *prv_find_class_this(ecma_object_t *env_p) {
 // closure, has no arguments object and runs no eval can run in the scope it closes over
 // without any observable difference, and its calls then allocate nothing. Anything that the
 // scan does not recognise counts as a use.
-bool prv_code_uses_env(const ecma_compiled_code_t *code_p) {
+__attribute__((noinline)) bool prv_code_uses_env(const ecma_compiled_code_t *code_p) {
     uint16_t flags = code_p->status_flags;
     if (flags & (CBC_CODE_FLAGS_ARGUMENTS_NEEDED | CBC_CODE_FLAGS_CLASS_CONSTRUCTOR |
                  CBC_CODE_FLAGS_STATIC_FUNCTION))
@@ -117,7 +98,7 @@ bool prv_code_uses_env(const ecma_compiled_code_t *code_p) {
 }
 
 // The answer of prv_code_uses_env, examined once per heap record and kept in its flags.
-bool prv_needs_own_env(const ecma_compiled_code_t *code_p) {
+inline bool prv_needs_own_env(const ecma_compiled_code_t *code_p) {
     uint16_t flags = code_p->status_flags;
     if (flags & CBC_CODE_FLAGS_LEXICAL_ENV_NOT_NEEDED) return false;
     if (flags & CBC_CODE_FLAGS_ENV_USE_KNOWN) return !(flags & CBC_CODE_FLAGS_ENV_UNUSED);
@@ -131,9 +112,8 @@ bool prv_needs_own_env(const ecma_compiled_code_t *code_p) {
 }
 
 // Runs a script or arrow function's code in a fresh function environment.
-ecma_value_t prv_call_bytecode(ecma_object_t *func_obj, ecma_value_t this_arg,
+ecma_value_t prv_call_bytecode(quoll_context_t *ctx, ecma_object_t *func_obj, ecma_value_t this_arg,
                                const ecma_value_t *args, uint32_t count, bool is_construct) {
-    quoll_context_t *ctx = quoll_port_get_current_context();
     bool is_arrow = ecma_get_object_type(func_obj) == ECMA_OBJECT_TYPE_ARROW_FUNCTION;
     const ecma_compiled_code_t *code_p;
     qmem_cpointer_t scope_cp;
@@ -180,7 +160,7 @@ ecma_value_t prv_call_bytecode(ecma_object_t *func_obj, ecma_value_t this_arg,
         ecma_ref_object(env_p);
     }
     ctx->vm_callee_p = func_obj;
-    ecma_value_t result = vm_run(code_p, this_binding, env_p, 0, args, count);
+    ecma_value_t result = vm_run_in(ctx, code_p, this_binding, env_p, 0, args, count);
     ecma_deref_object(env_p);
     ecma_free_value(this_binding);
     return result;
@@ -189,18 +169,12 @@ ecma_value_t prv_call_bytecode(ecma_object_t *func_obj, ecma_value_t this_arg,
 } // namespace
 
 bool ecma_op_enter_native_call(void) {
-    quoll_context_t *ctx = quoll_port_get_current_context();
-    // The stack position is checked on every entry: a deep chain of native frames between
-    // two counted levels still cannot pass the byte bound unnoticed.
-    uintptr_t here = (uintptr_t)__builtin_frame_address(0);
-    if (ctx->vm_call_depth == 0) ctx->vm_stack_base = here;
-    uintptr_t used = ctx->vm_stack_base > here ? ctx->vm_stack_base - here : 0;
-    if (ctx->vm_call_depth >= ECMA_MAX_CALL_DEPTH || used > ECMA_MAX_NATIVE_STACK_BYTES) {
-        ecma_raise_range_error("Maximum call stack size exceeded.");
-        return false;
-    }
-    ctx->vm_call_depth++;
-    return true;
+    return ecma_op_enter_native_call_in(quoll_port_get_current_context());
+}
+
+bool ecma_op_raise_call_too_deep(void) {
+    ecma_raise_range_error("Maximum call stack size exceeded.");
+    return false;
 }
 
 void ecma_op_leave_native_call(void) {
@@ -311,9 +285,11 @@ ecma_value_t prv_call(ecma_object_t *func_obj, ecma_value_t this_arg, const ecma
     case ECMA_OBJECT_TYPE_FUNCTION:
         if (ecma_get_object_is_builtin(func_obj))
             return ecma_builtin_dispatch_call(func_obj, this_arg, args, count);
-        return prv_call_bytecode(func_obj, this_arg, args, count, is_construct);
+        return prv_call_bytecode(quoll_port_get_current_context(), func_obj, this_arg, args, count,
+                                 is_construct);
     case ECMA_OBJECT_TYPE_ARROW_FUNCTION:
-        return prv_call_bytecode(func_obj, this_arg, args, count, false);
+        return prv_call_bytecode(quoll_port_get_current_context(), func_obj, this_arg, args, count,
+                                 false);
     case ECMA_OBJECT_TYPE_BOUND_FUNCTION: {
         ecma_bound_function_t *bound = (ecma_bound_function_t *)func_obj;
         ecma_object_t *target = qmem_get_pointer<ecma_object_t>(bound->target_cp);
@@ -336,9 +312,10 @@ ecma_value_t prv_call(ecma_object_t *func_obj, ecma_value_t this_arg, const ecma
 
 } // namespace
 
-ecma_value_t ecma_op_function_call_script(ecma_object_t *func_obj, ecma_value_t this_arg,
-                                          const ecma_value_t *args, uint32_t count) {
-    return prv_call_bytecode(func_obj, this_arg, args, count, false);
+ecma_value_t ecma_op_function_call_script(quoll_context_t *ctx, ecma_object_t *func_obj,
+                                          ecma_value_t this_arg, const ecma_value_t *args,
+                                          uint32_t count) {
+    return prv_call_bytecode(ctx, func_obj, this_arg, args, count, false);
 }
 
 ecma_value_t ecma_op_function_call(ecma_object_t *func_obj, ecma_value_t this_arg,
@@ -347,11 +324,66 @@ ecma_value_t ecma_op_function_call(ecma_object_t *func_obj, ecma_value_t this_ar
     ecma_object_type_t type = ecma_get_object_type(func_obj);
     if (type == ECMA_OBJECT_TYPE_ARROW_FUNCTION ||
         (type == ECMA_OBJECT_TYPE_FUNCTION && !ecma_get_object_is_builtin(func_obj)))
-        return prv_call_bytecode(func_obj, this_arg, args, count, false);
-    if (!ecma_op_enter_native_call()) return ECMA_VALUE_ERROR;
+        return prv_call_bytecode(quoll_port_get_current_context(), func_obj, this_arg, args, count,
+                                 false);
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    if (!ecma_op_enter_native_call_in(ctx)) return ECMA_VALUE_ERROR;
     ecma_value_t result = prv_call(func_obj, this_arg, args, count, false);
-    ecma_op_leave_native_call();
+    ctx->vm_call_depth--;
     return result;
+}
+
+void ecma_op_function_repeated_call_init(ecma_op_repeated_call_t *call_p, ecma_object_t *func_obj,
+                                         ecma_value_t this_arg) {
+    call_p->func_obj = func_obj;
+    call_p->this_arg = this_arg;
+    call_p->this_binding = ECMA_VALUE_UNDEFINED;
+    call_p->env_p = nullptr;
+    call_p->prepared = false;
+    call_p->entered = false;
+    ecma_object_type_t type = ecma_get_object_type(func_obj);
+    if (type != ECMA_OBJECT_TYPE_ARROW_FUNCTION &&
+        (type != ECMA_OBJECT_TYPE_FUNCTION || ecma_get_object_is_builtin(func_obj)))
+        return;
+    bool is_arrow = type == ECMA_OBJECT_TYPE_ARROW_FUNCTION;
+    const ecma_compiled_code_t *code_p = ecma_op_function_get_compiled_code(func_obj);
+    uint16_t flags = code_p->status_flags;
+    // Class constructors refuse the call and a function environment is made for each call:
+    // both take the ordinary path.
+    if ((flags & CBC_CODE_FLAGS_CLASS_CONSTRUCTOR) || prv_needs_own_env(code_p)) return;
+    ecma_value_t this_binding;
+    if (is_arrow) {
+        this_binding = ecma_copy_value(((ecma_arrow_function_t *)func_obj)->this_binding);
+    } else if (flags & CBC_CODE_FLAGS_STRICT_MODE) {
+        this_binding = ecma_copy_value(this_arg);
+    } else if (ecma_is_value_undefined(this_arg) || ecma_is_value_null(this_arg)) {
+        ecma_object_t *global = QUOLL_CONTEXT(builtin_objects)[ECMA_BUILTIN_ID_GLOBAL];
+        ecma_ref_object(global);
+        this_binding = ecma_make_object_value(global);
+    } else if (ecma_is_value_object(this_arg)) {
+        this_binding = ecma_copy_value(this_arg);
+    } else {
+        // A primitive this gets a new wrapper object on every call.
+        return;
+    }
+    ecma_object_t *env_p = ecma_op_function_get_scope(func_obj);
+    if (env_p == nullptr) {
+        ecma_free_value(this_binding);
+        return;
+    }
+    ecma_ref_object(env_p);
+    call_p->this_binding = this_binding;
+    call_p->env_p = env_p;
+    call_p->prepared = true;
+    vm_repeat_init(&call_p->repeat, code_p, func_obj, this_binding, env_p);
+}
+
+void ecma_op_function_repeated_call_free(ecma_op_repeated_call_t *call_p) {
+    if (call_p->entered) ecma_op_leave_native_call();
+    if (call_p->prepared) {
+        ecma_free_value(call_p->this_binding);
+        ecma_deref_object(call_p->env_p);
+    }
 }
 
 ecma_value_t ecma_op_function_construct(ecma_object_t *func_obj, ecma_value_t this_arg,

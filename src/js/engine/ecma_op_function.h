@@ -4,6 +4,7 @@
 #include "js/engine/ecma_bytecode.h"
 #include "js/engine/ecma_globals.h"
 #include "js/engine/ecma_value.h"
+#include "js/engine/vm.h"
 
 // Lexical environments are never callable; of the object kinds, the four function kinds are.
 inline bool ecma_op_object_is_callable(ecma_object_t *obj) {
@@ -43,8 +44,25 @@ ecma_value_t ecma_op_function_call(ecma_object_t *func_obj, ecma_value_t this_ar
                                    const ecma_value_t *args, uint32_t count);
 // The call of a script or arrow function (not a built-in one): as ecma_op_function_call, without
 // the dispatch on the function kind.
-ecma_value_t ecma_op_function_call_script(ecma_object_t *func_obj, ecma_value_t this_arg,
-                                          const ecma_value_t *args, uint32_t count);
+ecma_value_t ecma_op_function_call_script(quoll_context_t *ctx, ecma_object_t *func_obj,
+                                          ecma_value_t this_arg, const ecma_value_t *args,
+                                          uint32_t count);
+// Calls of one function with one this value made again and again by native code (a sort's
+// compare function): the this binding, the scope and the frame layout of a script function that
+// needs no environment of its own are worked out once, and its nesting level is counted once
+// for all the calls. Other functions are called through ecma_op_function_call each time.
+struct ecma_op_repeated_call_t {
+    ecma_object_t *func_obj;
+    ecma_value_t this_arg;     // as the caller gave it (the caller keeps it alive)
+    ecma_value_t this_binding; // a reference of its own when prepared
+    ecma_object_t *env_p;      // referenced when prepared
+    bool prepared;
+    bool entered; // the nesting level is counted
+    vm_repeat_t repeat;
+};
+void ecma_op_function_repeated_call_init(ecma_op_repeated_call_t *call_p, ecma_object_t *func_obj,
+                                         ecma_value_t this_arg);
+void ecma_op_function_repeated_call_free(ecma_op_repeated_call_t *call_p);
 // [[Construct]]; an undefined receiver means a plain new, otherwise the this being built.
 ecma_value_t ecma_op_function_construct(ecma_object_t *func_obj, ecma_value_t this_arg,
                                         const ecma_value_t *args, uint32_t count);
@@ -95,4 +113,51 @@ void ecma_op_set_prototype_from(ecma_object_t *obj, ecma_object_t *source_p);
 
 // Native recursion bound: every nested run of script or native code enters and leaves here.
 bool ecma_op_enter_native_call(void);
+
+// Nested runs of script and native code. Each level costs native stack (an interpreter frame
+// with its registers, or a native handler); both the count and the stack actually used are
+// bounded so that a runaway script raises a RangeError long before the thread's stack ends.
+// Every level may also hold up to three references on one object (a recursing function as
+// callee, this and argument): the count stays below a third of the object reference limit
+// (1023), so that recursion ends in the RangeError and never in a reference-count overflow.
+constexpr uint32_t ECMA_MAX_CALL_DEPTH = 320;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uintptr_t ECMA_MAX_NATIVE_STACK_BYTES = 3u * 1024u * 1024u;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr uintptr_t ECMA_MAX_NATIVE_STACK_BYTES = 3u * 1024u * 1024u;
+#else
+constexpr uintptr_t ECMA_MAX_NATIVE_STACK_BYTES = 768u * 1024u;
+#endif
+#else
+constexpr uintptr_t ECMA_MAX_NATIVE_STACK_BYTES = 768u * 1024u;
+#endif
+
+// Raises the RangeError of a nesting too deep; false.
+bool ecma_op_raise_call_too_deep(void);
+// ecma_op_enter_native_call for a caller that holds the current context: the interpreter
+// enters one level for every call, so the check is inline.
+inline bool ecma_op_enter_native_call_in(quoll_context_t *ctx) {
+    // The stack position is checked on every entry: a deep chain of native frames between
+    // two counted levels still cannot pass the byte bound unnoticed.
+    uintptr_t here = (uintptr_t)__builtin_frame_address(0);
+    if (ctx->vm_call_depth == 0) ctx->vm_stack_base = here;
+    uintptr_t used = ctx->vm_stack_base > here ? ctx->vm_stack_base - here : 0;
+    if (ctx->vm_call_depth >= ECMA_MAX_CALL_DEPTH || used > ECMA_MAX_NATIVE_STACK_BYTES)
+        return ecma_op_raise_call_too_deep();
+    ctx->vm_call_depth++;
+    return true;
+}
+
+// [[Call]] with the prepared function and this value.
+inline ecma_value_t ecma_op_function_repeated_call(ecma_op_repeated_call_t *call_p,
+                                                   const ecma_value_t *args, uint32_t count) {
+    if (!call_p->prepared)
+        return ecma_op_function_call(call_p->func_obj, call_p->this_arg, args, count);
+    if (!call_p->entered) {
+        if (!ecma_op_enter_native_call()) return ECMA_VALUE_ERROR;
+        call_p->entered = true;
+    }
+    return vm_repeat_run(&call_p->repeat, args, count);
+}
 void ecma_op_leave_native_call(void);

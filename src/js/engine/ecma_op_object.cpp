@@ -250,8 +250,27 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
                                                                         : ecma_reject(is_throw);
     }
 
+    // A stored writable data property of an ordinary object or array (the commonest target by
+    // far, global variables included) is assigned at once: for these kinds a stored property
+    // is what the own-property lookup finds first (lazy built-in properties are made only when
+    // none is stored), and the array length was dealt with above. Without a stored property a
+    // script object has no own property of the name at all.
     ecma_property_ref_t ref{};
-    ecma_property_t own = ecma_op_object_get_own_property(obj, name_p, &ref, 0);
+    ecma_property_t own = 0;
+    bool own_known_absent = false;
+    if (type == ECMA_OBJECT_TYPE_GENERAL || type == ECMA_OBJECT_TYPE_ARRAY) {
+        ecma_property_t *prop = ecma_find_named_property(obj, name_p);
+        if (prop != nullptr) {
+            if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA &&
+                ecma_is_property_writable(*prop)) {
+                ecma_named_data_property_assign_value(obj, ecma_property_value_ptr(prop), value);
+                return ECMA_VALUE_TRUE;
+            }
+        } else {
+            own_known_absent = !ecma_get_object_is_builtin(obj);
+        }
+    }
+    if (!own_known_absent) own = ecma_op_object_get_own_property(obj, name_p, &ref, 0);
     if (own != 0 && own != ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) {
         switch (ecma_property_get_type(own)) {
         case ECMA_PROPERTY_TYPE_NAMEDDATA: {

@@ -681,6 +681,37 @@ bool ecma_compare_ecma_strings_relational(const ecma_string_t *a, const ecma_str
     return lit_compare_utf8_strings_relational(chars_a, size_a, chars_b, size_b);
 }
 
+int32_t ecma_compare_ecma_strings_order(const ecma_string_t *a, const ecma_string_t *b) {
+    if (a == b) return 0;
+    lit_utf8_size_t size_a, size_b;
+    lit_utf8_byte_t tmp_a[ECMA_MAX_CHARS_IN_STRINGIFIED_UINT32],
+        tmp_b[ECMA_MAX_CHARS_IN_STRINGIFIED_UINT32];
+    const lit_utf8_byte_t *chars_a, *chars_b;
+    if (!ecma_is_direct_string(a) && !ecma_is_direct_string(b) &&
+        ecma_string_get_container(a) == ECMA_STRING_CONTAINER_HEAP_UTF8_STRING &&
+        ecma_string_get_container(b) == ECMA_STRING_CONTAINER_HEAP_UTF8_STRING) {
+        // The commonest pair: two short heap strings, read in place.
+        chars_a = prv_short_chars(a);
+        size_a = a->u.short_str.size;
+        chars_b = prv_short_chars(b);
+        size_b = b->u.short_str.size;
+    } else {
+        chars_a = ecma_string_get_chars_buf(a, &size_a, tmp_a);
+        chars_b = ecma_string_get_chars_buf(b, &size_b, tmp_b);
+    }
+    // CESU-8 keeps the order of code units under a byte-wise comparison. Short strings, the
+    // usual sort keys, are compared in place; memcmp pays off on longer ones.
+    lit_utf8_size_t common = size_a < size_b ? size_a : size_b;
+    if (common > 16) {
+        int cmp = memcmp(chars_a, chars_b, common);
+        if (cmp != 0) return cmp;
+    } else {
+        for (lit_utf8_size_t i = 0; i < common; i++)
+            if (chars_a[i] != chars_b[i]) return (int32_t)chars_a[i] - (int32_t)chars_b[i];
+    }
+    return size_a < size_b ? -1 : size_a > size_b ? 1 : 0;
+}
+
 uint8_t ecma_string_to_property_name(ecma_string_t *s, uint16_t *name_cp_p) {
     if (ecma_is_direct_string(s)) {
         *name_cp_p = (uint16_t)ecma_get_direct_string_value(s);

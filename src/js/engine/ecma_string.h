@@ -90,6 +90,8 @@ bool ecma_compare_ecma_string_to_magic_id(const ecma_string_t *string_p, lit_mag
 bool ecma_compare_ecma_strings(const ecma_string_t *a, const ecma_string_t *b);
 bool ecma_compare_ecma_non_direct_strings(const ecma_string_t *a, const ecma_string_t *b);
 bool ecma_compare_ecma_strings_relational(const ecma_string_t *a, const ecma_string_t *b);
+// The code-unit order of two strings: below 0, 0 or above 0.
+int32_t ecma_compare_ecma_strings_order(const ecma_string_t *a, const ecma_string_t *b);
 
 // Property names: a 16-bit value plus a 2-bit name type; a record gains one reference.
 uint8_t ecma_string_to_property_name(ecma_string_t *string_p, uint16_t *name_cp_p);

@@ -845,7 +845,7 @@ void prv_parse_continue_statement(parser_context_t *context_p) {
 
     if (prv_has_label_operand(context_p)) {
         // A label counts only when it labels the loop right below it.
-        parser_stack_iterator_t loop_iterator;
+        parser_stack_iterator_t loop_iterator = iterator; // set again before any use
         bool have_loop = false;
         uint16_t loop_opcode = CBC_JUMP_FORWARD;
         while (true) {

@@ -110,8 +110,10 @@ typedef struct quoll_context_t quoll_context_t;
 typedef void *(*quoll_context_alloc_t)(size_t size, void *user_data);
 
 // ---- Port hooks: implemented by the host, called by the engine. ----
-// The context every engine call works on; asked on every context access.
-quoll_context_t *quoll_port_get_current_context(void);
+// The context every engine call works on; asked on every context access. It must stay the same
+// for the whole of each engine call (callbacks into the host included), so the compiler may
+// ask once where a function accesses the context many times.
+__attribute__((const)) quoll_context_t *quoll_port_get_current_context(void);
 // A fatal condition (quoll_fatal_code_t); never returns (the host unwinds to its recovery point).
 [[noreturn]] void quoll_port_fatal(uint32_t code);
 // Milliseconds since the epoch.

@@ -357,6 +357,45 @@ constexpr std::array<uint16_t, VM_DECODE_COUNT> prv_build_decode_table() {
 
 constexpr std::array<uint16_t, VM_DECODE_COUNT> vm_decode_table = prv_build_decode_table();
 
+// The instructions vm_loop runs on its fast path, by kind: a dense switch over the kinds
+// compiles to one indirect jump, where a switch over the opcodes themselves becomes a chain of
+// comparisons.
+enum : uint8_t {
+    VM_FAST_NONE,
+    VM_FAST_STATEMENT_MARK,
+    VM_FAST_PUSH_LITERAL,
+    VM_FAST_JUMP_FORWARD,
+    VM_FAST_BRANCH_FORWARD,
+    VM_FAST_ASSIGN_SET_IDENT,
+    VM_FAST_INCR_DECR_IDENT,
+    VM_FAST_BINARY,
+    VM_FAST_BINARY_LITERAL,
+    VM_FAST_BINARY_TWO_LITERALS,
+    VM_FAST_RETURN,
+};
+
+constexpr std::array<uint8_t, 256> prv_build_fast_table() {
+    std::array<uint8_t, 256> t{};
+    t[CBC_STATEMENT_MARK_A] = t[CBC_STATEMENT_MARK_B] = VM_FAST_STATEMENT_MARK;
+    t[CBC_PUSH_LITERAL] = VM_FAST_PUSH_LITERAL;
+    t[CBC_JUMP_FORWARD] = VM_FAST_JUMP_FORWARD;
+    t[CBC_BRANCH_IF_TRUE_FORWARD] = t[CBC_BRANCH_IF_FALSE_FORWARD] = VM_FAST_BRANCH_FORWARD;
+    t[CBC_ASSIGN_SET_IDENT] = VM_FAST_ASSIGN_SET_IDENT;
+    for (uint16_t op : {CBC_POST_INCR, CBC_PRE_INCR, CBC_POST_DECR, CBC_PRE_DECR})
+        t[op + CBC_UNARY_LVALUE_WITH_IDENT] = VM_FAST_INCR_DECR_IDENT;
+    for (uint16_t op : {CBC_ADD, CBC_SUBTRACT, CBC_LESS, CBC_GREATER, CBC_LESS_EQUAL,
+                        CBC_GREATER_EQUAL, CBC_EQUAL, CBC_NOT_EQUAL, CBC_STRICT_EQUAL,
+                        CBC_STRICT_NOT_EQUAL, CBC_BIT_AND, CBC_BIT_OR}) {
+        t[op] = VM_FAST_BINARY;
+        t[op + CBC_BINARY_WITH_LITERAL] = VM_FAST_BINARY_LITERAL;
+        t[op + CBC_BINARY_WITH_TWO_LITERALS] = VM_FAST_BINARY_TWO_LITERALS;
+    }
+    t[CBC_RETURN] = t[CBC_RETURN_WITH_LITERAL] = VM_FAST_RETURN;
+    return t;
+}
+
+constexpr std::array<uint8_t, 256> vm_fast_table = prv_build_fast_table();
+
 // ---- Frames and contexts ----
 
 // Identifier references to registers carry this marker as their base.
@@ -953,7 +992,7 @@ ecma_value_t prv_define_accessor(ecma_object_t *obj, ecma_value_t name, ecma_val
 
 namespace {
 
-void prv_perform_call(vm_frame_ctx_t *frame);
+void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame);
 
 // A register or constant literal operand as it stands (no reference taken); false for the
 // operands that need resolving (identifiers) or making (function and regular-expression
@@ -1016,7 +1055,7 @@ inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_v
 }
 
 // Runs instructions until the function completes or throws out.
-ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
+ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     const ecma_compiled_code_t *code_p = frame->bytecode_header_p;
     vm_code_info_t info;
     prv_code_info(frame, &info);
@@ -1025,7 +1064,6 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
     ecma_value_t *stack_top = frame->stack_top_p;
     const uint8_t *pc = frame->byte_code_p;
     const uint8_t *const start = frame->byte_code_start_p;
-    quoll_context_t *ctx = quoll_port_get_current_context();
     const bool full = frame->full_literal_encoding != 0;
     // Bit 1 and 2: left and right are lent (see prv_peek_literal) and must not be released.
     uint32_t lent = 0;
@@ -1043,12 +1081,11 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
         // The most frequent instructions on their commonest operands (registers, constants,
         // direct integers and booleans) run here; every other case falls through unchanged to
         // the general decode below.
-        switch (opcode) {
-        case CBC_STATEMENT_MARK_A:
-        case CBC_STATEMENT_MARK_B:
+        switch (vm_fast_table[opcode]) {
+        case VM_FAST_STATEMENT_MARK:
             frame->byte_code_p = instr;
             continue;
-        case CBC_PUSH_LITERAL: {
+        case VM_FAST_PUSH_LITERAL: {
             const uint8_t *p = pc;
             uint32_t index = prv_read_index_enc(full, &p);
             ecma_value_t v;
@@ -1070,11 +1107,10 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
             pc = p;
             continue;
         }
-        case CBC_JUMP_FORWARD:
+        case VM_FAST_JUMP_FORWARD:
             pc = instr + *pc;
             continue;
-        case CBC_BRANCH_IF_TRUE_FORWARD:
-        case CBC_BRANCH_IF_FALSE_FORWARD: {
+        case VM_FAST_BRANCH_FORWARD: {
             ecma_value_t v = stack_top[-1];
             if (!ecma_is_value_boolean(v)) break;
             stack_top--;
@@ -1084,7 +1120,7 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
                 pc++;
             continue;
         }
-        case CBC_ASSIGN_SET_IDENT: {
+        case VM_FAST_ASSIGN_SET_IDENT: {
             const uint8_t *p = pc;
             uint32_t index = prv_read_index_enc(full, &p);
             if (index >= info.register_end) break;
@@ -1094,10 +1130,7 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
             pc = p;
             continue;
         }
-        case CBC_POST_INCR + CBC_UNARY_LVALUE_WITH_IDENT:
-        case CBC_PRE_INCR + CBC_UNARY_LVALUE_WITH_IDENT:
-        case CBC_POST_DECR + CBC_UNARY_LVALUE_WITH_IDENT:
-        case CBC_PRE_DECR + CBC_UNARY_LVALUE_WITH_IDENT: {
+        case VM_FAST_INCR_DECR_IDENT: {
             // A counter in a register, as a statement of its own (the result is not used).
             const uint8_t *p = pc;
             uint32_t index = prv_read_index_enc(full, &p);
@@ -1112,36 +1145,14 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
             pc = p;
             continue;
         }
-        case CBC_ADD:
-        case CBC_SUBTRACT:
-        case CBC_LESS:
-        case CBC_GREATER:
-        case CBC_LESS_EQUAL:
-        case CBC_GREATER_EQUAL:
-        case CBC_EQUAL:
-        case CBC_NOT_EQUAL:
-        case CBC_STRICT_EQUAL:
-        case CBC_STRICT_NOT_EQUAL:
-        case CBC_BIT_AND:
-        case CBC_BIT_OR: {
+        case VM_FAST_BINARY: {
             ecma_value_t r;
             if (!prv_int_binary(opcode, stack_top[-2], stack_top[-1], &r)) break;
             stack_top[-2] = r;
             stack_top--;
             continue;
         }
-        case CBC_ADD + CBC_BINARY_WITH_LITERAL:
-        case CBC_SUBTRACT + CBC_BINARY_WITH_LITERAL:
-        case CBC_LESS + CBC_BINARY_WITH_LITERAL:
-        case CBC_GREATER + CBC_BINARY_WITH_LITERAL:
-        case CBC_LESS_EQUAL + CBC_BINARY_WITH_LITERAL:
-        case CBC_GREATER_EQUAL + CBC_BINARY_WITH_LITERAL:
-        case CBC_EQUAL + CBC_BINARY_WITH_LITERAL:
-        case CBC_NOT_EQUAL + CBC_BINARY_WITH_LITERAL:
-        case CBC_STRICT_EQUAL + CBC_BINARY_WITH_LITERAL:
-        case CBC_STRICT_NOT_EQUAL + CBC_BINARY_WITH_LITERAL:
-        case CBC_BIT_AND + CBC_BINARY_WITH_LITERAL:
-        case CBC_BIT_OR + CBC_BINARY_WITH_LITERAL: {
+        case VM_FAST_BINARY_LITERAL: {
             const uint8_t *p = pc;
             ecma_value_t b, r;
             if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b) ||
@@ -1151,18 +1162,7 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
             pc = p;
             continue;
         }
-        case CBC_ADD + CBC_BINARY_WITH_TWO_LITERALS:
-        case CBC_SUBTRACT + CBC_BINARY_WITH_TWO_LITERALS:
-        case CBC_LESS + CBC_BINARY_WITH_TWO_LITERALS:
-        case CBC_GREATER + CBC_BINARY_WITH_TWO_LITERALS:
-        case CBC_LESS_EQUAL + CBC_BINARY_WITH_TWO_LITERALS:
-        case CBC_GREATER_EQUAL + CBC_BINARY_WITH_TWO_LITERALS:
-        case CBC_EQUAL + CBC_BINARY_WITH_TWO_LITERALS:
-        case CBC_NOT_EQUAL + CBC_BINARY_WITH_TWO_LITERALS:
-        case CBC_STRICT_EQUAL + CBC_BINARY_WITH_TWO_LITERALS:
-        case CBC_STRICT_NOT_EQUAL + CBC_BINARY_WITH_TWO_LITERALS:
-        case CBC_BIT_AND + CBC_BINARY_WITH_TWO_LITERALS:
-        case CBC_BIT_OR + CBC_BINARY_WITH_TWO_LITERALS: {
+        case VM_FAST_BINARY_TWO_LITERALS: {
             const uint8_t *p = pc;
             ecma_value_t a, b, r;
             if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &a) ||
@@ -1177,6 +1177,25 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
             *stack_top++ = r;
             pc = p;
             continue;
+        }
+        case VM_FAST_RETURN: {
+            // A return outside every try, catch and finally block hands its value straight
+            // back; the value stack holds nothing else the caller needs.
+            if (frame->context_depth != 0) break;
+            ecma_value_t v;
+            if (opcode == CBC_RETURN) {
+                v = *--stack_top;
+            } else {
+                const uint8_t *p = pc;
+                if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &v)) break;
+                v = prv_copy(v);
+            }
+            ecma_value_t *base = registers + info.register_end;
+            while (stack_top > base) prv_free(*--stack_top);
+            prv_free(frame->block_result);
+            frame->block_result = ECMA_VALUE_UNDEFINED;
+            frame->stack_top_p = stack_top;
+            return v;
         }
         default:
             break;
@@ -1553,7 +1572,7 @@ ecma_value_t vm_loop(vm_frame_ctx_t *frame) {
                 frame->call_operation = group == VM_OC_CALL ? 1 : (group == VM_OC_NEW ? 3 : 2);
                 frame->byte_code_p = instr;
                 frame->stack_top_p = stack_top;
-                prv_perform_call(frame);
+                prv_perform_call(ctx, frame);
                 frame->call_operation = 0;
                 stack_top = frame->stack_top_p;
                 if ((opcode >= CBC_CALL && opcode < CBC_CALL + 6) || opcode == CBC_NEW ||
@@ -2190,8 +2209,7 @@ void prv_prologue(vm_frame_ctx_t *frame, const vm_code_info_t *info, ecma_object
 }
 
 // Performs the call, construct or super call that vm_loop handed over.
-void prv_perform_call(vm_frame_ctx_t *frame) {
-    quoll_context_t *ctx = quoll_port_get_current_context();
+void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     const uint8_t *pc = frame->byte_code_p;
     uint32_t opcode = *pc++;
     if (opcode == CBC_EXT_OPCODE) opcode = VM_EXT + *pc++;
@@ -2225,7 +2243,7 @@ void prv_perform_call(vm_frame_ctx_t *frame) {
             ecma_object_type_t type = ecma_get_object_type(func_obj);
             if (type == ECMA_OBJECT_TYPE_ARROW_FUNCTION ||
                 (type == ECMA_OBJECT_TYPE_FUNCTION && !ecma_get_object_is_builtin(func_obj)))
-                result = ecma_op_function_call_script(func_obj, this_value, args, count);
+                result = ecma_op_function_call_script(ctx, func_obj, this_value, args, count);
             else
                 result = ecma_op_function_call(func_obj, this_value, args, count);
         }
@@ -2273,27 +2291,67 @@ void prv_perform_call(vm_frame_ctx_t *frame) {
     }
 }
 
-ecma_value_t vm_execute(quoll_context_t *ctx, vm_frame_ctx_t *frame, const cbc_arguments_t &header,
-                        const ecma_value_t *args, uint32_t count) {
+inline __attribute__((always_inline)) ecma_value_t
+vm_execute(quoll_context_t *ctx, vm_frame_ctx_t *frame, uint32_t argument_end,
+           const ecma_value_t *args, uint32_t count) {
     vm_code_info_t info;
     prv_code_info(frame, &info);
-    uint32_t filled = count < header.argument_end ? count : header.argument_end;
-    for (uint32_t i = 0; i < filled; i++) frame->registers_p[i] = prv_copy(args[i]);
-    for (uint32_t i = filled; i < header.register_end; i++)
-        frame->registers_p[i] = ECMA_VALUE_UNDEFINED;
-    frame->stack_top_p = frame->registers_p + header.register_end;
+    uint32_t register_end = info.register_end;
+    uint32_t filled = count < argument_end ? count : argument_end;
+    ecma_value_t *registers = frame->registers_p;
+    for (uint32_t i = 0; i < filled; i++) registers[i] = prv_copy(args[i]);
+    for (uint32_t i = filled; i < register_end; i++) registers[i] = ECMA_VALUE_UNDEFINED;
+    frame->stack_top_p = registers + register_end;
     ctx->status_flags &= ~ECMA_STATUS_DIRECT_EVAL;
     frame->prev_context_p = (vm_frame_ctx_t *)ctx->vm_top_context_p;
     ctx->vm_top_context_p = frame;
     ecma_object_t *callee_p = ctx->vm_callee_p;
     ctx->vm_callee_p = nullptr;
-    prv_prologue(frame, &info, callee_p);
+    // Most functions begin with a statement: the prologue is looked for only when the code
+    // begins with one of its instructions.
+    uint8_t first = *frame->byte_code_p;
+    if (first == CBC_DEFINE_VARS || first == CBC_INITIALIZE_VAR || first == CBC_INITIALIZE_VARS ||
+        first == CBC_SET_BYTECODE_PTR)
+        prv_prologue(frame, &info, callee_p);
 
-    ecma_value_t result = vm_loop(frame);
-    for (uint32_t i = 0; i < header.register_end; i++) prv_free(frame->registers_p[i]);
+    ecma_value_t result = vm_loop(ctx, frame);
+    for (uint32_t i = 0; i < register_end; i++) prv_free(registers[i]);
     prv_free(frame->block_result);
     ctx->vm_top_context_p = frame->prev_context_p;
     return result;
+}
+
+// Fills every field of a frame but its registers.
+void prv_frame_init(vm_frame_ctx_t *frame, const ecma_compiled_code_t *code_p,
+                    const cbc_arguments_t &header, ecma_value_t this_binding,
+                    ecma_object_t *lex_env_p, uint32_t flags) {
+    const ecma_value_t *literal_table = ecma_compiled_code_literal_table(code_p);
+    frame->bytecode_header_p = code_p;
+    frame->byte_code_p =
+        (const uint8_t *)(literal_table + (header.literal_end - header.register_end));
+    frame->byte_code_start_p = (const uint8_t *)code_p;
+    frame->registers_p = nullptr;
+    frame->stack_top_p = nullptr;
+    frame->literal_start_p = literal_table - header.register_end;
+    frame->lex_env_p = lex_env_p;
+    frame->prev_context_p = nullptr;
+    frame->this_binding = this_binding;
+    frame->block_result = ECMA_VALUE_UNDEFINED;
+    frame->context_depth = 0;
+    frame->is_eval_code = (flags & VM_RUN_DIRECT_EVAL) ? 1 : 0;
+    frame->call_operation = 0;
+    frame->register_end = header.register_end;
+    frame->ident_end = header.ident_end;
+    frame->const_literal_end = header.const_literal_end;
+    frame->is_strict = (code_p->status_flags & CBC_CODE_FLAGS_STRICT_MODE) ? 1 : 0;
+    frame->full_literal_encoding =
+        (code_p->status_flags & CBC_CODE_FLAGS_FULL_LITERAL_ENCODING) ? 1 : 0;
+}
+
+// Registers and value stack of a frame: never empty, so that alloca gets a real size.
+inline uint32_t prv_frame_slots(const cbc_arguments_t &header) {
+    uint32_t slots = (uint32_t)header.register_end + header.stack_limit;
+    return slots == 0 ? 1 : slots;
 }
 
 } // namespace
@@ -2301,38 +2359,43 @@ ecma_value_t vm_execute(quoll_context_t *ctx, vm_frame_ctx_t *frame, const cbc_a
 ecma_value_t vm_run(const ecma_compiled_code_t *code_p, ecma_value_t this_binding,
                     ecma_object_t *lex_env_p, uint32_t flags, const ecma_value_t *args,
                     uint32_t count) {
+    return vm_run_in(quoll_port_get_current_context(), code_p, this_binding, lex_env_p, flags, args,
+                     count);
+}
+
+ecma_value_t vm_run_in(quoll_context_t *ctx, const ecma_compiled_code_t *code_p,
+                       ecma_value_t this_binding, ecma_object_t *lex_env_p, uint32_t flags,
+                       const ecma_value_t *args, uint32_t count) {
     cbc_arguments_t header;
     ecma_compiled_code_get_arguments(code_p, &header);
-    uint32_t slots = (uint32_t)header.register_end + header.stack_limit;
-    if (slots == 0) slots = 1;
-    quoll_context_t *ctx = quoll_port_get_current_context();
-    if (!prv_spend_budget(ctx) || !ecma_op_enter_native_call()) return ECMA_VALUE_ERROR;
-    ecma_value_t *registers = (ecma_value_t *)alloca(slots * sizeof(ecma_value_t));
+    uint32_t slots = prv_frame_slots(header);
+    if (!prv_spend_budget(ctx) || !ecma_op_enter_native_call_in(ctx)) return ECMA_VALUE_ERROR;
     vm_frame_ctx_t frame;
-    const ecma_value_t *literal_table = ecma_compiled_code_literal_table(code_p);
-    frame.bytecode_header_p = code_p;
-    frame.byte_code_p =
-        (const uint8_t *)(literal_table + (header.literal_end - header.register_end));
-    frame.byte_code_start_p = (const uint8_t *)code_p;
-    frame.registers_p = registers;
-    frame.stack_top_p = registers;
-    frame.literal_start_p = literal_table - header.register_end;
-    frame.lex_env_p = lex_env_p;
-    frame.prev_context_p = nullptr;
-    frame.this_binding = this_binding;
-    frame.block_result = ECMA_VALUE_UNDEFINED;
-    frame.context_depth = 0;
-    frame.is_eval_code = (flags & VM_RUN_DIRECT_EVAL) ? 1 : 0;
-    frame.call_operation = 0;
-    frame.register_end = header.register_end;
-    frame.ident_end = header.ident_end;
-    frame.const_literal_end = header.const_literal_end;
-    frame.is_strict = (code_p->status_flags & CBC_CODE_FLAGS_STRICT_MODE) ? 1 : 0;
-    frame.full_literal_encoding =
-        (code_p->status_flags & CBC_CODE_FLAGS_FULL_LITERAL_ENCODING) ? 1 : 0;
-    ecma_value_t result = vm_execute(ctx, &frame, header, args, count);
+    prv_frame_init(&frame, code_p, header, this_binding, lex_env_p, flags);
+    frame.registers_p = (ecma_value_t *)alloca(slots * sizeof(ecma_value_t));
+    ecma_value_t result = vm_execute(ctx, &frame, header.argument_end, args, count);
     ctx->vm_call_depth--;
     return result;
+}
+
+void vm_repeat_init(vm_repeat_t *repeat_p, const ecma_compiled_code_t *code_p,
+                    ecma_object_t *callee_p, ecma_value_t this_binding, ecma_object_t *lex_env_p) {
+    cbc_arguments_t header;
+    ecma_compiled_code_get_arguments(code_p, &header);
+    prv_frame_init(&repeat_p->frame, code_p, header, this_binding, lex_env_p, 0);
+    repeat_p->ctx = quoll_port_get_current_context();
+    repeat_p->callee_p = callee_p;
+    repeat_p->slots = prv_frame_slots(header);
+    repeat_p->argument_end = header.argument_end;
+}
+
+ecma_value_t vm_repeat_run(const vm_repeat_t *repeat_p, const ecma_value_t *args, uint32_t count) {
+    quoll_context_t *ctx = repeat_p->ctx;
+    if (!prv_spend_budget(ctx)) return ECMA_VALUE_ERROR;
+    vm_frame_ctx_t frame = repeat_p->frame;
+    frame.registers_p = (ecma_value_t *)alloca(repeat_p->slots * sizeof(ecma_value_t));
+    ctx->vm_callee_p = repeat_p->callee_p;
+    return vm_execute(ctx, &frame, repeat_p->argument_end, args, count);
 }
 
 ecma_value_t vm_run_global(const ecma_compiled_code_t *code_p) {

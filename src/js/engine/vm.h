@@ -36,6 +36,25 @@ enum : uint32_t {
 ecma_value_t vm_run(const ecma_compiled_code_t *code_p, ecma_value_t this_binding,
                     ecma_object_t *lex_env_p, uint32_t flags, const ecma_value_t *args,
                     uint32_t count);
+// The frame of one function that native code runs again and again with the same this value
+// and environment (a sort's compare function): laid out once, copied for each run.
+struct vm_repeat_t {
+    vm_frame_ctx_t frame; // every field but the registers, which each run gets afresh
+    quoll_context_t *ctx;
+    ecma_object_t *callee_p;
+    uint32_t slots;
+    uint16_t argument_end;
+};
+// Lays out the frame; the caller keeps this value, environment and callee alive meanwhile.
+void vm_repeat_init(vm_repeat_t *repeat_p, const ecma_compiled_code_t *code_p,
+                    ecma_object_t *callee_p, ecma_value_t this_binding, ecma_object_t *lex_env_p);
+// One run, as vm_run does it, except that the caller has counted the nesting level already
+// (every run starts from the same native frame).
+ecma_value_t vm_repeat_run(const vm_repeat_t *repeat_p, const ecma_value_t *args, uint32_t count);
+// vm_run for a caller that holds the current context.
+ecma_value_t vm_run_in(quoll_context_t *ctx, const ecma_compiled_code_t *code_p,
+                       ecma_value_t this_binding, ecma_object_t *lex_env_p, uint32_t flags,
+                       const ecma_value_t *args, uint32_t count);
 // Global code: this is the global object, the environment the global environment.
 ecma_value_t vm_run_global(const ecma_compiled_code_t *code_p);
 // Eval code; the reference to the code is dropped afterwards.

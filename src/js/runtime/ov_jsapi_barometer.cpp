@@ -101,18 +101,22 @@ const tOvJsSensorOps kOps = {kOvJsSensorBarometer, prv_op_start, prv_op_stop, pr
 
 // ---- classes
 
+const tOvJsSensorClass kClass = {
+    .name = "BarometerSensor",
+    .size = sizeof(BarometerSensor),
+    .ops = &kOps,
+    .permission = kOvJsSensorAnyApp,
+    .takes_options = true,
+    .frequency = 1,
+    .batch = 0,
+    .zero_batch_error = nullptr,
+    .make_readings = prv_make_readings,
+    .readings_always = false,
+};
+
 quoll_value_t prv_sensor_constructor(const quoll_value_t, const quoll_value_t self,
                                      const quoll_value_t args[], const uint32_t count) {
-    if (!quoll_value_is_object(self) || Ov_JsAPI_Sensor_FromObject(self) != nullptr)
-        return Ov_JsAPI_Sensor_NotASensor();
-    int32_t frequency = 1, batch = 0;
-    quoll_value_t parsed = Ov_JsAPI_Sensor_ParseOptions(args, count, &frequency, &batch);
-    if (quoll_value_is_error(parsed)) return parsed;
-    tOvJsSensor *sensor =
-        Ov_JsAPI_Sensor_Create(sizeof(BarometerSensor), self, &kOps, frequency, batch);
-    if (sensor == nullptr) return Ov_JsAPI_Error_OutOfMemory("Couldn't create BarometerSensor");
-    if (sensor->batch > 0) sensor->readings = prv_make_readings(sensor);
-    return quoll_create_undefined();
+    return Ov_JsAPI_Sensor_Construct(self, args, count, &kClass);
 }
 
 quoll_value_t prv_get_pressure(const quoll_value_t, const quoll_value_t self, const quoll_value_t[],
@@ -131,11 +135,8 @@ quoll_value_t prv_get_timestamp(const quoll_value_t, const quoll_value_t self,
 
 quoll_value_t prv_module_constructor(const quoll_value_t, const quoll_value_t self,
                                      const quoll_value_t[], const uint32_t) {
-    if (Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_2_0_0)) {
-        quoll_value_t sensor_class = Ov_JsAPI_GetNamed(self, "Barometer");
-        Ov_JsAPI_DefineReadOnly(self, "default", sensor_class);
-        quoll_release_value(sensor_class);
-    }
+    if (Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_2_0_0))
+        Ov_JsAPI_Sensor_DefineDefault(self, "Barometer");
     return quoll_create_undefined();
 }
 
@@ -143,16 +144,11 @@ quoll_value_t prv_module_constructor(const quoll_value_t, const quoll_value_t se
 
 void Ov_JsAPI_Barometer_Init() {
     if (prv_gated_out()) return;
-    quoll_value_t base = Ov_JsAPI_Sensor_GetPrototype();
-    quoll_value_t module_proto =
-        Ov_JsAPI_DefineRegistryClass("BarometerModule", prv_module_constructor);
-    quoll_value_t proto = Ov_JsAPI_DefineClass(module_proto, "Barometer", prv_sensor_constructor);
-    Ov_JsAPI_SetPrototype(proto, base);
+    quoll_value_t proto = Ov_JsAPI_Sensor_DefineClasses(
+        "BarometerModule", prv_module_constructor, "Barometer", prv_sensor_constructor, nullptr);
     Ov_JsAPI_DefineAccessor(proto, "pressure", prv_get_pressure, nullptr);
     Ov_JsAPI_DefineAccessor(proto, "timestamp", prv_get_timestamp, nullptr);
     quoll_release_value(proto);
-    quoll_release_value(module_proto);
-    quoll_release_value(base);
 }
 
 void Ov_JsAPI_Barometer_Deinit() {}

@@ -56,7 +56,7 @@ bool prv_hr_start(tOvJsSensor *) {
 
 // The library's subscription is shared: it ends with the last active heart-rate sensor.
 void prv_hr_stop(tOvJsSensor *sensor) {
-    if (Ov_JsAPI_Sensor_OtherActive(sensor) == nullptr) Ov_Tolvaport_HeartRate_Stop();
+    Ov_JsAPI_Sensor_StopWhenLast(sensor, Ov_Tolvaport_HeartRate_Stop);
 }
 
 void prv_hr_copy(const uint8_t *first, quoll_value_t readings, uint32_t start, uint32_t n) {
@@ -90,34 +90,25 @@ bool prv_hr_message(tOvJsSensor *sensor, const void *payload) {
     return true;
 }
 
-// Without the heart-rate permission the sensor cannot start and is never given a reading.
-bool prv_refuse_start(tOvJsSensor *) {
-    return false;
-}
-void prv_no_stop(tOvJsSensor *) {}
-bool prv_ignore_message(tOvJsSensor *, const void *) {
-    return true;
-}
-
 const tOvJsSensorOps kHeartRateOps = {kOvJsSensorHeartRate, prv_hr_start, prv_hr_stop,
                                       prv_hr_message};
-const tOvJsSensorOps kHeartRateDeniedOps = {kOvJsSensorHeartRate, prv_refuse_start, prv_no_stop,
-                                            prv_ignore_message};
+// Without the heart-rate permission the sensor cannot start and is never given a reading.
+const tOvJsSensorClass kHeartRateClass = {
+    .name = "HeartRateSensor",
+    .size = sizeof(HeartRateSensor),
+    .ops = &kHeartRateOps,
+    .permission = kOvJsPermHeartRate,
+    .takes_options = true,
+    .frequency = 1,
+    .batch = 0,
+    .zero_batch_error = nullptr,
+    .make_readings = prv_hr_make_readings,
+    .readings_always = false,
+};
 
 quoll_value_t prv_hr_constructor(const quoll_value_t, const quoll_value_t self,
                                  const quoll_value_t args[], const uint32_t count) {
-    if (!quoll_value_is_object(self) || Ov_JsAPI_Sensor_FromObject(self) != nullptr)
-        return Ov_JsAPI_Sensor_NotASensor();
-    int32_t frequency = 1, batch = 0;
-    quoll_value_t parsed = Ov_JsAPI_Sensor_ParseOptions(args, count, &frequency, &batch);
-    if (quoll_value_is_error(parsed)) return parsed;
-    const tOvJsSensorOps *ops =
-        Ov_Tolvaport_HasPermission(kOvJsPermHeartRate) ? &kHeartRateOps : &kHeartRateDeniedOps;
-    tOvJsSensor *sensor =
-        Ov_JsAPI_Sensor_Create(sizeof(HeartRateSensor), self, ops, frequency, batch);
-    if (sensor == nullptr) return Ov_JsAPI_Error_OutOfMemory("Couldn't create HeartRateSensor");
-    if (sensor->batch > 0) sensor->readings = prv_hr_make_readings(sensor);
-    return quoll_create_undefined();
+    return Ov_JsAPI_Sensor_Construct(self, args, count, &kHeartRateClass);
 }
 
 template <size_t Offset>
@@ -132,11 +123,8 @@ quoll_value_t prv_hr_get(const quoll_value_t, const quoll_value_t self, const qu
 
 quoll_value_t prv_hr_module_constructor(const quoll_value_t, const quoll_value_t self,
                                         const quoll_value_t[], const uint32_t) {
-    if (Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_2_0_0)) {
-        quoll_value_t sensor_class = Ov_JsAPI_GetNamed(self, "HeartRateSensor");
-        Ov_JsAPI_DefineReadOnly(self, "default", sensor_class);
-        quoll_release_value(sensor_class);
-    }
+    if (Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_2_0_0))
+        Ov_JsAPI_Sensor_DefineDefault(self, "HeartRateSensor");
     return quoll_create_undefined();
 }
 
@@ -171,7 +159,7 @@ bool prv_bp_start(tOvJsSensor *) {
 }
 
 void prv_bp_stop(tOvJsSensor *sensor) {
-    if (Ov_JsAPI_Sensor_OtherActive(sensor) == nullptr) Ov_Tolvaport_BodyPresence_Stop();
+    Ov_JsAPI_Sensor_StopWhenLast(sensor, Ov_Tolvaport_BodyPresence_Stop);
 }
 
 void prv_bp_copy(const uint8_t *, quoll_value_t, uint32_t, uint32_t) {}
@@ -198,21 +186,24 @@ bool prv_bp_message(tOvJsSensor *sensor, const void *payload) {
 
 const tOvJsSensorOps kBodyPresenceOps = {kOvJsSensorBodyPresence, prv_bp_start, prv_bp_stop,
                                          prv_bp_message};
-// Without the activity permission the presence of the wearer is not given out.
-const tOvJsSensorOps kBodyPresenceDeniedOps = {kOvJsSensorBodyPresence, prv_refuse_start,
-                                               prv_no_stop, prv_ignore_message};
+// Without the activity permission the presence of the wearer is not given out. Body presence
+// takes no options and never batches.
+const tOvJsSensorClass kBodyPresenceClass = {
+    .name = "BodyPresenceSensor",
+    .size = sizeof(BodyPresenceSensor),
+    .ops = &kBodyPresenceOps,
+    .permission = kOvJsPermActivity,
+    .takes_options = false,
+    .frequency = 1,
+    .batch = 0,
+    .zero_batch_error = nullptr,
+    .make_readings = nullptr,
+    .readings_always = false,
+};
 
 quoll_value_t prv_bp_constructor(const quoll_value_t, const quoll_value_t self,
-                                 const quoll_value_t[], const uint32_t) {
-    if (!quoll_value_is_object(self) || Ov_JsAPI_Sensor_FromObject(self) != nullptr)
-        return Ov_JsAPI_Sensor_NotASensor();
-    const tOvJsSensorOps *ops =
-        Ov_Tolvaport_HasPermission(kOvJsPermActivity) ? &kBodyPresenceOps : &kBodyPresenceDeniedOps;
-    tOvJsSensor *sensor = Ov_JsAPI_Sensor_Create(sizeof(BodyPresenceSensor), self, ops, 1, 0);
-    if (sensor == nullptr) return Ov_JsAPI_Error_OutOfMemory("Couldn't create BodyPresenceSensor");
-    // Body presence never batches.
-    sensor->batch = 0;
-    return quoll_create_undefined();
+                                 const quoll_value_t args[], const uint32_t count) {
+    return Ov_JsAPI_Sensor_Construct(self, args, count, &kBodyPresenceClass);
 }
 
 quoll_value_t prv_bp_get_present(const quoll_value_t, const quoll_value_t self,
@@ -233,20 +224,17 @@ quoll_value_t prv_bp_get_timestamp(const quoll_value_t, const quoll_value_t self
 
 quoll_value_t prv_bp_module_constructor(const quoll_value_t, const quoll_value_t self,
                                         const quoll_value_t[], const uint32_t) {
-    quoll_value_t sensor_class = Ov_JsAPI_GetNamed(self, "BodyPresenceSensor");
-    Ov_JsAPI_DefineReadOnly(self, "default", sensor_class);
-    quoll_release_value(sensor_class);
+    Ov_JsAPI_Sensor_DefineDefault(self, "BodyPresenceSensor");
     return quoll_create_undefined();
 }
 
 } // namespace
 
 void Ov_JsAPI_HeartRate_Init() {
-    quoll_value_t base = Ov_JsAPI_Sensor_GetPrototype();
-    quoll_value_t module_proto =
-        Ov_JsAPI_DefineRegistryClass("HeartRateModule", prv_hr_module_constructor);
-    quoll_value_t proto = Ov_JsAPI_DefineClass(module_proto, "HeartRateSensor", prv_hr_constructor);
-    Ov_JsAPI_SetPrototype(proto, base);
+    quoll_value_t module_proto;
+    quoll_value_t proto =
+        Ov_JsAPI_Sensor_DefineClasses("HeartRateModule", prv_hr_module_constructor,
+                                      "HeartRateSensor", prv_hr_constructor, &module_proto);
     Ov_JsAPI_DefineAccessor(proto, "heartRate", prv_hr_get<offsetof(HeartRateSample, heart_rate)>,
                             nullptr);
     if (prv_has_confidence()) {
@@ -265,7 +253,6 @@ void Ov_JsAPI_HeartRate_Init() {
                             nullptr);
     quoll_release_value(proto);
     quoll_release_value(module_proto);
-    quoll_release_value(base);
 }
 
 void Ov_JsAPI_HeartRate_Deinit() {}
@@ -293,17 +280,12 @@ void Ov_Tolvaport_HeartRate_OnSample(const tOvLibHeartRateSample *sample) {
 }
 
 void Ov_JsAPI_BodyPresence_Init() {
-    quoll_value_t base = Ov_JsAPI_Sensor_GetPrototype();
-    quoll_value_t module_proto =
-        Ov_JsAPI_DefineRegistryClass("BodyPresenceModule", prv_bp_module_constructor);
     quoll_value_t proto =
-        Ov_JsAPI_DefineClass(module_proto, "BodyPresenceSensor", prv_bp_constructor);
-    Ov_JsAPI_SetPrototype(proto, base);
+        Ov_JsAPI_Sensor_DefineClasses("BodyPresenceModule", prv_bp_module_constructor,
+                                      "BodyPresenceSensor", prv_bp_constructor, nullptr);
     Ov_JsAPI_DefineAccessor(proto, "present", prv_bp_get_present, nullptr);
     Ov_JsAPI_DefineAccessor(proto, "timestamp", prv_bp_get_timestamp, nullptr);
     quoll_release_value(proto);
-    quoll_release_value(module_proto);
-    quoll_release_value(base);
 }
 
 void Ov_JsAPI_BodyPresence_Deinit() {}

@@ -79,7 +79,7 @@ bool prv_op_start(tOvJsSensor *) {
 }
 
 void prv_op_stop(tOvJsSensor *sensor) {
-    if (Ov_JsAPI_Sensor_OtherActive(sensor) == nullptr) Ov_Tolvaport_Ppg_Stop();
+    Ov_JsAPI_Sensor_StopWhenLast(sensor, Ov_Tolvaport_Ppg_Stop);
 }
 
 void prv_copy(const uint8_t *first, quoll_value_t readings, uint32_t start, uint32_t n) {
@@ -136,18 +136,21 @@ bool prv_op_message(tOvJsSensor *sensor, const void *payload) {
     return true;
 }
 
-// Without the raw-PPG permission the sensor cannot start and is never given a sample.
-bool prv_refuse_start(tOvJsSensor *) {
-    return false;
-}
-void prv_no_stop(tOvJsSensor *) {}
-bool prv_ignore_message(tOvJsSensor *, const void *) {
-    return true;
-}
-
 const tOvJsSensorOps kOps = {kOvJsSensorPpg, prv_op_start, prv_op_stop, prv_op_message};
-const tOvJsSensorOps kDeniedOps = {kOvJsSensorPpg, prv_refuse_start, prv_no_stop,
-                                   prv_ignore_message};
+// Without the raw-PPG permission the sensor cannot start and is never given a sample. The
+// signal comes only in batches; the readings exist from the start.
+const tOvJsSensorClass kClass = {
+    .name = "HrmPPGSensor",
+    .size = sizeof(PpgSensor),
+    .ops = &kOps,
+    .permission = kOvJsPermRawPpg,
+    .takes_options = true,
+    .frequency = kDefaultFrequency,
+    .batch = kDefaultBatch,
+    .zero_batch_error = "HR PPG expects the sensor batch option to be greater than 0",
+    .make_readings = prv_make_readings,
+    .readings_always = true,
+};
 
 void prv_on_hrm_ppg_msg(const void *block, void *) {
     Ov_Tolvaport_Ppg_OnMessage(block);
@@ -180,26 +183,12 @@ quoll_value_t prv_get_discontinuity(const quoll_value_t, const quoll_value_t sel
 
 quoll_value_t prv_sensor_constructor(const quoll_value_t, const quoll_value_t self,
                                      const quoll_value_t args[], const uint32_t count) {
-    if (!quoll_value_is_object(self) || Ov_JsAPI_Sensor_FromObject(self) != nullptr)
-        return Ov_JsAPI_Sensor_NotASensor();
-    int32_t frequency = kDefaultFrequency, batch = kDefaultBatch;
-    quoll_value_t parsed = Ov_JsAPI_Sensor_ParseOptions(args, count, &frequency, &batch);
-    if (quoll_value_is_error(parsed)) return parsed;
-    if (batch == 0)
-        return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON,
-                                     "HR PPG expects the sensor batch option to be greater than 0");
-    const tOvJsSensorOps *ops = Ov_Tolvaport_HasPermission(kOvJsPermRawPpg) ? &kOps : &kDeniedOps;
-    tOvJsSensor *sensor = Ov_JsAPI_Sensor_Create(sizeof(PpgSensor), self, ops, frequency, batch);
-    if (sensor == nullptr) return Ov_JsAPI_Error_OutOfMemory("Couldn't create HrmPPGSensor");
-    sensor->readings = prv_make_readings(sensor);
-    return quoll_create_undefined();
+    return Ov_JsAPI_Sensor_Construct(self, args, count, &kClass);
 }
 
 quoll_value_t prv_module_constructor(const quoll_value_t, const quoll_value_t self,
                                      const quoll_value_t[], const uint32_t) {
-    quoll_value_t sensor_class = Ov_JsAPI_GetNamed(self, "HeartRatePPGSensor");
-    Ov_JsAPI_DefineReadOnly(self, "default", sensor_class);
-    quoll_release_value(sensor_class);
+    Ov_JsAPI_Sensor_DefineDefault(self, "HeartRatePPGSensor");
     return quoll_create_undefined();
 }
 
@@ -211,15 +200,10 @@ void Ov_JsAPI_Ppg_Init() {
     Ov_JsAPI_DefineAccessor(channel_proto, "invalid", prv_get_invalid, nullptr);
     Ov_JsAPI_DefineAccessor(channel_proto, "discontinuity", prv_get_discontinuity, nullptr);
     quoll_release_value(channel_proto);
-    quoll_value_t base = Ov_JsAPI_Sensor_GetPrototype();
-    quoll_value_t module_proto =
-        Ov_JsAPI_DefineRegistryClass("HeartRatePPGModule", prv_module_constructor);
     quoll_value_t proto =
-        Ov_JsAPI_DefineClass(module_proto, "HeartRatePPGSensor", prv_sensor_constructor);
-    Ov_JsAPI_SetPrototype(proto, base);
+        Ov_JsAPI_Sensor_DefineClasses("HeartRatePPGModule", prv_module_constructor,
+                                      "HeartRatePPGSensor", prv_sensor_constructor, nullptr);
     quoll_release_value(proto);
-    quoll_release_value(module_proto);
-    quoll_release_value(base);
 }
 
 void Ov_JsAPI_Ppg_Deinit() {}

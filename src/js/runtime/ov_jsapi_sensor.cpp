@@ -1,5 +1,6 @@
 // The Sensor base class of the sensor modules: native records, the list of live sensors,
-// options, start and stop, and the delivery of samples as latest values and batches.
+// options, start and stop, the delivery of samples as latest values and batches, and the
+// constructor and class set-up that the sensor classes share.
 #include "js/runtime/ov_jsapi_sensor.h"
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi_bind.h"
 #include "js/runtime/ov_jsapi_events.h"
+#include "js/runtime/ov_jsapi_modules.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_jsapi_version.h"
 #include "js/runtime/ov_tolvaport.h"
@@ -495,4 +497,89 @@ bool Ov_Tolvaport_Sensor_IsAvailable(uint32_t type) {
 
 quoll_value_t Ov_JsAPI_Sensor_NumberOrNull(bool has, double value) {
     return has ? quoll_create_number(value) : quoll_create_null();
+}
+
+// ---- the shared constructor and skeleton
+
+namespace {
+
+// Without its permission a sensor cannot start and is never given a reading.
+bool prv_refuse_start(tOvJsSensor *) {
+    return false;
+}
+void prv_no_stop(tOvJsSensor *) {}
+bool prv_ignore_message(tOvJsSensor *, const void *) {
+    return true;
+}
+
+constexpr tOvJsSensorOps prv_denied(uint32_t kind) {
+    return {kind, prv_refuse_start, prv_no_stop, prv_ignore_message};
+}
+
+// One refusing table per kind: the kind keeps the class checks and the dispatch apart.
+constexpr uint32_t kKindCount = kOvJsSensorPpg + 1;
+const tOvJsSensorOps kDeniedOps[kKindCount] = {prv_denied(0), prv_denied(1), prv_denied(2),
+                                               prv_denied(3), prv_denied(4), prv_denied(5),
+                                               prv_denied(6), prv_denied(7)};
+
+} // namespace
+
+const tOvJsSensorOps *Ov_JsAPI_Sensor_DeniedOps(uint32_t kind) {
+    OV_ASSERT_FATAL(kind < kKindCount);
+    return &kDeniedOps[kind];
+}
+
+quoll_value_t Ov_JsAPI_Sensor_Construct(quoll_value_t self, const quoll_value_t args[],
+                                        uint32_t count, const tOvJsSensorClass *cls) {
+    if (!quoll_value_is_object(self) || Ov_JsAPI_Sensor_FromObject(self) != nullptr)
+        return Ov_JsAPI_Sensor_NotASensor();
+    int32_t frequency = 1, batch = 0;
+    if (cls->takes_options) {
+        frequency = cls->frequency;
+        batch = cls->batch;
+        quoll_value_t parsed = Ov_JsAPI_Sensor_ParseOptions(args, count, &frequency, &batch);
+        if (quoll_value_is_error(parsed)) return parsed;
+        if (batch == 0 && cls->zero_batch_error != nullptr)
+            return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "%s", cls->zero_batch_error);
+    }
+    const tOvJsSensorOps *ops = cls->ops;
+    if (cls->permission != kOvJsSensorAnyApp && !Ov_Tolvaport_HasPermission(cls->permission))
+        ops = Ov_JsAPI_Sensor_DeniedOps(ops->kind);
+    tOvJsSensor *sensor = Ov_JsAPI_Sensor_Create(cls->size, self, ops, frequency, batch);
+    if (sensor == nullptr) {
+        char what[64];
+        snprintf(what, sizeof what, "Couldn't create %s", cls->name);
+        return Ov_JsAPI_Error_OutOfMemory(what);
+    }
+    if (!cls->takes_options) sensor->batch = 0;
+    if (cls->make_readings != nullptr && (sensor->batch > 0 || cls->readings_always))
+        sensor->readings = cls->make_readings(sensor);
+    return quoll_create_undefined();
+}
+
+void Ov_JsAPI_Sensor_StopWhenLast(const tOvJsSensor *sensor, void (*stop_port)()) {
+    if (Ov_JsAPI_Sensor_OtherActive(sensor) == nullptr) stop_port();
+}
+
+quoll_value_t Ov_JsAPI_Sensor_DefineClasses(const char *module_class,
+                                            quoll_external_handler_t module_constructor,
+                                            const char *sensor_class,
+                                            quoll_external_handler_t sensor_constructor,
+                                            quoll_value_t *out_module) {
+    quoll_value_t base = Ov_JsAPI_Sensor_GetPrototype();
+    quoll_value_t module_proto = Ov_JsAPI_DefineRegistryClass(module_class, module_constructor);
+    quoll_value_t proto = Ov_JsAPI_DefineClass(module_proto, sensor_class, sensor_constructor);
+    Ov_JsAPI_SetPrototype(proto, base);
+    quoll_release_value(base);
+    if (out_module != nullptr)
+        *out_module = module_proto;
+    else
+        quoll_release_value(module_proto);
+    return proto;
+}
+
+void Ov_JsAPI_Sensor_DefineDefault(quoll_value_t module, const char *sensor_class) {
+    quoll_value_t sensor = Ov_JsAPI_GetNamed(module, sensor_class);
+    Ov_JsAPI_DefineReadOnly(module, "default", sensor);
+    quoll_release_value(sensor);
 }

@@ -1,6 +1,8 @@
 // The Sensor base class of the sensor modules: the native record of each sensor object, the
 // per-app list of live sensors, options, start and stop through a per-kind operation table, the
-// delivery of samples (latest values, batches in Float32Arrays, "reading") and "activate".
+// delivery of samples (latest values, batches in Float32Arrays, "reading") and "activate", and
+// what the sensor classes share: their constructor, their module classes and the refusal of a
+// sensor whose permission the app lacks.
 #pragma once
 
 #include <cstddef>
@@ -98,6 +100,55 @@ void Ov_JsAPI_Sensor_Dispatch(uint32_t kind, const void *payload);
 uint32_t Ov_JsAPI_Sensor_DispatchSerial();
 // Whether another active sensor of the kind than this one is in the list.
 tOvJsSensor *Ov_JsAPI_Sensor_OtherActive(const tOvJsSensor *sensor);
+
+// ---- the constructor and the start and stop skeleton that the sensor classes share
+
+// Permission value of a sensor class that every app may start.
+constexpr uint32_t kOvJsSensorAnyApp = 0xFFFFFFFF;
+
+// What a sensor class declares for the shared constructor.
+struct tOvJsSensorClass {
+    // Named in the error when memory runs out: "Couldn't create <name>".
+    const char *name;
+    // Bytes of the class's record, whose first member is the base record.
+    size_t size;
+    const tOvJsSensorOps *ops;
+    // The permission the app must hold for ops (an index of the port's permissions, or
+    // kOvJsSensorAnyApp); without it the sensor gets the refusing operations of its kind.
+    uint32_t permission;
+    // Whether the constructor reads the options {frequency, batch}; a class without options
+    // runs at frequency 1 and never batches.
+    bool takes_options;
+    // The option defaults.
+    int32_t frequency;
+    int32_t batch;
+    // The text of the error that refuses a batch of 0; null when single readings are allowed.
+    const char *zero_batch_error;
+    // Makes the readings object; null for a class that has none. It is made for a batch, and
+    // with readings_always also for single readings.
+    tOvJsSensorMakeReadings make_readings;
+    bool readings_always;
+};
+
+// The constructor of a sensor class over `this`: the record attached to the object, or the
+// error value (not a fresh object, bad options, out of memory).
+quoll_value_t Ov_JsAPI_Sensor_Construct(quoll_value_t self, const quoll_value_t args[],
+                                        uint32_t count, const tOvJsSensorClass *cls);
+// The operations of a sensor whose app lacks its permission: it never starts and is never
+// given a reading.
+const tOvJsSensorOps *Ov_JsAPI_Sensor_DeniedOps(uint32_t kind);
+// A port shared by the sensors of a kind ends with the last active one of them.
+void Ov_JsAPI_Sensor_StopWhenLast(const tOvJsSensor *sensor, void (*stop_port)());
+// Defines the module class (a registry class) and the sensor class as its member, the sensor
+// prototype based on Sensor's. Answers the sensor prototype and, when asked, the module
+// prototype in *out_module (new references).
+quoll_value_t Ov_JsAPI_Sensor_DefineClasses(const char *module_class,
+                                            quoll_external_handler_t module_constructor,
+                                            const char *sensor_class,
+                                            quoll_external_handler_t sensor_constructor,
+                                            quoll_value_t *out_module);
+// The module object's `default`: its sensor class.
+void Ov_JsAPI_Sensor_DefineDefault(quoll_value_t module, const char *sensor_class);
 
 // Whether the device has the sensor: 0 accelerometer, 1 barometer, 3 gyroscope, 4 orientation.
 bool Ov_Tolvaport_Sensor_IsAvailable(uint32_t type);

@@ -53,7 +53,10 @@ void prv_state_change(const sOvAppCommStateMsg *message) {
         OV_LOG(kov_log_error, "Sending close due to error: %s", text);
         Ov_JsAPI_Messaging_OnClose(kCodeConnectionLost, text, false);
         Ov_Tolvaport_Messaging_Close();
-        Ov_Tolvaport_Messaging_Open();
+        // The service tells only a registered app side of a change: a session opened again
+        // while this side was away gives no notice of its own.
+        if (Ov_Tolvaport_Messaging_Open() && !Ov_Tolvaport_Messaging_IsClosed())
+            Ov_JsAPI_Messaging_OnOpen();
     } else if (reason == kReasonNoTransport) {
         OV_LOG(kov_log_debug, "Connection closed due to: %s, wait for app comms to re-establish",
                text);

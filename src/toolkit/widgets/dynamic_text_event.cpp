@@ -18,6 +18,7 @@
 #include "toolkit/glue/ov_gui_lattix_draw_glyph.h"
 #include "toolkit/graphics/gravu_renderer.h"
 #include "toolkit/gravulib/gravulib.h"
+#include "toolkit/svgml/animation_step.h"
 #include "toolkit/svgml/apply_styles.h"
 #include "toolkit/svgml/complete_start_tag.h"
 #include "toolkit/svgml/insert_content.h"
@@ -338,9 +339,18 @@ int32_t prv_area_block_height(svgml *view, int32_t area, int16_t rows) {
     return block;
 }
 
+// Whether an animation element is under way (started, running or started again).
+bool prv_animation_running(svgml *view, int32_t animation) {
+    const uint8_t *rec = ev_record(view, animation);
+    if (!rec || !(element_code(rec) & kKindBitAnimation)) return false;
+    uint8_t state = svgml_u8(rec, kPosRunState);
+    return state == kRunStarted || state == kRunRunning || state == kRunRestart;
+}
+
 // Shows the whole text (expand) or the widget's row count (collapse): through the widget's
-// "expand" or "collapse" animation when it has one, else at once.
-void prv_area_resize(svgml *view, int32_t element, int32_t area, int64_t time, bool expand) {
+// "expand" or "collapse" animation when it has one (`flags` go to its trigger), else at once.
+void prv_area_resize(svgml *view, int32_t element, int32_t area, int64_t time, bool expand,
+                     uint32_t flags = 0) {
     int32_t value = ev_value(view, element);
     int16_t limit = expand || value == kSvgmlNone || value <= 0 ? kSvgmlUnset16 : (int16_t)value;
     int32_t target = prv_area_block_height(view, area, limit);
@@ -352,7 +362,7 @@ void prv_area_resize(svgml *view, int32_t element, int32_t area, int64_t time, b
         char text[16];
         snprintf(text, sizeof text, "%d", (int)target);
         set_attribute_text(view, animation, kAttrTo, text, -1);
-        ev_animate(view, element, time, expand ? kEvExpand : kEvCollapse, 0);
+        ev_animate(view, element, time, expand ? kEvExpand : kEvCollapse, flags);
         return;
     }
     int32_t area_width = 0, area_height = 0, width = 0, height = 0;
@@ -390,7 +400,10 @@ GRAVU_WIDGET(dynamic_textarea_event) {
     case kEvSetValue:
         if ((int32_t)a3 == ev_value(view, element)) break;
         ev_set_value(view, element, (int32_t)a3);
-        if (shown_in_full) prv_area_resize(view, element, area, time, true);
+        // The expansion ends at once before the collapse starts: both animations change the
+        // same height, and running together the one later in the markup would win every step
+        // (an expand after the collapse left the widget at full height around fewer rows).
+        if (shown_in_full) prv_area_resize(view, element, area, time, true, kTriggerJumpToEnd);
         prv_area_resize(view, element, area, time, false);
         break;
     case kEvClick:
@@ -407,6 +420,13 @@ GRAVU_WIDGET(dynamic_textarea_event) {
         const char *name = ev_in_view(view, source) ? ev_id(view, source) : "";
         bool collapsed = strcmp(name, "collapse") == 0;
         if (!collapsed && strcmp(name, "expand") != 0) break;
+        // A run that was started again ends its old run first: the new run goes on to its
+        // own target, so only the size notice is due.
+        if (prv_animation_running(view, source)) {
+            post_event(view, element, widget_parent_or_app(view, element), time, kEvSetSize,
+                       (intptr_t)kEvUnset, (intptr_t)kEvUnset, (intptr_t)kEvUnset);
+            break;
+        }
         if (collapsed) {
             int32_t value = ev_value(view, element);
             rec = ev_record(view, area);
@@ -598,23 +618,101 @@ void inline_text_flow(svgml *view, int32_t element) {
     prv_set_box(view, element, kPosBoxX, prv_with_pixels(prv_box(view, element, kPosBoxX), pixels));
 }
 
+namespace {
+
+// The focus scope of an element: its nearest ancestor whose system-events is all.
+int32_t prv_focus_scope(svgml *view, int32_t element) {
+    int32_t scope = ev_parent(view, element);
+    while (scope != kSvgmlNone && !ev_system_events_all(view, scope))
+        scope = ev_parent(view, scope);
+    return scope;
+}
+
+// Focus follows the pointer along a row: an item the pointer reaches takes the focus from the
+// item that holds it, when both lie in the same focus scope. Without a focus nothing moves.
+void prv_focus_follows_pointer(svgml *view, int32_t element) {
+    int32_t focus = view->doc->remembered[kRememberFocus];
+    if (!ev_in_view(view, focus) || focus == element) return;
+    if (prv_focus_scope(view, focus) != prv_focus_scope(view, element)) return;
+    set_focus(view, element, true, true, (intptr_t)kEvUnset, (intptr_t)kEvUnset,
+              (intptr_t)kEvUnset);
+}
+
+// The view below a link view, when it is still one of the instance's live views.
+svgml *prv_link_owner(svgml *view) {
+    svgml *owner = view && view->doc ? (svgml *)view->doc->client_data : nullptr;
+    if (!owner) return nullptr;
+    for (svgml *v = view->instance->view_list; v; v = v->above)
+        if (v == owner) return (owner->state & kStateFailed) || !owner->doc ? nullptr : owner;
+    return nullptr;
+}
+
+// The item's link: its `a` child named "link", else "href", with a non-empty path.
+int32_t prv_item_link(svgml *view, int32_t element) {
+    for (const char *name : {"link", "href"}) {
+        int32_t a = ev_find(view, element, name, false, true);
+        if (ev_code(view, a) != kElemA) continue;
+        char href[256] = {0};
+        get_attribute_text(view, a, kAttrHref, href, sizeof href);
+        if (href[0]) return a;
+    }
+    return kSvgmlNone;
+}
+
+// Opens the view of the item's link above its view, placed at the item's left and bottom edge;
+// the opened view's events come back to this view through the link view callback.
+void prv_follow_item_link(svgml *view, int32_t element) {
+    int32_t a = prv_item_link(view, element);
+    if (a == kSvgmlNone) return;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    if (get_element_bounds(view, element, &x, &y, &width, &height) != 0) return;
+    // The link fires whatever its own trigger is: pass it the code it answers to.
+    int32_t actuate = get_attribute_event(view, a, kAttrActuate);
+    activate_links(view, a, actuate == kSvgmlNone ? kEvClick : actuate, x, y + height, view,
+                   inline_link_view_event, false);
+}
+
+// Unloads the view the item's link opened: the view directly above, when it is a link view of
+// this view (a view above that something else opened stays).
+void prv_unload_item_link_view(svgml *view) {
+    svgml *above = view->above;
+    if (!above || !above->doc || above->doc->view_event != inline_link_view_event ||
+        above->doc->client_data != view || (above->state & kStateUnloading))
+        return;
+    unload_view_now(above, 0);
+}
+
+} // namespace
+
 GRAVU_WIDGET(inline_text_event) {
     GravuElementCode kind = ev_code(view, element);
     if (kind != kElemCanvas && kind != kElemSvg && kind != kElemUse)
         return widget_fail(kGravuInvalid);
     int32_t x0 = prv_box(view, element, kPosBoxX), y0 = prv_box(view, element, kPosBoxY);
     int32_t w0 = prv_box(view, element, kPosBoxWidth), h0 = prv_box(view, element, kPosBoxHeight);
-    if (code == kEvKeyPress && a3 && a3 != (intptr_t)kEvUnset) {
-        int32_t *key = (int32_t *)a3;
-        if (*key == kKeyRight)
-            *key = kKeyTab;
-        else if (*key == kKeyLeft)
-            *key = kKeyBacktab;
-        if (*key == kKeyEnter || *key == kKeySelect)
+    if (code == kEvKeyPress) {
+        // Along a row, right and left step to the next and previous item.
+        int32_t key = (int32_t)a1;
+        if (key == kKeyRight)
+            key = kKeyTab;
+        else if (key == kKeyLeft)
+            key = kKeyBacktab;
+        a1 = key;
+        if (a3 && a3 != (intptr_t)kEvUnset) {
+            int32_t *word = (int32_t *)a3;
+            if (*word == kKeyRight)
+                *word = kKeyTab;
+            else if (*word == kKeyLeft)
+                *word = kKeyBacktab;
+        }
+        if (key == kKeyEnter || key == kKeySelect)
             return push_button_event(view, source, element, time, code, a1, a2, a3);
     }
     if (code == kEvClick || code == kEvActivate)
         return push_button_event(view, source, element, time, code, a1, a2, a3);
+    if (code == kEvMouseMove || code == kEvMouseOver) prv_focus_follows_pointer(view, element);
+    if (code == kEvFocusIn) prv_follow_item_link(view, element);
+    if (code == kEvFocusOut) prv_unload_item_link_view(view);
     bool pass = code == kEvLoad || code == kEvReload;
     // A text goes to the default widget first; the item is then sized and placed as at load.
     bool text_set = false;
@@ -649,6 +747,43 @@ GRAVU_WIDGET(inline_text_event) {
     if (moved) Ov_Gui_Glue_InvalidateAppWindow(view->instance);
     if (text_set) return text_status;
     return default_widget_event(view, source, element, time, code, a1, a2, a3);
+}
+
+// The event callback of a view an inline item's link opened: the pointer moving over it still
+// moves the focus along the owner's row, right and left step through the row, and a click, back
+// or an activation inside it ends the owner's focus (which unloads this view); the activation
+// then goes on to the owner's own callback.
+int inline_link_view_event(svgml *view, int32_t element, int32_t target, int64_t time, int32_t code,
+                           intptr_t a1, intptr_t a2, intptr_t a3) {
+    svgml *owner = prv_link_owner(view);
+    if (!owner) return kGravuOk;
+    const intptr_t unset = (intptr_t)kEvUnset;
+    switch (code) {
+    case kEvMouseMove:
+        // A view that becomes the input view gets a mousemove at the last pointer position
+        // although nothing moved; passed on, it would pull the focus back to the item under a
+        // pointer that stands still (after right or left moved it on, for one).
+        if (a1 == owner->doc->pointer_x && a2 == owner->doc->pointer_y) return kGravuOk;
+        return dispatch_view_event(owner, owner->first, time, kEvMouseMove, a1, a2, a3, 0);
+    case kEvKeyPress: {
+        int32_t key = (int32_t)a1;
+        if (key == kKeyRight || key == kKeyLeft)
+            return dispatch_view_event(owner, owner->first, time, kEvKeyPress,
+                                       key == kKeyRight ? kKeyTab : kKeyBacktab, unset, unset, 0);
+        if (key == kKeyBack) set_focus(owner, kSvgmlNone, false, false, unset, unset, unset);
+        return kGravuOk;
+    }
+    case kEvClick:
+        set_focus(owner, kSvgmlNone, false, false, unset, unset, unset);
+        return kGravuOk;
+    case kEvActivate: {
+        set_focus(owner, kSvgmlNone, false, false, unset, unset, unset);
+        GravuViewEventCallback callback = owner->doc ? owner->doc->view_event : nullptr;
+        return callback ? callback(owner, element, target, time, code, a1, a2, a3) : kGravuOk;
+    }
+    default:
+        return kGravuOk;
+    }
 }
 
 // ---- mixed text

@@ -44,6 +44,10 @@ GRAVU_WIDGET(sprite_image_event);
 GRAVU_WIDGET(inline_text_event);
 // Sets an inline item's x after the preceding item of its focus scope.
 void inline_text_flow(svgml *view, int32_t element);
+// The event callback of the view an inline item's link opened (its client data is the item's
+// view).
+int inline_link_view_event(svgml *view, int32_t element, int32_t target, int64_t time, int32_t code,
+                           intptr_t a1, intptr_t a2, intptr_t a3);
 GRAVU_WIDGET(mixed_text_event);
 // The baseview family.
 GRAVU_WIDGET(baseview_event);

@@ -87,6 +87,52 @@ const js_script_case_t kSort[] = {
     {"var o = {length: 3, 0: 'c', 2: 'a'}; Array.prototype.sort.call(o); [o[0], o[1], 2 in "
      "o].join()",
      "a,c,false"},
+    // The comparisons follow the heap sort's steps exactly.
+    {"var s = []; [3, 1, 2, 5, 4].sort(function (a, b) { s.push('' + a + b); return a - b; })"
+     " + ' ' + s.join(';')",
+     "1,2,3,4,5 54;51;52;53;14;43;42;43;13;32;31;12"},
+    {"[1, 2, 3, 4].sort(function () { return NaN; }) + ''", "3,1,2,4"},
+    {"var n = 0; try { [4, 3, 2, 1].sort(function (a, b) { if (++n == 3) throw 'x'; "
+     "return a - b; }); } catch (e) { n += e; } n",
+     "3x"},
+    // Results that are not numbers convert; undefined elements never reach the comparator.
+    {"[3, 1, 2].sort(function (a, b) { return String(a - b); }) + ''", "1,2,3"},
+    {"[3, 1, 2].sort(function (a, b) { return {valueOf: function () { return b - a; }}; })"
+     " + ''",
+     "3,2,1"},
+    {"var u = 0; [2, undefined, 1].sort(function (a, b) { if (a === undefined || "
+     "b === undefined) u++; return a - b; }) + ' ' + u",
+     "1,2, 0"},
+    // Every kind of comparator, and the this value each one sees.
+    {"var t = []; [2, 1].sort(function () { 'use strict'; t.push(this); return 0; }); "
+     "[2, 1].sort(function () { t.push(this === (function () { return this; })()); "
+     "return 0; }); t.join()",
+     ",true"},
+    {"[3, 1, 2].sort((a, b) => b - a) + ''", "3,2,1"},
+    {"[3, 1, 2].sort(function (a, b) { return this.k * (a - b); }.bind({k: -1})) + ''", "3,2,1"},
+    {"[3, 1, 2].sort(function (a, b) { return arguments[0] - arguments[1]; }) + ''", "1,2,3"},
+    {"var k = -1; [3, 1, 2].sort(function (a, b) { var f = function () { return k; }; "
+     "return f() * (a - b); }) + ''",
+     "3,2,1"},
+    {"[[2, 1], [4, 3]].sort(function (a, b) { a.sort(); b.sort(); return b[0] - a[0]; })"
+     ".join(';')",
+     "3,4;1,2"},
+    {"[3, 1, 2].sort(Math.max) + ''", "2,3,1"},
+    // A comparator that sorts again inside itself, without end, meets the nesting bound.
+    {"function f(a, b) { [2, 1].sort(f); return 0; } try { [2, 1].sort(f); } catch (e) "
+     "{ e.name + ': ' + e.message }",
+     "RangeError: Maximum call stack size exceeded."},
+    // An accessor element is read and written through its getter and setter, in index order.
+    {"var log = []; var a = [3, 1, 2]; Object.defineProperty(a, 1, {get: function () "
+     "{ log.push('get'); return 9; }, set: function (v) { log.push('set' + v); }, "
+     "configurable: true}); a.sort(); log.join() + ' ' + a[0] + a[2]",
+     "get,set3 29"},
+    // Strings in code-unit order: prefixes, long shared prefixes, non-ASCII, numbers as text.
+    {"['b', 'ab', '', 'a', '\u00e9', 'z', 'B'].sort().join('|')", "|B|a|ab|b|z|\u00e9"},
+    {"['abcdefghijklmnopqrstuvwxyz2', 'abcdefghijklmnopqrstuvwxyz', "
+     "'abcdefghijklmnopqrstuvwxyz1'].sort().join()",
+     "abcdefghijklmnopqrstuvwxyz,abcdefghijklmnopqrstuvwxyz1,abcdefghijklmnopqrstuvwxyz2"},
+    {"['10', 9, '1', 100, 'length'].sort().join()", "1,10,100,9,length"},
 };
 INSTANTIATE_TEST_SUITE_P(Sort, JsArrayBuiltins, ::testing::ValuesIn(kSort));
 

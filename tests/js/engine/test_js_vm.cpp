@@ -39,6 +39,11 @@ const ScriptCase kExpressions[] = {
     {"1 / (0 * -5)", "-Infinity"},
     {"1 / (-7 % 7)", "-Infinity"},
     {"[3 * 4, 7 % 3, -7 % 3, 7.5 % 2]", "12,1,-1,1.5"},
+    // Integral operands up to 2^63 take an integer remainder; the results must match fmod's.
+    {"[(1103515245 * 2147483647 + 12345) % 2147483648, (Math.pow(2, 62) + 1024) % 1000,"
+     " -(Math.pow(2, 62) + 1024) % 1000, 1 / (-Math.pow(2, 60) % 2), 5 % -3,"
+     " 2147483648 % -2147483647, -Math.pow(2, 63) % 3, 1e300 % 7]",
+     "1043980800,928,-928,-Infinity,2,1,-2,1"},
     {"134217727 + 1", "134217728"},
     {"var i = 134217727; i++; i", "134217728"},
     {"var d = -134217728; d--; d", "-134217729"},
@@ -383,7 +388,9 @@ TEST_F(JsVmApiTest, ExecutionBudgetAbortsTheRun) {
                            "Array.prototype.reverse.call({length: 4294967295})",
                            "Array.prototype.slice.call({length: 4294967295}, 0)",
                            "Array.prototype.shift.call({length: 4294967295})",
-                           "[].concat(new Array(4294967295))"};
+                           "[].concat(new Array(4294967295))",
+                           "var a = []; for (var i = 0; i < 1000; i++) a.push(i);"
+                           "try { a.sort(function (x, y) { return y - x; }) } catch (e) {}"};
     for (const char *source : cases) {
         ctx_->vm_exec_budget = 5000;
         quoll_value_t func = quoll_parse(nullptr, 0, (const uint8_t *)source, strlen(source), 0);

@@ -155,6 +155,7 @@ TEST_F(TileListScroll, AFlingTravelsOnAndStops) {
     settle();
     EXPECT_LT(y_of("t0"), at_release - 20);
     EXPECT_GE(y_of("t9"), 44); // never past the end
+    EXPECT_EQ(gfxtest::compare_with_reference(frame(), "sysapps/tilelist_flung"), "");
 }
 
 TEST_F(TileListScroll, TapRevealsAPartlyHiddenTile) {

@@ -30,12 +30,14 @@ TEST_F(WidgetBatteryIndicator, LevelAndChargerChooseTextBarAndState) {
         const char *text;
         int32_t bar;
         const char *sprite; // the charge state the sprite receives ("" when unchanged)
+        const char *image;  // the reference image of the frame, if any
     } cases[] = {
-        {16, 0, "16%", 4, "sprite-image 56 0 0 0"},    // low
-        {17, 0, "17%", 4, "sprite-image 56 0 0 1"},    // normal
-        {99, 1, "99%", 24, "sprite-image 56 0 0 2"},   // charging
-        {100, 1, "100%", 25, "sprite-image 56 0 0 3"}, // charged
-        {5, 0, "5%", 2, "sprite-image 56 0 0 0"},      {11, 0, "11%", 2, ""},
+        {16, 0, "16%", 4, "sprite-image 56 0 0 0", "sysapps/battery_indicator_16"},     // low
+        {17, 0, "17%", 4, "sprite-image 56 0 0 1", nullptr},                            // normal
+        {99, 1, "99%", 24, "sprite-image 56 0 0 2", nullptr},                           // charging
+        {100, 1, "100%", 25, "sprite-image 56 0 0 3", "sysapps/battery_indicator_100"}, // charged
+        {5, 0, "5%", 2, "sprite-image 56 0 0 0", nullptr},
+        {11, 0, "11%", 2, "", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -46,6 +48,9 @@ TEST_F(WidgetBatteryIndicator, LevelAndChargerChooseTextBarAndState) {
         std::vector<std::string> expected;
         if (*c.sprite) expected.push_back(c.sprite);
         EXPECT_EQ(widget_texts(kEvSetValue), expected);
+        if (c.image) {
+            EXPECT_EQ(gfxtest::compare_with_reference(frame(), c.image), "");
+        }
     }
 }
 

@@ -36,6 +36,9 @@ TEST_F(WidgetCycleView, ActivationsMoveForwardAndWrap) {
         advance(100);
         // On its way: the next item is not yet in place.
         EXPECT_NE(top(step == 3 ? "item0" : step == 1 ? "item1" : "item2"), 0);
+        if (step == 1) {
+            EXPECT_EQ(gfxtest::compare_with_reference(frame(), "sysapps/cycle_view_moving"), "");
+        }
         advance(1500);
         EXPECT_EQ(index(), step % 3);
         EXPECT_EQ(middle(), colours[step - 1]);

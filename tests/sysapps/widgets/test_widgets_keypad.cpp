@@ -39,6 +39,8 @@ TEST_F(WidgetKeypad, FourDigitsArePackedFirstDigitLowest) {
     press('2');
     press('3');
     EXPECT_EQ(code(), -1);
+    // Three of the four dots are filled.
+    EXPECT_EQ(gfxtest::compare_with_reference(frame(), "sysapps/keypad_three_digits"), "");
     press('0');
     EXPECT_EQ(code(), 0x00030201);
     // A fifth digit is ignored.

@@ -46,6 +46,7 @@ TEST_F(WidgetMarquee, ALongTextScrollsAfterAPauseAndLoops) {
     advance(500);                    // 120 pixels per second
     EXPECT_NEAR(offset("marquee"), -60, 2);
     EXPECT_EQ(offset("marquee") % 2, 0);
+    EXPECT_EQ(gfxtest::compare_with_reference(frame(), "sysapps/marquee_scrolled"), "");
     // The same text again does not restart the pass.
     ASSERT_EQ(MarqueeTextWidget_SetText(view, find("marquee"), kSvgmlNone, kLong, false), 0);
     EXPECT_NEAR(offset("marquee"), -60, 2);

@@ -1,4 +1,5 @@
 // Links: views opened above, brought back to the top and replaced, by taps on a live view.
+#include "toolkit/event/dispatch_view_event.h"
 #include "toolkit/widgets/live_view_support.h"
 
 namespace {
@@ -21,6 +22,21 @@ class EventLinks : public LiveView {
             if (name && *name) out.push_back(name);
         }
         return out;
+    }
+    // A second links view above the first, opened as the application opens one.
+    void open_second_links() {
+        static std::string path;
+        path = fixture("links.gui");
+        ASSERT_EQ(gravuRunInEventLoop(
+                      instance,
+                      [](GravuInstance *i, void *) {
+                          return gravuLoadView(top_view(i->view_list), nullptr,
+                                               livetest::record_app, path.c_str(), 1);
+                      },
+                      nullptr),
+                  0);
+        settle();
+        ASSERT_EQ(views(), (std::vector<std::string>{"links", "links"}));
     }
     void settle() {
         advance(1200);
@@ -52,19 +68,36 @@ TEST_F(EventLinks, AReuseLinkBringsAnOpenViewToTheTop) {
 
 TEST_F(EventLinks, AReplaceLinkUnloadsTheCurrentViewFirst) {
     // The bottom view is never unloaded this way: open the page, then replace from above it.
+    open_second_links();
+    tap(40, 40);
+    settle();
+    EXPECT_EQ(views(), (std::vector<std::string>{"links", "page"}));
+}
+
+TEST_F(EventLinks, AParentLinkUnloadsTheViewBelowAsWell) {
+    open_second_links();
+    tap(10, 40);
+    settle();
+    EXPECT_EQ(views(), (std::vector<std::string>{"page"}));
+}
+
+TEST_F(EventLinks, AViewOpenedNotUnloadableStays) {
     static std::string path;
-    path = fixture("links.gui");
+    path = fixture("page.gui");
+    svgml *page = nullptr;
     ASSERT_EQ(gravuRunInEventLoop(
                   instance,
-                  [](GravuInstance *i, void *) {
-                      return gravuLoadView(top_view(i->view_list), nullptr, livetest::record_app,
-                                           path.c_str(), 1);
+                  [](GravuInstance *i, void *out) {
+                      // Opened as a main view that may not be unloaded.
+                      *(svgml **)out =
+                          load_view_above(top_view(i->view_list), nullptr, livetest::record_app,
+                                          nullptr, path.c_str(), kOpenMainView | 0x80, nullptr);
+                      return 0;
                   },
-                  nullptr),
+                  &page),
               0);
-    settle();
-    ASSERT_EQ(views(), (std::vector<std::string>{"links", "links"}));
-    tap(40, 40);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(unload_view_now(page, 0), 9);
     settle();
     EXPECT_EQ(views(), (std::vector<std::string>{"links", "page"}));
 }

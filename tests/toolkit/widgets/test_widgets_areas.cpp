@@ -37,6 +37,27 @@ class DynamicTextArea : public LiveView {
         livetest::app_events().clear();
         return out;
     }
+    // An event from the application, inside the event loop as an app sends it, so that the
+    // loop steps the animations it starts.
+    void set_rows(const char *name, int32_t rows) { send_in_loop(name, kEvSetValue, rows); }
+    void set_state(const char *name, int32_t state) { send_in_loop(name, kEvSetState, state); }
+    void send_in_loop(const char *name, int32_t code, intptr_t a3) {
+        struct Call {
+            DynamicTextArea *test;
+            const char *name;
+            int32_t code;
+            intptr_t a3;
+        };
+        static Call call;
+        call = {this, name, code, a3};
+        ASSERT_EQ(gravuRunInEventLoop(
+                      instance,
+                      [](GravuInstance *, void *) {
+                          return call.test->send(call.name, call.code, call.a3);
+                      },
+                      nullptr),
+                  0);
+    }
     int32_t send(const char *name, int32_t code, intptr_t a3) {
         return send_event(view, kEvApplication, find(name), now(), code, (intptr_t)kEvUnset,
                           (intptr_t)kEvUnset, a3);
@@ -46,6 +67,7 @@ class DynamicTextArea : public LiveView {
 TEST_F(DynamicTextArea, ClicksToggleBetweenTheRowCountAndTheWholeText) {
     // Loading limits the area to the widget's value.
     EXPECT_EQ(rows("plain"), 2);
+    EXPECT_EQ(gfxtest::compare_with_reference(frame(), "toolkit/widgets_textarea_rows"), "");
     int32_t widget = height("plain");
     tap(30, 10);
     EXPECT_EQ(rows("plain"), (int16_t)kSvgmlUnset16);
@@ -93,6 +115,54 @@ TEST_F(DynamicTextArea, AnimationsCarryTheHeightToTheLayoutsTarget) {
     EXPECT_EQ(seen.front(), kEvCollapse);
     EXPECT_EQ(seen.back(), kEvSetSize);
     EXPECT_TRUE(attribute_is_unset(view, find("collapse"), kAttrTo));
+}
+
+// The collapse from the whole text to a new row count, for both orders of the widget's two
+// animations in the markup.
+TEST_F(DynamicTextArea, ANewRowCountWhileShownInFullCollapsesToIt) {
+    for (const char *name : {"animated", "reversed"}) {
+        SCOPED_TRACE(name);
+        set_rows(name, 2);
+        advance(300);
+        int32_t two_rows = height(name);
+        set_rows(name, 1);
+        advance(300);
+        int32_t one_row = height(name);
+        ASSERT_GT(two_rows, one_row);
+        EXPECT_EQ(rows(name), 1);
+        // Shown in full, then a new row count: the text collapses to it and stays there.
+        set_state(name, kEvExpand);
+        advance(300);
+        ASSERT_GT(height(name), two_rows);
+        notices();
+        set_rows(name, 2);
+        advance(300);
+        EXPECT_EQ(height(name), two_rows);
+        EXPECT_EQ(rows(name), 2);
+        std::vector<int32_t> seen = notices();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), kEvSetSize);
+        // The same while the text is still growing to its full height.
+        set_state(name, kEvExpand);
+        advance(30);
+        set_rows(name, 1);
+        advance(300);
+        EXPECT_EQ(height(name), one_row);
+        EXPECT_EQ(rows(name), 1);
+        // And while it shrinks: the height goes on down from where it is, without a jump back
+        // to the whole text first.
+        set_state(name, kEvExpand);
+        advance(300);
+        set_state(name, kEvCollapse);
+        advance(50);
+        int32_t shrinking = height(name);
+        set_rows(name, 2);
+        advance(10);
+        EXPECT_LE(height(name), shrinking);
+        advance(300);
+        EXPECT_EQ(height(name), two_rows);
+        EXPECT_EQ(rows(name), 2);
+    }
 }
 
 } // namespace

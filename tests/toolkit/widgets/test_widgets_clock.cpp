@@ -155,4 +155,47 @@ TEST_F(WidgetClock, TheFaceAtTenPastTen) {
     EXPECT_EQ(gfxtest::compare_with_reference(f, "widgets_clock_face"), "");
 }
 
+// A world clock an hour and ten minutes ahead of UTC, with the parts that follow the time
+// otherwise: a hand on an ellipse, a sliding hour line, a formatted time text, and hands that
+// turn with every paint.
+class WorldClock : public LiveView {
+  protected:
+    void SetUp() override {
+        LiveView::SetUp();
+        s_wall = prv_at(10, 10, 30);
+        set_widget_wall_clock(prv_wall);
+        ASSERT_EQ(open("clock_world.gui"), 0);
+    }
+    void TearDown() override {
+        set_widget_wall_clock(nullptr);
+        LiveView::TearDown();
+    }
+    double angle(const char *hand) {
+        return svgml_i32(get_element(view, find(hand), 0), kPosTransform + 12) / 65536.0;
+    }
+    int32_t field(const char *name, uint32_t position) {
+        return svgml_i32(get_element(view, find(name), 0), position);
+    }
+};
+
+TEST_F(WorldClock, PartsFollowTheOffsetTime) {
+    // 11:20:30 at the clock's offset.
+    EXPECT_DOUBLE_EQ(angle("minute-hand"), 120.0);
+    // At 120 - 90 degrees on an ellipse of half axes 20 and 10 the radius is 15.
+    EXPECT_EQ((int16_t)field("oval-clock-hand", kPosBoxY), -5);
+    EXPECT_EQ(field("hour-line", kPosTransform), 6 * 11 + 6 * 20 / 60);
+    EXPECT_EQ(text_of("time-text"), "11.20");
+    // A setvalue's offset replaces the clock's own: an hour behind UTC.
+    ASSERT_EQ(gravuSetWidgetValue(view, find("world"), -60, 0), 0);
+    EXPECT_DOUBLE_EQ(angle("minute-hand"), 60.0);
+    EXPECT_EQ(text_of("time-text"), "09.10");
+    // Each paint turns the third, fourth and fifth hands by their own steps.
+    for (int i = 0; i < 2; i++)
+        send_event(view, kEvSystem, find("world"), now(), kEvPaint, (intptr_t)kEvUnset,
+                   (intptr_t)kEvUnset, (intptr_t)kEvUnset);
+    EXPECT_DOUBLE_EQ(angle("third-hand"), 12.0);
+    EXPECT_DOUBLE_EQ(angle("fourth-hand"), 352.0);
+    EXPECT_DOUBLE_EQ(angle("fifth-hand"), 6.0);
+}
+
 } // namespace

@@ -1,0 +1,52 @@
+// The default widget: state events travel to the parent from the widget, or from the child
+// that sent them, and a text for a widget with nothing to show it changes nothing.
+#include "toolkit/widgets/live_view_support.h"
+
+namespace {
+
+using livetest::LiveView;
+
+// What the parent widget saw: "source code".
+std::vector<std::string> &parent_saw() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+int record_sources(svgml *view, int32_t source, int32_t, int64_t, int32_t code, intptr_t, intptr_t,
+                   intptr_t) {
+    parent_saw().push_back(livetest::name_of(view, source) + " " + std::to_string(code));
+    return 0;
+}
+
+class DefaultWidget : public LiveView {
+  protected:
+    void SetUp() override {
+        LiveView::SetUp();
+        parent_saw().clear();
+        ASSERT_EQ(register_widget_type(instance, "source-recorder", record_sources), 0);
+        ASSERT_EQ(open("defaults.gui"), 0);
+        parent_saw().clear();
+    }
+    void send(int32_t source, const char *target, int32_t code) {
+        send_event(view, source, find(target), now(), code, (intptr_t)kEvUnset, (intptr_t)kEvUnset,
+                   (intptr_t)kEvUnset);
+    }
+};
+
+TEST_F(DefaultWidget, StateEventsReachTheParentFromTheirSender) {
+    // From the system: the named widget passes it on as its own.
+    send(kEvSystem, "named", kEvSelect);
+    // From a child: passed on with the child as the source.
+    send(find("child"), "named", kEvSelect);
+    // Codes outside the forwarded ones stay where they are.
+    send(find("child"), "named", kEvTimer);
+    EXPECT_EQ(parent_saw(), (std::vector<std::string>{"named 20", "child 20"}));
+}
+
+TEST_F(DefaultWidget, TextWithoutATextElementChangesNothing) {
+    // No change notice either: the parent hears nothing.
+    EXPECT_EQ(gravuSetWidgetText(view, find("named"), 2, "hi"), 0);
+    EXPECT_TRUE(parent_saw().empty());
+}
+
+} // namespace
