@@ -164,9 +164,41 @@ int prv_queue(int, char **) {
     return 0;
 }
 
-// "set_lock" 0|1: the device lock, which the switcher shows and tells the popup manager.
-int prv_set_lock(int argc, char **argv) {
-    prv_report_debug(kDebugDeviceLock, 0, argc == 2 && atoi(argv[1]) != 0 ? 1 : 0);
+// The state overrides that take a flag <0|1>, by their command word (the lock is shown by the
+// switcher, which tells the popup manager; the others go to the popup manager as they are).
+struct sPrvFlagOverride {
+    const char *name;
+    uint32_t operation;
+};
+const sPrvFlagOverride kFlagOverrides[] = {
+    {"set_display", 5},           {"set_lock", kDebugDeviceLock},
+    {"set_off_wrist", 7},         {"set_exercise_in_prog", 9},
+    {"set_relax_in_prog", 10},    {"set_app_running", 11},
+    {"set_sleep_detected", 12},   {"set_enable", 13},
+    {"set_notif_disabled", 14},   {"set_notif_supp_exer", 15},
+    {"set_notif_supp_sleep", 16}, {"set_veyla", 18},
+};
+constexpr uint32_t kDebugChargerState = 8;
+constexpr uint32_t kDebugTouchTimeout = 17;
+
+int prv_set_flag(int argc, char **argv) {
+    for (const sPrvFlagOverride &row : kFlagOverrides) {
+        if (strcmp(argv[0], row.name) != 0) continue;
+        prv_report_debug(row.operation, 0, argc == 2 && atoi(argv[1]) != 0 ? 1 : 0);
+        return 0;
+    }
+    Ovsys_Mftest_ReportFail(1);
+    return 0;
+}
+
+// "set_charger_state" n: the charger state 0 to 3 in the id byte; the system app refuses more.
+int prv_set_charger_state(int argc, char **argv) {
+    prv_report_debug(kDebugChargerState, (uint8_t)(argc == 2 ? atoi(argv[1]) : 0));
+    return 0;
+}
+
+int prv_set_touch_timeout(int, char **) {
+    prv_report_debug(kDebugTouchTimeout, 0);
     return 0;
 }
 
@@ -187,27 +219,26 @@ const sOvMftestCmd ovsys_mfgPopupCmdTable[] = {
     {"msg", "\t\tSend the PopupMgr a msg", prv_msg, 0x00},
     {"queue", "\t\tDisplay the popup queue", prv_queue, 0x11},
     {"clear", "\t\tClear popup queue (hide all popups)", prv_clear, 0x11},
-    {"set_display", "\tOverride PopupMgr display state <0|1>", prv_unavailable, 0x22},
-    {"set_lock", "\tOverride PopupMgr lock state <0|1>", prv_set_lock, 0x22},
-    {"set_off_wrist", "\tOverride PopupMgr off-wrist state", prv_unavailable, 0x22},
+    {"set_display", "\tOverride PopupMgr display state <0|1>", prv_set_flag, 0x22},
+    {"set_lock", "\tOverride PopupMgr lock state <0|1>", prv_set_flag, 0x22},
+    {"set_off_wrist", "\tOverride PopupMgr off-wrist state", prv_set_flag, 0x22},
     {"set_charger_state",
      "Override PopupMgr charger state "
      "<0=unconnected/1=connected_not_charging/2=connected_charging/3=charger_voltage_low>",
-     prv_unavailable, 0x22},
-    {"set_exercise_in_prog", "Override PopupMgr exercise-in-prog state <0|1>", prv_unavailable,
+     prv_set_charger_state, 0x22},
+    {"set_exercise_in_prog", "Override PopupMgr exercise-in-prog state <0|1>", prv_set_flag, 0x22},
+    {"set_relax_in_prog", "Override PopupMgr relax-in-prog state <0|1>", prv_set_flag, 0x22},
+    {"set_app_running", "\tOverride PopupMgr app-running state <0|1>", prv_set_flag, 0x22},
+    {"set_sleep_detected", "Override PopupMgr sleep-detected state <0|1>", prv_set_flag, 0x22},
+    {"set_notif_disabled", "Override PopupMgr notif-disabled state <0|1>", prv_set_flag, 0x22},
+    {"set_notif_supp_exer", "Override PopupMgr notif-suppressed-exercise state <0|1>", prv_set_flag,
      0x22},
-    {"set_relax_in_prog", "Override PopupMgr relax-in-prog state <0|1>", prv_unavailable, 0x22},
-    {"set_app_running", "\tOverride PopupMgr app-running state <0|1>", prv_unavailable, 0x22},
-    {"set_sleep_detected", "Override PopupMgr sleep-detected state <0|1>", prv_unavailable, 0x22},
-    {"set_notif_disabled", "Override PopupMgr notif-disabled state <0|1>", prv_unavailable, 0x22},
-    {"set_notif_supp_exer", "Override PopupMgr notif-suppressed-exercise state <0|1>",
-     prv_unavailable, 0x22},
-    {"set_notif_supp_sleep", "Override PopupMgr notif-suppressed-sleep state <0|1>",
-     prv_unavailable, 0x22},
+    {"set_notif_supp_sleep", "Override PopupMgr notif-suppressed-sleep state <0|1>", prv_set_flag,
+     0x22},
     {"set_touch_timeout", "Set PopupMgr touch-timeout state, clear with (set_display 1)",
-     prv_unavailable, 0x11},
-    {"set_enable", "\tSet PopupMgr enable state <0|1>", prv_unavailable, 0x22},
-    {"set_veyla", "\tSet the Veyla popup to show when mode button is held <0|1>", prv_unavailable,
+     prv_set_touch_timeout, 0x11},
+    {"set_enable", "\tSet PopupMgr enable state <0|1>", prv_set_flag, 0x22},
+    {"set_veyla", "\tSet the Veyla popup to show when mode button is held <0|1>", prv_set_flag,
      0x22},
     {"state", "\t\tDisplay the PopupMgr state", prv_unavailable, 0x11},
     {nullptr, nullptr, nullptr, 0},

@@ -181,6 +181,18 @@ class DebugCommands(SwitcherSystemCase):
             cleared = await asyncio.to_thread(watch.console, "popup clear")
             self.assertRegex(cleared, r"\|\*dat,(PASS|FAIL,18)")
             await watch.log(r"Switcher: debug command 4 \(argument 0, flag 0\) answered")
+            # The state overrides: each its operation, a flag or the charger state.
+            for line, command, answer in (
+                    ("popup set_exercise_in_prog 1", r"9 \(argument 0, flag 1\)", "PASS"),
+                    ("popup set_exercise_in_prog 0", r"9 \(argument 0, flag 0\)", "PASS"),
+                    ("popup set_charger_state 2", r"8 \(argument 2, flag 0\)", "PASS"),
+                    ("popup set_charger_state 4", r"8 \(argument 4, flag 0\)", "FAIL,1"),
+                    ("popup set_touch_timeout", r"17 \(argument 0, flag 0\)", "PASS"),
+                    # The display is on already: the popup manager answers that nothing changed.
+                    ("popup set_display 1", r"5 \(argument 0, flag 1\)", "FAIL,18")):
+                out = await asyncio.to_thread(watch.console, line)
+                self.assertIn("|*dat,%s" % answer, out, line)
+                await watch.log(r"Switcher: debug command %s answered" % command)
         self.run_async(scenario())
 
 
