@@ -17,13 +17,17 @@ def frame_to_rgba(frame):
     return bytes(frame)
 
 
-def write_png(path, rgba, width=WIDTH, height=HEIGHT):
+def png_bytes(width, height, rgba):
+    """A PNG file of the RGBA rows (width * 4 bytes per row, top first)."""
     rows = b"".join(b"\0" + rgba[y * width * 4:(y + 1) * width * 4] for y in range(height))
-    data = (b"\x89PNG\r\n\x1a\n" +
+    return (b"\x89PNG\r\n\x1a\n" +
             _chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
             _chunk(b"IDAT", zlib.compress(rows, 9)) + _chunk(b"IEND", b""))
+
+
+def write_png(path, rgba, width=WIDTH, height=HEIGHT):
     with open(path, "wb") as out:
-        out.write(data)
+        out.write(png_bytes(width, height, rgba))
 
 
 def _paeth(a, b, c):
@@ -33,32 +37,35 @@ def _paeth(a, b, c):
 
 
 def read_png(path):
-    """(width, height, RGBA bytes) of an 8-bit RGBA PNG."""
+    """(width, height, RGBA bytes) of an 8-bit RGBA or RGB PNG, any row filter."""
     with open(path, "rb") as f:
         data = f.read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    at, idat, width, height = 8, b"", 0, 0
+    at, idat, width, height, channels = 8, b"", 0, 0, 4
     while at < len(data):
         length, kind = struct.unpack(">I4s", data[at:at + 8])
         body = data[at + 8:at + 8 + length]
         if kind == b"IHDR":
             width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and colour == 6, "only 8-bit RGBA images"
+            assert depth == 8 and colour in (2, 6), "only 8-bit RGB or RGBA images"
+            channels = 4 if colour == 6 else 3
         elif kind == b"IDAT":
             idat += body
         at += 12 + length
     raw = zlib.decompress(idat)
-    stride, out, prev = width * 4, bytearray(), bytearray(width * 4)
+    stride, out, prev = width * channels, bytearray(), bytearray(width * channels)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            a = line[i - 4] if i >= 4 else 0
+            a = line[i - channels] if i >= channels else 0
             b = prev[i]
-            c = prev[i - 4] if i >= 4 else 0
+            c = prev[i - channels] if i >= channels else 0
             line[i] = (line[i] + (0, a, b, (a + b) // 2, _paeth(a, b, c))[kind]) & 0xFF
         out += line
         prev = line
+    if channels == 3:
+        out = b"".join(out[i:i + 3] + b"\xff" for i in range(0, len(out), 3))
     return width, height, bytes(out)
 
 

@@ -9,17 +9,16 @@ import json
 import os
 import re
 import shutil
-import struct
 import tempfile
 import time
 import unittest
-import zlib
 import zipfile
 
 import websockets
 
 from control_client import request
 from gui_support import copy_run_resources
+from png_images import png_bytes, read_png
 from simulator_process import Simulator
 from test_devbridge import Bridge, BridgeServer
 
@@ -32,59 +31,6 @@ CHUNK = 4096
 
 
 # ---- PNG files
-
-def png_bytes(width, height, rgba):
-    """A PNG file of the RGBA rows (bytes of width * 4 per row)."""
-    raw = b"".join(b"\x00" + rgba[y * width * 4:(y + 1) * width * 4] for y in range(height))
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-    return (b"\x89PNG\r\n\x1a\n" +
-            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
-def read_png(path):
-    """(width, height, RGBA bytes) of an 8-bit RGBA PNG (any row filter)."""
-    with open(path, "rb") as source:
-        data = source.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    at, idat, width, height = 8, b"", 0, 0
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and colour == 6, "8-bit RGBA expected"
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * 4
-    out = bytearray()
-    previous = bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            a = row[x - 4] if x >= 4 else 0
-            b = previous[x]
-            c = previous[x - 4] if x >= 4 else 0
-            if kind == 1:
-                row[x] = (row[x] + a) & 0xFF
-            elif kind == 2:
-                row[x] = (row[x] + b) & 0xFF
-            elif kind == 3:
-                row[x] = (row[x] + (a + b) // 2) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                row[x] = (row[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        out += row
-        previous = row
-    return width, height, bytes(out)
-
 
 def frame_rgba(frame):
     """A control frame as RGBA rows (frames come in R, G, B, A byte order)."""
