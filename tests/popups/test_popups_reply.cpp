@@ -1,17 +1,14 @@
 // The replies of the single notification popup: which reply options are emojis, the reply texts
-// the popup keeps, and the reply views it loads (every element id it looks up, and the layout
-// of the reply face for each reply state).
+// the popup keeps, and the layout of the reply face for each reply state (the reply views' element
+// ids are checked with the other popup views).
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
-#include <ostream>
+#include <cstring>
 #include <string>
-#include <vector>
 
+#include "popup_live_view.h"
 #include "popups/popup_notif_single.h"
-#include "popups/popup_system_common.h"
-#include "toolkit/widgets/live_view_support.h"
 
 namespace {
 
@@ -57,66 +54,7 @@ TEST(NotifSingleReply, ChosenTextIsCutToTheLabelBufferAndReplacesTheLastOne) {
     free(data.replyText);
 }
 
-struct ViewRow {
-    const char *file;
-    std::vector<const char *> ids;
-};
-
-void PrintTo(const ViewRow &row, std::ostream *os) {
-    *os << row.file;
-}
-
-const ViewRow kViews[] = {
-    {"popup_notif_single_secondary.gui",
-     {"notif-single-secondary", "popup", "secondary-action-tile-list", "dictation-tile",
-      "dictate-button", "select-language-button", "quick-text-0", "quick-text-button-2",
-      "emoji-button-0", "emoji-button-2", "more-emojis-button-tile", "more-emojis-button",
-      "more-quick-texts-button-tile", "more-quick-texts-button"}},
-    {"popup_notif_single_more_quick_texts.gui",
-     {"more-quick-texts", "popup", "quick-text-0", "quick-text-9", "quick-text-button-9"}},
-    {"popup_notif_single_more_emojis.gui",
-     {"more-emojis", "popup", "more-emojis-tile-list", "line-2", "line-6", "emoji-button-0",
-      "emoji-button-17", "send-button", "cancel-button"}},
-    {"popup_notif_single_response.gui",
-     {"notif-single-response", "popup", "response-text", "confirm-layout", "undo-layout",
-      "sent-layout", "retry-button", "send-button", "undo-button"}},
-    {"popup_dictation_select_language.gui",
-     {"popup", "language-en-US", "language-zh-TW", "language-button"}},
-    {"popup_dictation_disabled.gui", {"popup", "dictation-disabled-button"}},
-};
-
-class ReplyViews : public livetest::LiveView, public ::testing::WithParamInterface<ViewRow> {
-  protected:
-    void SetUp() override {
-        LiveView::SetUp();
-        ASSERT_EQ(Ovgui_Popups_RegisterSystemWidgets(instance), 0);
-    }
-    void settle() {
-        for (int i = 0; i < 4; i++) {
-            frame();
-            advance(20);
-        }
-    }
-};
-
-TEST_P(ReplyViews, LoadsWithTheIdsThePopupUses) {
-    const ViewRow &row = GetParam();
-    ASSERT_EQ(open(row.file), 0);
-    ASSERT_NE(view, nullptr);
-    for (const char *id : row.ids) EXPECT_NE(find(id), 0) << id;
-    settle();
-}
-
-INSTANTIATE_TEST_SUITE_P(NotifSingle, ReplyViews, ::testing::ValuesIn(kViews),
-                         [](const ::testing::TestParamInfo<ViewRow> &info) {
-                             std::string name = info.param.file;
-                             std::string out;
-                             for (char c : name.substr(0, name.size() - 4))
-                                 out += isalnum((unsigned char)c) ? c : '_';
-                             return out;
-                         });
-
-class ReplyLayout : public ReplyViews {
+class ReplyLayout : public popuptest::PopupLiveView {
   protected:
     // The y of a layout once its animation ran: on screen when it is the chosen one.
     int32_t y_of(const char *name) {

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "popups/popup_system_common.h"
-#include "toolkit/widgets/live_view_support.h"
+#include "popup_live_view.h"
 
 namespace {
 
@@ -76,6 +75,23 @@ const ViewRow kViews[] = {
     {"security_locked.gui", {"popup"}},
     {"popup_ipass.gui",
      {"popup", "header", "copy", "footer", "aligner", "ipass-left", "ipass-mid", "confirm-icon"}},
+    // the single notification's reply views
+    {"popup_notif_single_secondary.gui",
+     {"notif-single-secondary", "popup", "secondary-action-tile-list", "dictation-tile",
+      "dictate-button", "select-language-button", "quick-text-0", "quick-text-button-2",
+      "emoji-button-0", "emoji-button-2", "more-emojis-button-tile", "more-emojis-button",
+      "more-quick-texts-button-tile", "more-quick-texts-button"}},
+    {"popup_notif_single_more_quick_texts.gui",
+     {"more-quick-texts", "popup", "quick-text-0", "quick-text-9", "quick-text-button-9"}},
+    {"popup_notif_single_more_emojis.gui",
+     {"more-emojis", "popup", "more-emojis-tile-list", "line-2", "line-6", "emoji-button-0",
+      "emoji-button-17", "send-button", "cancel-button"}},
+    {"popup_notif_single_response.gui",
+     {"notif-single-response", "popup", "response-text", "confirm-layout", "undo-layout",
+      "sent-layout", "retry-button", "send-button", "undo-button"}},
+    {"popup_dictation_select_language.gui",
+     {"popup", "language-en-US", "language-zh-TW", "language-button"}},
+    {"popup_dictation_disabled.gui", {"popup", "dictation-disabled-button"}},
 };
 
 // The instance has the toolkit's classes and the ones the popup host registers for these views,
@@ -84,19 +100,8 @@ void PrintTo(const ViewRow &row, std::ostream *os) {
     *os << row.file;
 }
 
-class PopupViews : public livetest::LiveView, public ::testing::WithParamInterface<ViewRow> {
-  protected:
-    void SetUp() override {
-        LiveView::SetUp();
-        ASSERT_EQ(Ovgui_Popups_RegisterSystemWidgets(instance), 0);
-    }
-    void settle() {
-        for (int i = 0; i < 4; i++) {
-            frame();
-            advance(20);
-        }
-    }
-};
+class PopupViews : public popuptest::PopupLiveView,
+                   public ::testing::WithParamInterface<ViewRow> {};
 
 TEST_P(PopupViews, LoadsWithTheIdsItsPopupUses) {
     const ViewRow &row = GetParam();
