@@ -620,25 +620,16 @@ ecma_value_t prv_sort_compare_call(ecma_op_repeated_call_t *call_p, ecma_value_t
 // in index order through [[Get]].
 bool prv_collect_data_elements(ecma_object_t *o, uint32_t len,
                                std::vector<std::pair<uint32_t, ecma_value_t>> *elements) {
-    ecma_property_header_t *p = ecma_get_property_list(o);
-    if (p != nullptr && ecma_property_list_has_hashmap(p))
-        p = qmem_get_pointer<ecma_property_header_t>(p->next_property_cp);
-    for (; p != nullptr; p = qmem_get_pointer<ecma_property_header_t>(p->next_property_cp)) {
-        ecma_property_pair_t *pair = (ecma_property_pair_t *)p;
-        for (uint32_t i = 0; i < 2; i++) {
-            uint8_t prop = pair->types[i];
-            uint8_t kind = ecma_property_get_type(prop);
-            if (kind != ECMA_PROPERTY_TYPE_NAMEDDATA && kind != ECMA_PROPERTY_TYPE_NAMEDACCESSOR)
-                continue;
+    return ecma_for_each_named_property(
+        o, [&](ecma_property_t prop, ecma_property_pair_t *pair, uint32_t i) {
             ecma_string_t *name = ecma_string_from_property_name(prop, pair->names_cp[i]);
             uint32_t index = ecma_string_get_array_index(name);
             ecma_deref_ecma_string(name);
-            if (index >= len) continue;
-            if (kind == ECMA_PROPERTY_TYPE_NAMEDACCESSOR) return false;
+            if (index >= len) return true;
+            if (ecma_property_get_type(prop) == ECMA_PROPERTY_TYPE_NAMEDACCESSOR) return false;
             elements->push_back({index, pair->values[i]});
-        }
-    }
-    return true;
+            return true;
+        });
 }
 
 ecma_value_t prv_sort(ecma_value_t this_arg, const ecma_value_t *args, uint32_t count) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "js/engine/ecma_globals.h"
+#include "js/engine/ecma_property_hashmap.h"
 #include "js/engine/ecma_value.h"
 
 // ---- Objects and environments ----
@@ -130,6 +131,25 @@ void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair_p, uint32
 
 // The name held by a slot as an engine string with one reference (direct strings unchanged).
 ecma_string_t *ecma_string_from_property_name(ecma_property_t prop, uint16_t name_cp);
+
+// Calls visit(prop, pair, index) for every named data or accessor slot of the object's own
+// property list, in list order (the hashmap at its head skipped); a visit that answers false
+// ends the walk, which then answers false.
+template <typename Visit> bool ecma_for_each_named_property(const ecma_object_t *obj, Visit visit) {
+    ecma_property_header_t *p = ecma_get_property_list(obj);
+    if (ecma_property_list_has_hashmap(p))
+        p = qmem_get_pointer<ecma_property_header_t>(p->next_property_cp);
+    for (; p != nullptr; p = qmem_get_pointer<ecma_property_header_t>(p->next_property_cp)) {
+        ecma_property_pair_t *pair = (ecma_property_pair_t *)p;
+        for (uint32_t i = 0; i < 2; i++) {
+            uint8_t kind = ecma_property_get_type(pair->types[i]);
+            if (kind != ECMA_PROPERTY_TYPE_NAMEDDATA && kind != ECMA_PROPERTY_TYPE_NAMEDACCESSOR)
+                continue;
+            if (!visit(pair->types[i], pair, i)) return false;
+        }
+    }
+    return true;
+}
 uint16_t ecma_string_get_property_name_hash(ecma_property_t prop, uint16_t name_cp);
 uint32_t ecma_string_get_property_index(ecma_property_t prop, uint16_t name_cp);
 bool ecma_string_compare_to_property_name(ecma_property_t prop, uint16_t name_cp,

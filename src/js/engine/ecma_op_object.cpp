@@ -658,29 +658,21 @@ void prv_append_own_names(ecma_object_t *obj, ecma_collection_header_t *out, boo
 
     // Pairs are prepended and a pair fills slot 1 before slot 0: reverse the list walk.
     ecma_collection_header_t *own = ecma_new_values_collection();
-    ecma_property_header_t *p = ecma_get_property_list(obj);
-    if (p != nullptr && ecma_property_list_has_hashmap(p))
-        p = qmem_get_pointer<ecma_property_header_t>(p->next_property_cp);
-    for (; p != nullptr; p = qmem_get_pointer<ecma_property_header_t>(p->next_property_cp)) {
-        ecma_property_pair_t *pair = (ecma_property_pair_t *)p;
-        for (uint32_t i = 0; i < 2; i++) {
-            uint8_t prop = pair->types[i];
-            uint8_t kind = ecma_property_get_type(prop);
-            if (kind != ECMA_PROPERTY_TYPE_NAMEDDATA && kind != ECMA_PROPERTY_TYPE_NAMEDACCESSOR)
-                continue;
+    ecma_for_each_named_property(
+        obj, [&](ecma_property_t prop, ecma_property_pair_t *pair, uint32_t i) {
             ecma_string_t *name = ecma_string_from_property_name(prop, pair->names_cp[i]);
             // Hidden internal names are never listed.
             if (ecma_is_direct_string(name) &&
                 ecma_get_direct_string_type(name) == ECMA_DIRECT_STRING_MAGIC &&
                 ecma_get_direct_string_value(name) >= LIT_NON_INTERNAL_MAGIC_STRING__COUNT) {
-                continue;
+                return true;
             }
             ecma_value_t packed = ecma_make_string_value(name);
             ecma_append_to_values_collection(own, packed, ECMA_COLLECTION_NO_COPY);
             ecma_append_to_values_collection(
                 own, ecma_make_boolean_value(ecma_is_property_enumerable(prop)), 0);
-        }
-    }
+            return true;
+        });
     uint32_t count = own->item_count;
     if (count > 0) {
         ecma_value_t *items = (ecma_value_t *)qmem_heap_alloc_block(count * sizeof(ecma_value_t));
