@@ -70,6 +70,21 @@ uint8_t *prv_entry(sOvVosMsgQueue *queue, uint16_t index) {
     return queue->ring + (size_t)index * queue->entry_size;
 }
 
+// Waits (queue locked) until a message is stored or the queue is deleted under the wait. A
+// receiver woken by the deletion answers 7 and tells the deleting thread it has left, so the
+// queue's memory is never freed under a waiting thread.
+eOvStatus prv_wait_for_message(sOvVosMsgQueue *queue, uint32_t timeout_ms) {
+    queue->receivers++;
+    eOvStatus status = kov_ok;
+    while (!queue->non_empty && status == kov_ok) {
+        status = Ov_Vos_CondTimedWait(&queue->cond, &queue->mutex, timeout_ms, &queue->wake, 1);
+        if (queue->deleted) status = kov_invalid_handle;
+    }
+    queue->receivers--;
+    if (queue->deleted) OV_ASSERT_FATAL(pthread_cond_broadcast(&queue->cond) == 0);
+    return status;
+}
+
 void prv_free_record(sOvVosMsgQueue *queue) {
     pthread_cond_destroy(&queue->cond);
     pthread_mutex_destroy(&queue->mutex);
@@ -104,7 +119,14 @@ uint32_t prv_queue_release(void *resource) {
     prv_unlock_table(&s_channel_table);
 
     // A sender that resolved the handle before it was deleted still holds the queue's mutex.
+    // A receiver waiting on the queue is woken and leaves before the memory goes back.
     prv_lock_queue(queue);
+    queue->deleted = 1;
+    queue->wake = 1;
+    OV_ASSERT_FATAL(pthread_cond_broadcast(&queue->cond) == 0);
+    while (queue->receivers > 0) {
+        OV_ASSERT_FATAL(pthread_cond_wait(&queue->cond, &queue->mutex) == 0);
+    }
     prv_unlock_queue(queue);
     prv_free_record(queue);
 
@@ -235,6 +257,7 @@ eOvStatus Ov_Vos_MsgQueueSend(uint32_t handle, int16_t type, int16_t subtype, ui
     queue->write_index = (uint16_t)((queue->write_index + 1) % queue->depth);
     if (!queue->non_empty) OV_ASSERT_FATAL(pthread_cond_signal(&queue->cond) == 0);
     queue->non_empty = 1;
+    queue->wake = 1;
     prv_unlock_queue(queue);
     return kov_ok;
 }
@@ -246,9 +269,8 @@ eOvStatus Ov_Vos_MsgQueueReceive(uint32_t handle, int32_t timeout_ms, int16_t *o
     if (!out_type || !out_subtype || !out_value || !buffer) return kov_invalid_param;
     sOvVosMsgQueue *queue = prv_resolve_locked(handle);
     OV_ASSERT_FATAL(queue != nullptr);
-    while (!queue->non_empty) {
-        eOvStatus status = Ov_Vos_CondTimedWait(&queue->cond, &queue->mutex, (uint32_t)timeout_ms,
-                                                &queue->non_empty, 1);
+    if (!queue->non_empty) {
+        eOvStatus status = prv_wait_for_message(queue, (uint32_t)timeout_ms);
         if (status != kov_ok) {
             prv_unlock_queue(queue);
             return timeout_ms == 0 ? kov_queue_empty : status;
@@ -268,7 +290,7 @@ eOvStatus Ov_Vos_MsgQueueReceive(uint32_t handle, int32_t timeout_ms, int16_t *o
     memcpy(buffer, entry + kPayloadOffset, header.length);
     if (out_length) *out_length = header.length;
     queue->read_index = (uint16_t)((queue->read_index + 1) % queue->depth);
-    if (queue->read_index == queue->write_index) queue->non_empty = 0;
+    if (queue->read_index == queue->write_index) queue->non_empty = queue->wake = 0;
     prv_unlock_queue(queue);
     return kov_ok;
 }

@@ -43,6 +43,9 @@ struct sOvVosMsgQueue {
     uint8_t non_empty; // empty when clear; full when set and both indexes are equal
     uint8_t entry_size;
     uint8_t max_payload;
+    uint8_t wake;       // set while a receiver has cause to wake: a message, or the queue's end
+    uint8_t deleted;    // set once the handle is gone; waiting receivers leave with 7
+    uint16_t receivers; // receivers inside the wait; the memory is freed once they have left
     pthread_mutex_t mutex;
     pthread_cond_t cond;
     tOvHandle handle;

@@ -277,6 +277,29 @@ TEST_F(VosQueue, ChannelsSendByClassAndCloseOnce) {
     run_as(13, [&] { Ov_Vos_MsgQueueDelete(app_queue); });
 }
 
+// Receivers blocked on a queue when it is deleted wake with 7 before its memory goes back
+// (under ASan a wait on the freed record would be reported).
+TEST_F(VosQueue, DeletingAQueueWakesItsWaitingReceivers) {
+    int32_t queue = Ov_Vos_MsgQueueCreate(unique_name("waited").c_str(), 4, 8);
+    sOvVosMsgQueue *record = (sOvVosMsgQueue *)Ov_Handle_GetResource(
+        Ov_Vos_MsgQueueTable(), (tOvHandle)queue, kOvAppIdSystem, kOvVosQueueHandleType);
+    ASSERT_NE(record, nullptr);
+    Received forever, timed;
+    std::thread first([&] { forever = receive(queue, (int32_t)kOvVosWaitForever); });
+    std::thread second([&] { timed = receive(queue, 600000); });
+    for (uint16_t inside = 0; inside < 2;) {
+        Ov_Vos_ThreadSleep(5);
+        pthread_mutex_lock(&record->mutex);
+        inside = record->receivers;
+        pthread_mutex_unlock(&record->mutex);
+    }
+    EXPECT_EQ(Ov_Vos_MsgQueueDelete(queue), kov_ok);
+    first.join();
+    second.join();
+    EXPECT_EQ(forever.status, kov_invalid_handle);
+    EXPECT_EQ(timed.status, kov_invalid_handle);
+}
+
 TEST_F(VosQueue, DeletingAQueueClosesItsChannelsAndItsNameCanBeReused) {
     std::string name = unique_name("gone");
     int32_t queue = Ov_Vos_MsgQueueCreate(name.c_str(), 4, 8);
