@@ -126,6 +126,7 @@ const char *prv_class_name(svgml *view, int32_t offset, const uint8_t *record) {
 
 struct WidgetRow {
     const char *type;
+    const char *alias; // a second markup type of the same widget, or none
     void (*init)(quoll_value_t container_prototype, quoll_value_t holder);
     const char *(*choose)(svgml *view, int32_t offset);
     quoll_value_t (*list_event)(tOvJsSvgAssoc *assoc, int32_t code, int64_t a1, int64_t a2,
@@ -142,17 +143,20 @@ const char *prv_toggle(svgml *, int32_t) {
     return "ToggleButton";
 }
 
-// Matched in order against the element's widget type. The toggle's markup type is the name the
-// system widget class is registered under, "square-button-toggle".
+// Matched in order against the element's widget type. The square toggle button of the system's
+// widget set is registered, and so placed in markup, as "square-button-toggle": that name stands,
+// and the row also answers to "square-toggle-button", so that markup using either name gets the
+// toggle's class.
 constexpr WidgetRow kWidgetRows[] = {
-    {"combo-button", Ov_JsAPI_SvgButtons_InitComboButton, prv_combo, nullptr},
-    {"tile-list", Ov_JsAPI_SvgTileList_InitClasses, Ov_JsAPI_SvgTileList_ClassForList,
+    {"combo-button", nullptr, Ov_JsAPI_SvgButtons_InitComboButton, prv_combo, nullptr},
+    {"tile-list", nullptr, Ov_JsAPI_SvgTileList_InitClasses, Ov_JsAPI_SvgTileList_ClassForList,
      Ov_JsAPI_SvgTileList_ListEvent},
-    {"tile-list-footer", nullptr, Ov_JsAPI_SvgTileList_ClassForItem, nullptr},
-    {"tile-list-header", nullptr, Ov_JsAPI_SvgTileList_ClassForItem, nullptr},
-    {"tile-list-item", nullptr, Ov_JsAPI_SvgTileList_ClassForItem, nullptr},
-    {"square-button", Ov_JsAPI_SvgButtons_InitSquareButton, prv_square, nullptr},
-    {"square-button-toggle", Ov_JsAPI_SvgButtons_InitToggleButton, prv_toggle, nullptr},
+    {"tile-list-footer", nullptr, nullptr, Ov_JsAPI_SvgTileList_ClassForItem, nullptr},
+    {"tile-list-header", nullptr, nullptr, Ov_JsAPI_SvgTileList_ClassForItem, nullptr},
+    {"tile-list-item", nullptr, nullptr, Ov_JsAPI_SvgTileList_ClassForItem, nullptr},
+    {"square-button", nullptr, Ov_JsAPI_SvgButtons_InitSquareButton, prv_square, nullptr},
+    {"square-button-toggle", "square-toggle-button", Ov_JsAPI_SvgButtons_InitToggleButton,
+     prv_toggle, nullptr},
 };
 
 const WidgetRow *prv_widget_row(svgml *view, int32_t offset) {
@@ -161,7 +165,8 @@ const WidgetRow *prv_widget_row(svgml *view, int32_t offset) {
     const char *type = ev_type_name(view, offset);
     if (!type || !*type) return nullptr;
     for (const WidgetRow &row : kWidgetRows)
-        if (strcmp(row.type, type) == 0) return &row;
+        if (strcmp(row.type, type) == 0 || (row.alias && strcmp(row.alias, type) == 0))
+            return &row;
     return nullptr;
 }
 

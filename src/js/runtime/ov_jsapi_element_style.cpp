@@ -2,6 +2,7 @@
 // gradient objects with their colour and opacity stops, a group's transform parts, the DOMRect
 // of getBBox() and textOverflowing.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -468,6 +469,14 @@ quoll_value_t prv_part_get(const quoll_value_t, const quoll_value_t self, const 
     return quoll_create_undefined();
 }
 
+quoll_value_t prv_transform_range_error(quoll_value_t value) {
+    char text[64];
+    Ov_JsAPI_ToStringEllipsis(value, text, sizeof text, true);
+    return Ov_JsAPI_Error_Create(QUOLL_ERROR_RANGE,
+                                 "Cannot set property to '%s'. Invalid value: %s", text,
+                                 "Value out of range for the attribute");
+}
+
 template <TransformPart P>
 quoll_value_t prv_part_set(const quoll_value_t, const quoll_value_t self,
                            const quoll_value_t args[], const uint32_t count) {
@@ -478,11 +487,19 @@ quoll_value_t prv_part_set(const quoll_value_t, const quoll_value_t self,
     if (!quoll_value_is_number(args[0])) return Ov_JsAPI_Error_ArgNotType("Number");
     double d = quoll_get_number_value(args[0]);
     if (std::isnan(d)) return Ov_JsAPI_Error_ArgNotType("Number");
+    // Translations are 16-bit pixel lengths and scales 16.16 numbers: a value they cannot hold
+    // is refused rather than stored as its low bits.
+    bool translate = P == kTranslateX || P == kTranslateY;
+    bool scale = P == kScaleX || P == kScaleY;
+    if ((translate && !(std::trunc(d) >= INT16_MIN && std::trunc(d) <= INT16_MAX)) ||
+        (scale && !(d * 65536.0 > (double)INT32_MIN && d * 65536.0 < (double)INT32_MAX)) ||
+        !std::isfinite(d))
+        return prv_transform_range_error(args[0]);
     uint8_t *t = r + kPosTransform;
     switch (P) {
     case kTranslateX:
     case kTranslateY:
-        svgml_set_u32(t, P == kTranslateX ? 0 : 4, (uint32_t)(uint16_t)(int32_t)d);
+        svgml_set_u32(t, P == kTranslateX ? 0 : 4, (uint32_t)(uint16_t)(int16_t)d);
         break;
     case kScaleX:
     case kScaleY:
@@ -607,8 +624,10 @@ quoll_value_t prv_text_overflowing(const quoll_value_t, const quoll_value_t self
     if (!Ov_JsAPI_Svg_ResolveValue(self, &e)) return Ov_JsAPI_SvgElement_Nonexistent();
     int32_t fitted = 0;
     if (element_code(e.record) == kElemTextArea) {
+        // Laid out in the element's own box: the unset wrap width stands for its own width.
         int32_t line = 0, width = 0, height = 0;
-        fitted = get_text_layout(e.view, e.offset, &line, &width, &height, 0, 0);
+        fitted = get_text_layout(e.view, e.offset, &line, &width, &height,
+                                 (int32_t)kSvgmlUnset32, 0);
     } else {
         int32_t width = 0, advance = 0, offset = 0, size = 0;
         (void)get_text_metrics(e.view, e.offset, &width, &advance, &offset, &size, &fitted);

@@ -96,6 +96,8 @@ TEST_F(JsDocument, ElementsGetTheClassesOfTheirKindAndWidget) {
         {"item", "TileListItem"},
         {"vlist", "VirtualTileList"},
         {"toggle", "ToggleButton SquareButton ContainerElement"},
+        {"toggle2", "ToggleButton SquareButton"},
+        {"square", "SquareButton ContainerElement"},
         {"plain", "SVGElement"},
         {"sym", "SymbolElement Element"},
     };
@@ -145,6 +147,36 @@ TEST_F(JsDocument, AttributePropertiesConvertAndRefuse) {
               "TypeError: Invalid attribute: 0x73d for SVGELEM type: 0x37023413|1.5|"
               "indefinite|TypeError: Cannot set property to 'often'. Invalid value: Expected "
               "'indefinite'.|undefined|95|TypeError|95|zz|1|tile-list");
+}
+
+TEST_F(JsDocument, ValuesTheFieldsCannotHoldAreRefusedAndTheOldValueKept) {
+    const std::string range = "RangeError: Cannot set property to '";
+    const std::string reason = "'. Invalid value: Value out of range for the attribute";
+    const struct {
+        const char *set;
+        const char *read;
+        std::string expected; // the setter's outcome, then the value read back
+    } cases[] = {
+        // In order on the same elements: a refused value reads back what the case before stored.
+        {"r.x = -32768", "r.x", "undefined -32768"},
+        {"r.x = 32768", "r.x", range + "32768" + reason + " -32768"},
+        {"r.width = -40000", "r.width", range + "-40000" + reason + " 8"},
+        {"r.layer = 32767", "r.layer", "undefined 32767"},
+        {"r.layer = -32769", "r.layer", range + "-32769" + reason + " 32767"},
+        {"arc.startAngle = 40000", "arc.startAngle", range + "40000" + reason + " 0"},
+        {"arc.sweepAngle = -360", "arc.sweepAngle", "undefined -360"},
+        {"tr.translate.x = -32768", "tr.translate.x", "undefined -32768"},
+        {"tr.translate.y = 40000", "tr.translate.y", range + "40000" + reason + " 0"},
+        {"tr.scale.x = 1e6", "tr.scale.x", range + "1000000" + reason + " 1"},
+        {"tr.rotate.angle = Infinity", "tr.rotate.angle", range + "Infinity" + reason + " 0"},
+    };
+    Out("var r = document.getElementById('r1'), arc = document.getElementById('arc');"
+        "var tr = document.getElementById('grp').groupTransform;");
+    for (const auto &c : cases) {
+        std::string script = "console.log(t(function(){ " + std::string(c.set) + "; }) + ' ' + " +
+                             c.read + ");";
+        EXPECT_EQ(Out(script), c.expected) << c.set;
+    }
 }
 
 TEST_F(JsDocument, TextIsCutWithoutSplittingACharacter) {
@@ -229,6 +261,77 @@ TEST_F(JsDocument, GradientsWidgetsAndCopies) {
               "TypeError: Illegal invocation|string|Error: Not implemented|Error: Failed to "
               "append child element.|9|TypeError: Method expects only one argument.")
         << out;
+}
+
+TEST_F(JsDocument, StyleGroupsDecideWhichPropertiesAnElementHas) {
+    EXPECT_EQ(Out("var rs = document.getElementById('r1').style;"
+                  "var ls = document.getElementById('ln').style;"
+                  "var before = rs.display; rs.display = 'block';"
+                  "console.log(rs.display === before, (rs.display = '', rs.display),"
+                  " (rs.display = 'none', rs.display));"
+                  "rs.fontSize = 30; console.log(rs.fontSize, document.getElementById('label')"
+                  ".style.fontSize);"
+                  "ls.strokeWidth = 40; rs.strokeWidth = 5;"
+                  "console.log(ls.strokeWidth, rs.strokeWidth);"
+                  "var area = document.getElementById('area');"
+                  "console.log(area.textOverflowing);"
+                  "area.text = new Array(40).join('w'); console.log(area.textOverflowing);"),
+              "true|inherit|none|undefined|10|Value too large, clamping|32|undefined|false|true");
+}
+
+TEST_F(JsDocument, WidgetPropertiesGoThroughTheWidgetHandler) {
+    EXPECT_EQ(Out("var sq = document.getElementById('square'), tg = document.getElementById("
+                  "'toggle');"
+                  "console.log(sq.value, sq.mode, tg.state);"
+                  "tg.state = 'bogus'; tg.state = 5; console.log(tg.state);"
+                  "console.log(t(function(){ return new document.UseElement().text; }));"
+                  // A known type is sent through the toolkit, which hands back only the events
+                  // of elements with an id.
+                  "var anon = document.getElementById('item').firstChild, n = 0;"
+                  "anon.onclick = function() { n++; };"
+                  "anon.sendEvent({type: 'click', screenX: 1, screenY: 1}); console.log(n);"),
+              "undefined|-2147483648|undefined|undefined|"
+              "Error: Tried to operate on a nonexistent element.|0");
+    // The warning is longer than a console line, which cuts it.
+    std::string out = Out("tg.highlight = true;");
+    EXPECT_EQ(out.rfind(".highlight = true is deprecated and has been replaced with "
+                        ".state('highlight') in Orvek OS 1.1 BETA3.",
+                        0),
+              0u)
+        << out;
+}
+
+TEST_F(JsDocument, TileListMethodsCheckTheirListAndOptions) {
+    EXPECT_EQ(Out("var list = document.getElementById('list'), item ="
+                  " document.getElementById('item'), vlist = document.getElementById('vlist');"
+                  "var n = list.length;"
+                  "console.log(t(function(){ list.insert(item, 0, {alignment: 'left'}); }));"
+                  "console.log(t(function(){ list.insert(item, 0, {animate: 1}); }));"
+                  "console.log(t(function(){ list.insert(5, 0); }));"
+                  "console.log(t(function(){ document.TileList.prototype.insert.call(vlist, item,"
+                  " 0); }));"
+                  "console.log(list.length === n);"
+                  "console.log(t(function(){ item.align(); }));"
+                  "console.log(t(function(){ item.align(1); }));"
+                  "console.log(t(function(){ item.align({alignment: 'top'}); }));"),
+              "Error: options alignment is not one of 'top', 'middle', or 'bottom'|"
+              "TypeError: options animate is not a boolean|"
+              "TypeError: Argument at index 0 is invalid: Invalid Item|"
+              "TypeError: Illegal invocation|true|TypeError: Not enough arguments|"
+              "Error: options has no alignment property|undefined");
+    // Virtual items lost hide and show with API 4.0.0.
+    const struct {
+        const tOvJsApiVersion *version;
+        const char *expected;
+    } cases[] = {{&kOvJsApiVersion_3_0_0, "function function function"},
+                 {&kOvJsApiVersion_4_0_0, "function undefined undefined"}};
+    for (const auto &c : cases) {
+        Ov_JContext_Destroy();
+        Open(*c.version);
+        EXPECT_EQ(Out("var p = require('document').VirtualTileListItem.prototype;"
+                      "console.log([typeof p.align, typeof p.hide, typeof p.show].join(' '));"),
+                  c.expected);
+    }
 }
 
 TEST_F(JsDocument, AViewReplacedFromItsOwnClickHandlerLeavesTheOldElementsBehind) {
