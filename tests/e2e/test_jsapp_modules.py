@@ -37,6 +37,20 @@ clock.ontick = function (e) {
 };
 """
 
+# The display stays on (the app pokes it) so that the timer's tick at the minute change is
+# raised; the forced tick at start comes first.
+CLOCK_MINUTE_CHANGE = b"""var clock = require("clock").clock, display = require("display").display;
+setInterval(function () { display.poke(); }, 1000);
+var n = 0, first = 0;
+clock.granularity = "minutes";
+clock.addEventListener("tick", function (e) {
+  n++;
+  if (n === 1) first = e.date.getTime();
+  console.log("minute tick " + n + " " + e.type + " " + e.date.getSeconds() + " " +
+              (e.date.getTime() - first));
+});
+"""
+
 APPBIT = b"""var me = require("appbit").me;
 var p = me.permissions;
 console.log("granted " + p.granted("access_heart_rate") + " " + p.granted("access_mic") + " " +
@@ -124,6 +138,17 @@ class JsAppModules(unittest.TestCase):
             await self.install_and_launch(s, app_bundle(
                 {"app/index.js": CLOCK_MINUTES}, build_id=2, extra={"apiVersion": "2.0.0"}))
             self.wait(s, b"> minute 0 true\r\n")
+        self.run_async(scenario())
+
+    def test_clock_minutes_tick_when_the_minute_changes(self):
+        async def scenario():
+            s = await self.session()
+            await self.install_and_launch(s, app_bundle(
+                {"app/index.js": CLOCK_MINUTE_CHANGE}, extra={"apiVersion": "2.0.0"}))
+            self.wait(s, b"> minute tick 1 tick 0 0\r\n")
+            # The next one waits for the wall clock's next minute: at most a minute away.
+            self.wait(s, b"> minute tick 2 tick 0 60000\r\n", timeout=90.0)
+            self.assertNotIn(b"> minute tick 3 ", s.sim.stdout())
         self.run_async(scenario())
 
     def test_permissions_and_version_gated_members(self):
