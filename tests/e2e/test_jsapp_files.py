@@ -46,6 +46,9 @@ function t(p) {
           attempt(function () { fs.renameSync(p, "stolen.txt"); }),
           attempt(function () { fs.closeSync(fs.openSync(p, "r")); }),
           attempt(function () { fs.statSync(p); }),
+          attempt(function () { fs.closeSync(fs.openSync(p, "w")); }),
+          attempt(function () { fs.listDirSync(p); }),
+          attempt(function () { fs.renameSync("t.txt", p); }),
           String(fs.existsSync(p))].join(",");
 }
 console.log("files ready");
@@ -53,6 +56,11 @@ console.log("files ready");
 
 TRANSFER = b"""var fs = require("fs"), ft = require("file-transfer");
 ft.inbox.addEventListener("newfile", function () {
+  // A name that leads out of the app's folder is refused, and the file stays waiting.
+  ["../../escaped.txt", "/system/approot/escaped.txt"].forEach(function (p) {
+    try { ft.inbox.nextFile(p); console.log("saved as " + p); }
+    catch (e) { console.log("refused " + e.message); }
+  });
   var name;
   while ((name = ft.inbox.nextFile())) {
     console.log("received " + name + " " + fs.readFileSync(name, "utf-8"));
@@ -135,23 +143,30 @@ class JsAppFiles(unittest.TestCase):
                 self.assertEqual(f.read(), bytes([8, 9, 10, 11]))
 
             os.symlink(os.path.join(other, "secret.txt"), os.path.join(mine, "link.txt"))
+            os.symlink(other, os.path.join(mine, "linkdir"))
             escapes = [
                 "../../%d/private/data/secret.txt" % other_id,
+                "../../%d/private/data" % other_id,
                 "/private/data/../../%d/private/data/secret.txt" % other_id,
                 "/system/approot/%d/private/data/secret.txt" % other_id,
                 "/system/approot/list.dat",
+                "/system/approot",
                 "/mnt/cache/x.snapshot",
                 "link.txt",
+                "linkdir",
+                "linkdir/secret.txt",
             ]
             for path in escapes:
                 self.assertEqual(await self.eval(s, "t(%s)" % json.dumps(path)),
-                                 "refused,refused,refused,refused,refused,refused,false", path)
+                                 ",".join(["refused"] * 9 + ["false"]), path)
+            self.assertEqual(sorted(os.listdir(other)), ["secret.txt"])
             with open(os.path.join(other, "secret.txt"), "rb") as f:
                 self.assertEqual(f.read(), b"secret")
             self.assertFalse(os.path.exists(os.path.join(mine, "stolen.txt")))
-            # The app's own file by its absolute path is fine.
+            # The app's own file by its absolute path is fine: read, written and removed, then
+            # made again by the open for writing and renamed onto itself.
             self.assertEqual(await self.eval(s, "t('/private/data/t.txt')"),
-                             "ok,ok,ok,refused,refused,refused,false")
+                             "ok,ok,ok,refused,refused,refused,ok,refused,ok,true")
         self.run_async(scenario())
 
     async def control_request(self, s, method, timeout=20.0):
@@ -191,7 +206,12 @@ class JsAppFiles(unittest.TestCase):
             answer = await s.control.call(request("appcomm.file", {
                 "app": {"uuid": UUID, "buildID": "1"}, "filename": "in.txt", "path": f.name}))
             self.assertIn("result", answer, answer)
+            self.wait(s, b"> refused Couldn't write file: ../../escaped.txt\r\n")
+            self.wait(s, b"> refused Couldn't write file: /system/approot/escaped.txt\r\n")
             self.wait(s, b"> received in.txt from the phone\r\n")
+            self.assertNotIn(b"> saved as ", s.sim.stdout())
+            self.assertFalse(glob.glob(os.path.join(s.sim.folder, "**", "escaped.txt"),
+                                       recursive=True))
             refused = await s.control.call(request("appcomm.file", {
                 "app": {"uuid": UUID, "buildID": "1"}, "filename": "../x.txt", "path": f.name}))
             self.assertIn("error", refused, refused)

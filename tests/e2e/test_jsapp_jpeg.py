@@ -26,6 +26,9 @@ attempt("badoption", function () { jpeg.decodeSync("/mnt/assets/photo.jpg", "x.t
 attempt("progressive", function () {
   jpeg.decodeSync("/mnt/assets/prog.jpg", "photo.txi", {overwrite: true}); });
 attempt("escape", function () { jpeg.decodeSync("../../../apps/x.jpg", "y.txi"); });
+attempt("escapeout", function () { jpeg.decodeSync("/mnt/assets/photo.jpg", "../../../y.txi"); });
+attempt("system", function () {
+  jpeg.decodeSync("/mnt/assets/photo.jpg", "/system/approot/y.txi", {overwrite: true}); });
 attempt("assets", function () { jpeg.decodeSync("/mnt/assets/photo.jpg", "/mnt/assets/y.txi"); });
 attempt("numbers", function () { jpeg.decodeSync("/mnt/assets/photo.jpg", "n.txi", 5); });
 console.log("kept " + fs.statSync("photo.txi").size);
@@ -112,6 +115,12 @@ class JsAppJpeg(unittest.TestCase):
             self.wait(s, b"> badoption Error: delete option needs to be true or false\r\n")
             self.wait(s, b"> progressive Error: Couldn't decode /mnt/assets/prog.jpg\r\n")
             self.wait(s, b"> escape Error: Couldn't decode ../../../apps/x.jpg\r\n")
+            for label, path in ((b"escapeout", b"../../../y.txi"),
+                                (b"system", b"/system/approot/y.txi")):
+                self.wait(s, b"> %s Error: Failed to decode: %s, destination is not a file of "
+                             b"the app\r\n" % (label, path))
+            self.assertFalse(glob.glob(os.path.join(s.sim.folder, "**", "y.txi*"),
+                                       recursive=True))
             self.wait(s, b"> assets Error: Failed to decode: /mnt/assets/y.txi, destination is "
                          b"not a file of the app\r\n")
             self.wait(s, b"> numbers ok\r\n")
