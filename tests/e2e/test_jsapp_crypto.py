@@ -40,6 +40,17 @@ s.importKey("raw", bytes(32, 0), {name: "HMAC", hash: "SHA-256"}, false, ["sign"
     s.verify("HMAC", k, unhex("%(python_hmac)s"), message)
       .then(function (ok) { console.log("verify " + ok); });
   }, fail("hmac"));
+// A key imported for SHA-1 signs with SHA-1.
+s.importKey("raw", bytes(32, 0), {name: "HMAC", hash: {name: "SHA-1"}}, false, ["sign"])
+  .then(function (k) {
+    s.sign({name: "HMAC"}, k, message).then(function (m) { console.log("hmac1 " + hex(m)); });
+  }, fail("hmac1"));
+// A 4-byte view on a 64-byte buffer: only its own bytes get random values.
+var pool = new ArrayBuffer(64);
+require("crypto").getRandomValues(new Uint8Array(pool, 8, 4));
+var touched = [];
+new Uint8Array(pool).forEach(function (v, i) { if (v) touched.push(i); });
+console.log("random " + touched.every(function (i) { return i >= 8 && i < 12; }));
 var iv = bytes(12, 0), aad = unhex("%(aad)s");
 s.importKey("raw", bytes(16, 100), "AES-GCM", false, ["encrypt", "decrypt"]).then(function (k) {
   s.encrypt({name: "AES-GCM", iv: iv, additionalData: aad}, k, message)
@@ -73,6 +84,8 @@ class JsAppCrypto(unittest.TestCase):
             b"hmac " + hmac.new(KEY, MESSAGE, hashlib.sha256).hexdigest().encode(),
             b"hmacview " + hmac.new(KEY, MESSAGE[4:15], hashlib.sha256).hexdigest().encode(),
             b"verify true",
+            b"hmac1 " + hmac.new(KEY, MESSAGE, hashlib.sha1).hexdigest().encode(),
+            b"random true",
             b"opened " + MESSAGE[::-1].hex().encode(),
         ]
 
