@@ -12,6 +12,7 @@
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi.h"
 #include "js/runtime/ov_jsapi_bind.h"
+#include "js/runtime/ov_jsapi_events.h"
 #include "js/runtime/ov_jsapi_modules.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_jsapi_version.h"
@@ -183,6 +184,10 @@ void Ov_JsAPI_Appbit_Init() {
         Ov_JsAPI_DefineAccessor(proto, "appTimeoutEnabled", prv_get_timeout, prv_set_timeout);
     if (Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_4_0_0))
         Ov_JsAPI_DefineAccessor(proto, "launchArguments", prv_get_launch_args, nullptr);
+    // The app object is an event target: "unload" reaches its listeners too.
+    quoll_value_t events = Ov_JsAPI_Events_GetPrototype();
+    Ov_JsAPI_SetPrototype(proto, events);
+    quoll_release_value(events);
     state->appbit_proto = proto;
     state->permissions_proto = quoll_create_object();
     Ov_JsAPI_DefineFunction(state->permissions_proto, "granted", prv_granted);
@@ -210,6 +215,10 @@ void Ov_JsAPI_Appbit_OnUnload() {
     AppbitState *state = prv_state();
     if (state == nullptr || quoll_value_is_undefined(state->module)) return;
     quoll_value_t me = Ov_JsAPI_GetNamed(state->module, "me");
-    if (quoll_value_is_object(me)) Ov_JsAPI_CallOnHandler(me, "onunload", quoll_create_undefined());
+    if (quoll_value_is_object(me)) {
+        quoll_value_t none = quoll_create_undefined();
+        Ov_JsAPI_CallOnHandler(me, "onunload", none);
+        Ov_JsAPI_Events_DispatchByName(me, none, "unload");
+    }
     quoll_release_value(me);
 }

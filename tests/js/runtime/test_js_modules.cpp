@@ -2,10 +2,17 @@
 // at different API versions.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "gui/ov_gui_app_common.h"
+#include "host/sim/ov_sim_battery.h"
+#include "host/sim/ov_sim_charger.h"
 #include "js/runtime/ov_jsapi_bind.h"
 #include "js_script_fixture.h"
+#include "vos/ov_vos.h"
+#include "vos/ov_vos_queue.h"
+#include "vos/ov_vos_thread.h"
 
 namespace {
 
@@ -26,6 +33,43 @@ class JsModules : public JsScriptTest {
         quoll_release_value(message);
         quoll_release_value(error);
         return text;
+    }
+    // A context for an app whose message queue is the given one.
+    void OpenForApp(AppCommon *app, const tOvJsApiVersion &version) {
+        if (open_) Ov_JContext_Destroy();
+        open_ = false;
+        tOvJContextOptions options = {};
+        options.app = app;
+        options.api_version = version;
+        ASSERT_TRUE(Ov_JContext_Create(&options));
+        open_ = true;
+    }
+    // The console output of the context's teardown.
+    std::string Close() {
+        testing::internal::CaptureStdout();
+        Ov_JContext_Destroy();
+        open_ = false;
+        return testing::internal::GetCapturedStdout();
+    }
+    static void InitVos() {
+        static bool vos = [] {
+            Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
+            Ov_Vos_Init();
+            return true;
+        }();
+        (void)vos;
+    }
+    // The messages waiting on the queue, "class.subtype" each, taken off it.
+    static std::string Drain(int32_t queue) {
+        std::string seen;
+        int16_t type = 0, subtype = 0;
+        uint32_t value = 0, length = 0;
+        uint8_t payload[8];
+        while (Ov_Vos_MsgQueueReceive((uint32_t)queue, 0, &type, &subtype, &value, payload,
+                                      sizeof payload, &length) == kov_ok)
+            seen += (seen.empty() ? "" : " ") + std::to_string(type) + "." +
+                    std::to_string(subtype);
+        return seen;
     }
 };
 
@@ -147,6 +191,56 @@ TEST_F(JsModules, HapticsPatternsAndPermissionsWithoutAnApp) {
         "app.js:2:1> true\r\napp.js:2:1> true\r\napp.js:2:1> true\r\napp.js:2:1> "
         "false\r\napp.js:2:1> false\r\n"
         "app.js:4:38> Invalid argument: Unknown vibration pattern\r\n");
+}
+
+TEST_F(JsModules, PowerSubscribesOnceAndItsTeardownUnsubscribesOnlyItsOwnQueue) {
+    InitVos();
+    int32_t queue = Ov_Vos_MsgQueueCreate("powerapp", 16, 8);
+    int32_t other = Ov_Vos_MsgQueueCreate("powerother", 16, 8);
+    ASSERT_GT(queue, 0);
+    ASSERT_GT(other, 0);
+    // Another client of the charger, which the app's teardown must leave subscribed.
+    int32_t other_id = Ov_Charger_RegisterClient(other, kOvChargerEventSubtype1);
+    ASSERT_GT(other_id, 0);
+    auto app = std::make_unique<AppCommon>();
+    app->queue = (uint32_t)queue;
+    // Twice over the same queue: the second app's subscription is not spoilt by the first.
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(Ov_Battery_SetLevel(77), kov_ok);
+        OpenForApp(app.get(), kOvJsApiVersion_6_0_0);
+        Drain(queue);
+        Drain(other);
+        EXPECT_EQ(Run("var p = require('power');\n"
+                      "console.log(require('power') === p, p.battery.chargeLevel);\n"),
+                  "app.js:2:1> true\r\napp.js:2:1> 77\r\n");
+        // The services' first notices: the charger's two and the battery's level.
+        EXPECT_EQ(Drain(queue), "6.1 6.0 18.0");
+        ASSERT_EQ(Ov_Charger_SetState(kov_charger_charging, 1), kov_ok);
+        EXPECT_EQ(Drain(queue), "6.1 6.0");
+        std::string teardown = Close();
+        EXPECT_EQ(teardown.find("Failed to unregister"), std::string::npos) << teardown;
+        ASSERT_EQ(Ov_Charger_SetState(kov_charger_disconnected, 0), kov_ok);
+        ASSERT_EQ(Ov_Battery_SetLevel(77), kov_ok);
+        EXPECT_EQ(Drain(queue), "");
+        EXPECT_EQ(Drain(other), "6.1 6.1");
+    }
+    EXPECT_EQ(Ov_Charger_UnregisterClient(other_id), kov_ok);
+    Ov_Vos_MsgQueueDelete(queue);
+    Ov_Vos_MsgQueueDelete(other);
+}
+
+TEST_F(JsModules, UnloadReachesTheHandlerAndListenersOnceBeforeTeardown) {
+    Run("var me = require('appbit').me;\n"
+        "me.onunload = function (e) { console.log('onunload ' + e); };\n"
+        "me.addEventListener('unload', function (e) { console.log('listener ' + e.type); });\n");
+    std::string out = Close();
+    size_t handler = out.find("> onunload undefined\r\n");
+    size_t listener = out.find("> listener unload\r\n");
+    ASSERT_NE(handler, std::string::npos) << out;
+    ASSERT_NE(listener, std::string::npos) << out;
+    EXPECT_LT(handler, listener);
+    EXPECT_EQ(out.find("> onunload", handler + 1), std::string::npos) << out;
 }
 
 } // namespace
