@@ -163,3 +163,61 @@ a = null;)");
     EXPECT_EQ(Stops(control), 1);
     EndControl(control);
 }
+
+TEST_F(JsSensors, AStartTheHubRefusesSaysSoAndRaisesNoActivate) {
+    // Another client holds the accelerometer: the hub answers busy.
+    int32_t queue = Ov_Vos_MsgQueueCreate("senshold", 16, 8);
+    ASSERT_GT(queue, 0);
+    int32_t holder = 0;
+    ASSERT_EQ(Ov_ServiceSensorhub_Open(kOvSensorAccelerometer, queue, 100, &holder), kov_ok);
+    std::string out = RunRaw(R"(var log = [];
+var a = new (require("accelerometer").Accelerometer)({ frequency: 100 });
+a.onactivate = function () { log.push("on"); };
+a.addEventListener("activate", function () { log.push("listener"); });
+a.start();
+console.log("after " + a.activated + " " + log.length);)");
+    EXPECT_NE(out.find("> Sensor start failed\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("> after false 0\r\n"), std::string::npos) << out;
+    // One hub read's worth: nobody takes them, and the refused sensor is given none.
+    Feed(Range(0, kSettle));
+    EXPECT_EQ(Run("console.log(a.x)"), "null");
+
+    // Once the hub is free the same sensor starts, and only then raises "activate".
+    ASSERT_EQ(Ov_ServiceSensorhub_Close(kOvSensorAccelerometer, holder), kov_ok);
+    EXPECT_EQ(Run("a.start(); console.log(a.activated + ' ' + log.join(','))"),
+              "true on,listener");
+    Feed(Range(0, kSettle + 1));
+    EXPECT_EQ(Run("console.log(a.timestamp)"), "14");
+    Ov_Vos_MsgQueueDelete(queue);
+}
+
+TEST_F(JsSensors, SetOptionsChecksItsValuesAndDropsTheReadingsOfBatchZero) {
+    // From 5.0.0 this watch has no motion sensors; its barometer takes the options.
+    Reopen(kOvJsApiVersion_5_0_0);
+    const struct {
+        const char *options;
+        const char *expected;
+    } cases[] = {
+        {"{}", "4 3 3"},
+        {"{ frequency: 4, batch: 3 }", "4 3 3"},
+        {"'fast'", "4 3 3"},
+        {"{ frequency: 0 }", "Error: Invalid sensor frequency option 4 3 3"},
+        {"{ batch: -1 }", "Error: Invalid sensor batch option 4 3 3"},
+        {"{ frequency: 2.5 }", "3 3 3"},
+        {"{ batch: 0 }", "4 0 undefined"},
+        {"{ batch: 5 }", "4 5 3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string options = c.options;
+        EXPECT_EQ(Run("var b = new (require('barometer').Barometer)({ frequency: 4, batch: 3 });\n"
+                      "var kept = b.readings, error = '';\n"
+                      "try { b.setOptions(" +
+                      options +
+                      "); } catch (e) { error = e.name + ': ' + e.message + ' '; }\n"
+                      "console.log(error + b.frequency + ' ' + b.batch + ' ' +\n"
+                      "  (b.readings === undefined ? 'undefined' : b.readings.pressure.length) +\n"
+                      "  (b.readings === undefined || b.readings === kept ? '' : ' new'));"),
+                  c.expected);
+    }
+}
