@@ -123,6 +123,26 @@ display.addEventListener("change", function (e) { console.log("listener " + e.ty
 console.log("watching " + display.autoOff);
 """
 
+# Newer apps: activity history queries, named brightness levels and the always-on display's
+# permission. Without the heart-rate permission no record carries a heart rate.
+NEWER = b"""var activity = require("user-activity");
+var m = activity.minuteHistory, d = activity.dayHistory;
+var all = m.query(), none = m.query({ limit: 0 }), capped = m.query({ limit: 100 });
+console.log("history " + m.maxRecordCount + " " + all.length + " " + none.length + " " +
+            capped.length + " " + d.query().length + " " + d.query({ limit: 2 }).length + " " +
+            all.some(function (r) { return r.averageHeartRate !== undefined; }) + " " +
+            d.query().some(function (r) { return r.restingHeartRate !== undefined; }) + " " +
+            typeof activity.primaryGoal);
+try { m.query({ limit: -1 }); } catch (e) { console.log("limit " + e.name); }
+var display = require("display").display;
+display.brightnessOverride = "normal";
+console.log("level " + display.brightnessOverride);
+try { display.brightnessOverride = "bright"; } catch (e) {
+  console.log(e.message + " " + display.brightnessOverride); }
+display.aodAllowed = true;
+console.log("aod " + display.aodAllowed + " " + display.aodAvailable + " " + display.aodActive);
+"""
+
 GATED_OLD = b"""["body-presence", "internal/heart-rate-ppg"].forEach(function (name) {
   try { require(name); } catch (e) { console.log(e.message); }
 });
@@ -319,6 +339,20 @@ class JsAppSensors(unittest.TestCase):
                                 out.index(b"> listener change " + text))
             answer = await s.control.call(request("display.update", {"on": "dim"}))
             self.assertIn("error", answer, answer)
+        self.run_async(scenario())
+
+    def test_newer_apps_query_history_name_brightness_levels_and_need_the_aod_permission(self):
+        async def scenario():
+            s = await self.session()
+            await self.install_and_launch(s, app_bundle(
+                {"app/index.js": NEWER},
+                extra={"apiVersion": "5.1.0", "requestedPermissions": ["access_activity"]}))
+            self.wait(s, b"> history 60 60 0 60 6 2 false false string\r\n")
+            self.wait(s, b"> limit TypeError\r\n")
+            self.wait(s, b"> level normal\r\n")
+            self.wait(s, b"> display brightness value is invalid normal\r\n")
+            self.wait(s, b"> Cannot enable app AOD mode since permission was not granted\r\n")
+            self.wait(s, b"> aod false true false\r\n")
         self.run_async(scenario())
 
     def test_version_gated_modules_are_absent_below_their_version(self):
