@@ -90,7 +90,10 @@ class JsAppTileList(unittest.TestCase):
         deadline = loop.time() + timeout
         last = None
         while loop.time() < deadline:
-            frame = await s.control.client.next_frame(max(0.1, deadline - loop.time()))
+            try:
+                frame = await s.control.client.next_frame(max(0.1, deadline - loop.time()))
+            except asyncio.TimeoutError:
+                break  # the screen stopped changing
             last = frame
             if predicate(frame):
                 return frame

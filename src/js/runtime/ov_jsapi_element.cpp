@@ -165,8 +165,7 @@ const WidgetRow *prv_widget_row(svgml *view, int32_t offset) {
     const char *type = ev_type_name(view, offset);
     if (!type || !*type) return nullptr;
     for (const WidgetRow &row : kWidgetRows)
-        if (strcmp(row.type, type) == 0 || (row.alias && strcmp(row.alias, type) == 0))
-            return &row;
+        if (strcmp(row.type, type) == 0 || (row.alias && strcmp(row.alias, type) == 0)) return &row;
     return nullptr;
 }
 

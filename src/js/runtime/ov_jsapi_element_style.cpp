@@ -626,8 +626,8 @@ quoll_value_t prv_text_overflowing(const quoll_value_t, const quoll_value_t self
     if (element_code(e.record) == kElemTextArea) {
         // Laid out in the element's own box: the unset wrap width stands for its own width.
         int32_t line = 0, width = 0, height = 0;
-        fitted = get_text_layout(e.view, e.offset, &line, &width, &height,
-                                 (int32_t)kSvgmlUnset32, 0);
+        fitted =
+            get_text_layout(e.view, e.offset, &line, &width, &height, (int32_t)kSvgmlUnset32, 0);
     } else {
         int32_t width = 0, advance = 0, offset = 0, size = 0;
         (void)get_text_metrics(e.view, e.offset, &width, &advance, &offset, &size, &fitted);

@@ -93,25 +93,11 @@ quoll_value_t prv_constructor(const quoll_value_t, const quoll_value_t, const qu
     return quoll_create_undefined();
 }
 
-// Calls the listeners of the type that are registered when the dispatch starts. The list is
-// copied first so that a listener removing itself or an earlier one cannot make a later one be
-// skipped; a listener removed by an earlier one during the dispatch is not called.
 void prv_call_listeners(quoll_value_t target, quoll_value_t type, quoll_value_t event) {
     quoll_value_t store = prv_store(target);
     quoll_value_t array = quoll_get_property(store, type);
     quoll_release_value(store);
-    if (!quoll_value_is_array(array)) {
-        quoll_release_value(array);
-        return;
-    }
-    std::vector<quoll_value_t> listeners;
-    uint32_t length = quoll_get_array_length(array);
-    for (uint32_t i = 0; i < length; i++)
-        listeners.push_back(quoll_get_property_by_index(array, i));
-    for (quoll_value_t listener : listeners) {
-        if (prv_find(array, listener) >= 0) Ov_JsAPI_Call(listener, target, &event, 1);
-        quoll_release_value(listener);
-    }
+    Ov_JsAPI_Events_CallListeners(target, array, event);
     quoll_release_value(array);
 }
 
@@ -184,6 +170,22 @@ quoll_value_t Ov_JsAPI_Events_GetListeners(quoll_value_t target, const char *typ
     quoll_value_t array = Ov_JsAPI_GetNamed(store, type);
     quoll_release_value(store);
     return array;
+}
+
+void Ov_JsAPI_Events_CallListeners(quoll_value_t target, quoll_value_t listeners,
+                                   quoll_value_t event) {
+    if (!quoll_value_is_array(listeners)) return;
+    // The list is copied first so that a listener removing itself or an earlier one cannot make
+    // a later one be skipped; one added meanwhile waits for the next event, and one removed by
+    // an earlier listener during the dispatch is not called.
+    std::vector<quoll_value_t> copy;
+    uint32_t length = quoll_get_array_length(listeners);
+    copy.reserve(length);
+    for (uint32_t i = 0; i < length; i++) copy.push_back(quoll_get_property_by_index(listeners, i));
+    for (quoll_value_t listener : copy) {
+        if (prv_find(listeners, listener) >= 0) Ov_JsAPI_Call(listener, target, &event, 1);
+        quoll_release_value(listener);
+    }
 }
 
 bool Ov_JsAPI_Events_HasListeners(quoll_value_t target, const char *type) {

@@ -21,6 +21,10 @@ quoll_value_t Ov_JsAPI_Events_CreateEvent(const char *type, quoll_value_t base);
 // Calls the target's on-event property with the event when it is a function; a property that
 // is neither undefined, null nor a function logs "Found a non-function type in field: %s".
 void Ov_JsAPI_Events_CallHandler(quoll_value_t target, const char *property, quoll_value_t event);
+// Calls each function of the listener array, as it stood at the call, that is still in it when
+// its turn comes, with this = target and the event; nothing for a value that is not an array.
+void Ov_JsAPI_Events_CallListeners(quoll_value_t target, quoll_value_t listeners,
+                                   quoll_value_t event);
 // Whether the target has at least one listener for the type.
 bool Ov_JsAPI_Events_HasListeners(quoll_value_t target, const char *type);
 // The target's listener array for the type (new reference), or undefined.

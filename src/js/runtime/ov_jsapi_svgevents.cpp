@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi.h"
@@ -137,17 +136,6 @@ void prv_set_type(quoll_value_t object, const char *type) {
     quoll_release_value(text);
 }
 
-bool prv_contains(quoll_value_t array, quoll_value_t value) {
-    uint32_t length = quoll_get_array_length(array);
-    for (uint32_t i = 0; i < length; i++) {
-        quoll_value_t entry = quoll_get_property_by_index(array, i);
-        bool same = entry == value;
-        quoll_release_value(entry);
-        if (same) return true;
-    }
-    return false;
-}
-
 // The offset of an element argument of a toolkit callback (a handle when the instance passes
 // handles).
 int32_t prv_offset(svgml *view, int32_t element) {
@@ -232,20 +220,7 @@ quoll_value_t Ov_JsAPI_SvgEvents_Create(quoll_value_t target, int32_t code, int6
 
 void Ov_JsAPI_SvgEvents_Deliver(quoll_value_t target, int32_t, int64_t, quoll_value_t event,
                                 uint32_t, quoll_value_t handler, quoll_value_t listeners) {
-    if (quoll_value_is_array(listeners)) {
-        // The list as it stood: listeners added meanwhile wait for the next event; a listener
-        // that removes itself or another does not make a later one be skipped.
-        std::vector<quoll_value_t> snapshot;
-        uint32_t length = quoll_get_array_length(listeners);
-        snapshot.reserve(length);
-        for (uint32_t i = 0; i < length; i++)
-            snapshot.push_back(quoll_get_property_by_index(listeners, i));
-        for (quoll_value_t listener : snapshot) {
-            if (quoll_value_is_function(listener) && prv_contains(listeners, listener))
-                Ov_JsAPI_Call(listener, target, &event, 1);
-        }
-        for (quoll_value_t listener : snapshot) quoll_release_value(listener);
-    }
+    Ov_JsAPI_Events_CallListeners(target, listeners, event);
     if (quoll_value_is_function(handler)) Ov_JsAPI_Call(handler, target, &event, 1);
 }
 

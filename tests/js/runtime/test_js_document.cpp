@@ -173,8 +173,8 @@ TEST_F(JsDocument, ValuesTheFieldsCannotHoldAreRefusedAndTheOldValueKept) {
     Out("var r = document.getElementById('r1'), arc = document.getElementById('arc');"
         "var tr = document.getElementById('grp').groupTransform;");
     for (const auto &c : cases) {
-        std::string script = "console.log(t(function(){ " + std::string(c.set) + "; }) + ' ' + " +
-                             c.read + ");";
+        std::string script =
+            "console.log(t(function(){ " + std::string(c.set) + "; }) + ' ' + " + c.read + ");";
         EXPECT_EQ(Out(script), c.expected) << c.set;
     }
 }
@@ -236,6 +236,31 @@ TEST_F(JsDocument, EventsReachBoundElementsAndSendEventComesBack) {
     key(kOvGuiGlueKeyButton2);
     EXPECT_EQ(Out("console.log(out.join('|'));"),
               "a|b|c|b|c|mouseup|click4,4|highlight highlighted|key down");
+}
+
+TEST_F(JsDocument, ListenersRemovedOrAddedDuringADispatchSkipNoOther) {
+    std::string out =
+        Out("var out = [];"
+            "function a() { out.push('a'); }"
+            "function b() { out.push('b'); document.removeEventListener('ping', a);"
+            "  document.removeEventListener('ping', b); document.addEventListener('ping', d); }"
+            "function c() { out.push('c'); }"
+            "function d() { out.push('d'); }"
+            "[a, b, c].forEach(function(f) { document.addEventListener('ping', f); });"
+            "document.dispatchEvent({type: 'ping'}); document.dispatchEvent({type: 'ping'});"
+            "console.log(out.join(','));");
+    EXPECT_EQ(out, "a,b,c,c,d");
+}
+
+TEST_F(JsDocument, AFailedReplaceKeepsTheDocumentsListenersAndHandlers) {
+    std::string failed =
+        Out("var out = [];"
+            "document.addEventListener('keydown', function(e) { out.push('listener ' + e.key); });"
+            "document.onkeydown = function(e) { out.push('handler ' + e.key); };"
+            "console.log(t(function(){ document.replaceSync('./nope.gui'); }));");
+    EXPECT_EQ(failed.rfind("Error: Cannot load svgml './nope.gui': error ", 0), 0u) << failed;
+    key(kOvGuiGlueKeyButton2);
+    EXPECT_EQ(Out("console.log(out.join(','));"), "listener down,handler down");
 }
 
 TEST_F(JsDocument, GradientsWidgetsAndCopies) {
