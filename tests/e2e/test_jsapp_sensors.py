@@ -75,15 +75,29 @@ hrm.onactivate = function () { console.log("activate"); };
 hrm.start();
 console.log("hrm " + hrm.activated + " " + ("confidence" in hrm));
 var body = new (require("body-presence").BodyPresenceSensor)();
+body.onactivate = function () { console.log("activate body"); };
 body.start();
 console.log("body " + body.activated + " " + body.present);
 var ppg = new (require("internal/heart-rate-ppg").HeartRatePPGSensor)();
+ppg.onactivate = function () { console.log("activate ppg"); };
 ppg.start();
 console.log("ppg " + ppg.activated + " " + ppg.readings.green.tx.length);
 var user = require("user-profile").user;
 console.log("user " + user.age + " " + user.weight + " " + user.heartRateZone(100));
 var today = require("user-activity").today;
 console.log("steps " + today.local.steps);
+"""
+
+# With its permission the raw optical signal is still refused: this watch has no optical
+# sensor, so the start fails and the sensor stays inactive.
+UNAVAILABLE = b"""var ppg = new (require("internal/heart-rate-ppg").HeartRatePPGSensor)({ batch: 5 });
+ppg.onactivate = function () { console.log("activate ppg"); };
+ppg.addEventListener("activate", function () { console.log("activate listener"); });
+ppg.start();
+console.log("ppg " + ppg.activated + " " + ppg.readings.red.rx.length + " " +
+            ppg.readings.ir.invalid);
+ppg.stop();
+console.log("stopped " + ppg.activated);
 """
 
 PROFILE = b"""var user = require("user-profile").user;
@@ -281,6 +295,20 @@ class JsAppSensors(unittest.TestCase):
             self.wait(s, b"No permission to access the user activity API\r\n")
             self.wait(s, b"> steps undefined\r\n")
             self.assertNotIn(b"> activate", s.sim.stdout())
+        self.run_async(scenario())
+
+    def test_a_sensor_the_watch_lacks_refuses_its_start_with_the_permission(self):
+        async def scenario():
+            s = await self.session()
+            await self.install_and_launch(s, app_bundle(
+                {"app/index.js": UNAVAILABLE},
+                extra={"apiVersion": "4.0.0", "requestedPermissions": ["access_raw_ppg"]}))
+            self.wait(s, b"Sensor start failed\r\n")
+            self.wait(s, b"> ppg false 5 false\r\n")
+            self.wait(s, b"> stopped false\r\n")
+            out = s.sim.stdout()
+            self.assertNotIn(b"No permission", out)
+            self.assertNotIn(b"> activate", out)
         self.run_async(scenario())
 
     def test_profile_activity_and_settings_follow_the_control_channel(self):
