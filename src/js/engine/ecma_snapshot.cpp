@@ -1,7 +1,9 @@
 // Byte-code snapshots: a script's compiled-code records, their line tables and the top record's
 // resource name in one flat buffer with its literal area, and loading them back. A snapshot is
-// outside input (a cache file): loading checks every offset, length and value it reads, and a
-// checksum in the header padding catches damaged files.
+// outside input (a cache file): loading checks every offset, length and value it reads, walks
+// the byte code of every record before any of it can run, and a checksum in the header padding
+// catches damaged files.
+#include "js/engine/cbc_opcode.h"
 #include "js/engine/ecma_builtin.h"
 #include "js/engine/ecma_bytecode.h"
 #include "js/engine/ecma_collection.h"
@@ -19,6 +21,7 @@
 #include "js/engine/vm.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -234,6 +237,106 @@ bool prv_resolve(const Reader *rd, ecma_value_t *slot) {
            v == ECMA_VALUE_FALSE || v == ECMA_VALUE_EMPTY;
 }
 
+// A literal-index operand read inside [*p, end); false when the operand is cut off.
+bool prv_read_index(bool full, const uint8_t **p, const uint8_t *end, uint32_t *index) {
+    if (*p >= end) return false;
+    uint32_t limit = full ? CBC_FULL_LITERAL_ENCODING_LIMIT : CBC_SMALL_LITERAL_ENCODING_LIMIT;
+    uint32_t delta = full ? CBC_FULL_LITERAL_ENCODING_DELTA : CBC_SMALL_LITERAL_ENCODING_DELTA;
+    uint32_t value = *(*p)++;
+    if (value >= limit) {
+        if (*p >= end) return false;
+        value = ((value << 8) | *(*p)++) - delta;
+    }
+    *index = value & 0xFFFFu;
+    return true;
+}
+
+// Instructions after which execution never falls through to the next byte.
+bool prv_ends_flow(uint16_t opcode, bool ext) {
+    if (ext) return opcode == CBC_EXT_CONSTRUCTOR_RETURN;
+    return (opcode >= CBC_RETURN && opcode <= CBC_RETURN_WITH_LITERAL) || opcode == CBC_THROW ||
+           (opcode >= CBC_JUMP_FORWARD && opcode < CBC_JUMP_FORWARD + 3) ||
+           (opcode >= CBC_JUMP_BACKWARD && opcode < CBC_JUMP_BACKWARD + 3);
+}
+
+// Walks the byte code of a loaded record (offsets from the record's start) before it can run:
+// every opcode is one the interpreter knows, every operand lies inside the code, every literal
+// index inside the literal table (identifier operands among the registers and identifiers),
+// every branch lands on an instruction of the same code, and the code cannot run off its end.
+// A jump to an absolute address is never part of a stored record.
+bool prv_verify_byte_code(const ecma_compiled_code_t *code, const cbc_arguments_t &args,
+                          size_t code_end) {
+    const uint8_t *record = (const uint8_t *)code;
+    const uint8_t *start = ecma_compiled_code_byte_code(code);
+    const uint8_t *end = record + code_end;
+    if (start >= end) return false;
+    const bool full = (code->status_flags & CBC_CODE_FLAGS_FULL_LITERAL_ENCODING) != 0;
+    std::vector<bool> starts((size_t)(end - record), false);
+    std::vector<size_t> targets;
+    const uint8_t *p = start;
+    bool falls_through = true;
+    while (p < end) {
+        // Zero bytes behind an instruction that ends the flow are the record's padding.
+        if (!falls_through) {
+            const uint8_t *q = p;
+            while (q < end && *q == 0) q++;
+            if (q == end) break;
+        }
+        const uint8_t *instr = p;
+        starts[(size_t)(instr - record)] = true;
+        bool ext = *p == CBC_EXT_OPCODE;
+        if (ext && ++p >= end) return false;
+        uint16_t opcode = *p++;
+        if (ext ? (opcode >= CBC_EXT_OPCODE_COUNT || opcode == CBC_EXT_END)
+                : (opcode >= CBC_OPCODE_COUNT || opcode == CBC_END ||
+                   opcode == CBC_SET_BYTECODE_PTR))
+            return false;
+        uint8_t flags = ext ? cbc_ext_flags[opcode] : cbc_flags[opcode];
+        uint32_t index = 0;
+        if (!ext && (opcode == CBC_INITIALIZE_VARS || opcode == CBC_INITIALIZE_VAR ||
+                     opcode == CBC_DEFINE_VARS)) {
+            // The declaration prologue: names are registers or identifiers, values any literal.
+            uint32_t first = 0, last = 0;
+            if (!prv_read_index(full, &p, end, &first)) return false;
+            last = first;
+            if (opcode == CBC_INITIALIZE_VARS && !prv_read_index(full, &p, end, &last))
+                return false;
+            if (first > last || last >= args.ident_end) return false;
+            if (opcode != CBC_DEFINE_VARS) {
+                for (uint32_t i = first; i <= last; i++)
+                    if (!prv_read_index(full, &p, end, &index) || index >= args.literal_end)
+                        return false;
+            }
+        } else {
+            uint32_t literals = cbc_literal_operand_count(flags);
+            for (uint32_t i = 0; i < literals; i++)
+                if (!prv_read_index(full, &p, end, &index) || index >= args.literal_end)
+                    return false;
+            if (flags & CBC_HAS_BYTE_ARG) {
+                if (p >= end) return false;
+                p++;
+            }
+            if (flags & CBC_HAS_BRANCH_ARG) {
+                uint32_t length = cbc_branch_offset_length(opcode);
+                if (length == 0 || (size_t)(end - p) < length) return false;
+                size_t offset = 0;
+                for (uint32_t i = 0; i < length; i++) offset = (offset << 8) | *p++;
+                size_t here = (size_t)(instr - record);
+                size_t first = (size_t)(start - record);
+                if (cbc_branch_is_forward(flags) ? offset > code_end - here
+                                                 : offset > here || here - offset < first)
+                    return false;
+                targets.push_back(cbc_branch_is_forward(flags) ? here + offset : here - offset);
+            }
+        }
+        falls_through = !prv_ends_flow(opcode, ext);
+    }
+    if (falls_through) return false;
+    for (size_t target : targets)
+        if (target >= starts.size() || !starts[target]) return false;
+    return true;
+}
+
 ecma_compiled_code_t *prv_load(const Reader *rd, size_t at, uint32_t depth);
 
 ecma_compiled_code_t *prv_load_regexp(const Reader *rd, size_t at, const ecma_compiled_code_t *h) {
@@ -316,7 +419,10 @@ ecma_compiled_code_t *prv_load(const Reader *rd, size_t at, uint32_t depth) {
     const uint8_t *stored = rd->base + at + head;
     for (uint32_t i = const_count; i < all; i++) table[i] = 0;
     bool ok = true;
-    for (uint32_t i = 0; ok && i < const_count; i++) ok = prv_resolve(rd, &table[i]);
+    // Identifier slots name bindings: the interpreter reads them as strings.
+    uint32_t ident_count = (uint32_t)(args.ident_end - args.register_end);
+    for (uint32_t i = 0; ok && i < const_count; i++)
+        ok = prv_resolve(rd, &table[i]) && (i >= ident_count || ecma_is_value_string(table[i]));
     if (ok && has_names) {
         ecma_value_t *names = (ecma_value_t *)((uint8_t *)code + record) - args.argument_end;
         for (uint32_t i = 0; ok && i < args.argument_end; i++) {
@@ -324,6 +430,7 @@ ecma_compiled_code_t *prv_load(const Reader *rd, size_t at, uint32_t depth) {
             if (ok && !ecma_is_value_string(names[i])) ok = false;
         }
     }
+    if (ok) ok = prv_verify_byte_code(code, args, record - name_bytes);
     if (!ok) {
         // No child is linked yet: the record's own block is all there is to free.
         qmem_stats_free(QMEM_STATS_BYTE_CODE, record);

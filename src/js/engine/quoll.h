@@ -344,17 +344,23 @@ quoll_value_t quoll_construct_object(const quoll_value_t func_obj_val, const quo
                                      uint32_t args_count);
 
 // ---- Heap graph ----
-// Node kinds: 0 hidden (scopes), 1 array, 2 string, 3 object, 6 closure, 7 native function. A
-// node's name is its text (strings) or its own "name" (functions), undefined otherwise; script
-// functions give the string node of their source name and the line and column they start at.
+// Node kinds: 0 hidden (scopes, plain objects, property pairs, literal storage), 1 array,
+// 2 string, 3 built-in or class object, 4 code, 5 source map (line table), 6 closure, 7 native
+// function. A node's name is its text (strings) or its class name (class objects), undefined
+// otherwise; script functions give the string node of their source name and the line and
+// column they start at. Nodes outside the engine heap (magic strings) have size 0.
 typedef void (*quoll_heap_node_cb_t)(uint32_t id, uint32_t kind, uint32_t size, quoll_value_t name,
                                      quoll_value_t source, uint32_t source_name_id, uint32_t line,
                                      uint32_t column, void *user_p);
-// Edge kinds: 1 lexenv, 2 prototype, 3 bind, 4 this, 5 bindargs, 7 property, 9 propertyget,
-// 10 propertyset, 14 Map key or value, 15 scope. The name (a string, or undefined) and its node id.
+// Edge kinds: 0 hidden, 1 lexenv, 2 prototype, 3 bind, 4 this, 5 bindargs, 6 element,
+// 7 property, 8 property name, 9 propertyget, 10 propertyset, 11-13 promise result, fulfil and
+// reject reactions, 14 Map key or value, 15 scope. The name (a string, or undefined) and its
+// node id.
 typedef void (*quoll_heap_edge_cb_t)(uint32_t from, uint32_t to, uint32_t kind, quoll_value_t name,
                                      uint32_t name_id, void *user_p);
-// Reports every live object, and each string one refers to, once as a node before the edges
-// that lead to it. The values handed to the callbacks are borrowed for the call.
+// Reports every live object, its compiled code and the strings it refers to as nodes, and the
+// references between them as edges. A node is reported again before every edge that reaches
+// it, so an edge always follows a report of its end. The values handed to the callbacks are
+// borrowed for the call.
 void quoll_walk_heap_graph(quoll_heap_node_cb_t on_node, quoll_heap_edge_cb_t on_edge,
                            void *user_p);

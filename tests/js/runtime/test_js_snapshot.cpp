@@ -1,11 +1,13 @@
 // Byte-code snapshots: generation and execution round trips, the positions loaded code reports,
 // the refusals of bad headers and flags, and damaged snapshots refused without reading outside
-// the buffer.
+// the buffer; the heap-graph walk over code loaded from one.
 #include "js/engine/quoll.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,155 @@ TEST_F(JsSnapshot, DamagedSnapshotsAreRefusedWithoutReadingOutside) {
         }
     }
     EXPECT_EQ(Exec(good, bytes), "hello 10 true2");
+}
+
+// Every kind of statement and expression the compiler emits passes the loader's byte-code walk:
+// the snapshot runs to the same result as the source in a fresh context.
+TEST_F(JsSnapshot, EveryConstructLoadsAndRunsAsTheSource) {
+    const std::string script = R"js(
+var out = [];
+function sum(a, b) { 'use strict'; return a + b; }
+function args() { return arguments.length + arguments[0]; }
+var o = { get x() { return 1; }, set x(v) { this.y = v; }, ['k' + 1]: 2, m() { return this.k1; } };
+o.x = 5;
+class A { constructor(v) { this.v = v; } get w() { return this.v; } static s() { return 's'; }
+          m() { return 'A'; } }
+class B extends A { constructor() { super(3); } m() { return super.m() + 'B'; } }
+var b = new B();
+try { throw new Error('e'); } catch (e) { out.push(e.message); } finally { out.push('fin'); }
+try { try { out.push('in'); } finally { out.push('f2'); } } catch (e) { out.push('never'); }
+for (var k in {p: 1, q: 2}) { if (k === 'q') break; out.push(k); }
+with ({wv: 7}) { out.push(wv); }
+outer: for (var i = 0; i < 3; i++) {
+  for (var j = 0; j < 3; j++) { if (j == 1) continue outer; if (i == 2) break outer; out.push(i * 10 + j); }
+}
+switch (out.length) { case 0: out.push('zero'); break; default: out.push('many'); }
+var twice = (x) => x * 2;
+var re = /(\d+)-(\w)/g;
+var n = 0; do { n++; } while (n < 5);
+while (n > 0) n -= 2;
+var kind = typeof undeclaredName; delete o.y;
+var sign = n > 0 ? 'pos' : 'neg';
+var x1 = 1; x1 += 2; x1 <<= 1; var cnt = 0; cnt++; ++cnt; cnt--; var post = cnt++;
+function counter() { var c = 1; return function () { return c++; }; }
+var next = counter(); next();
+var arr = [1, , 3]; arr[5] = 6;
+eval('var fromEval = 9;');
+var p = new Promise(function (resolve) { resolve(1); });
+var big = 12345678.5, neg = -3, flag = !true || (1 && null) || void 0;
+out.push(sum(1, 2), args(4, 5), o.x, o.y, o.m(), b.m(), b.w, B.s(), twice(4), re.exec('12-a')[2],
+         n, kind, sign, x1, cnt, post, next(), arr.length, fromEval, big, neg, flag,
+         'a' in {a: 1}, b instanceof A, 7 % 3, 1 / 0, -'2', ~5, 5 >>> 1, 'done');
+out.join(',');
+)js";
+    const std::string expected = js_run(script);
+    ASSERT_EQ(expected.rfind("done"), expected.size() - 4) << expected;
+    Close();
+    Open(kHeapSize, 0);
+    std::vector<uint32_t> snapshot = Generate(script);
+    ASSERT_FALSE(snapshot.empty());
+    EXPECT_EQ(Exec(snapshot, bytes_), expected);
+}
+
+// A snapshot whose top record's byte code is replaced by a hand-made program (the rest of the
+// code zeroed, the checksum made to match): only byte code the interpreter can run safely is
+// loaded; anything else is refused before any of it runs.
+TEST_F(JsSnapshot, CraftedByteCodeWithAValidChecksumIsRefused) {
+    std::vector<uint32_t> good = Generate(
+        "var a = 'x'; var b = a + a; var c = b + a;\nc + b + a + 1 + 2 + 3 + a + b + c;\n");
+    ASSERT_FALSE(good.empty());
+    const size_t bytes = bytes_;
+    const uint8_t *data = (const uint8_t *)good.data();
+    constexpr size_t kTop = 32;
+    uint16_t size_units, flags;
+    memcpy(&size_units, data + kTop, 2);
+    memcpy(&flags, data + kTop + 4, 2);
+    ASSERT_EQ(flags & 0x4, 0) << "narrow argument header expected";
+    const uint8_t register_end = data[kTop + 42], literal_end = data[kTop + 45];
+    const size_t code_at = kTop + 48 + (size_t)(literal_end - register_end) * 4;
+    const size_t code_end = kTop + (size_t)size_units * 8;
+    ASSERT_GE(code_end - code_at, 16u);
+
+    constexpr uint8_t kJumpForward = 1, kJumpBackward = 5, kPushUndefined = 43, kPushNumber0 = 49,
+                      kPushNumberByte = 50, kPushLiteral = 40, kSetBytecodePtr = 68, kReturn = 69,
+                      kEndMarker = 237;
+    const std::string refused = "throws TypeError: Invalid snapshot format";
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> program;
+        std::string expected;
+    } cases[] = {
+        {"a sound program", {kPushNumber0, kReturn}, "0"},
+        {"an unknown opcode", {250, kReturn}, refused},
+        {"the end marker", {kEndMarker, kReturn}, refused},
+        {"a jump to an address", {kSetBytecodePtr, 1, 2, 3, 4, 5, 6, 7, 8, kReturn}, refused},
+        {"a literal past the table", {kPushLiteral, 200, kReturn}, refused},
+        {"a jump past the end", {kJumpForward, 250}, refused},
+        {"a jump before the start", {kPushUndefined, kJumpBackward, 9}, refused},
+        {"a jump into an operand", {kJumpForward, 3, kPushNumberByte, 7, kReturn}, refused},
+        {"no return at the end", {kPushUndefined}, refused},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint32_t> crafted = good;
+        uint8_t *code = (uint8_t *)crafted.data() + code_at;
+        memset(code, 0, code_end - code_at);
+        memcpy(code, c.program.data(), c.program.size());
+        Reseal(&crafted, bytes);
+        EXPECT_EQ(Exec(crafted, bytes), c.expected) << c.name;
+    }
+    EXPECT_EQ(Exec(good, bytes), "xxxxxx123xxxxxx");
+}
+
+// What one heap walk reported: node kinds and sizes by name, and the kinds of the edges.
+struct HeapReport {
+    std::map<std::string, std::vector<uint32_t>> kinds_by_name;
+    // Kind, source and line of each node with a source.
+    std::vector<std::string> sourced;
+    uint32_t zero_size_strings = 0;
+    std::map<uint32_t, uint32_t> edges_by_kind;
+};
+
+TEST_F(JsSnapshot, HeapWalkReportsLoadedCodeMapsAndEachEdgesString) {
+    std::vector<uint32_t> snapshot = Generate("\n  function loadedFn() { return 1; }\nloadedFn;\n");
+    ASSERT_FALSE(snapshot.empty());
+    quoll_value_t fn = quoll_exec_snapshot(snapshot.data(), bytes_, 0, 1);
+    ASSERT_FALSE(quoll_value_is_error(fn));
+    quoll_value_t global = quoll_get_global_object();
+    quoll_value_t key = quoll_create_string((const uint8_t *)"keptLoadedFn");
+    quoll_release_value(quoll_set_property(global, key, fn));
+    quoll_release_value(key);
+    quoll_release_value(global);
+    quoll_release_value(fn);
+    // The made string is held by the two properties only, not by a binding of its own.
+    ASSERT_EQ(js_run("var holder = {first: 'twice-held-text' + 1};\n"
+                     "holder.second = holder.first;\n"
+                     "var map = new Map(); map.set({mapKeyObject: 1}, 'v');\n"
+                     "'ok'"),
+              "ok");
+    HeapReport report;
+    quoll_walk_heap_graph(
+        [](uint32_t, uint32_t kind, uint32_t size, quoll_value_t name, quoll_value_t source,
+           uint32_t, uint32_t line, uint32_t, void *user) {
+            HeapReport *r = (HeapReport *)user;
+            if (quoll_value_is_string(source))
+                r->sourced.push_back(std::to_string(kind) + " " + js_text_of(source) + ":" +
+                                     std::to_string(line));
+            if (!quoll_value_is_string(name)) return;
+            r->kinds_by_name[js_text_of(name)].push_back(kind);
+            if (kind == 2 && size == 0) r->zero_size_strings++;
+        },
+        [](uint32_t, uint32_t, uint32_t kind, quoll_value_t, uint32_t, void *user) {
+            ((HeapReport *)user)->edges_by_kind[kind]++;
+        },
+        &report);
+    // The snapshot's function: a closure named by its resource and its first line entry.
+    EXPECT_NE(std::find(report.sourced.begin(), report.sourced.end(), "6 app.js:2"),
+              report.sourced.end());
+    // One node for each edge that reaches the string; built-in strings take no heap.
+    EXPECT_EQ(report.kinds_by_name["twice-held-text1"], (std::vector<uint32_t>{2, 2}));
+    EXPECT_GE(report.zero_size_strings, 254u);
+    // The Map's key object, prototypes, properties and scopes.
+    for (uint32_t kind : {2u, 7u, 8u, 14u, 15u}) EXPECT_GT(report.edges_by_kind[kind], 0u) << kind;
 }
 
 } // namespace
