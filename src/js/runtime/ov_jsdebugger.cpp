@@ -162,6 +162,12 @@ void prv_name(uint8_t **cursor, uint32_t *available, quoll_value_t name) {
         OV_SNAPSHOT_CHECK(Ov_Smo_Serialize_CBOR_Symbol(cursor, available, OV_SMO_SYMBOL_NULL));
         return;
     }
+    // The serialiser reads a length of 0 as "up to the NUL": an empty name is written as an
+    // empty text header of its own.
+    if (copied == 0) {
+        OV_SNAPSHOT_CHECK(Ov_Smo_Serialize_CBOR_StringPrep(cursor, available, 0, nullptr));
+        return;
+    }
     OV_SNAPSHOT_CHECK(Ov_Smo_Serialize_CBOR_String(cursor, available, (const char *)text, copied));
 }
 
