@@ -116,6 +116,9 @@ quoll_value_t prv_arguments_text(quoll_value_t arguments, char *out) {
     return result;
 }
 
+// Starts another installed app by UUID. No app permission guards this: none of them covers
+// starting an app, and the launcher treats the request as a launch from the switcher (no force,
+// so an app it refuses to start stays unstarted).
 quoll_value_t prv_launch_app(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
                              const uint32_t count) {
     char uuid_text[kUuidText] = {};
@@ -140,7 +143,7 @@ quoll_value_t prv_launch_app(const quoll_value_t, const quoll_value_t, const quo
         if (status == kov_ok) {
             launched = true;
         } else {
-            OV_LOGW("Failed to launch app: %d", (int)status);
+            OV_LOGE("Failed to launch app: %d", (int)status);
         }
     }
     if (launched) return quoll_create_undefined();
