@@ -231,6 +231,7 @@ outer();
             self.assertEqual(struct.unpack_from("<I4sI", data), (3, b"QOLL", 19))
             self.assertEqual(struct.unpack_from("<I", data, 4 + 16)[0], 1)
 
+            source = os.path.join(s.sim.folder, "apps", "1", "assets", "app", "index.js")
             damaged = bytearray(data)
             damaged[len(damaged) // 2] ^= 0xFF
             for name, content, expected in (
@@ -239,9 +240,14 @@ outer();
                     ("damaged", bytes(damaged), b"Snapshot found: /mnt/cache/index.js.snapshot\n"),
                     ("old format", b"\x02\x00\x00\x00" + data[4:],
                      b"Snapshot format outdated/corrupt, creating new snapshot...\n"),
-                    ("short", b"\x03\x00", b"Snapshot format outdated/corrupt")):
+                    ("short", b"\x03\x00", b"Snapshot format outdated/corrupt"),
+                    # A source edited after the cache was made.
+                    ("outdated", "older", b"Snapshot outdated, creating new snapshot...\n")):
                 with self.subTest(name):
-                    if content is not None:
+                    if content == "older":
+                        edited = os.stat(source).st_mtime
+                        os.utime(cache, (edited - 60, edited - 60))
+                    elif content is not None:
                         with open(cache, "wb") as f:
                             f.write(content)
                     before = len(s.sim.stdout())
