@@ -221,3 +221,37 @@ TEST_F(JsSensors, SetOptionsChecksItsValuesAndDropsTheReadingsOfBatchZero) {
                   c.expected);
     }
 }
+
+TEST_F(JsSensors, ASensorCollectedWhileAListenerRunsIsLeftOutOfTheWalkAndFreedAfterIt) {
+    // The script may ask for a collection in the middle of a delivery.
+    quoll_value_t global = quoll_get_global_object();
+    Ov_JsAPI_DefineFunction(global, "collect",
+                            [](const quoll_value_t, const quoll_value_t, const quoll_value_t[],
+                               const uint32_t) -> quoll_value_t {
+                                quoll_gc(0);
+                                return quoll_create_undefined();
+                            });
+    quoll_release_value(global);
+    uint32_t control = Control();
+    Run(R"(var A = require("accelerometer").Accelerometer, log = [];
+var older = new A({ frequency: 100 }), newer = new A({ frequency: 100 });
+older.onreading = function () { log.push("older " + older.timestamp); };
+// The newer sensor is offered each notice first; its listener drops the older one.
+newer.onreading = function () {
+  log.push("newer " + newer.timestamp);
+  if (newer.timestamp === 31) { older = null; collect(); }
+};
+older.start();
+newer.start();)");
+    Feed(Range(0, kSettle));
+    Feed({30, 31});
+    // The older sensor was active when it went: the port stays for the newer one.
+    EXPECT_EQ(Stops(control), 0);
+    Feed({32});
+    // Both samples of the notice went to the newer sensor before the older one was dropped, and
+    // the walk passed over the collected record.
+    EXPECT_EQ(Run("console.log(log.join(','))"), "newer 30,newer 31,newer 32");
+    Run("newer.stop();");
+    EXPECT_EQ(Stops(control), 1);
+    EndControl(control);
+}
