@@ -381,6 +381,13 @@ class JsAppSensors(unittest.TestCase):
             self.wait(s, b"> display brightness value is invalid normal\r\n")
             self.wait(s, b"> Cannot enable app AOD mode since permission was not granted\r\n")
             self.wait(s, b"> aod false true false\r\n")
+            # With the heart-rate permission the day records carry the resting heart rate.
+            mark = len(s.sim.stdout())
+            await self.install_and_launch(s, app_bundle(
+                {"app/index.js": NEWER}, build_id=2,
+                extra={"apiVersion": "5.1.0",
+                       "requestedPermissions": ["access_activity", "access_heart_rate"]}))
+            self.wait_after(s, mark, b"> history 60 60 0 60 6 2 false true string\r\n")
         self.run_async(scenario())
 
     def test_version_gated_modules_are_absent_below_their_version(self):
