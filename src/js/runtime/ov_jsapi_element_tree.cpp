@@ -293,6 +293,21 @@ bool prv_class_has(const char *classes, const char *name) {
     return false;
 }
 
+// The query by a name argument: an array of the walk's elements that the test accepts.
+template <typename Match>
+quoll_value_t prv_collect_named(svgml *view, int32_t scope, const quoll_value_t args[],
+                                uint32_t count, Match match) {
+    char *name = nullptr;
+    quoll_value_t bound = prv_string_arg(args, count, &name);
+    if (quoll_value_is_error(bound)) return bound;
+    quoll_value_t array = quoll_create_array(0);
+    prv_visit(view, scope, [&](svgml *v, int32_t at) {
+        if (match(v, at, name)) prv_push(array, v, at);
+    });
+    Ov_Tolvaport_Free(name);
+    return array;
+}
+
 } // namespace
 
 quoll_value_t Ov_JsAPI_SvgQuery_Children(svgml *view, int32_t offset) {
@@ -357,31 +372,18 @@ quoll_value_t Ov_JsAPI_SvgQuery_GetElementById(svgml *view, int32_t scope,
 
 quoll_value_t Ov_JsAPI_SvgQuery_ByClassName(svgml *view, int32_t scope, const quoll_value_t args[],
                                             uint32_t count) {
-    char *name = nullptr;
-    quoll_value_t bound = prv_string_arg(args, count, &name);
-    if (quoll_value_is_error(bound)) return bound;
-    quoll_value_t array = quoll_create_array(0);
-    prv_visit(view, scope, [&](svgml *v, int32_t at) {
+    return prv_collect_named(view, scope, args, count, [](svgml *v, int32_t at, const char *name) {
         const char *classes = get_element_class(v, at);
-        if (classes && prv_class_has(classes, name) && ev_code(v, at) != kElemStyle)
-            prv_push(array, v, at);
+        return classes && prv_class_has(classes, name) && ev_code(v, at) != kElemStyle;
     });
-    Ov_Tolvaport_Free(name);
-    return array;
 }
 
 quoll_value_t Ov_JsAPI_SvgQuery_ByTypeName(svgml *view, int32_t scope, const quoll_value_t args[],
                                            uint32_t count) {
-    char *name = nullptr;
-    quoll_value_t bound = prv_string_arg(args, count, &name);
-    if (quoll_value_is_error(bound)) return bound;
-    quoll_value_t array = quoll_create_array(0);
-    prv_visit(view, scope, [&](svgml *v, int32_t at) {
+    return prv_collect_named(view, scope, args, count, [](svgml *v, int32_t at, const char *name) {
         const char *type = get_widget_type_name(v, at);
-        if (type && *type && strcmp(type, name) == 0) prv_push(array, v, at);
+        return type && *type && strcmp(type, name) == 0;
     });
-    Ov_Tolvaport_Free(name);
-    return array;
 }
 
 quoll_value_t Ov_JsAPI_SvgQuery_ByTagName(svgml *view, int32_t scope, const quoll_value_t args[],

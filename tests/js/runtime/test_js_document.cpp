@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "js_console_texts.h"
+
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi.h"
 #include "js/runtime/ov_jsapi_document.h"
@@ -63,20 +65,7 @@ class JsDocument : public livetest::LiveView {
         quoll_value_t result = quoll_eval((const uint8_t *)source.data(), source.size(), 0);
         if (quoll_value_is_error(result)) Ov_JsAPI_PrintUnhandled(result);
         quoll_release_value(result);
-        std::string raw = testing::internal::GetCapturedStdout(), out;
-        for (size_t at = 0; at < raw.size();) {
-            size_t end = raw.find("\r\n", at);
-            if (end == std::string::npos) end = raw.size();
-            std::string line = raw.substr(at, end - at);
-            // Log lines keep their level only: their times differ from run to run.
-            if (line.rfind("[E][", 0) == 0 && line.find("][] ") != std::string::npos)
-                line = "[E]" + line.substr(line.find("][] ") + 4);
-            size_t mark = line.find("> ");
-            if (!out.empty()) out += "|";
-            out += mark == std::string::npos ? line : line.substr(mark + 2);
-            at = end + 2;
-        }
-        return out;
+        return ConsoleTexts(testing::internal::GetCapturedStdout());
     }
     bool open_ = false;
 };

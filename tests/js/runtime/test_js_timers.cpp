@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "js_console_texts.h"
+
 #include "gui/ov_gui_app_common.h"
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi.h"
@@ -32,20 +34,7 @@ class JsTimers : public ::testing::Test {
         return testing::internal::GetCapturedStdout();
     }
     // The printed texts without their script locations, one per line joined by '|'.
-    std::string Out(const std::string &source) {
-        std::string raw = Run(source), out;
-        size_t at = 0;
-        while (at < raw.size()) {
-            size_t end = raw.find("\r\n", at);
-            if (end == std::string::npos) end = raw.size();
-            std::string line = raw.substr(at, end - at);
-            size_t mark = line.find("> ");
-            if (!out.empty()) out += "|";
-            out += mark == std::string::npos ? line : line.substr(mark + 2);
-            at = end + 2;
-        }
-        return out;
-    }
+    std::string Out(const std::string &source) { return ConsoleTexts(Run(source)); }
     std::string Capture(void (*routine)()) {
         testing::internal::CaptureStdout();
         routine();
