@@ -8,11 +8,9 @@
 #include "gui/ov_gui_app_common.h"
 #include "host/sim/ov_sim_battery.h"
 #include "host/sim/ov_sim_charger.h"
+#include "host/sim/sim_test_support.h"
 #include "js/runtime/ov_jsapi_bind.h"
 #include "js_script_fixture.h"
-#include "vos/ov_vos.h"
-#include "vos/ov_vos_queue.h"
-#include "vos/ov_vos_thread.h"
 
 namespace {
 
@@ -51,24 +49,12 @@ class JsModules : public JsScriptTest {
         open_ = false;
         return testing::internal::GetCapturedStdout();
     }
-    static void InitVos() {
-        static bool vos = [] {
-            Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
-            Ov_Vos_Init();
-            return true;
-        }();
-        (void)vos;
-    }
     // The messages waiting on the queue, "class.subtype" each, taken off it.
-    static std::string Drain(int32_t queue) {
+    static std::string Drain(simtest::Queue &queue) {
         std::string seen;
-        int16_t type = 0, subtype = 0;
-        uint32_t value = 0, length = 0;
-        uint8_t payload[8];
-        while (Ov_Vos_MsgQueueReceive((uint32_t)queue, 0, &type, &subtype, &value, payload,
-                                      sizeof payload, &length) == kov_ok)
-            seen += (seen.empty() ? "" : " ") + std::to_string(type) + "." +
-                    std::to_string(subtype);
+        for (const simtest::Msg &m : queue.drain())
+            seen += (seen.empty() ? "" : " ") + std::to_string(m.type) + "." +
+                    std::to_string(m.subtype);
         return seen;
     }
 };
@@ -194,16 +180,12 @@ TEST_F(JsModules, HapticsPatternsAndPermissionsWithoutAnApp) {
 }
 
 TEST_F(JsModules, PowerSubscribesOnceAndItsTeardownUnsubscribesOnlyItsOwnQueue) {
-    InitVos();
-    int32_t queue = Ov_Vos_MsgQueueCreate("powerapp", 16, 8);
-    int32_t other = Ov_Vos_MsgQueueCreate("powerother", 16, 8);
-    ASSERT_GT(queue, 0);
-    ASSERT_GT(other, 0);
+    simtest::Queue queue(16, 8), other(16, 8);
     // Another client of the charger, which the app's teardown must leave subscribed.
-    int32_t other_id = Ov_Charger_RegisterClient(other, kOvChargerEventSubtype1);
+    int32_t other_id = Ov_Charger_RegisterClient(other.handle(), kOvChargerEventSubtype1);
     ASSERT_GT(other_id, 0);
     auto app = std::make_unique<AppCommon>();
-    app->queue = (uint32_t)queue;
+    app->queue = (uint32_t)queue.handle();
     // Twice over the same queue: the second app's subscription is not spoilt by the first.
     for (int run = 0; run < 2; run++) {
         SCOPED_TRACE(run);
@@ -226,8 +208,6 @@ TEST_F(JsModules, PowerSubscribesOnceAndItsTeardownUnsubscribesOnlyItsOwnQueue) 
         EXPECT_EQ(Drain(other), "6.1 6.1");
     }
     EXPECT_EQ(Ov_Charger_UnregisterClient(other_id), kov_ok);
-    Ov_Vos_MsgQueueDelete(queue);
-    Ov_Vos_MsgQueueDelete(other);
 }
 
 TEST_F(JsModules, UnloadReachesTheHandlerAndListenersOnceBeforeTeardown) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/sim/ov_service_sensorhub.h"
+#include "host/sim/sim_test_support.h"
 #include "js/runtime/ov_jsapi_sensor.h"
 #include "js/runtime/ov_jsapi_version.h"
 #include "js_script_fixture.h"
@@ -21,12 +22,7 @@ constexpr uint32_t kSettle = 14;
 class JsSensors : public JsScriptTest {
   protected:
     void SetUp() override {
-        static bool vos = [] {
-            Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
-            Ov_Vos_Init();
-            return true;
-        }();
-        (void)vos;
+        simtest::vos_up();
         Ov_ServiceSensorhub_Init();
         Ov_ServiceSensorhub_RegisterSimControlQueue(0);
         // Batches came with API 3.0.0; from 4.1.0 this watch reports no motion sensors.
@@ -166,10 +162,10 @@ a = null;)");
 
 TEST_F(JsSensors, AStartTheHubRefusesSaysSoAndRaisesNoActivate) {
     // Another client holds the accelerometer: the hub answers busy.
-    int32_t queue = Ov_Vos_MsgQueueCreate("senshold", 16, 8);
-    ASSERT_GT(queue, 0);
+    simtest::Queue queue(16, 8);
     int32_t holder = 0;
-    ASSERT_EQ(Ov_ServiceSensorhub_Open(kOvSensorAccelerometer, queue, 100, &holder), kov_ok);
+    ASSERT_EQ(Ov_ServiceSensorhub_Open(kOvSensorAccelerometer, queue.handle(), 100, &holder),
+              kov_ok);
     std::string out = RunRaw(R"(var log = [];
 var a = new (require("accelerometer").Accelerometer)({ frequency: 100 });
 a.onactivate = function () { log.push("on"); };
@@ -184,11 +180,9 @@ console.log("after " + a.activated + " " + log.length);)");
 
     // Once the hub is free the same sensor starts, and only then raises "activate".
     ASSERT_EQ(Ov_ServiceSensorhub_Close(kOvSensorAccelerometer, holder), kov_ok);
-    EXPECT_EQ(Run("a.start(); console.log(a.activated + ' ' + log.join(','))"),
-              "true on,listener");
+    EXPECT_EQ(Run("a.start(); console.log(a.activated + ' ' + log.join(','))"), "true on,listener");
     Feed(Range(0, kSettle + 1));
     EXPECT_EQ(Run("console.log(a.timestamp)"), "14");
-    Ov_Vos_MsgQueueDelete(queue);
 }
 
 TEST_F(JsSensors, SetOptionsChecksItsValuesAndDropsTheReadingsOfBatchZero) {
