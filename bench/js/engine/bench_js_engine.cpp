@@ -8,45 +8,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_js_port.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
 
-// The port of this program: one context, fatal errors end it.
-namespace {
-quoll_context_t *g_context = nullptr;
-}
-quoll_context_t *quoll_port_get_current_context(void) {
-    return g_context;
-}
-void quoll_port_fatal(uint32_t code) {
-    fprintf(stderr, "Fatal Quoll Error: %u\n", code);
-    abort();
-}
-double quoll_port_get_current_time(void) {
-    return 0;
-}
-double quoll_port_get_local_time_zone_adjustment(double, bool) {
-    return 0;
-}
-void quoll_port_job_queue_not_empty(void) {}
-
 namespace {
 
-struct Engine {
-    Engine() {
-        g_context = quoll_create_context(
-            262144, [](size_t size, void *) { return malloc(size); }, nullptr);
-        quoll_init(QUOLL_INIT_MEM_GC_BEFORE_LIMIT);
-    }
-    ~Engine() {
-        quoll_cleanup();
-        free(g_context);
-        g_context = nullptr;
-    }
-};
+using Engine = BenchJsEngine;
 
 std::vector<ecma_string_t *> prv_names(int count, const char *prefix) {
     std::vector<ecma_string_t *> names;

@@ -5,30 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_js_port.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-// The port of this program: one context, fatal errors end it.
-namespace {
-quoll_context_t *g_context = nullptr;
-}
-quoll_context_t *quoll_port_get_current_context(void) {
-    return g_context;
-}
-void quoll_port_fatal(uint32_t code) {
-    fprintf(stderr, "Fatal Quoll Error: %u\n", code);
-    abort();
-}
-double quoll_port_get_current_time(void) {
-    return 0;
-}
-double quoll_port_get_local_time_zone_adjustment(double, bool) {
-    return 0;
-}
-void quoll_port_job_queue_not_empty(void) {}
 
 namespace {
 
@@ -37,17 +20,8 @@ constexpr size_t kHeapSize = 0x40000;
 constexpr size_t kSnapshotRoom = 0x40000;
 constexpr char kName[] = "./app/index.js";
 
-struct Engine {
-    Engine() {
-        g_context = quoll_create_context(
-            kHeapSize, [](size_t size, void *) { return malloc(size); }, nullptr);
-        quoll_init(QUOLL_INIT_MEM_GC_BEFORE_LIMIT);
-    }
-    ~Engine() {
-        quoll_cleanup();
-        free(g_context);
-        g_context = nullptr;
-    }
+struct Engine : BenchJsEngine {
+    Engine() : BenchJsEngine(kHeapSize) {}
 };
 
 // About 50 KB of small functions with objects and strings, like the launch benchmark's app.
@@ -90,46 +64,41 @@ void BM_SnapshotGenerate50K(benchmark::State &state) {
 }
 BENCHMARK(BM_SnapshotGenerate50K)->Unit(benchmark::kMicrosecond);
 
-void BM_SnapshotLoad50K(benchmark::State &state) {
-    size_t size = 0;
-    std::vector<uint32_t> snapshot;
-    {
-        Engine engine;
-        snapshot = prv_snapshot(prv_source(), &size);
-    }
-    for (auto _ : state) {
-        // Copied into the heap and checked as the app host loads it, in a new context as at a
-        // launch; only the load is timed.
-        Engine engine;
-        auto started = std::chrono::steady_clock::now();
-        quoll_value_t function = quoll_load_function_snapshot(snapshot.data(), size, 0, 1);
-        auto ended = std::chrono::steady_clock::now();
-        if (quoll_value_is_error(function)) abort();
-        quoll_release_value(function);
-        state.SetIterationTime(std::chrono::duration<double>(ended - started).count());
-    }
-    state.counters["snapshot_bytes"] = (double)size;
+// The snapshot of the benchmark's script, made once; its byte length in *size.
+std::vector<uint32_t> prv_made_snapshot(size_t *size) {
+    Engine engine;
+    return prv_snapshot(prv_source(), size);
 }
-BENCHMARK(BM_SnapshotLoad50K)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_SnapshotExec50K(benchmark::State &state) {
-    size_t size = 0;
-    std::vector<uint32_t> snapshot;
-    {
-        Engine engine;
-        snapshot = prv_snapshot(prv_source(), &size);
-    }
+// Times one step per iteration in a new context, as at a launch: only the step is timed.
+template <typename Step> void prv_time_in_new_context(benchmark::State &state, Step step) {
     for (auto _ : state) {
-        // Each run declares the script's globals afresh, as a launch does in a new context;
-        // only the load and the run of the top level are timed.
         Engine engine;
         auto started = std::chrono::steady_clock::now();
-        quoll_value_t result = quoll_exec_snapshot(snapshot.data(), size, 0, 1);
+        quoll_value_t result = step();
         auto ended = std::chrono::steady_clock::now();
         if (quoll_value_is_error(result)) abort();
         quoll_release_value(result);
         state.SetIterationTime(std::chrono::duration<double>(ended - started).count());
     }
+}
+
+// The snapshot copied into the heap and checked as the app host loads it, not run.
+void BM_SnapshotLoad50K(benchmark::State &state) {
+    size_t size = 0;
+    std::vector<uint32_t> snapshot = prv_made_snapshot(&size);
+    prv_time_in_new_context(
+        state, [&] { return quoll_load_function_snapshot(snapshot.data(), size, 0, 1); });
+    state.counters["snapshot_bytes"] = (double)size;
+}
+BENCHMARK(BM_SnapshotLoad50K)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Loaded and its top level run: each run declares the script's globals afresh.
+void BM_SnapshotExec50K(benchmark::State &state) {
+    size_t size = 0;
+    std::vector<uint32_t> snapshot = prv_made_snapshot(&size);
+    prv_time_in_new_context(state,
+                            [&] { return quoll_exec_snapshot(snapshot.data(), size, 0, 1); });
 }
 BENCHMARK(BM_SnapshotExec50K)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
