@@ -271,7 +271,7 @@ quoll_value_t prv_unlink_sync(const quoll_value_t, const quoll_value_t, const qu
     quoll_value_t bound = prv_bind_path(count, args, &path);
     if (quoll_value_is_error(bound)) return bound;
     quoll_value_t result = quoll_create_undefined();
-    if (!Ov_Tolvaport_Fs_IsAppPath(path, false) || Ov_Tolvaport_Fs_Remove(path) != 0)
+    if (!Ov_Tolvaport_Fs_IsMovablePath(path) || Ov_Tolvaport_Fs_Remove(path) != 0)
         result = prv_error("Couldn't remove file: %s", path);
     Ov_Tolvaport_Free(path);
     return result;
@@ -284,7 +284,7 @@ quoll_value_t prv_rename_sync(const quoll_value_t, const quoll_value_t, const qu
                                        {&to, kOvJsArgStringAlloc, 0, {}}};
     quoll_value_t result = Ov_JsAPI_BindArgs(count, args, arg_descs, 2, 0);
     if (!quoll_value_is_error(result) &&
-        (!Ov_Tolvaport_Fs_IsAppPath(from, false) || !Ov_Tolvaport_Fs_IsAppPath(to, false) ||
+        (!Ov_Tolvaport_Fs_IsMovablePath(from) || !Ov_Tolvaport_Fs_IsMovablePath(to) ||
          Ov_Tolvaport_Fs_Rename(from, to) != 0))
         result = prv_error("Couldn't rename file: %s", from);
     Ov_Tolvaport_Free(from);

@@ -266,3 +266,15 @@ bool Ov_Tolvaport_Fs_IsAppPath(const char *path, bool for_read) {
     if (!allowed) OV_LOGE("Refused path outside the app's folders: \"%s\"", path);
     return allowed;
 }
+
+bool Ov_Tolvaport_Fs_IsMovablePath(const char *path) {
+    if (!Ov_Tolvaport_Fs_IsAppPath(path, false)) return false;
+    char device[kOvJsFsPathSize];
+    if (Ovpub_File_realpath(path, device, sizeof device) != 0) return false;
+    size_t length = strlen(device);
+    while (length > 0 && device[length - 1] == '/') length--;
+    bool folder_itself = length == strlen(kOvJsFsDataFolder) &&
+                         strncmp(device, kOvJsFsDataFolder, length) == 0;
+    if (folder_itself) OV_LOGE("Refused to move or remove the app's data folder");
+    return !folder_itself;
+}

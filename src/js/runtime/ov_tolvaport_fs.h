@@ -52,3 +52,6 @@ int32_t Ov_Tolvaport_Fs_ResetHandle();
 // Whether a script may use the path: inside the app's private data folder, or (for reads) its
 // assets; never through "..", and never where a symbolic link leads out of those folders.
 bool Ov_Tolvaport_Fs_IsAppPath(const char *path, bool for_read);
+// An app path that may be removed or renamed: inside the data folder, not the folder itself
+// (removing it would leave the app nowhere to write until its next start).
+bool Ov_Tolvaport_Fs_IsMovablePath(const char *path);

@@ -303,6 +303,24 @@ try { fs.renameSync('own.txt', '../../8/private/data/own.txt'); } catch (e) { lo
               "own true\n"
               "Couldn't rename file: own.txt\n");
     EXPECT_FALSE(ovtest::exists(data_path(kOtherApp, "own.txt")));
+    // The data folder itself, even empty, is neither removed nor renamed away.
+    ASSERT_EQ(unlink(data_path(kApp, "own.txt").c_str()), 0);
+    for (const char *name : {"link.txt", "linkdir"}) unlink(data_path(kApp, name).c_str());
+    EXPECT_EQ(RunApp(R"(
+var fs = require('fs');
+['/private/data', '/private/data/', '.', ''].forEach(function (p) {
+  try { fs.unlinkSync(p); log('removed'); } catch (e) { log(e.message); }
+});
+try { fs.renameSync('/private/data', 'moved'); } catch (e) { log(e.message); }
+fs.writeFileSync('after.txt', 'still', 'ascii');
+log(fs.readFileSync('after.txt', 'ascii'));
+)"),
+              "Couldn't remove file: /private/data\n"
+              "Couldn't remove file: /private/data/\n"
+              "Couldn't remove file: .\n"
+              "Couldn't remove file: \n"
+              "Couldn't rename file: /private/data\n"
+              "still\n");
 }
 
 TEST(JsFiles, AssetsListingsStatusAndVersionGates) {
