@@ -348,6 +348,27 @@ TEST_F(JsDocument, TileListMethodsCheckTheirListAndOptions) {
     }
 }
 
+TEST_F(JsDocument, ListEventsReachABoundListFromApi2OnWithTheirRange) {
+    const struct {
+        const tOvJsApiVersion *version;
+        const char *expected;
+    } cases[] = {{&kOvJsApiVersion_1_0_0, "true|"},
+                 {&kOvJsApiVersion_2_0_0, "true|listforward 1 2 3|on listbackward 4"}};
+    for (const auto &c : cases) {
+        Ov_JContext_Destroy();
+        Open(*c.version);
+        Out("var document = require('document'), out = [];"
+            "var list = document.getElementById('list');"
+            "list.addEventListener('listforward', function(e) {"
+            "  out.push([e.type, e.first, e.middle, e.last].join(' ')); });"
+            "list.onlistbackward = function(e) { out.push('on ' + e.type + ' ' + e.first); };");
+        Ov_JsAPI_SvgEvents_Dispatch(view, find("list"), kEvForward, 1, 2, 3);
+        Ov_JsAPI_SvgEvents_Dispatch(view, find("list"), kEvBackward, 4, 5, 6);
+        EXPECT_EQ(Out("console.log(list instanceof document.TileList, out.join('|'));"), c.expected)
+            << c.version->major;
+    }
+}
+
 TEST_F(JsDocument, AViewReplacedFromItsOwnClickHandlerLeavesTheOldElementsBehind) {
     Out("var path = document.location.pathname, old = document.getElementById('r1'), n = 0;"
         "old.onclick = function() { n++; document.replaceSync(path); };");
