@@ -100,7 +100,10 @@ void prv_setting_failed(sOvQuickSettingsEvent *r, const char *step, OvSystemSett
                         eOvStatus status) {
     OV_LOGE("%s: setting %u failed: %d", step, (unsigned)id, (int)status);
     POPUP_SYS_REPORT(step, "kov_ok == status");
-    if (r && r->view) PopupSys_SetText(r->view, 0, "shortcut-helper-title", "Setting unavailable");
+    if (r && r->view) {
+        PopupSys_Animate(r->view, 0, "default-title", kEvHighlight, 0);
+        PopupSys_SetText(r->view, 0, "shortcut-helper-title", "Setting unavailable");
+    }
 }
 
 bool prv_get_word(sOvQuickSettingsEvent *r, OvSystemSettingId id, uint32_t size, uint32_t *out) {

@@ -9,6 +9,7 @@
 #include "popups/popup_system_common.h"
 #include "services/ov_service_display.h"
 #include "services/ov_service_location.h"
+#include "services/ov_settings_mgr.h"
 #include "services/ov_system_settings.h"
 #include "util/ovutil_uuid.h"
 #include "vos/ov_debug_log.h"
@@ -32,13 +33,23 @@ sOvRunDetectData *prv_data(PopupContext *context) {
     return (sOvRunDetectData *)PopupSys_Data(context);
 }
 
-// Whether the wearer has seen the offer before; a setting that cannot be read counts as seen,
-// so that no exercise starts on its own because of a failed read.
+// Whether the wearer has seen the offer before, read through a settings client of its own. A
+// client that cannot be opened, read or closed is reported and the offer counts as seen, so
+// that no exercise starts on its own because of a failed read.
 bool prv_first_use_seen() {
+    int32_t handle = Ov_SettingsMgr_Open(kOvSettingsStoreSystem, 0);
+    if (handle <= 0) {
+        OV_LOGE("Run Detect: no settings client: %d", (int)handle);
+        POPUP_SYS_REPORT("RunDetect_NoticeAction", "handle > 0");
+        return true;
+    }
     uint32_t value = 0;
-    eOvStatus status =
-        OvSystemSettings_Get(kov_system_setting_runDetectFirstUse, &value, sizeof value);
-    if (status != kov_ok) {
+    uint16_t length = 0;
+    eOvStatus status = Ov_SettingsMgr_Get(handle, kov_system_setting_runDetectFirstUse, &value,
+                                          sizeof value, &length);
+    eOvStatus closed = Ov_SettingsMgr_Close(handle);
+    if (status != kov_ok || length != sizeof value || closed != kov_ok) {
+        OV_LOGE("Run Detect: runDetectFirstUse unreadable: %d, %d", (int)status, (int)closed);
         POPUP_SYS_REPORT("RunDetect_NoticeAction", "kov_ok == status");
         return true;
     }

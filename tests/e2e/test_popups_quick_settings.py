@@ -4,6 +4,7 @@ explanations already seen survive a restart of the program in the same folder. F
 compared with reference images."""
 import asyncio
 import os
+import re
 import shutil
 import tempfile
 import time
@@ -20,6 +21,15 @@ PROMPT = b"\r\nmfgtst $ "
 QUICK_SETTINGS = 31
 GOT_IT = (150, 244)
 DND_TOGGLE = (68, 172)
+SCREEN_WAKE_TOGGLE = (232, 172)
+BRIGHTNESS_NORMAL = (119, 100)
+
+
+def setting_bytes(listing, name):
+    """The decimal bytes of a setting in the console's "settings list 1"."""
+    match = re.search(r"%s @[0-9a-f]+:((?:\d+ )+)" % name, listing)
+    assert match, "%s not in the listing" % name
+    return [int(b) for b in match.group(1).split()]
 
 
 class SystemPopupsSimulator(GuiSimulator):
@@ -168,6 +178,82 @@ class QuickSettings(PopupScenario):
             self.assertIn("DnD Mode: OFF", await self.console("settings dnd"))
             await self.expect_frame(control, "quick_settings_dnd_off")
         self.run_async(second_boot())
+
+    def test_screen_wake_toggle_writes_the_switchers_setting(self):
+        async def scenario():
+            control = await self.gui.start()
+            settings = await self.console("settings list 1")
+            self.assertEqual(setting_bytes(settings, "wrist_flip")[0], 1)
+            await self.show(control)
+            await self.tap(control, GOT_IT)
+            await control.idle_for(0.3)
+            # Off: the first use of turning it off explains screen wake.
+            mark = len(self.output())
+            await self.tap(control, SCREEN_WAKE_TOGGLE)
+            await self.gui_until(control, lambda listing: setting_bytes(
+                listing, "wrist_flip")[0] == 0)
+            await self.tap(control, GOT_IT)
+            await control.idle_for(0.3)
+            # On again: no explanation for turning it on.
+            await self.tap(control, SCREEN_WAKE_TOGGLE)
+            await self.gui_until(control, lambda listing: setting_bytes(
+                listing, "wrist_flip")[0] == 1)
+            self.assertNotIn(b"ASSERT_Log", self.output()[mark:])
+        self.run_async(scenario())
+
+    def test_brightness_is_locked_at_seven_percent_of_battery(self):
+        async def power(control, level):
+            answer = await control.call("power.update", {"chargeLevel": str(level),
+                                                         "chargerState": "disconnected"})
+            self.assertIn("result", answer)
+
+        async def close(control):
+            gone = self.count(b'Discarding popup "Quick Settings"') + 1
+            self.assertIn("PASS", await self.console("popup hide %d" % QUICK_SETTINGS))
+            await control.until(
+                lambda: self.count(b'Discarding popup "Quick Settings"') >= gone, 15)
+
+        async def backlight():
+            return setting_bytes(await self.console("settings list 1"), "backlight")[0]
+
+        async def scenario():
+            control = await self.gui.start()
+            # The general explanation is dismissed once, on a battery well charged.
+            await power(control, 0.5)
+            await self.show(control)
+            await self.tap(control, GOT_IT)
+            await control.idle_for(0.3)
+            await close(control)
+            # At 7 % the critical battery reminder comes first; it is acknowledged.
+            await power(control, 0.07)
+            await self.until_output(control, b'Popup "SysCriticalBattery" inserted')
+            await self.settled_frame(control)
+            await self.tap(control, (150, 258))
+            await self.until_output(control, b'Discarding popup "SysCriticalBattery"')
+            before = await backlight()
+            await self.show(control)
+            await self.tap(control, BRIGHTNESS_NORMAL)
+            await self.expect_frame(control, "quick_settings_battery_low")
+            self.assertEqual(await backlight(), before, "the level stays while the battery is low")
+            await close(control)
+            # At 8 % the brightness choice works again: the next level is stored.
+            await power(control, 0.08)
+            await self.show(control)
+            await self.tap(control, BRIGHTNESS_NORMAL)
+            await control.idle_for(0.5)
+            self.assertNotEqual(await backlight(), before, "the next level is chosen")
+            self.assertNotIn(b"ASSERT_Log", self.output())
+        self.run_async(scenario())
+
+    async def gui_until(self, control, check, timeout=10.0):
+        """Polls the console's settings listing until the check holds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            if check(await self.console("settings list 1")):
+                return
+            if time.monotonic() > deadline:
+                self.fail("the settings never reached the expected value")
+            await control.idle_for(0.2)
 
     def test_closes_a_minute_after_the_last_control_event(self):
         async def scenario():

@@ -5,6 +5,7 @@ battery level from the control channel, the display going into always-on mode, t
 pairing results and the firmware update driven from the console. Frames are compared with
 reference images under tests/ref_images/popups/."""
 import asyncio
+import re
 import time
 import unittest
 
@@ -108,17 +109,39 @@ class ActivityPopups(SystemPopups):
             self.assertGreater(time.monotonic() - shown, 4.0)
         self.run_async(scenario())
 
+    async def wear(self, control, worn):
+        """Puts the watch on the wrist or takes it off (the console's override of the popup
+        manager's wrist state); the reminders are not given off the wrist."""
+        # The third field of the popup manager's state record is off_wrist; setting the state
+        # it has already is refused (18).
+        state = r"\*dat,\d+,\d+,%d," % (0 if worn else 1)
+        if re.search(state, await self.console("popup state")):
+            return
+        self.assertIn("PASS", await self.console("popup set_off_wrist %d" % (0 if worn else 1)))
+        deadline = time.monotonic() + 15
+        while not re.search(state, await self.console("popup state")):
+            self.assertLess(time.monotonic(), deadline, "the wrist state never changed")
+            await control.idle_for(0.2)
+
     def test_hourly_reminder_and_goal_met(self):
         async def scenario():
             control = await self.gui.start()
+            # Off the wrist the reminder is declined; worn, it shows.
+            await self.wear(control, False)
             self.assertIn("PASS", await self.console("popup msg 14"))  # RTM-Alert
+            await control.idle_for(1)
+            self.assertEqual(self.count(inserted("RTM")), 0)
+            await self.wear(control, True)
+            self.assertIn("PASS", await self.console("popup msg 14"))
             await self.until_output(control, inserted("RTM"))
             await self.expect_frame(control, "rtm_alert")
             self.assertIn("PASS", await self.console("popup msg 15"))  # RTM-Goal Met
             await self.until_output(control, b"popup_rtm_goal_met.gui")
+            shown = time.monotonic()
             await self.expect_frame(control, "rtm_goal_met")
-            await control.call("input.button", BACK)
-            await self.until_output(control, discarded("RTM"))
+            # Once on screen it goes 10 s later, long before its 60 s dismiss.
+            await self.until_output(control, discarded("RTM"), timeout=40)
+            self.assertGreater(time.monotonic() - shown, 8.0)
         self.run_async(scenario())
 
     def test_run_detection_offers_a_run_and_records_only_a_started_one(self):
@@ -220,14 +243,14 @@ class DialogPopups(SystemPopups):
             await self.expect_frame(control, "confirm_success")
             await self.tap(control, (150, 258))
             await self.until_output(control, discarded("confirm"))
-            # An unpaired result: the failure view, closed with the back button.
+            # An unpaired result: the failure view, closed with its button.
             self.assertIn("PASS", await self.console("popup msg 10"))
             self.assertIn("PASS", await self.console("popup msg 11"))
             await self.until_count(control, discarded("Pairing"), 2)
             self.assertIn("PASS", await self.console("popup msg 12"))  # BT-Status Unpaired
             await self.until_count(control, inserted("confirm"), 2)
             await self.expect_frame(control, "confirm_failure")
-            await control.call("input.button", BACK)
+            await self.tap(control, (150, 258))
             await self.until_count(control, discarded("confirm"), 2)
             # A result without a pairing code before it is not shown.
             self.assertIn("PASS", await self.console("popup msg 13"))

@@ -5,13 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gui/ov_gui_fwup.h"
+#include "gui/ovgui_popupmgr_private.h"
+#include "host/sim/ov_sim_run_detect.h"
 #include "popups/ovgui_popups_product.h"
 #include "popups/popup_aod.h"
 #include "popups/popup_confirm.h"
+#include "popups/popup_fwup.h"
 #include "popups/popup_goals.h"
 #include "popups/popup_mode_hold.h"
 #include "popups/popup_power.h"
 #include "popups/popup_rtm.h"
+#include "popups/popup_run_detect.h"
+#include "services/ov_settings_mgr.h"
 
 namespace {
 
@@ -62,6 +68,24 @@ TEST(HourlyActivityPopup, DialAndPerfectDayArc) {
     EXPECT_EQ(Rtm_MarkerAngle(0, 0), 0);
 }
 
+// Without a readable first-use setting the offer counts as seen: the exercise never starts by
+// itself because of a failed read, and the program goes on. No settings manager runs in this
+// program, so the popup's settings client cannot be opened.
+TEST(RunDetectPopup, UnreadableFirstUseSettingArmsNoAutomaticStart) {
+    ASSERT_LE(Ov_SettingsMgr_Open(kOvSettingsStoreSystem, 0), 0);
+    PopupContext popup{};
+    popup.descriptor = &kRunDetectDescriptor;
+    g_popupmgr.preparing = &popup;
+    uint32_t before[3], after[3];
+    Ov_RunDetect_GetCounts(before);
+    EXPECT_EQ(RunDetect_NoticeAction(49, &popup, 0, 0, 0), (uint32_t)kPopupActionDefault);
+    g_popupmgr.preparing = nullptr;
+    Ov_RunDetect_GetCounts(after);
+    EXPECT_EQ(after[0], before[0] + 1) << "the detector is told the offer is shown";
+    EXPECT_EQ(popup.noticeAt, 0u);
+    EXPECT_EQ(after[2], before[2]) << "no run is recorded";
+}
+
 TEST(HourlyActivityPopup, NudgeBands) {
     const struct {
         uint32_t value, band;
@@ -73,6 +97,38 @@ TEST(PowerPopups, TransferPercent) {
     EXPECT_EQ(Battery_TransferPercent(30, 120), 25u);
     EXPECT_EQ(Battery_TransferPercent(30, 0), 0u);
     EXPECT_EQ(Battery_TransferPercent(0xFFFFFFFFu, 0xFFFFFFFFu), 100u);
+}
+
+// The popup reads the progress module's states as the module means them: 3 is the one success
+// (closes at once), an invalid image (4) and every state above are failures (failure view, for
+// three seconds); up to 3 the popup only refreshes.
+TEST(FwupPopup, OnlyTheProgressModulesSuccessStateCloses) {
+    const struct {
+        uint16_t state;
+        uint32_t answer;
+        uint32_t dismissMs; // 0: none set
+        const char *view;
+    } cases[] = {
+        {kFwupStart, kPopupActionRefresh, 0, "./Resources/popups/popup_fwup.gui"},
+        {kFwupInProgress, kPopupActionRefresh, 0, "./Resources/popups/popup_fwup.gui"},
+        {kFwupSuccess, kPopupActionRefresh, 2, "./Resources/popups/popup_fwup.gui"},
+        {kFwupInvalid, kPopupActionReload, 3000, "./Resources/popups/popup_failure.gui"},
+        {kFwupFailure, kPopupActionReload, 3000, "./Resources/popups/popup_failure.gui"},
+    };
+    for (const auto &c : cases) {
+        PopupContext popup{};
+        popup.descriptor = &kFwupDescriptor;
+        popup.flags = kPopupFlagHeld; // the auto-dismiss is kept as the ms asked for
+        g_popupmgr.preparing = &popup;
+        uint32_t percent = 40;
+        EXPECT_EQ(Fwup_NoticeAction(17, &popup, kOvMsgFwupProgress, c.state, (uintptr_t)&percent),
+                  c.answer)
+            << c.state;
+        EXPECT_EQ(popup.dismissAt, c.dismissMs) << c.state;
+        EXPECT_STREQ(Fwup_GetGuiPath(&popup, nullptr), c.view) << c.state;
+        EXPECT_EQ(((sOvFwupData *)popup.privateData)->percent, 40u);
+        g_popupmgr.preparing = nullptr;
+    }
 }
 
 TEST(AodPopups, MinuteArcAndStatusBar) {

@@ -1,0 +1,76 @@
+// The rainbow celebration on its own view: the show runs from the first showing until 5867 ms
+// and stops by itself, and a view without room for the show's bookkeeping is refused without
+// ending the program.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "popup_live_view.h"
+#include "popups/popup_goals.h"
+
+namespace {
+
+constexpr int64_t kStart = 5000;
+
+class RainbowView : public popuptest::PopupLiveView {
+  protected:
+    // Opens the rainbow view, with the data area of "popup" declared as given.
+    void open_rainbow(const std::string &data_size) {
+        std::string text =
+            livetest::read_text(std::string(LIVE_FIXTURES) + "/popup_celebrate_rainbow.gui");
+        const std::string declared = "id='popup' href='#blank' data-size='128'";
+        size_t at = text.find(declared);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, declared.size(), "id='popup' href='#blank' data-size='" + data_size + "'");
+        std::ofstream("." + folder + "/rainbow.gui", std::ios::binary) << text;
+        ASSERT_EQ(open_written("rainbow.gui"), 0);
+    }
+    int open_written(const std::string &name) {
+        svgml *placeholder = create_view(instance, "placeholder", livetest::kSize, livetest::kSize,
+                                         0, nullptr, nullptr, nullptr, nullptr, nullptr);
+        std::string path = folder + "/" + name;
+        int status = gravuOpen(placeholder, "app1", livetest::kSize, livetest::kSize, kSvgmlNone, 0,
+                               0, nullptr, livetest::record_app, nullptr, nullptr, nullptr,
+                               path.c_str(), nullptr);
+        view = top_view(instance->view_list);
+        return status;
+    }
+    void event(int64_t time, int32_t code, intptr_t a1 = 0) {
+        Rainbow_HandleEvent(view, nullptr, &data, time, code, a1);
+    }
+    sOvGoalsCelebrationData data{};
+};
+
+TEST_F(RainbowView, RunsFromTheFirstShowingUntilItsEnd) {
+    open_rainbow("128");
+    event(kStart, kEvSignal, kPopupSignalActivated);
+    EXPECT_EQ(data.runState, 1);
+    EXPECT_NE(data.popupRecord, nullptr);
+    // The modules come in at their starts and leave once their bars are through.
+    int64_t t = kStart;
+    for (; t - kStart < 5800; t += 33) event(t, kEvTimer);
+    EXPECT_EQ(data.runState, 1);
+    EXPECT_NE(data.doneModules & (1u << 8), 0u) << "the first rainbow module is through";
+    for (; t - kStart < 5900; t += 33) event(t, kEvTimer);
+    EXPECT_EQ(data.runState, kGoalsStopped);
+    // Unloaded: nothing moves any more.
+    uint32_t elapsed = data.elapsedMs;
+    event(t + 1000, kEvTimer);
+    EXPECT_EQ(data.elapsedMs, elapsed);
+}
+
+TEST_F(RainbowView, TooSmallADataAreaIsRefused) {
+    for (const char *size : {"64", "127"}) {
+        SCOPED_TRACE(size);
+        data = {};
+        open_rainbow(size);
+        event(kStart, kEvSignal, kPopupSignalActivated);
+        EXPECT_EQ(data.runState, kGoalsStopped);
+        EXPECT_EQ(data.popupRecord, nullptr);
+        event(kStart + 100, kEvTimer);
+        EXPECT_EQ(data.elapsedMs, 0u);
+    }
+}
+
+} // namespace
