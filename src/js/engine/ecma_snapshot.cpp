@@ -13,6 +13,8 @@
 #include "js/engine/ecma_literal_storage.h"
 #include "js/engine/ecma_op_function.h"
 #include "js/engine/ecma_string.h"
+#include "js/engine/lit_char.h"
+#include "js/engine/lit_magic.h"
 #include "js/engine/parser.h"
 #include "js/engine/parser_internal.h"
 #include "js/engine/qmem_heap.h"
@@ -20,6 +22,8 @@
 #include "js/engine/re_compiler.h"
 #include "js/engine/vm.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -469,14 +473,18 @@ ecma_compiled_code_t *prv_load(const Reader *rd, size_t at, uint32_t depth) {
 
 } // namespace
 
-quoll_value_t quoll_generate_snapshot(const uint8_t *resource_name_p, size_t resource_name_length,
-                                      const uint8_t *source_p, size_t source_size, uint32_t flags,
-                                      uint32_t *buffer_p, size_t buffer_size) {
+namespace {
+
+// Compiles a script, or a function body with its parameter text, into a snapshot.
+quoll_value_t prv_generate(const uint8_t *resource_name_p, size_t resource_name_length,
+                           const uint8_t *source_p, size_t source_size, const uint8_t *args_p,
+                           size_t args_size, uint32_t flags, uint32_t *buffer_p,
+                           size_t buffer_size) {
     if (flags >= 4)
         return prv_error(QUOLL_ERROR_RANGE, "Unsupported generate snapshot flags specified.");
     ecma_compiled_code_t *code = nullptr;
     ecma_value_t status =
-        parser_parse_script(nullptr, 0, source_p, source_size,
+        parser_parse_script(args_p, args_size, source_p, source_size,
                             (flags & kGenStrict) ? (uint32_t)PARSER_OPTION_STRICT_MODE : 0u, &code);
     if (ecma_is_value_error(status)) return ecma_create_error_reference_from_context();
     if (resource_name_p != nullptr) {
@@ -518,6 +526,27 @@ quoll_value_t quoll_generate_snapshot(const uint8_t *resource_name_p, size_t res
     return ecma_make_number_value((double)w.off);
 }
 
+} // namespace
+
+quoll_value_t quoll_generate_snapshot(const uint8_t *resource_name_p, size_t resource_name_length,
+                                      const uint8_t *source_p, size_t source_size, uint32_t flags,
+                                      uint32_t *buffer_p, size_t buffer_size) {
+    return prv_generate(resource_name_p, resource_name_length, source_p, source_size, nullptr, 0,
+                        flags, buffer_p, buffer_size);
+}
+
+quoll_value_t quoll_generate_function_snapshot(const uint8_t *resource_name_p,
+                                               size_t resource_name_length, const uint8_t *source_p,
+                                               size_t source_size, const uint8_t *args_p,
+                                               size_t args_size, uint32_t flags, uint32_t *buffer_p,
+                                               size_t buffer_size) {
+    // An empty parameter list is still a function: the parser takes a non-null text as one.
+    static const uint8_t kNoArguments[1] = {0};
+    return prv_generate(resource_name_p, resource_name_length, source_p, source_size,
+                        args_p ? args_p : kNoArguments, args_p ? args_size : 0, flags, buffer_p,
+                        buffer_size);
+}
+
 namespace {
 
 // The checks of the header and the load of the top record: the record, or null with the error
@@ -546,14 +575,19 @@ ecma_compiled_code_t *prv_load_snapshot(const uint32_t *snapshot_p, size_t snaps
         *out_error = prv_error(QUOLL_ERROR_RANGE, "Function index is higher than maximum");
         return nullptr;
     }
-    // Only the generated form (one function at 32) is loaded: its offsets and checksum are
-    // known; a merged snapshot is refused as a damaged one.
-    uint32_t at = prv_u32(base + 20);
+    // A generated snapshot (one function at 32) carries a checksum in its header padding; a
+    // merged one has its offset array there and rests on the structural checks alone.
+    size_t first = prv_u32(base + 20);
+    bool sound;
+    if (count == 1 && first == kFirstRecord)
+        sound = snapshot_size >= kFirstRecord &&
+                prv_u32(base + kChecksumAt) == prv_checksum(base, snapshot_size);
+    else
+        sound = count >= 2 && first >= 20 + (size_t)count * 4 && first <= literal_at;
     ecma_compiled_code_t *code = nullptr;
-    if (count == 1 && at == kFirstRecord && snapshot_size >= kFirstRecord &&
-        prv_u32(base + kChecksumAt) == prv_checksum(base, snapshot_size)) {
-        Reader rd = {base, snapshot_size, kFirstRecord, literal_at};
-        code = prv_load(&rd, at, 0);
+    if (sound) {
+        Reader rd = {base, snapshot_size, first, literal_at};
+        code = prv_load(&rd, prv_u32(base + 20 + func_index * 4), 0);
     }
     if (code != nullptr && !(code->status_flags & CBC_CODE_FLAGS_FUNCTION)) {
         ecma_bytecode_deref(code);
@@ -586,4 +620,357 @@ quoll_value_t quoll_load_function_snapshot(const uint32_t *snapshot_p, size_t sn
     ecma_object_t *func = ecma_op_create_function_object(ecma_get_global_environment(), code);
     ecma_bytecode_deref(code);
     return ecma_make_object_value(func);
+}
+
+namespace {
+
+// ---- function areas read as outside input: the literal listing and merging
+
+// One record of a function area: where it starts, its argument header and the length up to the
+// next record.
+struct AreaRecord {
+    size_t at;
+    size_t span;
+    size_t record;
+    bool function;
+    bool has_names;
+    size_t head;
+    cbc_arguments_t args;
+};
+
+// Reads the record at `at`, checked to lie with its trailing table and name inside [at, end).
+bool prv_area_record(const uint8_t *base, size_t at, size_t end, AreaRecord *r) {
+    if (at + sizeof(ecma_compiled_code_t) > end) return false;
+    ecma_compiled_code_t header;
+    memcpy(&header, base + at, sizeof header);
+    r->at = at;
+    r->record = (size_t)header.size << 3;
+    if (r->record < sizeof header || r->record > end - at) return false;
+    r->function = (header.status_flags & CBC_CODE_FLAGS_FUNCTION) != 0;
+    r->span = r->record;
+    r->has_names = false;
+    r->head = 0;
+    r->args = {};
+    if (!r->function) return true;
+    r->head = (header.status_flags & CBC_CODE_FLAGS_UINT16_ARGUMENTS)
+                  ? sizeof(cbc_uint16_arguments_t)
+                  : sizeof(cbc_uint8_arguments_t);
+    if (r->record < r->head) return false;
+    union {
+        cbc_uint8_arguments_t narrow;
+        cbc_uint16_arguments_t wide;
+    } aligned;
+    memcpy(&aligned, base + at, r->head);
+    ecma_compiled_code_get_arguments(&aligned.narrow.header, &r->args);
+    const cbc_arguments_t &a = r->args;
+    if (a.argument_end > a.register_end || a.register_end > a.ident_end ||
+        a.ident_end > a.const_literal_end || a.const_literal_end > a.literal_end)
+        return false;
+    r->has_names = (header.status_flags & CBC_CODE_FLAGS_ARGUMENTS_NEEDED) &&
+                   !(header.status_flags & CBC_CODE_FLAGS_STRICT_MODE);
+    size_t names = r->has_names ? (size_t)a.argument_end * sizeof(ecma_value_t) : 0;
+    if (r->head + (size_t)(a.literal_end - a.register_end) * sizeof(ecma_value_t) + names >
+        r->record)
+        return false;
+    if (header.line_info_count != 0) {
+        if (header.line_info_size > end - at - r->span) return false;
+        r->span += (size_t)header.line_info_size;
+    }
+    if (header.resource_name_p != nullptr) {
+        const void *nul = memchr(base + at + r->span, 0, end - at - r->span);
+        if (nul == nullptr) return false;
+        r->span = (size_t)((const uint8_t *)nul - (base + at)) + 1;
+    }
+    r->span = prv_align8(r->span);
+    return r->span <= end - at;
+}
+
+// Calls visit(slot) for every literal-offset word of the records in [from, end): constant
+// literals and the argument names of functions that keep them. False when a record does not
+// fit; on_record(record) is called first for each record.
+template <typename OnRecord, typename Visit>
+bool prv_each_literal_slot(uint8_t *base, size_t from, size_t end, OnRecord on_record,
+                           Visit visit) {
+    for (size_t at = from; at < end;) {
+        AreaRecord r;
+        if (!prv_area_record(base, at, end, &r)) return false;
+        if (!on_record(r)) return false;
+        if (r.function) {
+            uint8_t *slots = base + at + r.head;
+            uint32_t consts = (uint32_t)(r.args.const_literal_end - r.args.register_end);
+            for (uint32_t i = 0; i < consts; i++)
+                if (!visit(slots + (size_t)i * sizeof(ecma_value_t))) return false;
+            if (r.has_names) {
+                uint8_t *names = base + at + r.record - (size_t)r.args.argument_end * 4;
+                for (uint32_t i = 0; i < r.args.argument_end; i++)
+                    if (!visit(names + (size_t)i * sizeof(ecma_value_t))) return false;
+            }
+        }
+        at += r.span;
+    }
+    return true;
+}
+
+bool prv_is_literal_offset(ecma_value_t v) {
+    return (v & ECMA_VALUE_TYPE_MASK) == ECMA_SNAPSHOT_LITERAL_TAG;
+}
+
+// The header checks every reader makes; the first function offset and the literal table in
+// *first and *literals.
+bool prv_header_ok(const uint8_t *base, size_t size, size_t *first, size_t *literals) {
+    if (base == nullptr || size <= kHeaderSize) return false;
+    if (prv_u32(base) != kMagic || prv_u32(base + 4) != kVersion || prv_u32(base + 8) > 3)
+        return false;
+    *literals = prv_u32(base + 12);
+    *first = prv_u32(base + 20);
+    uint32_t count = prv_u32(base + 16);
+    return count >= 1 && *literals <= size && *first >= 20 + (size_t)count * 4 &&
+           *first <= *literals;
+}
+
+// A string literal of the area: its text, checked inside the snapshot.
+bool prv_literal_text(const Reader *rd, ecma_value_t v, const uint8_t **text, uint16_t *length) {
+    if (!prv_is_literal_offset(v) || (v & ECMA_SNAPSHOT_LITERAL_IS_NUMBER)) return false;
+    size_t at = rd->literals + (v >> ECMA_SNAPSHOT_LITERAL_SHIFT);
+    if (at + 2 > rd->size) return false;
+    *length = prv_u16(rd->base + at);
+    if (at + 2 + *length > rd->size) return false;
+    *text = rd->base + at + 2;
+    return quoll_is_valid_cesu8_string(*text, *length);
+}
+
+size_t prv_char_size(uint8_t first) {
+    if (first < 0x80) return 1;
+    if ((first & 0xE0) == 0xC0) return 2;
+    if ((first & 0xF0) == 0xE0) return 3;
+    return 4;
+}
+
+bool prv_is_identifier(const uint8_t *text, uint16_t length) {
+    if (length == 0 || !lit_char_is_identifier_start(text)) return false;
+    for (size_t at = prv_char_size(text[0]); at < length; at += prv_char_size(text[at]))
+        if (!lit_char_is_identifier_part(text + at)) return false;
+    return true;
+}
+
+// Text appended to a fixed buffer; `ok` turns false once something did not fit.
+struct TextOut {
+    uint8_t *buf;
+    size_t size;
+    size_t used;
+    bool ok;
+};
+
+void prv_put(TextOut *out, const void *bytes, size_t length) {
+    if (!out->ok || length > out->size - out->used) {
+        out->ok = false;
+        return;
+    }
+    memcpy(out->buf + out->used, bytes, length);
+    out->used += length;
+}
+
+void prv_put_text(TextOut *out, const char *text) {
+    prv_put(out, text, strlen(text));
+}
+
+void prv_put_number(TextOut *out, size_t n) {
+    char digits[24];
+    int length = snprintf(digits, sizeof digits, "%zu", n);
+    prv_put(out, digits, (size_t)length);
+}
+
+} // namespace
+
+size_t quoll_get_literals_from_snapshot(const uint32_t *snapshot_p, size_t snapshot_size,
+                                        uint8_t *out_p, size_t out_size, bool is_c_format) {
+    const uint8_t *base = (const uint8_t *)snapshot_p;
+    size_t first = 0, literals = 0;
+    if (out_p == nullptr || !prv_header_ok(base, snapshot_size, &first, &literals)) return 0;
+    Reader rd = {base, snapshot_size, first, literals};
+    struct Literal {
+        const uint8_t *text;
+        uint16_t length;
+    };
+    std::vector<Literal> found;
+    std::vector<ecma_value_t> seen;
+    bool walked = prv_each_literal_slot(
+        const_cast<uint8_t *>(base), first, literals, [](const AreaRecord &) { return true; },
+        [&](uint8_t *slot) {
+            ecma_value_t v = prv_u32(slot);
+            Literal literal;
+            if (!prv_literal_text(&rd, v, &literal.text, &literal.length)) return true;
+            if (std::find(seen.begin(), seen.end(), v) != seen.end()) return true;
+            seen.push_back(v);
+            if (lit_is_utf8_string_magic(literal.text, literal.length) != LIT_MAGIC_STRING__NONE)
+                return true;
+            if (is_c_format && !prv_is_identifier(literal.text, literal.length)) return true;
+            found.push_back(literal);
+            return true;
+        });
+    if (!walked || found.empty()) return 0;
+    std::sort(found.begin(), found.end(), [](const Literal &a, const Literal &b) {
+        if (a.length != b.length) return a.length < b.length;
+        return memcmp(a.text, b.text, a.length) < 0;
+    });
+    // Equal texts at two offsets (a hand-made area) are listed once.
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const Literal &a, const Literal &b) {
+                                return a.length == b.length &&
+                                       memcmp(a.text, b.text, a.length) == 0;
+                            }),
+                found.end());
+    TextOut out = {out_p, out_size, 0, true};
+    size_t count = found.size();
+    if (!is_c_format) {
+        for (const Literal &literal : found) {
+            prv_put_number(&out, literal.length);
+            prv_put_text(&out, " ");
+            prv_put(&out, literal.text, literal.length);
+            prv_put_text(&out, "\n");
+        }
+    } else {
+        prv_put_text(&out, "quoll_length_t literal_count = ");
+        prv_put_number(&out, count);
+        prv_put_text(&out, ";\n\nquoll_char_t *literals[");
+        prv_put_number(&out, count);
+        prv_put_text(&out, "] =\n{\n");
+        for (size_t i = 0; i < count; i++) {
+            prv_put_text(&out, "  \"");
+            prv_put(&out, found[i].text, found[i].length);
+            prv_put_text(&out, i + 1 < count ? "\",\n" : "\"\n");
+        }
+        prv_put_text(&out, "};\n\nquoll_length_t literal_sizes[");
+        prv_put_number(&out, count);
+        prv_put_text(&out, "] =\n{\n");
+        for (size_t i = 0; i < count; i++) {
+            prv_put_text(&out, "  ");
+            prv_put_number(&out, found[i].length);
+            prv_put_text(&out, " /* ");
+            prv_put(&out, found[i].text, found[i].length);
+            prv_put_text(&out, i + 1 < count ? " */,\n" : " */\n");
+        }
+        prv_put_text(&out, "};\n");
+    }
+    return out.ok ? out.used : 0;
+}
+
+size_t quoll_merge_snapshots(const uint32_t **inputs_p, size_t *input_sizes_p,
+                             size_t number_of_snapshots, uint32_t *out_buffer_p,
+                             size_t out_buffer_size, const char **error_p) {
+    const char *ignored = nullptr;
+    if (error_p == nullptr) error_p = &ignored;
+    if (number_of_snapshots < 2 || inputs_p == nullptr || input_sizes_p == nullptr) {
+        *error_p = "at least two snapshots must be passed";
+        return 0;
+    }
+    struct Input {
+        Reader rd;
+        uint32_t count;
+    };
+    std::vector<Input> inputs(number_of_snapshots);
+    ecma_collection_header_t *pool = ecma_new_values_collection();
+    size_t total_functions = 0, total_area = 0;
+    uint32_t flags = 0;
+    for (size_t k = 0; k < number_of_snapshots; k++) {
+        const uint8_t *base = (const uint8_t *)inputs_p[k];
+        size_t size = input_sizes_p[k];
+        size_t first = 0, literals = 0;
+        if (base == nullptr || size < kHeaderSize) {
+            *error_p = "invalid snapshot file";
+        } else if (!prv_header_ok(base, size, &first, &literals)) {
+            *error_p = "invalid snapshot version or unsupported features present";
+        } else {
+            inputs[k].rd = {base, size, first, literals};
+            inputs[k].count = prv_u32(base + 16);
+            const Reader *rd = &inputs[k].rd;
+            bool ok = prv_each_literal_slot(
+                const_cast<uint8_t *>(base), first, literals,
+                [](const AreaRecord &) { return true; },
+                [&](uint8_t *slot) {
+                    ecma_value_t v = prv_u32(slot);
+                    if (!prv_is_literal_offset(v)) return true;
+                    if (!prv_resolve(rd, &v)) return false;
+                    ecma_save_literals_append_value(v, pool);
+                    return true;
+                });
+            // Every function offset must name a record of the area.
+            for (uint32_t i = 0; ok && i < inputs[k].count; i++) {
+                size_t at = prv_u32(base + 20 + (size_t)i * 4);
+                ok = at >= first && at < literals && ((at - first) & 7u) == 0;
+            }
+            *error_p = ok ? nullptr : "invalid snapshot file";
+            total_functions += inputs[k].count;
+            total_area += literals - first;
+            flags |= prv_u32(base + 8);
+        }
+        if (*error_p != nullptr) {
+            ecma_free_values_collection(pool, ECMA_COLLECTION_NO_COPY);
+            return 0;
+        }
+    }
+    size_t functions_size = prv_align8(kHeaderSize + total_area + (total_functions - 1) * 4);
+    if (functions_size >= out_buffer_size || functions_size >= kMaxSnapshot) {
+        *error_p = "output buffer is too small";
+        ecma_free_values_collection(pool, ECMA_COLLECTION_NO_COPY);
+        return 0;
+    }
+    uint8_t *out = (uint8_t *)out_buffer_p;
+    size_t end = functions_size;
+    lit_mem_to_snapshot_id_map_entry_t *map = nullptr;
+    uint32_t map_count = 0;
+    // The pool is given back by the writer on both paths.
+    if (!ecma_save_literals_for_snapshot(pool, out_buffer_p, out_buffer_size, &end, &map,
+                                         &map_count)) {
+        *error_p = "buffer is too small";
+        return 0;
+    }
+    uint32_t header[5] = {kMagic, kVersion, flags, (uint32_t)functions_size,
+                          (uint32_t)total_functions};
+    memcpy(out, header, sizeof header);
+    size_t area_at = functions_size - total_area;
+    memset(out + 20 + total_functions * 4, 0, area_at - 20 - total_functions * 4);
+    size_t offset_at = 20;
+    for (const Input &input : inputs) {
+        const Reader &rd = input.rd;
+        size_t length = rd.literals - rd.first;
+        memcpy(out + area_at, rd.base + rd.first, length);
+        const size_t moved_to = area_at;
+        for (uint32_t i = 0; i < input.count; i++) {
+            uint32_t at = (uint32_t)(prv_u32(rd.base + 20 + (size_t)i * 4) - rd.first + moved_to);
+            memcpy(out + offset_at, &at, 4);
+            offset_at += 4;
+        }
+        // Literal offsets into the merged table; line tables and names where they now lie.
+        prv_each_literal_slot(
+            out, moved_to, moved_to + length,
+            [&](const AreaRecord &r) {
+                if (!r.function) return true;
+                ecma_compiled_code_t header;
+                memcpy(&header, out + r.at, sizeof header);
+                if (header.line_info_count != 0)
+                    header.line_info_p =
+                        (sOvLineInfoEntry *)(uintptr_t)((uintptr_t)header.line_info_p - rd.first +
+                                                        moved_to);
+                if (header.resource_name_p != nullptr)
+                    header.resource_name_p =
+                        (ecma_string_t *)(uintptr_t)((uintptr_t)header.resource_name_p - rd.first +
+                                                     moved_to);
+                memcpy(out + r.at, &header, sizeof header);
+                return true;
+            },
+            [&](uint8_t *slot) {
+                ecma_value_t v = prv_u32(slot);
+                if (!prv_is_literal_offset(v)) return true;
+                ecma_value_t value = v;
+                prv_resolve(&rd, &value);
+                v = prv_map(map, map_count, value);
+                memcpy(slot, &v, 4);
+                return true;
+            });
+        area_at += length;
+    }
+    if (map) qmem_heap_free_block(map, map_count * sizeof *map);
+    *error_p = nullptr;
+    return end;
 }

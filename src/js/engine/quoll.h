@@ -252,6 +252,22 @@ quoll_value_t quoll_exec_snapshot(const uint32_t *snapshot_p, size_t snapshot_si
 // The function of a snapshot, made in the global environment without running it.
 quoll_value_t quoll_load_function_snapshot(const uint32_t *snapshot_p, size_t snapshot_size,
                                            size_t func_index, uint32_t exec_flags);
+// As quoll_generate_snapshot for a function body whose parameter list is the given text.
+quoll_value_t quoll_generate_function_snapshot(const uint8_t *resource_name_p,
+                                               size_t resource_name_length, const uint8_t *source_p,
+                                               size_t source_size, const uint8_t *args_p,
+                                               size_t args_size, uint32_t flags, uint32_t *buffer_p,
+                                               size_t buffer_size);
+// Joins two or more snapshots into one whose functions are those of the inputs in order: the
+// merged size, or 0 with *error_p set to what failed.
+size_t quoll_merge_snapshots(const uint32_t **inputs_p, size_t *input_sizes_p,
+                             size_t number_of_snapshots, uint32_t *out_buffer_p,
+                             size_t out_buffer_size, const char **error_p);
+// Writes the script's own string literals (no built-in names) sorted by size and text, one
+// "size text" line each, or as C arrays of identifiers: the bytes written, 0 when none or when
+// they did not fit.
+size_t quoll_get_literals_from_snapshot(const uint32_t *snapshot_p, size_t snapshot_size,
+                                        uint8_t *out_p, size_t out_size, bool is_c_format);
 
 // ---- Frame introspection ----
 // A frame's resource name (cut to 127 bytes) and source position (line 0 without line data).

@@ -157,6 +157,96 @@ TEST_F(JsSnapshot, GenerationErrors) {
     quoll_release_value(flags);
 }
 
+TEST_F(JsSnapshot, FunctionSnapshotTakesItsParameterList) {
+    std::vector<uint32_t> buffer(kBufferWords);
+    const std::string body = "return a + b * 2;";
+    quoll_value_t size = quoll_generate_function_snapshot(
+        (const uint8_t *)"fn.js", 5, (const uint8_t *)body.data(), body.size(),
+        (const uint8_t *)"a, b", 4, 0, buffer.data(), kBufferWords * 4);
+    ASSERT_FALSE(quoll_value_is_error(size));
+    quoll_value_t fn =
+        quoll_load_function_snapshot(buffer.data(), (size_t)quoll_get_number_value(size), 0, 1);
+    quoll_release_value(size);
+    ASSERT_FALSE(quoll_value_is_error(fn));
+    quoll_value_t args[2] = {quoll_create_number(1), quoll_create_number(3)};
+    quoll_value_t result = quoll_call_function(fn, quoll_create_undefined(), args, 2);
+    EXPECT_EQ(js_text_of(result), "7");
+    quoll_release_value(result);
+    quoll_release_value(fn);
+}
+
+TEST_F(JsSnapshot, LiteralListingInListAndCForms) {
+    std::vector<uint32_t> snapshot =
+        Generate("var al = 'beta', x = 'two words'; al.length + x + 1.5;\n");
+    ASSERT_FALSE(snapshot.empty());
+    auto listing = [&](bool c_format, size_t room) {
+        std::vector<uint8_t> out(room);
+        size_t n =
+            quoll_get_literals_from_snapshot(snapshot.data(), bytes_, out.data(), room, c_format);
+        return std::string((const char *)out.data(), n);
+    };
+    // Built-in names ("length") are left out; C arrays keep identifiers only.
+    EXPECT_EQ(listing(false, 256), "1 x\n2 al\n4 beta\n9 two words\n");
+    EXPECT_EQ(listing(true, 512),
+              "quoll_length_t literal_count = 3;\n\nquoll_char_t *literals[3] =\n{\n  \"x\",\n"
+              "  \"al\",\n  \"beta\"\n};\n\nquoll_length_t literal_sizes[3] =\n{\n"
+              "  1 /* x */,\n  2 /* al */,\n  4 /* beta */\n};\n");
+    EXPECT_EQ(listing(false, 10), "");
+    std::vector<uint32_t> old_version = snapshot;
+    old_version[1] = 18;
+    std::vector<uint8_t> out(256);
+    EXPECT_EQ(quoll_get_literals_from_snapshot(old_version.data(), bytes_, out.data(), 256, false),
+              0u);
+}
+
+// Two snapshots merged run each of their functions, with the positions of their own sources.
+TEST_F(JsSnapshot, MergedSnapshotsRunEachFunction) {
+    std::vector<uint32_t> first = Generate("var fromFirst = 'first ' + 2.5; fromFirst;\n");
+    size_t first_bytes = bytes_;
+    std::vector<uint32_t> second =
+        Generate("var n = 'second';\nfunction boom() {\n  throw new Error(n);\n}\nboom();\n");
+    size_t second_bytes = bytes_;
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    const uint32_t *inputs[2] = {first.data(), second.data()};
+    size_t sizes[2] = {first_bytes, second_bytes};
+    std::vector<uint32_t> merged(kBufferWords);
+    const char *error = "unset";
+    size_t size = quoll_merge_snapshots(inputs, sizes, 2, merged.data(), kBufferWords * 4, &error);
+    ASSERT_GT(size, 0u) << error;
+    EXPECT_EQ(error, nullptr);
+    merged.resize((size + 3) / 4);
+    EXPECT_EQ(merged[4], 2u); // two functions
+    EXPECT_EQ(Exec(merged, size, 0), "first 2.5");
+    quoll_value_t thrown = quoll_exec_snapshot(merged.data(), size, 1, 1);
+    ASSERT_TRUE(quoll_value_is_error(thrown));
+    quoll_frame_location_t frames[2];
+    ASSERT_EQ(quoll_get_error_backtrace(thrown, frames, 2), 2u);
+    EXPECT_STREQ(frames[0].name, "app.js");
+    EXPECT_EQ(frames[0].line, 3u);
+    quoll_release_value(thrown);
+    EXPECT_EQ(Exec(merged, size, 2), "throws RangeError: Function index is higher than maximum");
+
+    std::vector<uint32_t> old_version = first;
+    old_version[1] = 18;
+    const uint32_t *with_old[2] = {first.data(), old_version.data()};
+    struct Case {
+        const uint32_t **inputs;
+        size_t count, out_size;
+        const char *expected;
+    } cases[] = {
+        {inputs, 1, kBufferWords * 4, "at least two snapshots must be passed"},
+        {with_old, 2, kBufferWords * 4, "invalid snapshot version or unsupported features present"},
+        {inputs, 2, 64, "output buffer is too small"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(
+            quoll_merge_snapshots(c.inputs, sizes, c.count, merged.data(), c.out_size, &error), 0u)
+            << c.expected;
+        EXPECT_STREQ(error, c.expected);
+    }
+}
+
 // Every single-byte change: refused by the checksum; with the checksum made to match, the
 // structural checks refuse it or it loads, but nothing is read outside the buffer (the
 // sanitizer build checks this) and the engine stays usable.
