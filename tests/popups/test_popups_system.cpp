@@ -39,6 +39,31 @@ TEST(GoalsPopup, CaloriesAreRoundedWithoutOverflow) {
         EXPECT_EQ(Goals_CaloriesShown(c.target, c.bmr), c.shown) << c.target << " x " << c.bmr;
 }
 
+// A goal-met notice names its goal by one bit; a word with another bit (or several) is refused
+// and the popup goes, without touching the goal it shows.
+TEST(GoalsPopup, GoalBitPicksTheGoalAndAnyOtherWordDiscards) {
+    const struct {
+        bool data;
+        uint32_t word, answer, goal;
+    } cases[] = {
+        {false, 0, kPopupActionReload, 0}, {true, 1, kPopupActionReload, 0},
+        {true, 4, kPopupActionReload, 2},  {true, 16, kPopupActionReload, 4},
+        {true, 3, kPopupActionDiscard, 7}, {true, 32, kPopupActionDiscard, 7},
+    };
+    for (const auto &c : cases) {
+        PopupContext popup{};
+        popup.descriptor = &kGoalsDescriptor;
+        g_popupmgr.preparing = &popup;
+        auto *data = (sOvGoalsCelebrationData *)popup.privateData;
+        data->goal = 7;
+        uint32_t word = c.word;
+        EXPECT_EQ(Goals_NoticeAction(17, &popup, 17, 0, c.data ? (uintptr_t)&word : 0), c.answer)
+            << c.word;
+        EXPECT_EQ(data->goal, c.goal) << c.word;
+        g_popupmgr.preparing = nullptr;
+    }
+}
+
 TEST(GoalsPopup, FireworksEasingHoldsItsEnds) {
     // Before the track's end the curves differ; at and after it every track holds from + delta.
     EXPECT_FLOAT_EQ(Fireworks_Ease(0, 0, 80, 600 + 333 / 2.0f, 600, 333), 40);
