@@ -313,6 +313,11 @@ TEST_F(JsDocument, WidgetPropertiesGoThroughTheWidgetHandler) {
                         0),
               0u)
         << out;
+    // The widget takes the state, and the toolkit's report of it is what state reads.
+    frame();
+    EXPECT_EQ(Out("console.log(tg.state); tg.state = 'selected';"), "highlighted");
+    frame();
+    EXPECT_EQ(Out("console.log(tg.state);"), "selected");
 }
 
 TEST_F(JsDocument, TileListMethodsCheckTheirListAndOptions) {
