@@ -122,6 +122,13 @@ void Ov_Tolvaport_SetClockFace(bool on) {
     prv_port()->clock_face = on ? 1 : 0;
 }
 
+namespace {
+// A line cut to the buffer keeps its line end, so that it does not run into the next one.
+void prv_keep_line_end(char *buffer, size_t size, int written, bool line_end) {
+    if (line_end && written >= (int)size) memcpy(buffer + size - 3, "\r\n", 3);
+}
+} // namespace
+
 void Ov_Tolvaport_PrintText(const char *text) {
     Ov_DebugLog_PrintText(text);
 }
@@ -129,8 +136,10 @@ void Ov_Tolvaport_PrintText(const char *text) {
 void Ov_Tolvaport_ConsoleLog(uint32_t level, const char *source, uint32_t line, uint32_t column,
                              bool line_end, const char *text) {
     char buffer[kLineSize];
-    snprintf(buffer, sizeof buffer, "%s:%u:%u> %s%s", source ? source : "(null)",
-             (unsigned)line + 1, (unsigned)column + 1, text ? text : "", line_end ? "\r\n" : "");
+    int written = snprintf(buffer, sizeof buffer, "%s:%u:%u> %s%s", source ? source : "(null)",
+                           (unsigned)line + 1, (unsigned)column + 1, text ? text : "",
+                           line_end ? "\r\n" : "");
+    prv_keep_line_end(buffer, sizeof buffer, written, line_end);
     Ov_DebugLog_PrintText(buffer);
     OvDevBridgeConsoleMessage message = {};
     message.from_host = 0;
@@ -149,16 +158,20 @@ void Ov_Tolvaport_ConsoleTrace(uint32_t type, const tOvJsStack *frames, bool lin
     const char *end = line_end ? "\r\n" : "";
     char buffer[kLineSize];
     if (text != nullptr) {
+        int written;
         if (count > 0)
-            snprintf(buffer, sizeof buffer, "%s:%u:%u> %s%s", frames->sources[0],
-                     (unsigned)frames->lines[0] + 1, (unsigned)frames->columns[0] + 1, text, end);
+            written = snprintf(buffer, sizeof buffer, "%s:%u:%u> %s%s", frames->sources[0],
+                               (unsigned)frames->lines[0] + 1, (unsigned)frames->columns[0] + 1,
+                               text, end);
         else
-            snprintf(buffer, sizeof buffer, "(null):0:0> %s%s", text, end);
+            written = snprintf(buffer, sizeof buffer, "(null):0:0> %s%s", text, end);
+        prv_keep_line_end(buffer, sizeof buffer, written, line_end);
         Ov_DebugLog_PrintText(buffer);
     }
     for (uint32_t i = 0; i < count; i++) {
-        snprintf(buffer, sizeof buffer, "  at %s:%u:%u\r\n", frames->sources[i],
-                 (unsigned)frames->lines[i] + 1, (unsigned)frames->columns[i] + 1);
+        int written = snprintf(buffer, sizeof buffer, "  at %s:%u:%u\r\n", frames->sources[i],
+                               (unsigned)frames->lines[i] + 1, (unsigned)frames->columns[i] + 1);
+        prv_keep_line_end(buffer, sizeof buffer, written, true);
         Ov_DebugLog_PrintText(buffer);
     }
     OvDevBridgeTraceMessage trace = {};

@@ -132,9 +132,10 @@ class JsRuntime : public ::testing::Test {
 
 TEST_F(JsRuntime, ConsoleLinesOnePerArgumentAtTheCallerAndCut) {
     EXPECT_EQ(Run("var a = 1;\n  console.info('x', 5);\n"), "app.js:2:3> x\r\napp.js:2:3> 5\r\n");
-    // 300 characters: 246 and "..." in the message; the printed line stops at 127.
-    std::string out = Run("console.log('" + std::string(300, 'y') + "');");
-    EXPECT_EQ(out, "app.js:1:1> " + std::string(115, 'y'));
+    // 300 characters: 246 and "..." in the message; the printed line stops at 127 and keeps
+    // its line end, so the next line starts on its own.
+    std::string out = Run("console.log('" + std::string(300, 'y') + "'); console.log('z');");
+    EXPECT_EQ(out, "app.js:1:1> " + std::string(113, 'y') + "\r\napp.js:1:318> z\r\n");
     EXPECT_EQ(Run("console.trace('ignored');"), "  at app.js:1:1\r\n");
 }
 
