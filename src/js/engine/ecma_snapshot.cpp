@@ -23,6 +23,7 @@
 #include "js/engine/vm.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -586,8 +587,24 @@ ecma_compiled_code_t *prv_load_snapshot(const uint32_t *snapshot_p, size_t snaps
         sound = count >= 2 && first >= 20 + (size_t)count * 4 && first <= literal_at;
     ecma_compiled_code_t *code = nullptr;
     if (sound) {
+        size_t at = prv_u32(base + 20 + func_index * 4);
+        // Static functions would run from the buffer with the engine addresses they hold;
+        // none is ever generated here and a stored one is never run.
+        uint16_t status = at + sizeof(ecma_compiled_code_t) <= literal_at
+                              ? prv_u16(base + at + offsetof(ecma_compiled_code_t, status_flags))
+                              : 0;
+        if ((status & CBC_CODE_FLAGS_FUNCTION) && (status & CBC_CODE_FLAGS_STATIC_FUNCTION)) {
+            if (!(exec_flags & kExecAllowStatic))
+                *out_error = prv_error(QUOLL_ERROR_COMMON, "Static snapshots not allowed");
+            else if (exec_flags & kExecCopy)
+                *out_error =
+                    prv_error(QUOLL_ERROR_COMMON, "Static snapshots cannot be copied into memory");
+            else
+                *out_error = prv_error(QUOLL_ERROR_TYPE, "Invalid snapshot format");
+            return nullptr;
+        }
         Reader rd = {base, snapshot_size, first, literal_at};
-        code = prv_load(&rd, prv_u32(base + 20 + func_index * 4), 0);
+        code = prv_load(&rd, at, 0);
     }
     if (code != nullptr && !(code->status_flags & CBC_CODE_FLAGS_FUNCTION)) {
         ecma_bytecode_deref(code);

@@ -140,6 +140,18 @@ TEST_F(JsSnapshot, BadHeadersFlagsAndIndexesAreRefused) {
     for (const Case &c : cases)
         EXPECT_EQ(Exec(*c.data, c.bytes, c.index, c.flags), c.expected) << c.name;
     EXPECT_EQ(Exec(good, bytes_), "2");
+
+    // A static function is refused by the execution flags, and never run from the buffer.
+    std::vector<uint32_t> static_fn = good;
+    uint16_t status;
+    memcpy(&status, (uint8_t *)static_fn.data() + 36, 2);
+    status |= 0x80;
+    memcpy((uint8_t *)static_fn.data() + 36, &status, 2);
+    Reseal(&static_fn, bytes_);
+    EXPECT_EQ(Exec(static_fn, bytes_, 0, 1), "throws Error: Static snapshots not allowed");
+    EXPECT_EQ(Exec(static_fn, bytes_, 0, 3),
+              "throws Error: Static snapshots cannot be copied into memory");
+    EXPECT_EQ(Exec(static_fn, bytes_, 0, 2), "throws TypeError: Invalid snapshot format");
 }
 
 TEST_F(JsSnapshot, GenerationErrors) {
