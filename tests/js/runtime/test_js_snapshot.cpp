@@ -315,9 +315,15 @@ var arr = [1, , 3]; arr[5] = 6;
 eval('var fromEval = 9;');
 var p = new Promise(function (resolve) { resolve(1); });
 var big = 12345678.5, neg = -3, flag = !true || (1 && null) || void 0;
+function spin(m) { for (;;) { if (m-- < 0) return m; } }
+function thrower() { throw 'thrown'; }
+function nested() { return function inner() { return /z+/.test('zz') && inner.name; }; }
+var caught; try { thrower(); } catch (e) { caught = e; }
+var fall = ''; switch (3) { case 3: fall += 'a'; case 4: fall += 'b'; break; case 5: fall += 'c'; }
 out.push(sum(1, 2), args(4, 5), o.x, o.y, o.m(), b.m(), b.w, B.s(), twice(4), re.exec('12-a')[2],
          n, kind, sign, x1, cnt, post, next(), arr.length, fromEval, big, neg, flag,
-         'a' in {a: 1}, b instanceof A, 7 % 3, 1 / 0, -'2', ~5, 5 >>> 1, 'done');
+         'a' in {a: 1}, b instanceof A, 7 % 3, 1 / 0, -'2', ~5, 5 >>> 1, spin(2), caught,
+         nested()(), fall, 'done');
 out.join(',');
 )js";
     const std::string expected = js_run(script);
