@@ -9,8 +9,7 @@
 #include "console/ovsys_mftest_tables.h"
 #include "gui/ov_gui.h"
 #include "gui/ov_wm.h"
-#include "host/sim/ov_gfx_accel.h"
-#include "gui/ovutil_gfx.h"
+#include "host/ov_service_sdl.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"
@@ -275,20 +274,135 @@ constexpr size_t kNameSize = 32;
 std::atomic<uint32_t> s_test_queue{0};
 uint32_t s_test_thread = 0;
 
-// Answers every window message of the test windows; the window manager of this build takes no
-// 2-D command queues from a window's owner, so a paint is answered without a fill.
-// Fills the painted window with the colour kept as its user data (0xRRGGBB).
+// The desktop has no 2-D engine that could run a fill command, so a test window is filled with
+// GL in the frame being composed: a quad of one colour whose viewport is the part of the screen
+// to fill (the frame buffer has kOvServiceSdlScale pixels per screen pixel, bottom row first).
+struct sPrvFillProgram {
+    GLuint program;
+    GLint position;
+    GLint colour;
+    GLuint buffer;
+};
+sPrvFillProgram s_fill = {0, -1, -1, 0};
+
+GLuint prv_compile(const sOvGlTable *gl, GLenum kind, const char *text) {
+    GLuint shader = gl->glCreateShader(kind);
+    gl->glShaderSource(shader, 1, &text, nullptr);
+    gl->glCompileShader(shader);
+    GLint compiled = 0;
+    gl->glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled) return shader;
+    gl->glDeleteShader(shader);
+    return 0;
+}
+
+// Builds the fill program once; false when the GL of this machine refuses it.
+bool prv_fill_program(const sOvGlTable *gl) {
+    if (s_fill.program) return true;
+    static const char kVertex[] = "attribute vec2 position;\n"
+                                  "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
+    static const char kFragment[] = "#ifdef GL_ES\nprecision mediump float;\n#endif\n"
+                                    "uniform vec4 colour;\n"
+                                    "void main() { gl_FragColor = colour; }\n";
+    GLuint vertex = prv_compile(gl, GL_VERTEX_SHADER, kVertex);
+    GLuint fragment = prv_compile(gl, GL_FRAGMENT_SHADER, kFragment);
+    GLuint program = vertex && fragment ? gl->glCreateProgram() : 0;
+    GLint linked = 0;
+    if (program) {
+        gl->glAttachShader(program, vertex);
+        gl->glAttachShader(program, fragment);
+        gl->glLinkProgram(program);
+        gl->glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    }
+    if (vertex) gl->glDeleteShader(vertex);
+    if (fragment) gl->glDeleteShader(fragment);
+    if (!linked) {
+        if (program) gl->glDeleteProgram(program);
+        return false;
+    }
+    static const GLfloat kQuad[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
+    GLint bound_buffer = 0;
+    gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound_buffer);
+    gl->glGenBuffers(1, &s_fill.buffer);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, s_fill.buffer);
+    gl->glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, (GLuint)bound_buffer);
+    s_fill.position = gl->glGetAttribLocation(program, "position");
+    s_fill.colour = gl->glGetUniformLocation(program, "colour");
+    s_fill.program = program;
+    return true;
+}
+
+// Fills a rectangle of the screen with 0xRRGGBB, leaving the GL state as the toolkit had it.
+void prv_fill_screen_rect(const WM_Rect &rect, uint32_t rgb) {
+    Ov_ServiceSdl_AcquireGl();
+    const sOvGlTable *gl = Ov_ServiceSdl_GetGlTable();
+    if (prv_fill_program(gl) && s_fill.position >= 0) {
+        GLint viewport[4] = {0, 0, 0, 0};
+        GLint program = 0, buffer = 0, framebuffer = 0;
+        GLboolean blend = GL_FALSE;
+        gl->glGetIntegerv(GL_VIEWPORT, viewport);
+        gl->glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+        gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        GLint blend_enabled = 0;
+        gl->glGetIntegerv(GL_BLEND, &blend_enabled);
+        blend = blend_enabled ? GL_TRUE : GL_FALSE;
+
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl->glViewport(kOvServiceSdlScale * rect.x,
+                       kOvServiceSdlScale * (kScreenSize - rect.y - (int)rect.h),
+                       kOvServiceSdlScale * rect.w, kOvServiceSdlScale * rect.h);
+        gl->glDisable(GL_BLEND);
+        gl->glUseProgram(s_fill.program);
+        gl->glUniform4f(s_fill.colour, (GLfloat)((rgb >> 16) & 0xFF) / 255.0f,
+                        (GLfloat)((rgb >> 8) & 0xFF) / 255.0f, (GLfloat)(rgb & 0xFF) / 255.0f,
+                        1.0f);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, s_fill.buffer);
+        gl->glVertexAttribPointer((GLuint)s_fill.position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        gl->glEnableVertexAttribArray((GLuint)s_fill.position);
+        gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        gl->glDisableVertexAttribArray((GLuint)s_fill.position);
+
+        gl->glBindBuffer(GL_ARRAY_BUFFER, (GLuint)buffer);
+        gl->glUseProgram((GLuint)program);
+        if (blend) gl->glEnable(GL_BLEND);
+        gl->glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)framebuffer);
+    }
+    Ov_ServiceSdl_ReleaseGl();
+}
+
+WM_Rect prv_intersect(const WM_Rect &a, const WM_Rect &b) {
+    int left = a.x > b.x ? a.x : b.x, top = a.y > b.y ? a.y : b.y;
+    int right = a.x + a.w < b.x + b.w ? a.x + a.w : b.x + b.w;
+    int bottom = a.y + a.h < b.y + b.h ? a.y + a.h : b.y + b.h;
+    if (right <= left || bottom <= top) return {0, 0, 0, 0};
+    return {(int16_t)left, (int16_t)top, (uint16_t)(right - left), (uint16_t)(bottom - top)};
+}
+
+// Fills the painted window with the colour kept as its user data (0xRRGGBB): the part of the
+// screen this frame repaints of it (screen coordinates in the message), within the window's own
+// clip when it has one.
 void prv_paint_test_window(const WM_Message *message) {
     uint64_t colour = 0;
     OV_ASSERT_FATAL(Ov_WM_GetWindowUserData(message->target, &colour) == kov_ok);
     WM_Rect dirty = {0, 0, 0, 0};
     memcpy(&dirty, message->payload, sizeof dirty);
-    int32_t queue = Ov_GfxAccel_CmdQueueCreate(1, 0);
-    OV_ASSERT_FATAL(queue > 0);
-    OvGfxRect rect = {0, 0, (int16_t)dirty.w, (int16_t)dirty.h};
-    Ov_GFX_FillRectCommand(queue, (uint32_t)(colour << 8) | 0xFF, &rect, nullptr, 0);
-    Ovpub_WM_Execute(message->target, queue);
-    Ov_GfxAccel_CmdQueueDelete(queue);
+    WM_Rect window = {0, 0, 0, 0};
+    if (Ov_WM_GetWindowScreenRect(message->target, &window) != kov_ok) return;
+    WM_Rect area = prv_intersect(dirty, window);
+    bool clipped = false;
+    WM_Rect clip = {0, 0, 0, 0};
+    if (Ov_WM_IsWindowClipped(message->target, &clipped) == kov_ok && clipped &&
+        Ov_WM_GetWindowClip(message->target, &clip) == kov_ok) {
+        clip.x = (int16_t)(clip.x + window.x);
+        clip.y = (int16_t)(clip.y + window.y);
+        area = prv_intersect(area, clip);
+    }
+    area = prv_intersect(area, {0, 0, (uint16_t)kScreenSize, (uint16_t)kScreenSize});
+    if (area.w == 0 || area.h == 0) return;
+    prv_fill_screen_rect(area, (uint32_t)colour & 0xFFFFFFu);
 }
 
 void prv_test_window_thread(void *) {

@@ -1,5 +1,6 @@
 // Console commands of the popup manager: show, hide and queue popups, replay canned service
 // messages to the system app, and override the states by which popups are allowed.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,7 +10,9 @@
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ovgui_popupmgr.h"
 #include "popups/ovgui_popups_debug.h"
+#include "popups/ovgui_popups_product.h"
 #include "vos/ov_vos_queue.h"
+#include "vos/ov_vos_thread.h"
 
 namespace {
 
@@ -99,32 +102,49 @@ int prv_msg(int argc, char **argv) {
     return 0;
 }
 
-// Sends one debug request to the popup manager in the system app; 3 when it could not be sent.
-uint32_t prv_debug(uint32_t operation, uint8_t id, sPopupDebugAnswer *answer, uint8_t flag = 0) {
+// Sends one debug request to the popup manager in the system app: 0 when it was answered, else
+// the sending error (14 no such app, 259 no answer in time).
+uint32_t prv_debug(uint32_t operation, uint8_t id, sPopupDebugAnswer *answer, uint8_t flag = 0,
+                   uint32_t value = 0) {
     sPopupDebugRequest request = {};
     request.operation = operation;
     request.id = id;
     request.flag = flag;
+    request.value = value;
     *answer = {};
-    eOvStatus sent =
-        Ovpubdnt_App_SendDebugCommand(kSystemAppId, kPopupDebugType, kPopupDebugSubtype, &request,
-                                      sizeof request, answer, sizeof *answer);
-    if (sent == kov_not_found) return 2;
-    return sent == kov_ok ? 0 : 3;
+    return Ovpubdnt_App_SendDebugCommand(kSystemAppId, kPopupDebugType, kPopupDebugSubtype,
+                                         &request, sizeof request, answer, sizeof *answer);
 }
 
-void prv_report_debug(uint32_t operation, uint8_t id, uint8_t flag = 0) {
-    sPopupDebugAnswer answer;
-    uint32_t sent = prv_debug(operation, id, &answer, flag);
+// The result rule of every debug row: a send error or a refusal is FAIL with its code.
+void prv_report_answer(uint32_t sent, const sPopupDebugAnswer &answer) {
     if (sent != 0)
         Ovsys_Mftest_ReportFail((int16_t)sent);
     else
         Ovsys_Mftest_ReportStatus((int32_t)answer.status);
 }
 
+void prv_report_debug(uint32_t operation, uint8_t id, uint8_t flag = 0, uint32_t value = 0) {
+    sPopupDebugAnswer answer;
+    uint32_t sent = prv_debug(operation, id, &answer, flag, value);
+    prv_report_answer(sent, answer);
+}
+
+// The usage record, then one record per popup of the registry, then FAIL 1.
+void prv_list_popups(const char *usage) {
+    Ovsys_MftestData_PrintRecord(1, "USAGE", kOvMftestText, usage);
+    for (uint32_t id = 0; id <= UINT8_MAX; id++) {
+        const PopupDescriptor *popup = Ovgui_Popups_GetPopupById((uint8_t)id);
+        if (!popup) break;
+        Ovsys_MftestData_PrintRecord(2, "idx", kOvMftestU8, id, "name", kOvMftestText,
+                                     popup->name);
+    }
+    Ovsys_Mftest_ReportFail(1);
+}
+
 int prv_show(int argc, char **argv) {
     if (argc != 2) {
-        Ovsys_Mftest_ReportUsage("show <popup id>", 1);
+        prv_list_popups("show idx");
         return 0;
     }
     prv_report_debug(kPopupDebugShow, (uint8_t)atoi(argv[1]));
@@ -133,10 +153,45 @@ int prv_show(int argc, char **argv) {
 
 int prv_hide(int argc, char **argv) {
     if (argc != 2) {
-        Ovsys_Mftest_ReportUsage("hide <popup id>", 1);
+        prv_list_popups("hide idx");
         return 0;
     }
     prv_report_debug(kPopupDebugHide, (uint8_t)atoi(argv[1]));
+    return 0;
+}
+
+int prv_shortcut(int argc, char **argv) {
+    if (argc != 2 && argc != 3) {
+        Ovsys_MftestData_PrintRecord(1, "USAGE", kOvMftestText, "shortcut idx (optional value)");
+        for (uint32_t index = 0; index <= UINT8_MAX; index++) {
+            const PopupDescriptor *popup = Ovgui_Popups_GetShortcut((uint8_t)index);
+            if (!popup) break;
+            Ovsys_MftestData_PrintRecord(2, "idx", kOvMftestU8, index, "name", kOvMftestText,
+                                         popup->name);
+        }
+        Ovsys_Mftest_ReportFail(1);
+        return 0;
+    }
+    prv_report_debug(kPopupDebugShortcut, (uint8_t)atoi(argv[1]), 0,
+                     argc == 3 ? (uint32_t)atoi(argv[2]) : 0);
+    return 0;
+}
+
+// Shows popups at random for a while; whenever one is refused the queue is cleared, and that
+// clearing's result is printed.
+constexpr uint32_t kHammerRounds = 500;
+constexpr uint32_t kHammerPopupKinds = 35;
+constexpr uint32_t kHammerPauseMs = 10;
+
+int prv_hammer(int, char **) {
+    for (uint32_t round = 0; round < kHammerRounds; round++) {
+        sPopupDebugAnswer answer;
+        uint32_t sent =
+            prv_debug(kPopupDebugShow, (uint8_t)((uint32_t)rand() % kHammerPopupKinds), &answer);
+        if (sent != 0 || answer.status != 0) prv_report_debug(kPopupDebugClear, 0);
+        Ov_Vos_ThreadSleep(kHammerPauseMs);
+    }
+    Ovsys_Mftest_ReportPass();
     return 0;
 }
 
@@ -145,21 +200,54 @@ int prv_clear(int, char **) {
     return 0;
 }
 
-// One record per queued popup, top first: its position, name, state flags and priority.
+// One record per queued popup, top first, until the popup manager has no entry at the index.
+constexpr uint32_t kQueueEnd = 18;
+
 int prv_queue(int, char **) {
-    for (uint8_t position = 0; position < 5; position++) {
+    for (uint32_t position = 0; position <= UINT8_MAX; position++) {
         sPopupDebugAnswer answer;
-        uint32_t sent = prv_debug(kPopupDebugQueueEntry, position, &answer);
+        uint32_t sent = prv_debug(kPopupDebugQueueEntry, (uint8_t)position, &answer);
         if (sent != 0) {
             Ovsys_Mftest_ReportFail((int16_t)sent);
             return 0;
         }
-        if (answer.status != 0 || answer.descriptor == 0) continue;
+        if (answer.status != 0) {
+            Ovsys_Mftest_ReportStatus(answer.status == kQueueEnd ? 0 : (int32_t)answer.status);
+            return 0;
+        }
         const PopupDescriptor *descriptor = (const PopupDescriptor *)(uintptr_t)answer.descriptor;
-        Ovsys_MftestData_PrintRecord(4, "index", kOvMftestU8, position, "name", kOvMftestText,
-                                     descriptor->name, "flags", kOvMftestU16 | kOvMftestHex,
-                                     answer.flags, "priority", kOvMftestU8, answer.priority);
+        uint32_t flags = answer.flags;
+        Ovsys_MftestData_PrintRecord(
+            7, "q_idx", kOvMftestU8, position, "name", kOvMftestText,
+            descriptor && descriptor->name ? descriptor->name : "", "view_loaded", kOvMftestU8,
+            flags & 1u, "priority", kOvMftestU8, (uint32_t)answer.priority, "displayed",
+            kOvMftestU8, (flags >> 3) & 1u, "suppressed", kOvMftestU8, (flags >> 6) & 1u,
+            "focus_suppressed", kOvMftestU8, (flags >> 10) & 1u);
     }
+    Ovsys_Mftest_ReportPass();
+    return 0;
+}
+
+// Operation 19 makes the system app dump its popup views; its answer carries their count, so
+// the state word is read from the popup manager once that answer has come back (the state is
+// then as the system app's thread left it).
+constexpr uint32_t kDebugDumpViews = 19;
+
+int prv_state(int, char **) {
+    sPopupDebugAnswer answer;
+    uint32_t sent = prv_debug(kDebugDumpViews, 0, &answer);
+    if (sent != 0 || answer.status != 0) {
+        prv_report_answer(sent, answer);
+        return 0;
+    }
+    uint32_t word = Ovgui_Popupmgr_GetState();
+    auto bit = [word](unsigned n) { return (word >> n) & 1u; };
+    Ovsys_MftestData_PrintRecord(
+        11, "display_on", kOvMftestU8, bit(1), "device_locked", kOvMftestU8, bit(2), "off_wrist",
+        kOvMftestU8, bit(3), "power_good", kOvMftestU8, bit(4), "voltage_low", kOvMftestU8,
+        bit(11), "exercise_in_prog", kOvMftestU8, bit(5), "relax_in_prog", kOvMftestU8, bit(6),
+        "app_running", kOvMftestU8, bit(7), "sleep_detected", kOvMftestU8, bit(8),
+        "notif_suppressed", kOvMftestU8, bit(9), "touch_timeout", kOvMftestU8, bit(10));
     Ovsys_Mftest_ReportPass();
     return 0;
 }
@@ -202,20 +290,13 @@ int prv_set_touch_timeout(int, char **) {
     return 0;
 }
 
-int prv_unavailable(int, char **) {
-    // The popup manager and its popup registry are not part of this build yet.
-    Ovsys_Mftest_Printf("The popup manager is not available in this build\r\n");
-    Ovsys_Mftest_ReportFail(2);
-    return 0;
-}
-
 } // namespace
 
 const sOvMftestCmd ovsys_mfgPopupCmdTable[] = {
     {"show", "\t\tShow a popup by index", prv_show, 0x00},
-    {"hammer", "\t\tShow a lot of popups", prv_unavailable, 0x00},
+    {"hammer", "\t\tShow a lot of popups", prv_hammer, 0x00},
     {"hide", "\t\thide a popup by index", prv_hide, 0x00},
-    {"shortcut", "\tTrigger a shortcut by index", prv_unavailable, 0x00},
+    {"shortcut", "\tTrigger a shortcut by index", prv_shortcut, 0x00},
     {"msg", "\t\tSend the PopupMgr a msg", prv_msg, 0x00},
     {"queue", "\t\tDisplay the popup queue", prv_queue, 0x11},
     {"clear", "\t\tClear popup queue (hide all popups)", prv_clear, 0x11},
@@ -240,6 +321,6 @@ const sOvMftestCmd ovsys_mfgPopupCmdTable[] = {
     {"set_enable", "\tSet PopupMgr enable state <0|1>", prv_set_flag, 0x22},
     {"set_veyla", "\tSet the Veyla popup to show when mode button is held <0|1>", prv_set_flag,
      0x22},
-    {"state", "\t\tDisplay the PopupMgr state", prv_unavailable, 0x11},
+    {"state", "\t\tDisplay the PopupMgr state", prv_state, 0x11},
     {nullptr, nullptr, nullptr, 0},
 };

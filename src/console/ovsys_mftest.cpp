@@ -56,6 +56,9 @@ std::atomic<uint32_t> s_tx_pending{0};
 // Set while a command line runs, so that the program's end can let its result out first.
 std::atomic<bool> s_line_running{false};
 constexpr uint32_t kDrainWaitMs = 500;
+// How long the program's end waits for a running command: "gfx shutdown" learns that the system
+// app has ended only at the next of its one-second polls, and its result must still come out.
+constexpr uint32_t kEndWaitMs = 2500;
 uint32_t s_tx_queue = 0;
 sOvVosSemaphore s_reply_sem;
 std::atomic<tOvMftestRawKeyHook> s_raw_key_hook{nullptr};
@@ -101,7 +104,7 @@ static void prv_drain_tx() {
 
 void Ovsys_Mftest_Flush() {
     for (uint32_t waited = 0;
-         (s_line_running.load() || s_tx_pending.load()) && waited < kDrainWaitMs; waited++) {
+         (s_line_running.load() || s_tx_pending.load()) && waited < kEndWaitMs; waited++) {
         Ov_Vos_ThreadSleep(1);
     }
 }

@@ -49,8 +49,8 @@ uint8_t Ovsys_Mftest_GetEcho();
 // Direct prints of the console thread (records, listings, messages), flushed at once.
 void Ovsys_Mftest_Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// Waits a little (at most half a second) for the command that runs and the output queued to reach
-// the terminal: the program's end calls it, so that a command's result is never cut off.
+// Waits a little (at most two and a half seconds) for the command that runs and the output queued
+// to reach the terminal: the program's end calls it, so that a command's result is never cut off.
 void Ovsys_Mftest_Flush();
 
 // Runs one line against a table: 1 for an empty line, else 0.

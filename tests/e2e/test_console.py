@@ -13,6 +13,7 @@ import unittest
 import zipfile
 
 from control_client import NULL_RESULT, Client, request
+from gui_support import copy_run_resources
 from simulator_process import SIMULATOR, Simulator
 
 PROMPT = b"\r\nmfgtst $ "
@@ -98,7 +99,11 @@ class ConsoleTest(unittest.TestCase):
                     stream.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def start(self):
+    def start(self, resources=False):
+        """A console over the test's folder; with resources, the build's views, images and fonts
+        are copied there first (the popups load their views from them)."""
+        if resources and not os.path.isdir(os.path.join(self.folder, "Resources")):
+            copy_run_resources(os.path.join(self.folder, "Resources"))
         console = Console(self.folder)
         self.consoles.append(console)
         return console
@@ -498,6 +503,155 @@ class ButtonsAlarmsAndApps(ConsoleTest):
             ("gfx wmls 01", ["*hdr,iteration_order|*dat,creation", ",40,60,100,50,",
                              PASS]),
         ])
+
+    def wait_for_system_app(self, console):
+        deadline = time.monotonic() + 30
+        while "*hdr,app_id,state|*dat,116,5" not in records(console.run("app control astate 116")):
+            self.assertLess(time.monotonic(), deadline, "the system app did not start")
+            time.sleep(0.1)
+
+    def queue_records(self, console):
+        out = console.run("popup queue")
+        self.assertEqual(records(out)[-1], PASS, out)
+        return [r for r in records(out) if r.startswith("*hdr,q_idx,")]
+
+    def wait_for_queue(self, console, done, timeout=20):
+        deadline = time.monotonic() + timeout
+        while True:
+            queued = self.queue_records(console)
+            if done(queued):
+                return queued
+            self.assertLess(time.monotonic(), deadline, queued)
+            time.sleep(0.05)
+
+    def wait_for_loaded(self, console, name):
+        """The popup's queue record once its view_loaded field is 1."""
+        def loaded(queued):
+            return [r for r in queued if r.split("|*dat,")[1].split(",")[1:3] == [name, "1"]]
+        return loaded(self.wait_for_queue(console, loaded))[0]
+
+    def test_every_popup_shows_with_its_view_and_the_queue_clears(self):
+        console = self.start(resources=True)
+        self.wait_for_system_app(console)
+        out = console.run("popup show")
+        listing = [r.split("|*dat,")[1].split(",", 1) for r in records(out)
+                   if r.startswith("*hdr,idx,name|")]
+        self.assertEqual(records(out)[0], "*hdr,USAGE|*dat,show idx")
+        self.assertEqual(records(out)[-1], fail(1))
+        self.assertEqual([int(i) for i, _ in listing], list(range(35)))
+        self.assertEqual(self.queue_records(console), [])
+        # These kinds show the switchboard record or the expired alarm they were raised for:
+        # shown by id alone they find none and are discarded at once.
+        need_a_record = {"Expired", "Call", "NotifSingle", "NotifReplyError", "AlertSingle"}
+        for popup_id, name in listing:
+            with self.subTest(popup=name):
+                self.assertEqual(records(console.run("popup show %s" % popup_id))[-1], PASS)
+                if name in need_a_record:
+                    self.wait_for_queue(console, lambda queued: not queued)
+                    continue
+                # The view loads on the system app's thread: poll the queue until it has.
+                mine = self.wait_for_loaded(console, name)
+                header = mine.split("|*dat,")[0]
+                self.assertEqual(header, "*hdr,q_idx,name,view_loaded,priority,displayed,"
+                                         "suppressed,focus_suppressed")
+                self.assertEqual(records(console.run("popup clear"))[-1], PASS)
+                self.wait_for_queue(console, lambda queued: not queued)
+        # With its record the call popup loads its view.
+        self.check_table(console, [("swb ancs install_call Alice 7", [PASS])])
+        self.wait_for_loaded(console, "Call")
+        self.assertEqual(records(console.run("popup clear"))[-1], PASS)
+        self.wait_for_queue(console, lambda queued: not queued)
+        # A shortcut opens the popup of its entry.
+        out = console.run("popup shortcut")
+        shortcuts = [r.split("|*dat,")[1].split(",", 1) for r in records(out)
+                     if r.startswith("*hdr,idx,name|")]
+        self.assertEqual(records(out)[0], "*hdr,USAGE|*dat,shortcut idx (optional value)")
+        self.assertEqual(records(out)[-1], fail(1))
+        self.assertTrue(shortcuts, out)
+        index, name = shortcuts[0]
+        self.assertEqual(records(console.run("popup shortcut %s" % index))[-1], PASS)
+        self.wait_for_loaded(console, name)
+        self.assertEqual(records(console.run("popup clear"))[-1], PASS)
+        self.check_table(console, [
+            ("popup hide 0", [fail(18)]),
+            ("popup show 200", [fail(12)]),
+            ("popup set_charger_state 4", [fail(1)]),
+        ])
+
+    def test_popup_state_word_follows_the_overrides(self):
+        console = self.start()
+        self.wait_for_system_app(console)
+        header = ("*hdr,display_on,device_locked,off_wrist,power_good,voltage_low,"
+                  "exercise_in_prog,relax_in_prog,app_running,sleep_detected,notif_suppressed,"
+                  "touch_timeout|*dat,")
+
+        def state():
+            out = console.run("popup state")
+            self.assertEqual(records(out)[-1], PASS, out)
+            row = [r for r in records(out) if r.startswith(header)]
+            self.assertEqual(len(row), 1, out)
+            names = header[len("*hdr,"):-len("|*dat,")].split(",")
+            return dict(zip(names, map(int, row[0][len(header):].split(","))))
+
+        before = state()
+        self.assertEqual(before["display_on"], 1)
+        # Each override turns its bit on; one that is already on answers "nothing to do" (18).
+        overrides = [("off_wrist", "set_off_wrist"), ("exercise_in_prog", "set_exercise_in_prog"),
+                     ("sleep_detected", "set_sleep_detected"), ("app_running", "set_app_running")]
+        self.check_table(console, [("popup %s 1" % command, [fail(18) if before[bit] else PASS])
+                                   for bit, command in overrides])
+        after = state()
+        self.assertEqual([after[bit] for bit, _ in overrides], [1, 1, 1, 1])
+        self.check_table(console, [("popup set_off_wrist 0", [PASS]),
+                                   ("popup set_off_wrist 0", [fail(18)])])
+        self.assertEqual(state()["off_wrist"], 0)
+
+    def test_test_window_fill_shows_in_the_frame(self):
+        console = self.start()
+
+        def red(frame, x, y):
+            at = (y * 300 + x) * 4
+            return tuple(frame[at:at + 4]) == (255, 0, 0, 255)
+
+        def boxed(frame):
+            # Inside the window's box red, just outside it not.
+            return (red(frame, 21, 31) and red(frame, 119, 79) and not red(frame, 19, 55) and
+                    not red(frame, 70, 81))
+
+        async def wait_for(client, test):
+            loop = asyncio.get_running_loop()
+            deadline = loop.time() + 20
+            while not test(await client.next_frame(max(0.1, deadline - loop.time()))):
+                pass
+
+        async def watch():
+            client = await Client.connect(console.sim.port)
+            answer = await client.call(request("initialize", {}, 1))
+            self.assertIn('"result"', answer)
+            self.check_table(console, [("gfx wmnew 20 30 100 50 0xFF0000", [PASS])])
+            listing = records(console.run("gfx wmls 1"))
+            handles = [int(r.split("|*dat,")[1].split(",")[0], 16) for r in listing
+                       if ",Test Wind" in r]
+            self.assertEqual(len(handles), 1, listing)
+            # The system app's window stays above normal windows: the test window goes on top.
+            self.check_table(console, [("gfx wmontop %d 1" % handles[0], [PASS]),
+                                       ("gfx wmmvup %d" % handles[0], [PASS])])
+            await wait_for(client, boxed)
+            self.check_table(console, [("gfx wmshow %d 0" % handles[0], [PASS])])
+            await wait_for(client, lambda frame: not red(frame, 21, 31))
+            await client.close()
+
+        asyncio.run(watch())
+
+    def test_gfx_shutdown_answers_pass_and_ends_the_program(self):
+        console = self.start()
+        self.wait_for_system_app(console)
+        console.sim.process.stdin.write(b"gfx shutdown\n")
+        console.sim.process.stdin.flush()
+        # The system app's end is the program's end; the command's result comes out first.
+        self.assertTrue(console.sim.wait_for_output_after(PASS.encode() + b"\r\n", console.seen,
+                                                          30), console.sim.stdout()[console.seen:])
+        self.assertEqual(console.sim.process.wait(timeout=30), 0)
 
     def test_install_list_and_delete_a_real_bundle(self):
         staging = os.path.join(self.folder, "staging")
