@@ -10,6 +10,8 @@
 #include "gui/ov_gui.h"
 #include "gui/ov_wm.h"
 #include "host/ov_service_sdl.h"
+#include "services/ov_service_display.h"
+#include "services/ovsys_app_idle.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"
@@ -255,8 +257,54 @@ int prv_tsize(int, char **) {
     return 0;
 }
 
+// Wrist gestures as the sensors would report them: the wake latency marks the window manager
+// keeps, then the display service or the idle state machine hears of the gesture.
+enum : uint32_t {
+    kWakeQuickView = 2,
+    kWakeWristUp = 3,
+    kWakeWristDown = 4,
+    kWakeDoubleTap = 5,
+};
+
+void prv_wake_event(uint32_t kind) {
+    switch (kind) {
+    case kWakeQuickView:
+        Ov_WM_RecordLatencyMark(3);
+        Ov_ServiceDisplay_QuickviewPreFlip();
+        break;
+    case kWakeWristUp:
+        Ov_WM_RecordLatencyMark(4);
+        Ovsys_AppIdle_WristUp();
+        break;
+    case kWakeWristDown:
+        Ov_WM_RecordLatencyMark(5);
+        Ovsys_AppIdle_WristDown();
+        break;
+    case kWakeDoubleTap:
+        Ovsys_AppIdle_DoubleTap();
+        break;
+    default:
+        break;
+    }
+    Ovsys_Mftest_ReportPass();
+}
+
+int prv_pwu(int, char **) {
+    return prv_wake_event(kWakeQuickView), 0;
+}
+int prv_wu(int, char **) {
+    return prv_wake_event(kWakeWristUp), 0;
+}
+int prv_wd(int, char **) {
+    return prv_wake_event(kWakeWristDown), 0;
+}
+int prv_dt(int, char **) {
+    return prv_wake_event(kWakeDoubleTap), 0;
+}
+
 int prv_unavailable(int, char **) {
-    // The window manager of this build has no wake-gesture, clip or file-test entry for them.
+    // No app context can be told apart from other user data of a window here, so the file test
+    // would have to guess at pointers: it is not offered.
     Ovsys_Mftest_Printf("The window manager does not offer this test in this build\r\n");
     Ovsys_Mftest_ReportFail(2);
     return 0;
@@ -522,6 +570,18 @@ int prv_wmmvdn(int, char **argv) {
     return 0;
 }
 
+// A width and a height other than 0 clip the window's drawing; either 0 clears the clip. The
+// window is painted again so that the change shows.
+int prv_wmclip(int, char **argv) {
+    int32_t window = atoi(argv[1]);
+    WM_Rect clip = {(int16_t)atoi(argv[2]), (int16_t)atoi(argv[3]), (uint16_t)atoi(argv[4]),
+                    (uint16_t)atoi(argv[5])};
+    uint32_t status = Ov_WM_SetWindowClip(window, clip.w != 0 && clip.h != 0 ? &clip : nullptr);
+    if (status == kov_ok) Ov_WM_InvalidateWindow(window, nullptr, 1);
+    Ovsys_Mftest_ReportStatus((int32_t)status);
+    return 0;
+}
+
 int prv_wmstate(int, char **) {
     Ovsys_MftestData_PrintRecord(1, "running", kOvMftestU8, (uint32_t)Ov_WM_IsAvailable());
     Ovsys_MftestData_PrintRecord(1, "in aod", kOvMftestU8, (uint32_t)Ov_WM_IsAodActive());
@@ -606,10 +666,10 @@ const sOvMftestCmd ovsys_mfgGfxCmdTable[] = {
     {"tbr", "Touch Bottom Mid (tbr)", prv_tbr, 0x11},
     {"txy", "Tap (x,y) location", prv_txy, 0x33},
     {"tsize", "Print display size", prv_tsize, 0x11},
-    {"pwu", "Pre-Wrist up", prv_unavailable, 0x00},
-    {"wu", "Wrist up", prv_unavailable, 0x00},
-    {"wd", "Wrist down", prv_unavailable, 0x00},
-    {"dt", "Double tap", prv_unavailable, 0x00},
+    {"pwu", "Pre-Wrist up", prv_pwu, 0x00},
+    {"wu", "Wrist up", prv_wu, 0x00},
+    {"wd", "Wrist down", prv_wd, 0x00},
+    {"dt", "Double tap", prv_dt, 0x00},
     {"wmls",
      "[0/1] List Windows, default is 0 (0 lists in creation order from oldest to newest, 1 list "
      "in visual order from bottom to top)",
@@ -620,7 +680,7 @@ const sOvMftestCmd ovsys_mfgGfxCmdTable[] = {
     {"wmontop", "Set Window Always OnTop property (<handle> <0/1>)", prv_wmontop, 0x33},
     {"wmmvup", "Move Window To Top <handle>", prv_wmmvup, 0x22},
     {"wmmvdn", "Move Window To Bottom <handle>", prv_wmmvdn, 0x22},
-    {"wmclip", "Clip Window (<handle> <x> <y> <width> <height>)", prv_unavailable, 0x66},
+    {"wmclip", "Clip Window (<handle> <x> <y> <width> <height>)", prv_wmclip, 0x66},
     {"filex", "Test out the FileX calls", prv_unavailable, 0x00},
     {"shutdown", "Shutdown apps (including switcher)", prv_shutdown, 0x11},
     {"launchsys", "Launch the system app (including switcher)", prv_launchsys, 0x11},

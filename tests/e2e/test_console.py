@@ -606,6 +606,18 @@ class ButtonsAlarmsAndApps(ConsoleTest):
                                    ("popup set_off_wrist 0", [fail(18)])])
         self.assertEqual(state()["off_wrist"], 0)
 
+        # Wrist gestures reach the idle state machine: down turns the display off, up on again.
+        def wait_for_display(on):
+            deadline = time.monotonic() + 20
+            while state()["display_on"] != on:
+                self.assertLess(time.monotonic(), deadline, "display_on never became %d" % on)
+                time.sleep(0.1)
+
+        self.check_table(console, [("gfx wd", [PASS])])
+        wait_for_display(0)
+        self.check_table(console, [("gfx wu", [PASS]), ("gfx pwu", [PASS]), ("gfx dt", [PASS])])
+        wait_for_display(1)
+
     def test_test_window_fill_shows_in_the_frame(self):
         console = self.start()
 
@@ -636,6 +648,12 @@ class ButtonsAlarmsAndApps(ConsoleTest):
             # The system app's window stays above normal windows: the test window goes on top.
             self.check_table(console, [("gfx wmontop %d 1" % handles[0], [PASS]),
                                        ("gfx wmmvup %d" % handles[0], [PASS])])
+            await wait_for(client, boxed)
+            # A clip keeps the fill to its box (window coordinates); a width of 0 clears it.
+            self.check_table(console, [("gfx wmclip %d 0 0 50 20" % handles[0], [PASS])])
+            await wait_for(client, lambda frame: red(frame, 21, 31) and red(frame, 69, 49) and
+                           not red(frame, 71, 31) and not red(frame, 21, 51))
+            self.check_table(console, [("gfx wmclip %d 5 5 0 20" % handles[0], [PASS])])
             await wait_for(client, boxed)
             self.check_table(console, [("gfx wmshow %d 0" % handles[0], [PASS])])
             await wait_for(client, lambda frame: not red(frame, 21, 31))
