@@ -118,6 +118,14 @@ class PopupScenario(SimulatorCase):
             await control.call("input.touch", {"state": state,
                                                "location": {"x": point[0], "y": point[1]}})
 
+    async def back(self, control):
+        """A short press of the back button: held past the button service's debounce, and let
+        go before 400 ms, after which it would be the button's long form."""
+        for pressed in ("true", "false"):
+            answer = await control.call("input.button", {"button": "back", "pressed": pressed})
+            self.assertIn("result", answer)
+            await control.idle_for(0.2)
+
     async def console(self, line):
         return await asyncio.to_thread(self.gui.console, line)
 
@@ -209,7 +217,7 @@ class QuickSettings(PopupScenario):
 
         async def close(control):
             gone = self.count(b'Discarding popup "Quick Settings"') + 1
-            self.assertIn("PASS", await self.console("popup hide %d" % QUICK_SETTINGS))
+            await self.back(control)
             await control.until(
                 lambda: self.count(b'Discarding popup "Quick Settings"') >= gone, 15)
 

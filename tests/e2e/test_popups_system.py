@@ -11,7 +11,6 @@ import unittest
 
 from test_popups_quick_settings import PopupScenario, SystemPopupsSimulator
 
-BACK = {"button": "back", "pressed": "true"}
 # The device date under the charge level changes from day to day.
 DATE_LINE = (0, 250, 300, 300)
 
@@ -260,15 +259,17 @@ class DialogPopups(SystemPopups):
             await self.expect_frame(control, "confirm_success")
             await self.tap(control, (150, 258))
             await self.until_output(control, discarded("confirm"))
-            # An unpaired result: the failure view, closed with its button.
+            # An unpaired result: the failure view, closed with the back button.
             self.assertIn("PASS", await self.console("popup msg 10"))
             self.assertIn("PASS", await self.console("popup msg 11"))
             await self.until_count(control, discarded("Pairing"), 2)
             self.assertIn("PASS", await self.console("popup msg 12"))  # BT-Status Unpaired
             await self.until_count(control, inserted("confirm"), 2)
             await self.expect_frame(control, "confirm_failure")
-            await self.tap(control, (150, 258))
+            shown = time.monotonic()
+            await self.back(control)
             await self.until_count(control, discarded("confirm"), 2)
+            self.assertLess(time.monotonic() - shown, 8.0, "closed by the key, not by its time")
             # A result without a pairing code before it is not shown.
             self.assertIn("PASS", await self.console("popup msg 13"))
             await control.idle_for(1)
@@ -337,7 +338,7 @@ class FirmwareUpdatePopup(SystemPopups):
             await self.until_output(control, b"informing clients state: 2")
             await self.expect_frame(control, "fwup_progress")
             # The update cannot be dismissed while it runs.
-            await control.call("input.button", BACK)
+            await self.back(control)
             await control.idle_for(0.5)
             self.assertEqual(self.count(discarded("FWUP")), 0)
             # Success (3) closes the popup at once.
