@@ -292,6 +292,55 @@ uint32_t quoll_get_error_backtrace(const quoll_value_t error_val, quoll_frame_lo
                                    uint32_t max_frames);
 // Deletes an own property: true or false as the delete operator answers, or an error reference.
 quoll_value_t quoll_delete_property(const quoll_value_t obj_val, const quoll_value_t prop_name_val);
+// The same by index, never throwing: false for non-objects and refused deletes.
+bool quoll_delete_property_by_index(const quoll_value_t obj_val, uint32_t index);
+// Boolean values: the property along the prototype chain, or an own one; false for wrong kinds.
+quoll_value_t quoll_has_property(const quoll_value_t obj_val, const quoll_value_t prop_name_val);
+quoll_value_t quoll_has_own_property(const quoll_value_t obj_val,
+                                     const quoll_value_t prop_name_val);
+
+// A property descriptor as the host builds or reads one: each part with its "defined" flag.
+typedef struct {
+    bool is_value_defined;
+    bool is_get_defined;
+    bool is_set_defined;
+    bool is_writable_defined;
+    bool is_writable;
+    bool is_enumerable_defined;
+    bool is_enumerable;
+    bool is_configurable_defined;
+    bool is_configurable;
+    quoll_value_t value;
+    quoll_value_t getter;
+    quoll_value_t setter;
+} quoll_property_descriptor_t;
+// Nothing defined, the three values undefined.
+void quoll_init_property_descriptor_fields(quoll_property_descriptor_t *prop_desc_p);
+// [[DefineOwnProperty]] with the defined parts (borrowed): true, or an error reference.
+quoll_value_t quoll_define_own_property(const quoll_value_t obj_val,
+                                        const quoll_value_t prop_name_val,
+                                        const quoll_property_descriptor_t *prop_desc_p);
+// An own property's descriptor, its values owned by the caller; false when there is none.
+bool quoll_get_own_property_descriptor(const quoll_value_t obj_val,
+                                       const quoll_value_t prop_name_val,
+                                       quoll_property_descriptor_t *prop_desc_p);
+void quoll_free_property_descriptor_fields(const quoll_property_descriptor_t *prop_desc_p);
+// Object.keys of an object.
+quoll_value_t quoll_get_object_keys(const quoll_value_t obj_val);
+// The prototype (null when none); setting stores the link as it is.
+quoll_value_t quoll_get_prototype(const quoll_value_t obj_val);
+quoll_value_t quoll_set_prototype(const quoll_value_t obj_val, const quoll_value_t proto_obj_val);
+// Calls the callback with each enumerable name of the object and its prototypes and the value
+// read for it, until it answers false: false for a non-object or when a read throws.
+typedef bool (*quoll_object_property_foreach_t)(const quoll_value_t property_name,
+                                                const quoll_value_t property_value,
+                                                void *user_data_p);
+bool quoll_foreach_object_property(const quoll_value_t obj_val,
+                                   quoll_object_property_foreach_t foreach_p, void *user_data_p);
+// JSON.parse of UTF-8 text (SyntaxError "JSON string parse error." when not JSON) and
+// JSON.stringify (SyntaxError "JSON stringify error." for an undefined result).
+quoll_value_t quoll_json_parse(const uint8_t *string_p, size_t string_size);
+quoll_value_t quoll_json_stringify(const quoll_value_t input_value);
 
 // ---- Promises, ArrayBuffers, typed arrays and native pointers, for host modules ----
 // A new pending Promise.
@@ -346,6 +395,32 @@ void quoll_set_object_native_pointer(const quoll_value_t object, void *native_p,
 // True with the pointer when the object carries one of exactly that type record.
 bool quoll_get_object_native_pointer(const quoll_value_t object, void **out_native_p,
                                      const quoll_object_native_info_t *info_p);
+// Every live object (lexical environments skipped), or those carrying a native pointer of the
+// given type record, until the callback answers false: true when it stopped the walk.
+typedef bool (*quoll_objects_foreach_t)(const quoll_value_t object, void *user_data_p);
+typedef bool (*quoll_objects_foreach_by_native_info_t)(const quoll_value_t object,
+                                                       void *object_data_p, void *user_data_p);
+bool quoll_objects_foreach(quoll_objects_foreach_t foreach_p, void *user_data_p);
+bool quoll_objects_foreach_by_native_info(const quoll_object_native_info_t *native_info_p,
+                                          quoll_objects_foreach_by_native_info_t foreach_p,
+                                          void *user_data_p);
+// An ArrayBuffer over host bytes, handed to free_cb when it dies; RangeError "invalid buffer
+// size or storage reference" for size 0 or no bytes.
+quoll_value_t quoll_create_arraybuffer_external(uint32_t size, uint8_t *buffer_p,
+                                                void (*free_cb)(void *buffer_p));
+// Copy up to length bytes at an offset into or out of an ArrayBuffer: the count copied, 0 for
+// other values or an offset at or past its end.
+uint32_t quoll_arraybuffer_write(const quoll_value_t value, uint32_t offset, const uint8_t *buf_p,
+                                 uint32_t buf_size);
+uint32_t quoll_arraybuffer_read(const quoll_value_t value, uint32_t offset, uint8_t *buf_p,
+                                uint32_t buf_size);
+// A typed array of the kind over an ArrayBuffer (from a byte offset, for an element count, or
+// all of it).
+quoll_value_t quoll_create_typedarray_for_arraybuffer_sz(quoll_typedarray_type_t type,
+                                                         const quoll_value_t arraybuffer,
+                                                         uint32_t byte_offset, uint32_t length);
+quoll_value_t quoll_create_typedarray_for_arraybuffer(quoll_typedarray_type_t type,
+                                                      const quoll_value_t arraybuffer);
 
 // ---- Arrays and construction ----
 quoll_value_t quoll_create_array(uint32_t length);

@@ -1,6 +1,7 @@
 // Public interface for host modules: promises, ArrayBuffers, typed arrays and native records
 // attached to objects.
 #include <cstdlib>
+#include <cstring>
 
 #include "js/engine/ecma_arraybuffer.h"
 #include "js/engine/ecma_builtin.h"
@@ -167,4 +168,93 @@ bool quoll_get_object_native_pointer(const quoll_value_t object, void **out_nati
     if (header == nullptr || header->native == nullptr || header->info != info_p) return false;
     if (out_native_p) *out_native_p = header->native;
     return true;
+}
+
+quoll_value_t quoll_create_arraybuffer_external(uint32_t size, uint8_t *buffer_p,
+                                                void (*free_cb)(void *buffer_p)) {
+    if (size == 0 || buffer_p == nullptr) {
+        ecma_raise_range_error("invalid buffer size or storage reference");
+        return ecma_create_error_reference_from_context();
+    }
+    return ecma_make_object_value(ecma_arraybuffer_new_object_external(size, buffer_p, free_cb));
+}
+
+namespace {
+
+// The bytes of an ArrayBuffer from an offset: how many of `length` fit, and where they start.
+uint8_t *prv_buffer_span(quoll_value_t value, uint32_t offset, uint32_t *length) {
+    if (!ecma_is_arraybuffer(value)) return nullptr;
+    ecma_object_t *buffer = ecma_get_object_from_value(value);
+    uint32_t byte_length = ecma_arraybuffer_get_length(buffer);
+    if (offset >= byte_length) return nullptr;
+    if (*length > byte_length - offset) *length = byte_length - offset;
+    return ecma_arraybuffer_get_buffer(buffer) + offset;
+}
+
+} // namespace
+
+uint32_t quoll_arraybuffer_write(const quoll_value_t value, uint32_t offset, const uint8_t *buf_p,
+                                 uint32_t buf_size) {
+    uint8_t *at = prv_buffer_span(value, offset, &buf_size);
+    if (at == nullptr || buf_p == nullptr) return 0;
+    memcpy(at, buf_p, buf_size);
+    return buf_size;
+}
+
+uint32_t quoll_arraybuffer_read(const quoll_value_t value, uint32_t offset, uint8_t *buf_p,
+                                uint32_t buf_size) {
+    uint8_t *at = prv_buffer_span(value, offset, &buf_size);
+    if (at == nullptr || buf_p == nullptr) return 0;
+    memcpy(buf_p, at, buf_size);
+    return buf_size;
+}
+
+quoll_value_t quoll_create_typedarray_for_arraybuffer_sz(quoll_typedarray_type_t type,
+                                                         const quoll_value_t arraybuffer,
+                                                         uint32_t byte_offset, uint32_t length) {
+    for (const ecma_typedarray_kind_t &kind : ecma_typedarray_kinds) {
+        if (kind.api_code != (uint8_t)type) continue;
+        if (!ecma_is_arraybuffer(arraybuffer))
+            return prv_type_error("Argument is not an ArrayBuffer");
+        ecma_object_t *proto = ecma_builtin_get((ecma_builtin_id_t)kind.prototype_id);
+        ecma_value_t args[3] = {arraybuffer, ecma_make_uint32_value(byte_offset),
+                                ecma_make_uint32_value(length)};
+        ecma_value_t array = ecma_op_create_typedarray(args, 3, proto, kind.shift, kind.class_id);
+        ecma_free_value(args[1]);
+        ecma_free_value(args[2]);
+        ecma_deref_object(proto);
+        return prv_api_result(array);
+    }
+    return prv_type_error("incorrect type for TypedArray.");
+}
+
+quoll_value_t quoll_create_typedarray_for_arraybuffer(quoll_typedarray_type_t type,
+                                                      const quoll_value_t arraybuffer) {
+    return quoll_create_typedarray_for_arraybuffer_sz(
+        type, arraybuffer, 0, quoll_get_arraybuffer_byte_length(arraybuffer));
+}
+
+bool quoll_objects_foreach(quoll_objects_foreach_t foreach_p, void *user_data_p) {
+    if (foreach_p == nullptr) return false;
+    for (ecma_object_t *obj = QUOLL_CONTEXT(ecma_gc_objects_p); obj != nullptr;
+         obj = qmem_get_pointer<ecma_object_t>(obj->gc_next_cp)) {
+        if (ecma_is_lexical_environment(obj)) continue;
+        if (!foreach_p(ecma_make_object_value(obj), user_data_p)) return true;
+    }
+    return false;
+}
+
+bool quoll_objects_foreach_by_native_info(const quoll_object_native_info_t *native_info_p,
+                                          quoll_objects_foreach_by_native_info_t foreach_p,
+                                          void *user_data_p) {
+    if (foreach_p == nullptr || native_info_p == nullptr) return false;
+    for (ecma_object_t *obj = QUOLL_CONTEXT(ecma_gc_objects_p); obj != nullptr;
+         obj = qmem_get_pointer<ecma_object_t>(obj->gc_next_cp)) {
+        if (ecma_is_lexical_environment(obj)) continue;
+        NativeHeader *header = prv_native_header(ecma_make_object_value(obj));
+        if (header == nullptr || header->info != native_info_p || header->native == nullptr)
+            continue;
+        if (!foreach_p(ecma_make_object_value(obj), header->native, user_data_p)) return true;
+    }
+    return false;
 }
