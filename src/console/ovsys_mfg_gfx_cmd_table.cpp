@@ -8,10 +8,13 @@
 #include "console/ovsys_mftest_data.h"
 #include "console/ovsys_mftest_tables.h"
 #include "gui/ov_gui.h"
+#include "gui/ov_gui_app_launcher.h"
+#include "gui/ovgui_popupmgr.h"
 #include "gui/ov_wm.h"
 #include "host/ov_service_sdl.h"
 #include "services/ov_service_display.h"
 #include "services/ovsys_app_idle.h"
+#include "toolkit/glue/ov_gui_glue.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"
@@ -302,14 +305,6 @@ int prv_dt(int, char **) {
     return prv_wake_event(kWakeDoubleTap), 0;
 }
 
-int prv_unavailable(int, char **) {
-    // No app context can be told apart from other user data of a window here, so the file test
-    // would have to guess at pointers: it is not offered.
-    Ovsys_Mftest_Printf("The window manager does not offer this test in this build\r\n");
-    Ovsys_Mftest_ReportFail(2);
-    return 0;
-}
-
 // -- test windows, owned by the thread "MFGWM"
 
 constexpr int16_t kTestQueueDepth = 6;
@@ -570,6 +565,70 @@ int prv_wmmvdn(int, char **argv) {
     return 0;
 }
 
+// -- the toolkit's file calls, run in the context of each app that owns a window
+
+constexpr size_t kFileTestBytes = 16;
+constexpr long kFileTestSeek = 8;
+
+// The toolkit instance of the app whose main window this is (the running app, or the system app
+// that hosts the popups), none for every other window: only those windows carry an instance as
+// their user data, and a user data word is compared, never followed, before it is known to be one.
+GravuInstance *prv_app_instance(int32_t window) {
+    uint64_t user_data = 0;
+    if (Ov_WM_GetWindowUserData(window, &user_data) != kov_ok || user_data == 0) return nullptr;
+    GravuInstance *system_app = Ovgui_Popupmgr_GetHostContext();
+    if (system_app && user_data == (uint64_t)(uintptr_t)system_app) return system_app;
+    uint32_t running = Ov_Gui_Launcher_GetForegroundAppId();
+    if (running != 0 && Ov_Gui_Launcher_GetAppWindow(running) == (uint32_t)window)
+        return (GravuInstance *)(uintptr_t)user_data;
+    return nullptr;
+}
+
+// Writes 16 bytes to the app's private data, reads them back and seeks, printing the positions.
+void prv_file_test(GravuInstance *instance) {
+    static const char kPath[] = "/private/data/test.txt";
+    uint8_t bytes[kFileTestBytes];
+    for (size_t i = 0; i < kFileTestBytes; i++) bytes[i] = (uint8_t)i;
+    FILE *file = Ov_Gui_Glue_FileOpen(instance, kPath, "w");
+    if (!file) {
+        Ovsys_Mftest_ReportFail(1);
+        return;
+    }
+    size_t written = Ov_Gui_Glue_FileWrite(instance, bytes, 1, sizeof bytes, file);
+    Ov_Gui_Glue_FileClose(instance, file);
+    if (written != sizeof bytes) {
+        Ovsys_Mftest_ReportFail(2);
+        return;
+    }
+    file = Ov_Gui_Glue_FileOpen(instance, kPath, "r");
+    if (!file) {
+        Ovsys_Mftest_ReportFail(1);
+        return;
+    }
+    char text[kFileTestBytes + 1] = {0};
+    unsigned long long count = Ov_Gui_Glue_FileRead(instance, text, 1, kFileTestBytes, file);
+    Ovsys_Mftest_Printf("FTELL: %ld\r\n", Ov_Gui_Glue_FileTell(instance, file));
+    Ov_Gui_Glue_FileSeek(instance, file, kFileTestSeek, SEEK_SET);
+    Ovsys_Mftest_Printf("FTELL: %ld\r\n", Ov_Gui_Glue_FileTell(instance, file));
+    Ov_Gui_Glue_FileClose(instance, file);
+    Ovsys_Mftest_Printf("READ %llu BYTES: %s\r\n", count, text);
+    Ovsys_Mftest_ReportPass();
+}
+
+// Every window in creation order: the file test for an app's window, FAIL 0 for the others.
+int prv_filex(int, char **) {
+    s_listed_count = 0;
+    if (Ov_WM_ForEachWindow(prv_collect_window, 0) != kov_ok) return 0;
+    for (uint32_t i = 0; i < s_listed_count; i++) {
+        GravuInstance *instance = prv_app_instance(s_listed[i].handle);
+        if (instance)
+            prv_file_test(instance);
+        else
+            Ovsys_Mftest_ReportFail(0);
+    }
+    return 0;
+}
+
 // A width and a height other than 0 clip the window's drawing; either 0 clears the clip. The
 // window is painted again so that the change shows.
 int prv_wmclip(int, char **argv) {
@@ -681,7 +740,7 @@ const sOvMftestCmd ovsys_mfgGfxCmdTable[] = {
     {"wmmvup", "Move Window To Top <handle>", prv_wmmvup, 0x22},
     {"wmmvdn", "Move Window To Bottom <handle>", prv_wmmvdn, 0x22},
     {"wmclip", "Clip Window (<handle> <x> <y> <width> <height>)", prv_wmclip, 0x66},
-    {"filex", "Test out the FileX calls", prv_unavailable, 0x00},
+    {"filex", "Test out the FileX calls", prv_filex, 0x00},
     {"shutdown", "Shutdown apps (including switcher)", prv_shutdown, 0x11},
     {"launchsys", "Launch the system app (including switcher)", prv_launchsys, 0x11},
     {"wmstate", "Query the Window Manager state.", prv_wmstate, 0x00},

@@ -450,10 +450,14 @@ class ButtonsAlarmsAndApps(ConsoleTest):
             ("app xywh 116 no-such-element", [fail(4)]),
             # The mouse threshold is not kept by this system: its command answers not ready.
             ("app mthresh 116", [fail(4)]),
+            # The desktop window is no app's (FAIL 0); the system app's runs the file test.
+            ("gfx filex", [fail(0), "FTELL: 16", "FTELL: 8", "READ 16 BYTES: ", PASS]),
         ])
-        dump = os.path.join(console.sim.folder, "apps", "112", "private", "data", "dump.svgml")
-        with open(dump) as f:
+        data = os.path.join(console.sim.folder, "apps", "112", "private", "data")
+        with open(os.path.join(data, "dump.svgml")) as f:
             self.assertIn("<svg id='popup-base'", f.read())
+        with open(os.path.join(data, "test.txt"), "rb") as f:
+            self.assertEqual(f.read(), bytes(range(16)))
 
     def test_firmware_update_touch_window_and_popup_commands(self):
         console = self.start()
