@@ -418,6 +418,14 @@ class ButtonsAlarmsAndApps(ConsoleTest):
             ("app msg 5 1 2 3", ["*hdr,id,msg,submsg,payload|*dat,5,1,2,3",
                                  "Could not get application q(5) - is it running?", fail(2)]),
             ("app dump 5", ["*hdr,id,ancestor|*dat,,", fail(2)]),
+            # Handlers that have nothing to do still print their own result.
+            ("app clocktheme 5 1", [fail(9)]),
+            ("app clearcache 5", [fail(9)]),
+            # The walk's end is a PASS alone, never a FAIL before it.
+            ("app control list", ["*hdr,Id,Name|*dat,", PASS], ["FAIL"]),
+            # The switchboard's status decides the result beside it.
+            ("swb rs create 77", ["*hdr,status,result|*dat,0,PASS"]),
+            ("swb rs create 77", ["*hdr,status,result|*dat,17,FAIL"]),
             ("apps delete 112", ["App must be a valid local app id", fail(1)]),
             ("apps locale EN_us", ["New locale out of range or not found!", fail(2)]),
             ("apps locale 18", ["New locale out of range or not found!", fail(2)]),
