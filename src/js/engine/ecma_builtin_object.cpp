@@ -45,20 +45,6 @@ ecma_collection_header_t *prv_own_names(ecma_object_t *obj, bool enumerable_only
     return names;
 }
 
-ecma_value_t prv_names_to_array(ecma_collection_header_t *names) {
-    uint32_t count = names->item_count;
-    ecma_value_t *values =
-        (ecma_value_t *)qmem_heap_alloc_block((count + 1) * sizeof(ecma_value_t));
-    uint32_t i = 0;
-    for (ecma_value_t *item = ecma_collection_iterator_init(names); item != nullptr;
-         item = ecma_collection_iterator_next(item))
-        values[i++] = *item;
-    ecma_value_t array = ecma_op_create_array_object(values, count, false);
-    qmem_heap_free_block(values, (count + 1) * sizeof(ecma_value_t));
-    ecma_free_values_collection(names, 0);
-    return array;
-}
-
 // Seal or freeze: clear configurable (and writable for freeze) on every own property.
 ecma_value_t prv_seal_or_freeze(ecma_object_t *obj, bool freeze) {
     ecma_collection_header_t *names = prv_own_names(obj, false);
@@ -153,6 +139,20 @@ ecma_value_t prv_return_object(ecma_object_t *obj) {
 
 } // namespace
 
+ecma_value_t ecma_op_names_to_array(ecma_collection_header_t *names) {
+    uint32_t count = names->item_count;
+    ecma_value_t *values =
+        (ecma_value_t *)qmem_heap_alloc_block((count + 1) * sizeof(ecma_value_t));
+    uint32_t i = 0;
+    for (ecma_value_t *item = ecma_collection_iterator_init(names); item != nullptr;
+         item = ecma_collection_iterator_next(item))
+        values[i++] = *item;
+    ecma_value_t array = ecma_op_create_array_object(values, count, false);
+    qmem_heap_free_block(values, (count + 1) * sizeof(ecma_value_t));
+    ecma_free_values_collection(names, 0);
+    return array;
+}
+
 ecma_value_t ecma_builtin_object_call(const ecma_value_t *args, uint32_t count) {
     return ecma_op_create_object_object_arg(builtin_arg(args, count, 0));
 }
@@ -208,9 +208,9 @@ ecma_value_t ecma_builtin_object_dispatch(uint16_t id, ecma_value_t this_arg,
     ecma_object_t *obj = ecma_get_object_from_value(arg0);
     switch (id) {
     case 61: // getOwnPropertyNames
-        return prv_names_to_array(prv_own_names(obj, false));
+        return ecma_op_names_to_array(prv_own_names(obj, false));
     case 68: // keys
-        return prv_names_to_array(prv_own_names(obj, true));
+        return ecma_op_names_to_array(prv_own_names(obj, true));
     case 62:
         return prv_seal_or_freeze(obj, false);
     case 63:

@@ -63,6 +63,8 @@ struct ecma_collection_header_t;
 // The property names (string values) of an object in creation order; the caller frees the
 // collection.
 ecma_collection_header_t *ecma_op_object_get_property_names(ecma_object_t *obj, uint32_t opts);
+// The names of such a collection as a new Array; the collection is given back.
+ecma_value_t ecma_op_names_to_array(ecma_collection_header_t *names);
 
 // Hints of [[DefaultValue]] and ToPrimitive.
 enum : uint32_t {

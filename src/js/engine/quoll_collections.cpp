@@ -81,21 +81,6 @@ bool prv_accessor_ok(quoll_value_t value) {
     return ecma_is_value_null(value) || (ecma_is_value_object(value) && ecma_op_is_callable(value));
 }
 
-// The names of a collection as a new Array; the collection is given back.
-ecma_value_t prv_names_array(ecma_collection_header_t *names) {
-    uint32_t count = names->item_count;
-    ecma_value_t *values =
-        (ecma_value_t *)qmem_heap_alloc_block((count + 1) * sizeof(ecma_value_t));
-    uint32_t i = 0;
-    for (ecma_value_t *item = ecma_collection_iterator_init(names); item != nullptr;
-         item = ecma_collection_iterator_next(item))
-        values[i++] = *item;
-    ecma_value_t array = ecma_op_create_array_object(values, count, false);
-    qmem_heap_free_block(values, (count + 1) * sizeof(ecma_value_t));
-    ecma_free_values_collection(names, 0);
-    return array;
-}
-
 } // namespace
 
 quoll_value_t quoll_has_property(const quoll_value_t obj_val, const quoll_value_t prop_name_val) {
@@ -205,7 +190,7 @@ void quoll_free_property_descriptor_fields(const quoll_property_descriptor_t *pr
 
 quoll_value_t quoll_get_object_keys(const quoll_value_t obj_val) {
     if (!ecma_is_value_object(obj_val)) return prv_type_error("wrong type of argument");
-    return prv_api_result(prv_names_array(ecma_op_object_get_property_names(
+    return prv_api_result(ecma_op_names_to_array(ecma_op_object_get_property_names(
         ecma_get_object_from_value(obj_val), ECMA_LIST_ENUMERABLE)));
 }
 
