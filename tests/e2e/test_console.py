@@ -584,6 +584,14 @@ class ButtonsAlarmsAndApps(ConsoleTest):
         self.assertEqual(records(console.run("popup shortcut %s" % index))[-1], PASS)
         self.wait_for_loaded(console, name)
         self.assertEqual(records(console.run("popup clear"))[-1], PASS)
+        self.wait_for_queue(console, lambda queued: not queued)
+        # The hammer ends with PASS; each refused show clears the queue and prints that result.
+        out = console.run("popup hammer", timeout=120)
+        self.assertEqual(records(out)[-1], PASS, out)
+        self.assertTrue(all(r == PASS or r.startswith("*hdr,result,error_code|*dat,FAIL,")
+                            for r in records(out)), out)
+        console.run("popup clear")
+        self.wait_for_queue(console, lambda queued: not queued)
         self.check_table(console, [
             ("popup hide 0", [fail(18)]),
             ("popup show 200", [fail(12)]),
