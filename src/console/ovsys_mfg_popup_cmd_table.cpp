@@ -136,8 +136,7 @@ void prv_list_popups(const char *usage) {
     for (uint32_t id = 0; id <= UINT8_MAX; id++) {
         const PopupDescriptor *popup = Ovgui_Popups_GetPopupById((uint8_t)id);
         if (!popup) break;
-        Ovsys_MftestData_PrintRecord(2, "idx", kOvMftestU8, id, "name", kOvMftestText,
-                                     popup->name);
+        Ovsys_MftestData_PrintRecord(2, "idx", kOvMftestU8, id, "name", kOvMftestText, popup->name);
     }
     Ovsys_Mftest_ReportFail(1);
 }
@@ -244,8 +243,8 @@ int prv_state(int, char **) {
     auto bit = [word](unsigned n) { return (word >> n) & 1u; };
     Ovsys_MftestData_PrintRecord(
         11, "display_on", kOvMftestU8, bit(1), "device_locked", kOvMftestU8, bit(2), "off_wrist",
-        kOvMftestU8, bit(3), "power_good", kOvMftestU8, bit(4), "voltage_low", kOvMftestU8,
-        bit(11), "exercise_in_prog", kOvMftestU8, bit(5), "relax_in_prog", kOvMftestU8, bit(6),
+        kOvMftestU8, bit(3), "power_good", kOvMftestU8, bit(4), "voltage_low", kOvMftestU8, bit(11),
+        "exercise_in_prog", kOvMftestU8, bit(5), "relax_in_prog", kOvMftestU8, bit(6),
         "app_running", kOvMftestU8, bit(7), "sleep_detected", kOvMftestU8, bit(8),
         "notif_suppressed", kOvMftestU8, bit(9), "touch_timeout", kOvMftestU8, bit(10));
     Ovsys_Mftest_ReportPass();

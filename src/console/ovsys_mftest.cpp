@@ -103,8 +103,8 @@ static void prv_drain_tx() {
 }
 
 void Ovsys_Mftest_Flush() {
-    for (uint32_t waited = 0;
-         (s_line_running.load() || s_tx_pending.load()) && waited < kEndWaitMs; waited++) {
+    for (uint32_t waited = 0; (s_line_running.load() || s_tx_pending.load()) && waited < kEndWaitMs;
+         waited++) {
         Ov_Vos_ThreadSleep(1);
     }
 }
