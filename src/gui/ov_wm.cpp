@@ -719,6 +719,30 @@ uint32_t Ov_WM_SetWindowSurface(int32_t handle, uint32_t surface) {
     });
 }
 
+// A covered window (the switcher above an app) counts as see-through: the windows beneath it
+// are not taken as hidden and keep being painted. A window with a surface keeps its own
+// per-pixel alpha, so the mark cannot be taken off it (1).
+uint32_t Ov_WM_SetWindowCovered(int32_t handle, bool covered) {
+    WM_Lock();
+    WM_Window *window = WM_Resolve(handle);
+    uint32_t status = window ? (uint32_t)kov_ok : (uint32_t)kov_invalid_handle;
+    if (window && ((window->flags & kWmFlagPixelAlpha) != 0) != covered) {
+        if (covered) {
+            window->flags |= kWmFlagPixelAlpha;
+        } else if (window->surface != 0) {
+            status = kov_invalid_param;
+        } else {
+            window->flags &= (uint8_t)~kWmFlagPixelAlpha;
+        }
+        if (status == kov_ok) {
+            g_wm.treeChanged = true;
+            WM_InvalidateArea(window->parent ? window->parent : window, window->rect);
+        }
+    }
+    WM_Unlock();
+    return status;
+}
+
 uint32_t Ov_WM_SetWindowAlpha(int32_t handle, uint8_t alpha) {
     return prv_change(handle, [alpha](WM_Window *window) {
         if (alpha != 255 && window->surface == 0) return (uint32_t)kov_invalid_param;

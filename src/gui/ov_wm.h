@@ -123,6 +123,9 @@ uint32_t Ov_WM_GetWindowUserData(int32_t window, uint64_t *out_value);
 uint32_t Ov_WM_SetWindowSurface(int32_t window, uint32_t surface);
 // Any alpha but 255 needs a surface: 1.
 uint32_t Ov_WM_SetWindowAlpha(int32_t window, uint8_t alpha);
+// Marks the window as see-through for the coverage of the windows beneath it (flag 0x80), or
+// takes the mark off; 1 when a window with a surface would lose it, 7 for an unknown window.
+uint32_t Ov_WM_SetWindowCovered(int32_t window, bool covered);
 // The clip of the window's drawing commands (window coordinates), none to clear it.
 uint32_t Ov_WM_SetWindowClip(int32_t window, const WM_Rect *clip);
 uint32_t Ov_WM_GetWindowClip(int32_t window, WM_Rect *out_clip);
@@ -198,6 +201,9 @@ uint32_t Ov_WM_InjectButton(uint32_t code);
 eOvStatus Ov_WM_SetButtonEventOverride(uint8_t value, uint32_t mode, uint32_t event);
 eOvStatus Ov_WM_GetButtonEventOverride(uint8_t *out_value, uint32_t mode, uint32_t event);
 eOvStatus Ov_WM_ClearButtonEventOverrides();
+// Whether the app claimed the event (press 0x08, click 0x20, release 0x40) of button 0 or 2
+// through its override bytes; false for other buttons and events. 0.
+eOvStatus Ov_WM_IsButtonClaimed(bool *out_claimed, uint32_t button, uint32_t event);
 
 // ---- display states
 // Display transitions asked for by the display service and the idle state machine; each waits

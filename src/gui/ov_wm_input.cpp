@@ -566,6 +566,12 @@ eOvStatus Ov_WM_GetButtonEventOverride(uint8_t *out_value, uint32_t mode, uint32
     return kov_ok;
 }
 
+eOvStatus Ov_WM_IsButtonClaimed(bool *out_claimed, uint32_t button, uint32_t event) {
+    uint8_t *slot = button == 0 || button == 2 ? prv_override(button, event) : nullptr;
+    if (out_claimed) *out_claimed = slot && *slot != 0;
+    return kov_ok;
+}
+
 eOvStatus Ov_WM_ClearButtonEventOverrides() {
     memset(g_wm.overrides, 0, sizeof g_wm.overrides);
     return kov_ok;

@@ -102,6 +102,30 @@ TEST_F(Wm, DirtyAreasMergeAndReachWindowsInFrontButNotInvisibleOnes) {
     EXPECT_FALSE(f->flags & kWmFlagDirty) << "an invisible window passes nothing on";
 }
 
+// The switcher lies on top of every app window; marked covered it no longer hides them.
+TEST_F(Wm, AWindowMarkedCoveredStopsHidingTheWindowsBeneathIt) {
+    int32_t app = make_window("app", kFull, queue_);
+    int32_t top = make_window("top", kFull, queue_);
+    ASSERT_EQ(Ov_WM_SetWindowOnTop(top, true), kov_ok);
+    ASSERT_EQ(Ov_WM_SetWindowVisible(app, true, false), kov_ok);
+    ASSERT_EQ(Ov_WM_SetWindowVisible(top, true, false), kov_ok);
+    auto hidden = [&] {
+        WM_UpdateFrameCopy();
+        return (win(app)->flags & kWmFlagCovered) != 0;
+    };
+    EXPECT_TRUE(hidden()) << "an opaque full-screen window in front";
+    clear_dirty();
+    ASSERT_EQ(Ov_WM_SetWindowCovered(top, true), kov_ok);
+    EXPECT_TRUE(win(top)->flags & kWmFlagPixelAlpha);
+    EXPECT_GT(g_wm.dirtyCount, 0) << "what lies beneath is drawn again";
+    EXPECT_FALSE(hidden());
+    ASSERT_EQ(Ov_WM_SetWindowCovered(top, true), kov_ok) << "marking it twice changes nothing";
+    EXPECT_FALSE(hidden());
+    ASSERT_EQ(Ov_WM_SetWindowCovered(top, false), kov_ok);
+    EXPECT_TRUE(hidden());
+    EXPECT_EQ(Ov_WM_SetWindowCovered(0x7777, true), kov_invalid_handle);
+}
+
 TEST_F(Wm, MovingAWindowMovesItsChildrenAndClipsThem) {
     int32_t parent = make_window("parent", {0, 0, 100, 100}, queue_);
     int32_t child = make_window("child", {10, 10, 20, 20}, queue_, parent);

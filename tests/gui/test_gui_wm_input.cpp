@@ -182,6 +182,25 @@ TEST_F(WmInput, AChordSetsTheChordBitAndReleasingClearsTheMask) {
     EXPECT_EQ(g_wm.heldMask, 0u);
 }
 
+TEST_F(WmInput, AButtonEventIsClaimedThroughItsOverrideByteOfButtonZeroOrTwo) {
+    Ov_WM_SetButtonEventOverride(1, 0, 0x20);
+    Ov_WM_SetButtonEventOverride(1, 2, 0x08);
+    struct Case {
+        uint32_t button, event;
+        bool claimed;
+    } cases[] = {{0, 0x20, true},  {0, 0x08, false}, {2, 0x08, true},
+                 {2, 0x40, false}, {1, 0x20, false}, {0, 0x10, false}};
+    for (const Case &c : cases) {
+        bool claimed = !c.claimed;
+        EXPECT_EQ(Ov_WM_IsButtonClaimed(&claimed, c.button, c.event), kov_ok);
+        EXPECT_EQ(claimed, c.claimed) << "button " << c.button << " event " << c.event;
+    }
+    Ov_WM_ClearButtonEventOverrides();
+    bool claimed = true;
+    Ov_WM_IsButtonClaimed(&claimed, 0, 0x20);
+    EXPECT_FALSE(claimed) << "cleared when an app ends";
+}
+
 TEST_F(WmInput, ButtonEventOverridesKeepOneByteEach) {
     EXPECT_EQ(Ov_WM_SetButtonEventOverride(7, 2, 0x40), kov_ok);
     EXPECT_EQ(Ov_WM_SetButtonEventOverride(9, 2, 0x10), kov_ok);
