@@ -207,6 +207,8 @@ bool Ovgui_Popupmgr_IsPopupSuppressionActive();
 bool Ovgui_Popupmgr_IsSleepMode();
 bool Ovgui_Popupmgr_IsPopupViewShown();
 bool Ovgui_Popupmgr_IsBaseViewCovered();
+// Bit 27, kept with bit 26 after each pass: a shown popup view covers the base view.
+bool Ovgui_Popupmgr_IsCoveringPopup();
 bool Ovgui_Popupmgr_IsModeSuppressingNotifs();
 // The whole state word.
 uint32_t Ovgui_Popupmgr_GetState();

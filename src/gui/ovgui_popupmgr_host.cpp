@@ -43,6 +43,8 @@ constexpr char kBasePath[] = "popup-host-base";
 
 bool s_hosted;
 bool s_raised;
+// The host raised its window itself for the popups, and lowers it again after them.
+bool s_lower_after;
 WM_Rect s_rect;
 svgml *s_base;
 
@@ -126,13 +128,22 @@ void Pm_HostViewsChanged() {
             OV_ASSERT_LOG(14, Ov_WM_SetWindowRect(window, &rect) == kov_ok);
             s_rect = rect;
         }
-        if (!s_raised) OV_ASSERT_LOG(14, Ov_WM_SetWindowOnTop(window, true) == kov_ok);
+        if (!s_raised) {
+            // A host app that keeps its window on top of its own accord (the switcher) keeps
+            // it there when the popups are gone.
+            bool on_top = false;
+            Ov_WM_IsWindowOnTop(window, &on_top);
+            s_lower_after = !on_top;
+            if (!on_top) OV_ASSERT_LOG(14, Ov_WM_SetWindowOnTop(window, true) == kov_ok);
+        }
         s_raised = true;
     } else if (s_raised) {
         WM_Rect full = {0, 0, (uint16_t)kScreen, (uint16_t)kScreen};
         OV_ASSERT_LOG(14, Ov_WM_SetWindowRect(window, &full) == kov_ok);
-        OV_ASSERT_LOG(14, Ov_WM_SetWindowOnTop(window, false) == kov_ok);
-        OV_ASSERT_LOG(14, Ov_WM_LowerWindow(window) == kov_ok);
+        if (s_lower_after) {
+            OV_ASSERT_LOG(14, Ov_WM_SetWindowOnTop(window, false) == kov_ok);
+            OV_ASSERT_LOG(14, Ov_WM_LowerWindow(window) == kov_ok);
+        }
         s_raised = false;
     }
 }

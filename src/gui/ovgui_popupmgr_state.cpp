@@ -202,6 +202,10 @@ bool Ovgui_Popupmgr_IsPopupViewShown() {
 bool Ovgui_Popupmgr_IsBaseViewCovered() {
     return prv_bit(kPmViewsCover);
 }
+// A popup whose view hides the base view: what lies beneath it is not seen.
+bool Ovgui_Popupmgr_IsCoveringPopup() {
+    return Ovgui_Popupmgr_IsBaseViewCovered();
+}
 bool Ovgui_Popupmgr_IsModeSuppressingNotifs() {
     return prv_bit(kPmDnd) || (prv_bit(kPmSetting44) && prv_bit(kPmExercise));
 }
