@@ -262,10 +262,9 @@ void prv_request_exit(uint32_t app, uint32_t time, uint32_t reason, uint32_t ser
         r.exitReason = reason;
         if (r.state >= kLauncherBackgrounding && r.state <= kLauncherForeground) {
             r.exitRequestTime = time;
+            // The switcher closes the app (Ov_Gui_Launcher_CloseApp) once its exit animation
+            // has run; should it not, the watchdog asks the app to close after a second.
             prv_set_state(kLauncherExitRequested);
-            // The switcher's part, done here: the app is asked to close at once; the
-            // watchdog repeats the request every second.
-            prv_send_lifecycle(2);
         } else if (r.state == kLauncherCreated) {
             s_l.rememberedExit = app;
             r.exitRequestTime = time;

@@ -19,6 +19,7 @@
 #include "gui/ov_wm.h"
 #include "gui/ovgui_popupmgr.h"
 #include "gui/ovgui_popupmgr_host.h"
+#include "host/ov_developer_bridge.h"
 #include "host/sim/ov_sim_charger.h"
 #include "host/sim/ov_sim_config.h"
 #include "host/sim/ov_sim_off_wrist.h"
@@ -38,6 +39,7 @@
 #include "sysapps/switcher_settings.h"
 #include "sysapps/switcher_store.h"
 #include "sysapps/widgets/system_widgets.h"
+#include "toolkit/font/ov_gui_font_ft.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "util/ovutil_uuid.h"
 #include "vfs/ov_vfs_sim.h"
@@ -58,6 +60,13 @@ constexpr uint32_t kExitReasonForceQuit = 4;
 // The switcher asks itself to open its main view once the popup host has started the toolkit.
 constexpr int16_t kSelfMessageType = 120;
 constexpr int16_t kSelfOpenView = 1;
+constexpr const char *kAppTimeoutText =
+    "App timeout triggered; app closing. An app that is to stay open while the display is off "
+    "sets its time-out: see https://dev.orvek.example/docs/app-timeout";
+// The vibration the watch gives when its system app has started.
+constexpr uint32_t kStartVibePattern = 7;
+// The voice-assistant app shows in the grid only with this app type (setting 46 on).
+constexpr uint8_t kVoiceAssistantAppType = 16;
 constexpr uint8_t kCriticalBatteryLevel = 7;
 constexpr uint8_t kCriticalBatteryReminders = 3;
 constexpr uint8_t kCriticalBatteryPopup = 33;
@@ -281,10 +290,16 @@ void prv_apply_quiet_modes() {
 // the popup manager only after the switcher's create step, and a state given before it runs is
 // dropped, so they are given here, on the switcher's first message.
 void prv_apply_popup_states() {
+    Ov_Vibe_PlayPattern(kStartVibePattern);
+    uint8_t present = 0;
+    if (Ov_OffWrist_GetPresence(&present) == kov_ok) Ovgui_Popupmgr_SetOffWrist(!present);
     uint32_t charger = 0;
     OV_ASSERT_FATAL(Ov_Charger_GetState(&charger) == kov_ok);
     Ovgui_Popupmgr_SetPowerGood(charger == 1 || charger == 2);
     Ovgui_Popupmgr_SetVoltageLow(charger == 3);
+    // No sleep tracker runs on the simulator: the wearer is never detected asleep at start.
+    Ovgui_Popupmgr_SetSleepDetected(0);
+    Ovgui_Popupmgr_SetDeviceLocked(Ov_Pay_IsDeviceLocked());
     prv_apply_notification_settings();
     prv_apply_quiet_modes();
 }
@@ -319,6 +334,9 @@ void prv_on_create(AppCommon *context) {
     s_queue = context->queue;
     // The switcher is asked first about every touch and button, wherever its window lies.
     Ov_WM_SetInputFirstWindow(context->window);
+    // Above every app window: the switcher draws the transitions and the popups over them, and
+    // is marked see-through while an app's window is to be seen (the pre-paint step).
+    OV_ASSERT_LOG(kAssertType, Ov_WM_SetWindowOnTop(context->window, true) == kov_ok);
     SwitcherStore_OnCreate(context);
     prv_create_timer(&data->display_off_timer, kSwitcherTimerDisplayOff);
     prv_create_timer(&data->return_to_clock_timer, kSwitcherTimerReturnToClock);
@@ -370,6 +388,9 @@ void prv_on_locale_changed(AppCommon *context) {
     // The framework has reloaded the switcher's own table into the context already.
     prv_load_system_table(context, data);
     prv_install_table(context);
+    // The fonts follow the locale: its scripts and fall-back faces.
+    OV_ASSERT_FATAL(Ov_Gui_FontSetLocale(
+                        OvSystemSettings_Get_Primitive(kov_system_setting_locale)) == kov_ok);
     if (data->view_loaded) Ov_Gui_Glue_SendSystemCommand(context->instance, 12);
 }
 
@@ -385,8 +406,9 @@ uint32_t prv_clock_notice(AppCommon *context, tOvSwitcherAppData *data, uint32_t
         data->launch_foregrounded_ms = Switcher_TickNonZero();
         return kSwitcherConsumed;
     case kLauncherExitRequested:
-        // The launcher has asked the clock to close already, with the exit request itself; a
-        // second close request could reach a clock started anew under the same id.
+        // No exit animation for the clock face: it is closed at once. The launcher refuses the
+        // close (7) unless this clock is the one whose exit it requested.
+        Ov_Gui_Launcher_CloseApp(app);
         return kSwitcherConsumed;
     case kLauncherTerminated:
     case kLauncherCreationFailed:
@@ -472,7 +494,19 @@ uint32_t prv_timer_message(AppCommon *context, int16_t subtype) {
     tOvSwitcherAppData *data = Switcher_GetData(context);
     switch (subtype) {
     case kSwitcherTimerDisplayOff:
-        if (Switcher_RunningAppId() == kSwitcherAppNone) Switcher_ReturnToClock(context);
+        if (!Switcher_AppRuns(data)) {
+            Switcher_ReturnToClock(context);
+        } else {
+            // The display has stayed off past the app's time-out: the app is closed.
+            if (Ovpub_DeveloperBridge_IsInitialized()) {
+                OvDevBridgeConsoleMessage message = {};
+                message.from_host = 1;
+                message.kind = kOvDevBridgeConsoleInfo;
+                message.message = const_cast<char *>(kAppTimeoutText);
+                Ovpub_DeveloperBridge_SendConsoleMessage(&message);
+            }
+            Switcher_ExitToClock(context);
+        }
         Ovgui_Popupmgr_SetTouchTimeout();
         data->saved_page = 0;
         return kSwitcherConsumed;
@@ -487,9 +521,6 @@ uint32_t prv_timer_message(AppCommon *context, int16_t subtype) {
         return kSwitcherConsumed;
     case kSwitcherTimerCover:
         Switcher_CoverTimer(context);
-        return kSwitcherConsumed;
-    case kSwitcherTimerLongPress:
-        Switcher_LongPressTimer(context);
         return kSwitcherConsumed;
     case kSwitcherTimerCalibrationStartup:
         prv_CalibrationHandleStartupTimer(data, s_queue);
@@ -540,6 +571,17 @@ uint32_t prv_settings_message(AppCommon *context, uint16_t setting) {
         prv_apply_quiet_modes();
         Ov_Gui_Glue_PostAppEvent(context->instance, kAppEventRefresh);
         return kSwitcherNotHandled;
+    case kov_system_setting_va_status: {
+        uint32_t status[2] = {};
+        OvSystemSettings_Get(kov_system_setting_va_status, status, sizeof status);
+        uint8_t type = status[0] ? kVoiceAssistantAppType : 0;
+        if (Ovsys_Appmgr_SetAppType(kSwitcherVoiceAssistantApp, type) != kov_ok)
+            OV_LOGW("Switcher: the voice assistant app (%u) takes no app type",
+                    kSwitcherVoiceAssistantApp);
+        // The grid is built anew, with or without the voice assistant's tile.
+        if (Switcher_ReloadMainView(context) != 0) OV_ASSERT_REPORT(kAssertType, "!rc");
+        return kSwitcherNotHandled;
+    }
     default:
         Ov_Gui_Glue_PostAppEvent(context->instance, kAppEventRefresh);
         return kSwitcherNotHandled;
@@ -711,6 +753,11 @@ uint32_t Switcher_RunningAppId() {
     uint32_t app = kSwitcherAppNone;
     if (Ov_Gui_Launcher_GetRunningAppId(0, &app) != kov_ok) return kSwitcherAppNone;
     return app;
+}
+
+bool Switcher_AppRuns(const tOvSwitcherAppData *data) {
+    uint32_t app = Switcher_RunningAppId();
+    return app >= 1 && app < kSwitcherAppNone && app != data->running_clock_id;
 }
 
 uint32_t Switcher_PassOn(int16_t, int16_t, const void *) {

@@ -11,7 +11,9 @@
 #include "gui/ov_wm.h"
 #include "gui/ovgui_popupmgr.h"
 #include "gui/ovgui_popupmgr_host.h"
+#include "gui/ovutil_gfx.h"
 #include "host/ov_service_sdl.h"
+#include "host/sim/ov_gfx_accel.h"
 #include "services/ov_system_settings.h"
 #include "sysapps/switcher_grid.h"
 #include "sysapps/switcher_grid_order.h"
@@ -40,11 +42,14 @@ constexpr uint16_t kKeyEsc = 27;
 constexpr uint16_t kKeyUpper = 4031;
 constexpr uint16_t kKeyLower = 4030;
 constexpr uint32_t kPaymentsNameText = 868465214;
-// The tiny clock's two time formats, by the clock-format setting.
-constexpr uint32_t kTinyClock12hText = 59934826;
-constexpr uint32_t kTinyClock24hText = 1012657622;
+// The tiny clock's two time formats, by the clock-format setting (1: the 24-hour clock).
+constexpr uint32_t kTinyClock24hText = 59934826;
+constexpr uint32_t kTinyClock12hText = 1012657622;
 constexpr int32_t kModeAtOnce = 3;
 constexpr uint16_t kSettingClockFormat = 5;
+constexpr uint32_t kBackgroundColour = 255; // opaque black in the engine's 0xRRGGBBAA colours
+// The pre-paint bit that asks for the black background behind the clock page.
+constexpr uint32_t kPrePaintBackground = 1u << 3;
 
 // Set while the switcher opens its main view.
 bool s_opening;
@@ -228,6 +233,23 @@ int prv_key(AppCommon *context, svgml *view, uint32_t key) {
     return 0;
 }
 
+// The switcher's window is filled black beneath what the view draws next. The view itself
+// draws no background, so that a clock face's window shows through it where it is seen.
+void prv_fill_background(AppCommon *context) {
+    WM_Rect rect = {};
+    OV_ASSERT_FATAL(Ov_WM_GetWindowRect(context->window, &rect) == kov_ok);
+    int32_t queue = Ov_GfxAccel_CmdQueueCreate(2, 0);
+    OV_ASSERT_FATAL(queue > 0);
+    if (rect.w && rect.h) {
+        OvGfxRect area = {0, 0, (int16_t)rect.w, (int16_t)rect.h};
+        if (Ov_GFX_FillRectCommand(queue, kBackgroundColour, &area, &area, 0) < 0)
+            OV_ASSERT_REPORT(kAssertType, "kov_gfx_ok == rc");
+        if (Ovpub_WM_Execute(context->window, queue) != kov_ok)
+            OV_ASSERT_REPORT(kAssertType, "kov_ok == status");
+    }
+    Ov_GfxAccel_CmdQueueDelete(queue);
+}
+
 } // namespace
 
 int Switcher_MainCallback(svgml *view, int32_t source, int32_t target, int64_t time, int32_t code,
@@ -269,10 +291,12 @@ int Switcher_MainCallback(svgml *view, int32_t source, int32_t target, int64_t t
     if (strcmp(id, "tiny-clock") == 0 && (code == kEvLoad || code == kEvReload) && a3 == 2) {
         // The time format follows the clock-format setting; the texts are the view's own.
         uint32_t clock_type = 0, size = OvSystemSettings_GetSize(kSettingClockFormat);
-        bool twelve = size == 0 || size > sizeof clock_type ||
-                      Ovpub_Settings_GetClockType(&clock_type, size, nullptr) != kov_ok ||
-                      clock_type == 1;
-        const char *format = prv_view_text(view, twelve ? kTinyClock12hText : kTinyClock24hText);
+        // A setting that cannot be read gives the 24-hour format.
+        bool full_day = size == 0 || size > sizeof clock_type ||
+                        Ovpub_Settings_GetClockType(&clock_type, size, nullptr) != kov_ok ||
+                        clock_type == 1;
+        const char *format =
+            prv_view_text(view, full_day ? kTinyClock24hText : kTinyClock12hText);
         int32_t element = gravuFindElement(view, source, 0, "format");
         if (element && format) gravuSetElementText(view, element, (int32_t)strlen(format), format);
         gravuSetWidgetValue(view, source, (int32_t)0x80000000, kModeAtOnce);
@@ -285,6 +309,10 @@ int Switcher_MainCallback(svgml *view, int32_t source, int32_t target, int64_t t
         OvSystemSettings_Get(kov_system_setting_sleepmode_enabled, sleep, sizeof sleep);
         if (sleep[0] == 1) value += 8;
         gravuSetWidgetValue(view, source, value, kModeAtOnce);
+        return 0;
+    }
+    if (strcmp(id, "switcher-clock-canvas") == 0 && code == kEvPaint) {
+        if (data->prepaint_state & kPrePaintBackground) prv_fill_background(context);
         return 0;
     }
     switch (code) {

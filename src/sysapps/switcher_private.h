@@ -36,7 +36,6 @@ enum : int16_t {
     kSwitcherTimerForceQuit = 127,
     kSwitcherTimerScheduler = 128,
     kSwitcherTimerReturnToClock = 129,
-    kSwitcherTimerLongPress = 130,
     kSwitcherTimerCover = 131,
 };
 
@@ -121,6 +120,8 @@ uint32_t Switcher_TickNonZero();
 uint32_t Switcher_BuiltinLocalId(uint32_t builtin_number);
 // The launcher's running app, 127 when none runs.
 uint32_t Switcher_RunningAppId();
+// An app other than the clock face is in the foreground.
+bool Switcher_AppRuns(const tOvSwitcherAppData *data);
 // Hands a message the switcher does not consume to the popup manager.
 uint32_t Switcher_PassOn(int16_t type, int16_t subtype, const void *payload);
 void Switcher_RequestRedraw(tOvSwitcherAppData *data);
@@ -151,6 +152,9 @@ void Switcher_StartAppExit(AppCommon *context, uint32_t app_id, uint32_t reason)
 void Switcher_LaunchFromView(svgml *calling_view, AppCommon *context, uint32_t app_id, uint32_t x,
                              uint32_t y);
 void SetVisible(AppCommon *context, bool visible);
+// Widget state 26 (shown) or 27 (hidden) on the "switcher" container; hidden, it draws nothing,
+// so an app's window beneath the switcher's is seen. 0 or the toolkit's error.
+int Switcher_SetContainerShown(tOvSwitcherAppData *data, bool shown);
 void Switcher_ShowLock(AppCommon *context);
 void Switcher_HideLock(AppCommon *context);
 void Switcher_ExitToClock(AppCommon *context);
@@ -183,11 +187,9 @@ int Switcher_ReloadMainView(AppCommon *context);
 void _onPrePaint(AppCommon *context);
 uint32_t _handleWMMessage(AppCommon *context, const WM_Message *message);
 void _startForceQuitTimer(tOvSwitcherAppData *data);
-void Switcher_LongPressTimer(AppCommon *context);
 // 0 ms: the limit of a cover animation.
 void Switcher_ArmCoverTimer(uint32_t ms);
 void Switcher_CoverTimer(AppCommon *context);
-void Switcher_RaiseForTransition(AppCommon *context, bool raise);
 void _stopForceQuitTimer(tOvSwitcherAppData *data);
 
 // ---- settings, calibration, debug commands and wallet keys (switcher_app)

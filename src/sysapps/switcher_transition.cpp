@@ -132,7 +132,6 @@ bool Switcher_Transition(AppCommon *context, uint32_t event) {
     uint32_t before = data->transition_state;
     bool running = prv_transition(context, event);
     uint32_t after = data->transition_state;
-    if ((before == 0) != (after == 0)) Switcher_RaiseForTransition(context, after != 0);
     // Waiting for the cover or exit animation: its end is not waited for beyond a limit.
     if ((after == 5 || after == 6) && after != before) Switcher_ArmCoverTimer(0);
     return running;
@@ -236,8 +235,10 @@ bool prv_transition(AppCommon *context, uint32_t event) {
     case 14:
     case 46:
     case 66: {
-        // The launcher asked the leaving app to close with its exit request; closing it again
-        // from here could reach the same app already started anew.
+        // The exit animation is over: the leaving app is closed now. The launcher refuses the
+        // close (7) unless the app is still the one whose exit it requested.
+        if (data->launching_app >= 1 && data->launching_app < kSwitcherAppNone)
+            Ov_Gui_Launcher_CloseApp(data->launching_app);
         data->launching_app = kSwitcherAppNone;
         Switcher_LaunchClock(context);
         prv_animate(data, prv_find(data, "app-exit"), kEvExpand, 0);
@@ -318,10 +319,17 @@ void Switcher_LaunchFromView(svgml *calling_view, AppCommon *context, uint32_t a
     Switcher_StartAppLaunch(calling_view, context, app_id, x, y);
 }
 
+int Switcher_SetContainerShown(tOvSwitcherAppData *data, bool shown) {
+    if (!data->view_loaded) return 0;
+    int rc = gravuSetWidgetState(data->view, data->switcher_element, shown ? 26 : 27, 0);
+    // Shown or hidden at once, whatever the markup animates on the states.
+    prv_show(data, data->switcher_element, shown);
+    Switcher_RequestRedraw(data);
+    return rc;
+}
+
 void SetVisible(AppCommon *context, bool visible) {
-    tOvSwitcherAppData *data = Switcher_GetData(context);
-    if (!data->view_loaded) return;
-    if (gravuSetWidgetState(data->view, data->switcher_element, visible ? 26 : 27, 0) != 0)
+    if (Switcher_SetContainerShown(Switcher_GetData(context), visible) != 0)
         OV_ASSERT_REPORT(kAssertType, "!rc");
 }
 

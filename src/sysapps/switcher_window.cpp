@@ -36,6 +36,9 @@ constexpr uint32_t kReturnToClockMs = 10;
 // machine's frame delays.
 constexpr uint32_t kAnimationLimitMs = 1500;
 constexpr uint32_t kNotifCenterShortcut = 7;
+// Bits of the pre-paint base value.
+constexpr uint32_t kPrePaintContainer = 1u << 1;
+constexpr uint32_t kPrePaintAppWindow = 1u << 2;
 // The launch report waits for the app's first frame, looking this often and at most this long.
 constexpr uint32_t kReportPollMs = 20;
 constexpr uint32_t kReportLimitMs = 5000;
@@ -83,8 +86,7 @@ uint32_t prv_decide(AppCommon *context, tOvSwitcherAppData *data, uint32_t *kind
         return kDecisionPass;
     }
     if (Switcher_Transition(context, kTransitionQuery)) return kDecisionCapture;
-    uint32_t app = prv_foreground_app();
-    if (app != kSwitcherAppNone && app != data->running_clock_id) return kDecisionMonitor;
+    if (Switcher_AppRuns(data)) return kDecisionMonitor;
     if (Ovgui_Popupmgr_IsDeviceLocked()) return kDecisionCapture;
     return Switcher_IsClockShown(context) ? kDecisionView : kDecisionPass;
 }
@@ -156,8 +158,7 @@ uint32_t prv_button(AppCommon *context, tOvSwitcherAppData *data, const WM_Messa
         prv_reply(m, kWmInputTaken);
         return kSwitcherConsumed;
     }
-    uint32_t front = prv_foreground_app();
-    bool app_runs = front != kSwitcherAppNone && front != data->running_clock_id;
+    bool app_runs = Switcher_AppRuns(data);
     bool popup = Ovgui_Popupmgr_IsPopupViewShown();
     bool pass_on = false;
     if (!app_runs && !popup) {
@@ -178,10 +179,11 @@ uint32_t prv_button(AppCommon *context, tOvSwitcherAppData *data, const WM_Messa
             prv_reply(m, kWmInputTaken);
             return kSwitcherConsumed;
         }
-        // The window manager keeps no record of the buttons a clock face claims: a clock face
-        // in place is offered every press, click and release of buttons 0 and 2.
-        pass_on = in_place && button != 1 &&
-                  (event == kButtonPress || event == kButtonClick || event == kButtonRelease);
+        // A clock face in place gets the presses, clicks and releases of buttons 0 and 2 that it
+        // claimed; the others reach the switcher's view as keys.
+        bool claimed = false;
+        if (in_place) Ov_WM_IsButtonClaimed(&claimed, button, event);
+        pass_on = claimed;
     }
     if (app_runs) {
         if (popup) return kSwitcherNotHandled;
@@ -223,7 +225,13 @@ void _onPrePaint(AppCommon *context) {
         WM_Rect rect = {(int16_t)x, (int16_t)y, (uint16_t)w, (uint16_t)h};
         if (window > 0) Ov_WM_SetWindowRect(window, &rect);
     }
-    if (!data->view_loaded) return;
+    if (!data->view_loaded) {
+        // Without its view the switcher draws nothing: its window hides none of the windows
+        // beneath it.
+        if (Ov_WM_SetWindowCovered(context->window, true) != kov_ok)
+            OV_ASSERT_REPORT(kAssertType, "kov_ok == status");
+        return;
+    }
     // While a cover or exit animation runs the view is drawn every frame, so that the animation
     // reaches its end notice.
     uint32_t ts = data->transition_state;
@@ -261,21 +269,29 @@ void _onPrePaint(AppCommon *context) {
     bool aod_app = Ov_WM_IsAodActive() &&
                    OvSystemSettings_Get_Primitive(kov_system_setting_aod_app_available) != 0;
     if (Ovgui_Popupmgr_IsPopupViewShown() && !aod_app) {
-        // The popup manager tells no covering popup apart here: every popup view counts as one
-        // that leaves the app beneath in view.
-        value |= kPrePaintPopup;
-        bool clock_away = front != kSwitcherAppNone && front == data->running_clock_id &&
-                          Switcher_GetClockState(context) == 2;
-        focus = clock_away ? 2 : 1;
+        if (Ovgui_Popupmgr_IsCoveringPopup()) {
+            value |= kPrePaintCovering | kPrePaintPopup;
+            focus = 2;
+        } else {
+            value |= kPrePaintPopup;
+            bool clock_away = front != kSwitcherAppNone && front == data->running_clock_id &&
+                              Switcher_GetClockState(context) == 2;
+            focus = clock_away ? 2 : 1;
+        }
     }
     if (value == data->prepaint_state) return;
     Switcher_Transition(context, kTransitionFrameReady);
     if (window > 0) {
-        if (Ov_WM_SetWindowVisible(window, (value & 4u) != 0, true) != kov_ok)
+        if (Ov_WM_SetWindowVisible(window, (value & kPrePaintAppWindow) != 0, true) != kov_ok)
             OV_ASSERT_REPORT(kAssertType, "kov_ok == status");
     }
-    if (!(value & kPrePaintTransition))
-        gravuSetWidgetState(data->view, data->switcher_element, (value & 2u) ? 26 : 27, 0);
+    if (!(value & kPrePaintTransition) &&
+        Switcher_SetContainerShown(data, (value & kPrePaintContainer) != 0) != 0)
+        OV_ASSERT_REPORT(kAssertType, "!rc");
+    // The switcher's window lies above every app window: while the app's window is to be seen
+    // the switcher's counts as see-through, so the app's is not taken as hidden beneath it.
+    if (Ov_WM_SetWindowCovered(context->window, (value & kPrePaintAppWindow) != 0) != kov_ok)
+        OV_ASSERT_REPORT(kAssertType, "kov_ok == status");
     if (!(value & kPrePaintTransition) && data->launch_start_ms) {
         if ((value == 4 || value == 6) && !data->launch_first_visible_ms) {
             data->launch_first_visible_ms = Switcher_TickNonZero();
@@ -303,14 +319,13 @@ uint32_t _handleWMMessage(AppCommon *context, const WM_Message *m) {
         Switcher_Transition(context, kTransitionAbort);
         [[fallthrough]];
     case kWmMsgAodEnter: {
-        if (m->type == kWmMsgAodEnter && prv_foreground_app() == kSwitcherAppNone &&
+        if (m->type == kWmMsgAodEnter && !Switcher_AppRuns(data) &&
             OvSystemSettings_Get_Primitive(kov_system_setting_aod_app_available) == 1) {
             data->saved_page = Switcher_GetCurrentPage(context);
             if (data->saved_page)
                 Ov_Vos_TimerEnableRelNow(data->return_to_clock_timer, kReturnToClockMs);
         }
-        uint32_t ms = prv_foreground_app() != kSwitcherAppNone ? Switcher_DisplayOffAppMs()
-                                                               : kDisplayOffIdleMs;
+        uint32_t ms = Switcher_AppRuns(data) ? Switcher_DisplayOffAppMs() : kDisplayOffIdleMs;
         if (Ov_Vos_TimerEnableRelNow(data->display_off_timer, ms) != kov_ok)
             OV_ASSERT_REPORT(kAssertType, "status == kov_ok");
         return kSwitcherNotHandled;
@@ -367,20 +382,3 @@ void Switcher_CoverTimer(AppCommon *context) {
     else if (Switcher_TickNonZero() - data->launch_first_visible_ms < kReportLimitMs)
         Switcher_ArmCoverTimer(kReportPollMs);
 }
-
-// While a transition runs the switcher's window lies above the app's, so that the cover is
-// seen over it; afterwards it goes back beneath (unless popups hold it on top).
-void Switcher_RaiseForTransition(AppCommon *context, bool raise) {
-    if (Ovgui_Popupmgr_IsPopupViewShown()) return;
-    int32_t window = context->window;
-    if (raise) {
-        Ov_WM_SetWindowOnTop(window, true);
-    } else {
-        Ov_WM_SetWindowOnTop(window, false);
-        Ov_WM_LowerWindow(window);
-    }
-}
-
-// Long presses are timed by the toolkit's event loop, which hands them to the grid; the timer
-// subtype the switcher once used for them has nothing left to do.
-void Switcher_LongPressTimer(AppCommon *) {}

@@ -129,7 +129,9 @@ TEST_F(GuiLauncher, TheEndOfTheProcessFreesTheSlotAndStartsThePendingApp) {
     EXPECT_EQ(Ov_Gui_Launcher_LaunchApp(4, 0, 4, 0, nullptr), (eOvStatus)11);
     post(106, {3, 5});
     EXPECT_EQ(state(3), kLauncherExitRequested);
-    EXPECT_EQ(requests(), (std::vector<int16_t>{0, 2})) << "asked to close";
+    EXPECT_EQ(requests(), (std::vector<int16_t>{0})) << "the switcher closes it";
+    EXPECT_EQ(Ov_Gui_Launcher_CloseApp(3), kov_ok);
+    EXPECT_EQ(requests(), (std::vector<int16_t>{2})) << "asked to close";
     s_release[0] = true;
     // The process exit arrives from the process manager.
     for (int i = 0; i < 200 && state(4) != kLauncherCreated; i++) pump(10);
@@ -165,6 +167,8 @@ TEST_F(GuiLauncher, AnExitRequestBeforeCreationIsCarriedOutAfterIt) {
     EXPECT_EQ(state(3), kLauncherCreated);
     post(103, {3, 0x55, app_queue_});
     EXPECT_EQ(state(3), kLauncherExitRequested);
+    EXPECT_EQ(requests(), (std::vector<int16_t>{})) << "closed once its exit animation ran";
+    EXPECT_EQ(Ov_Gui_Launcher_CloseApp(3), kov_ok);
     EXPECT_EQ(requests(), (std::vector<int16_t>{2}));
 }
 
