@@ -71,6 +71,8 @@ constexpr uint8_t kCriticalBatteryLevel = 7;
 constexpr uint8_t kCriticalBatteryReminders = 3;
 constexpr uint8_t kCriticalBatteryPopup = 33;
 constexpr uint32_t kNotifCenterShortcut = 7;
+// The notification centre: kept preloaded, so that it opens at once.
+constexpr uint32_t kNotifCenterPopup = 3;
 constexpr uint32_t kDisplayOffAppMs = 120000;
 constexpr uint64_t kAppEventRefresh = 3;
 // The calibration reminder: first 5 minutes after start, then every evening at 20:00.
@@ -625,6 +627,7 @@ uint32_t prv_on_message(AppCommon *context, int16_t type, int16_t subtype, const
         prv_apply_popup_states();
         prv_register_widgets(context);
         if (Switcher_OpenMainView(context) != 0) OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_FATAL(Ovgui_Popupmgr_PreloadById(kNotifCenterPopup) == kov_ok);
         return kSwitcherConsumed;
     case kov_msg_charger:
         return prv_battery_event(context, type, subtype, payload);

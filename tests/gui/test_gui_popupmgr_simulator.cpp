@@ -52,12 +52,21 @@ int prv_popup_event(svgml *view, int32_t, int32_t, int64_t, int32_t event, intpt
     return 0;
 }
 
+int prv_quiet_event(svgml *, int32_t, int32_t, int64_t, int32_t, intptr_t, intptr_t, intptr_t) {
+    return 0;
+}
+
 const PopupDescriptor kTestPopup = {"test", nullptr, prv_path, prv_popup_event, 4, 0};
+// The system app keeps the notification centre (popup 3) preloaded: a quiet stand-in here.
+constexpr uint32_t kCentreId = 3;
+const PopupDescriptor kCentrePopup = {"centre", nullptr, prv_path, prv_quiet_event, 4, 0};
 
 const sOvguiPopupsHooks kPopups = [] {
     sOvguiPopupsHooks h = {};
-    h.get_popup_by_id = [](uint32_t id) { return id == 0 ? &kTestPopup : nullptr; };
-    h.get_popup_id = [](const PopupDescriptor *) { return 0u; };
+    h.get_popup_by_id = [](uint32_t id) {
+        return id == 0 ? &kTestPopup : id == kCentreId ? &kCentrePopup : nullptr;
+    };
+    h.get_popup_id = [](const PopupDescriptor *d) { return d == &kCentrePopup ? kCentreId : 0u; };
     h.route_system_message = [](int16_t type, int16_t, const void *) {
         if (type != kTriggerType) return kNotConsumed;
         Ovgui_Popupmgr_SendNotice(&kTestPopup, (uint32_t)type, 0, 0);
