@@ -36,7 +36,7 @@ class ShowEveryPopup(SimulatorCase):
                 cleared = await asyncio.to_thread(self.gui.console, "popup clear")
                 self.assertRegex(cleared, r"\|\*dat,(PASS|FAIL,18)", "clear after %d" % popup)
                 listing = await asyncio.to_thread(self.gui.console, "popup queue")
-                self.assertNotIn("*hdr,index,name", listing, "queue after %d" % popup)
+                self.assertNotIn("*hdr,q_idx,name", listing, "queue after %d" % popup)
                 self.assertIsNone(self.gui.sim.process.poll(), "ended at popup %d" % popup)
             # Most kinds come up from the console alone; the record-driven ones need a record.
             self.assertGreaterEqual(len(loaded), 15, sorted(loaded))

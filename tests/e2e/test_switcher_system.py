@@ -176,7 +176,7 @@ class DebugCommands(SwitcherSystemCase):
             self.assertIn("PASS", answer)
             await watch.log(r"Switcher: debug command 0 \(argument %d, flag 0\)" % QUICK_SETTINGS)
             # With nothing queued any more the clear has nothing to do, and says so.
-            await watch.until(lambda: "*hdr,index,name" not in watch.console("popup queue"),
+            await watch.until(lambda: "*hdr,q_idx,name" not in watch.console("popup queue"),
                               what="an empty popup queue")
             cleared = await asyncio.to_thread(watch.console, "popup clear")
             self.assertRegex(cleared, r"\|\*dat,(PASS|FAIL,18)")
