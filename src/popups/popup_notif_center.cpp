@@ -318,6 +318,13 @@ uint32_t prv_state_change(PopupContext *context, sOvNotifCenterData *data, uintp
     }
 }
 
+// The status bar shows the modes as they are now; answers the bar, 0 when the view has none.
+int32_t prv_status_bar_value(svgml *view) {
+    int32_t bar = gravuFindElement(view, 0, 4, "status-bar");
+    if (bar) gravuSetWidgetValue(view, bar, NotifCenter_StatusBarValue(), kAtOnce);
+    return bar;
+}
+
 uint32_t prv_queued(PopupContext *context, sOvNotifCenterData *data, uint32_t type,
                     uint16_t sub_kind, uintptr_t payload) {
     const sOvSwbRouterMsg *message = (const sOvSwbRouterMsg *)payload;
@@ -326,10 +333,15 @@ uint32_t prv_queued(PopupContext *context, sOvNotifCenterData *data, uint32_t ty
         uint16_t setting = 0;
         if (payload) memcpy(&setting, (const void *)payload, sizeof setting);
         // The view's status bar shows the two modes.
-        return setting == kov_system_setting_sleepmode_enabled ||
-                       setting == kov_system_setting_dnd_enabled
-                   ? (uint32_t)kPopupActionRefresh
-                   : 0u;
+        if (setting != kov_system_setting_sleepmode_enabled &&
+            setting != kov_system_setting_dnd_enabled)
+            return 0;
+        // The bar takes its new value before the refresh reloads the view: a reload applies the
+        // icons the bar holds, and icons applied twice at one time (the old ones by the reload,
+        // the new ones by the value set on it) would leave whichever animation comes later in
+        // the markup on screen.
+        if (svgml *view = Ovgui_Popupmgr_GetPopupView(context)) prv_status_bar_value(view);
+        return kPopupActionRefresh;
     }
     if (type != (uint32_t)kSwbMessageClass || !message) return 0;
     if (sub_kind == kOvSwbRouterMsgRecordsDeleted)
@@ -400,9 +412,8 @@ void prv_fill_toast(svgml *view, PopupContext *context, sOvNotifCenterData *data
 }
 
 void prv_status_bar(svgml *view, int32_t animation) {
-    int32_t bar = gravuFindElement(view, 0, 4, "status-bar");
+    int32_t bar = prv_status_bar_value(view);
     if (!bar) return;
-    gravuSetWidgetValue(view, bar, NotifCenter_StatusBarValue(), kAtOnce);
     int32_t date = gravuFindElement(view, bar, 4, "date-text");
     if (date) gravuSendWidgetEvent(view, date, kEvReload, 0, 0, 2);
     if (animation) gravuAnimateWidget(view, bar, animation, kAtOnce);
@@ -523,6 +534,13 @@ void prv_gate_tile(svgml *view, int32_t element, PopupContext *context, sOvNotif
     }
     data->ncFlags |= waiting;
     prv_gate_from_view(context, data);
+}
+
+// The row reports the end of every animation in it, its spring back included: only a row that
+// its collapse carried off to the right is gone.
+bool prv_swiped_out(svgml *view, int32_t element) {
+    int32_t x = 0, y = 0;
+    return gravuGetPosition(view, element, &x, &y) == 0 && (int16_t)(x & 0xffff) > 0;
 }
 
 // A swipe came to its end on a tile's content.
@@ -846,10 +864,11 @@ int NotifCenter_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t 
     } else if (is("push-button")) {
         NC_ClearAllButtonEvent(view, element, context, event);
         return 0;
-    } else if ((is("common") || is("open-link")) && prv_list_mode(data)) {
-        if (event == kEvClick || (event == kEvActivate && is("open-link"))) {
+    } else if (is("common") && prv_list_mode(data)) {
+        // The tile's row reports a tap as a click and a swipe as a collapse.
+        if (event == kEvClick) {
             prv_tile_tapped(view, element, context, data);
-        } else if (event == kEvActivate) {
+        } else if (event == kEvActivate && prv_swiped_out(view, element)) {
             TileListSwipeEvent(view, element, context, event);
             if (NotifCenter_ListCount() == 0) Ovgui_Popupmgr_RequestDiscard(context);
         } else if (event == kEvCollapse) {

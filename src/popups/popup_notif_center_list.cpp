@@ -130,6 +130,16 @@ int32_t prv_list(sOvNotifCenterData *data) {
     return data->listElement;
 }
 
+// A tile comes back from the pool as it was left: a row swiped away stands off to the right and
+// frozen. It returns to its place and follows the finger again.
+void prv_row_in_place(svgml *view, int32_t tile) {
+    int32_t row = gravuFindElement(view, tile, 4, "common");
+    int32_t x = 0, y = 0;
+    if (!row || gravuGetPosition(view, row, &x, &y) != 0 || (int16_t)(x & 0xffff) == 0) return;
+    gravuSetPosition(view, row, 0, y);
+    gravuSetWidgetState(view, row, kEvEnable, 3);
+}
+
 } // namespace
 
 uint32_t NotifCenter_ListCount() {
@@ -280,6 +290,7 @@ int PopulateNotificationTile(svgml *view, int32_t tile, int32_t index, uint64_t 
         ev_set_value(view, tile, 0);
         return 0;
     }
+    prv_row_in_place(view, tile);
     sOvNotifListEntry *entry = prv_entry_of_tile(index);
     if (!entry) {
         PopupNotifPopulate(view, tile, 0);

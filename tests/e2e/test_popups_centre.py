@@ -18,7 +18,7 @@ from gui_support import SimulatorCase
 from popup_frames import compare_with_reference
 from test_popups_notifications import (POPUP_SECTION, RECORD, SCHEDULER, PopupsSimulator,
                                        differing, event, field_bytes, field_fixed32,
-                                       field_varint)
+                                       field_varint, pixel)
 from test_popups_quick_settings import PopupScenario, SystemPopupsSimulator
 import test_popups_quick_settings as quick_settings
 import test_popups_system as system_popups
@@ -33,6 +33,8 @@ COLLAPSE = b"QuickControls_DelayedDismiss: the quick controls collapse"
 QUICK_OPEN = b"QuickControls: the quick controls are open"
 QUICK_TOGGLES = (222, 258)
 QUICK_MUSIC = (78, 258)
+# The left edges of the status bar's do-not-disturb and sleep icons.
+DND_ICON, SLEEP_ICON = 60, 80
 PIN = "2580"
 SHOW_EVENTS = re.compile(rb"Dispatching Popup Show events for record (\d+):")
 INSERTED = b'Popup "Notif-Center" inserted into queue'
@@ -98,6 +100,9 @@ class CentreList(SimulatorCase):
         await control.until(lambda: control.frames)
         await control.idle_for(0.8)
         return control.frames[-1][1]
+
+    def count(self, text):
+        return self.output().count(text)
 
     async def console(self, line):
         return await asyncio.to_thread(self.gui.console, line)
@@ -170,6 +175,104 @@ class CentreList(SimulatorCase):
                                 self.output())
             await control.until(lambda: b"Dispatching Popup Show events for record %d" %
                                 records[0] in self.output())
+        self.run_async(scenario())
+
+    async def drag(self, control, start, end, steps=12, pause=0.03, hold=0.0):
+        """A finger pressed at `start`, moved in steps to `end`, held still there for `hold`
+        seconds and lifted."""
+        (x0, y0), (x1, y1) = start, end
+        await self.touch(control, x0, y0, "down")
+        for n in range(1, steps + 1):
+            await self.touch(control, x0 + (x1 - x0) * n // steps, y0 + (y1 - y0) * n // steps,
+                             "move")
+            await asyncio.sleep(pause)
+        if hold:
+            await control.idle_for(hold)
+        await self.touch(control, x1, y1, "up")
+
+    def test_a_tile_swiped_right_goes_and_one_let_go_early_springs_back(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            await self.notifications(control, ["First", "Second"])
+            listed = await self.open_list(control)
+            discarded = self.count(DISCARDED)
+            # Let go at a third of the way, still: the row springs back and nothing goes.
+            await self.drag(control, (40, 230), (120, 230), hold=0.5)
+            self.assertLess(differing(listed, await self.settled_frame(control),
+                                      (0, 24, 300, 300)), 20)
+            self.assertEqual(len(self.centre_records(
+                await self.console("swb da enum_records 37"))), 2)
+
+            # Carried past half the screen: the newest tile goes with its record; the centre
+            # stays with the other one.
+            records = self.centre_records(await self.console("swb da enum_records 37"))
+            await self.drag(control, (40, 230), (260, 230))
+            deadline = time.monotonic() + 15
+            while len(self.centre_records(await self.console("swb da enum_records 37"))) != 1:
+                self.assertLess(time.monotonic() - deadline, 0, "the swiped record stayed")
+                await asyncio.sleep(0.3)
+            self.assertEqual(self.centre_records(
+                await self.console("swb da enum_records 37")), records[:1])
+            compare_with_reference(self, await self.settled_frame(control), "centre_list_swiped",
+                                   ignore=[TIME_TEXT])
+            self.assertEqual(self.count(DISCARDED), discarded)
+
+            # A new notification while the list is open fills a tile from the pool, the swiped
+            # one among them, in its place.
+            self.assertIn("PASS", await self.console(
+                'swb ancs install_notif app1 "Third" Messages "Body 2" Ada OK 22 130'))
+            deadline = time.monotonic() + 15
+            while len(self.centre_records(await self.console("swb da enum_records 37"))) != 2:
+                self.assertLess(time.monotonic() - deadline, 0, "no new record")
+                await asyncio.sleep(0.3)
+            await control.idle_for(1.0)
+            compare_with_reference(self, await self.settled_frame(control),
+                                   "centre_list_swiped_then_new", ignore=[TIME_TEXT])
+        self.run_async(scenario())
+
+    def test_the_quick_controls_come_up_when_dragged_from_the_bottom_edge(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            await self.notifications(control, ["Tea?", "Lunch?"])
+            await self.open_list(control)
+            since = log_mark(self)
+            # From the bottom edge, up over most of the controls' height, held, let go.
+            await self.touch(control, 150, 295, "down")
+            for y in range(290, 180, -10):
+                await self.touch(control, 150, y, "move")
+                await asyncio.sleep(0.03)
+            await control.idle_for(0.8)
+            await self.touch(control, 150, 185, "up")
+            await control.until(lambda: QUICK_OPEN in self.output()[since:])
+            compare_with_reference(self, await self.settled_frame(control),
+                                   "centre_quick_controls_dragged", ignore=[TIME_TEXT])
+            await self.touch(control, *QUICK_TOGGLES, "down")
+            await self.touch(control, *QUICK_TOGGLES, "up")
+            await control.until(lambda: inserted("Quick Settings") in self.output())
+        self.run_async(scenario())
+
+    def test_the_status_bar_follows_do_not_disturb_and_sleep_mode(self):
+        def lit(frame, x0):
+            return sum(1 for x in range(x0, x0 + 16) for y in range(4, 20)
+                       if sum(pixel(frame, x, y)[:3]) > 200)
+
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            await self.notifications(control, ["Tea?"])
+            await self.open_list(control)
+            # (command, do-not-disturb icon shown, sleep icon shown): sleep mode outranks
+            # do-not-disturb, which shows again when sleep mode ends.
+            steps = [("dnd 1", True, False), ("dnd 0", False, False), ("dnd 1", True, False),
+                     ("sleep 1", False, True), ("sleep 0", True, False), ("dnd 0", False, False),
+                     ("sleep 1", False, True), ("sleep 0", False, False)]
+            for command, dnd, sleep in steps:
+                self.assertIn("PASS", await self.console("settings " + command))
+                frame = await self.settled_frame(control)
+                self.assertEqual((lit(frame, DND_ICON) > 20, lit(frame, SLEEP_ICON) > 20),
+                                 (dnd, sleep), command)
         self.run_async(scenario())
 
     def test_a_tap_on_the_toast_opens_the_list(self):

@@ -683,7 +683,11 @@ GRAVU_WIDGET(popup_tray_event) {
         return default_widget_event(view, source, element, time, code, a1, a2, a3);
     }
     bool pointer = code >= kEvMouseMove && code <= kEvLongPress;
-    if (!pointer && sw_from_inside(view, source, element)) {
+    // Presses and moves from inside are gestures the tray follows (an inner tray's among them);
+    // a click or long press that the content reports goes up to the application like its other
+    // events.
+    bool gesture = pointer && code != kEvClick && code != kEvLongPress;
+    if (!gesture && sw_from_inside(view, source, element)) {
         if (code == kEvSetSize && d->self && d->group) prv_fit(view, element);
         return post_event(view, source, widget_parent_or_app(view, element), time, code, a1, a2,
                           a3);
