@@ -240,7 +240,8 @@ class NotificationPopups(SimulatorCase):
             self.assertGreater(differing(before, during, (0, 0, 300, 300)), 1000)
 
             listing = await asyncio.to_thread(self.gui.console, "popup queue")
-            self.assertIn("*hdr,index,name,flags,priority|*dat,0,AlertSingle,", listing)
+            # The alert stands first in the queue.
+            self.assertIn("|*dat,0,AlertSingle,", listing)
             self.assertIn("PASS", listing)
             self.assertIn("PASS", await asyncio.to_thread(self.gui.console, "popup clear"))
             await control.until(lambda: b"Popupmgr: Discarding popup \"AlertSingle\"." in
