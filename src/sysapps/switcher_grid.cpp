@@ -652,6 +652,87 @@ int prv_timer(svgml *view, int32_t grid, int64_t time, intptr_t argument) {
     return status;
 }
 
+// The look the markup animates on the "page-transform" group: translation in pixels, scale in
+// 16.16 (unset: 1) and opacity in 1/256 with the toolkit's inherit markers.
+struct PageLook {
+    int32_t tx, ty, sx, sy;
+    uint16_t opacity;
+};
+
+constexpr int32_t kScaleOne = 1 << 16;
+
+int32_t prv_pixels(uint32_t length) {
+    return length == kNone ? 0 : (int16_t)(length & 0xffffu);
+}
+
+bool prv_page_look(svgml *view, const GridData &g, PageLook *out) {
+    const uint8_t *rec = g.page_transform == kNone ? nullptr
+                                                   : ev_record(view, (int32_t)g.page_transform);
+    if (!rec) return false;
+    out->tx = prv_pixels(svgml_u32(rec, kPosTransform));
+    out->ty = prv_pixels(svgml_u32(rec, kPosTransform + 4));
+    uint32_t sx = svgml_u32(rec, kPosTransform + 28), sy = svgml_u32(rec, kPosTransform + 32);
+    out->sx = sx == kNone ? kScaleOne : (int32_t)sx;
+    out->sy = sy == kNone ? out->sx : (int32_t)sy;
+    out->opacity = svgml_u16(rec, kPosOpacity);
+    return true;
+}
+
+int32_t prv_scaled(int32_t value, int32_t scale) {
+    return (int32_t)(((int64_t)value * scale) >> 16);
+}
+
+// The tile drawn scaled by the template's factor about the centre of its page: the scale and the
+// translation that go on its "item-transform".
+void prv_scale_tile(svgml *view, const GridData &g, const PageLook &look, uint32_t tile) {
+    ItemData item;
+    if (tile == g.dragged || !prv_get(view, (int32_t)tile, &item) || item.item_transform == kNone)
+        return;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    gravuGetPosition(view, (int32_t)tile, &x, &y);
+    gravuGetSize(view, (int32_t)tile, &w, &h);
+    x = (int16_t)(x & 0xffff), y = (int16_t)(y & 0xffff);
+    // The page under the tile's centre.
+    int32_t page = g.width > 0 ? (x + (int16_t)(w & 0xffff) / 2) / g.width : 0;
+    int32_t cx = page * g.width + g.width / 2, cy = g.height / 2;
+    int32_t tx = look.tx + cx + prv_scaled(x - cx, look.sx) - x;
+    int32_t ty = look.ty + cy + prv_scaled(y - cy, look.sy) - y;
+    gravuSetGroupTransform(view, (int32_t)item.item_transform, prv_length(tx), prv_length(ty),
+                           (int32_t)kNone, look.sx, look.sy, (int32_t)kNone, (int32_t)kNone,
+                           (int32_t)kNone, (int32_t)kNone, (int32_t)kNone);
+}
+
+// Copies the template's scale ("page-scale") or opacity ("page-fade") onto the pages and the
+// tiles, all but the dragged tile.
+void prv_apply_page_look(svgml *view, const GridData &g, bool scale) {
+    PageLook look;
+    if (!prv_page_look(view, g, &look)) return;
+    if (scale) {
+        int32_t w = prv_scaled(g.width, look.sx), h = prv_scaled(g.height, look.sy);
+        for (uint32_t p = g.first_page; p != kNone;) {
+            PageData page;
+            if (!prv_get(view, (int32_t)p, &page)) break;
+            gravuSetPosition(view, (int32_t)p,
+                             prv_length(page.index * g.width + look.tx + (g.width - w) / 2),
+                             prv_length(look.ty + (g.height - h) / 2));
+            gravuSetSize(view, (int32_t)p, w, h);
+            p = page.next;
+        }
+    }
+    for (uint32_t t = g.first_tile; t != kNone;) {
+        ItemData item;
+        if (!prv_get(view, (int32_t)t, &item)) break;
+        if (scale) {
+            prv_scale_tile(view, g, look, t);
+        } else if (t != g.dragged && item.item_transform != kNone) {
+            uint8_t *rec = ev_record(view, (int32_t)item.item_transform);
+            if (rec) svgml_set_u16(rec, kPosOpacity, look.opacity);
+        }
+        t = item.next;
+    }
+    Ov_Gui_Glue_InvalidateAppWindow(view->instance);
+}
+
 bool prv_is_grid_animation(svgml *view, int32_t source) {
     static const char *const kNames[] = {"page-scale", "page-fade", "reordered-item-pop", "move-x",
                                          "move-y"};
@@ -666,8 +747,19 @@ GRAVU_WIDGET(prv_grid_event) {
     if (!prv_grid(view, element, &g)) return kGravuInvalid;
     if (code >= kEvAnimationStart && code <= kEvAnimationIteration &&
         prv_is_grid_animation(view, source)) {
-        if (code == kEvAnimationEnd && strcmp(ev_id(view, source), "reordered-item-pop") == 0)
+        const char *name = ev_id(view, source);
+        if (code == kEvAnimationEnd && strcmp(name, "reordered-item-pop") == 0)
             return prv_picked_up(view, element, &g, time);
+        if (code == kEvAnimationStart) return kGravuOk;
+        if (strcmp(name, "page-scale") == 0 || strcmp(name, "page-fade") == 0) {
+            prv_apply_page_look(view, g, name[5] == 's');
+        } else if (strncmp(name, "move-", 5) == 0) {
+            // A tile that moves keeps the pages' scale about its page's centre.
+            PageLook look;
+            int32_t tile = gravuGetParentElement(view, source);
+            if (tile > 0 && prv_page_look(view, g, &look))
+                prv_scale_tile(view, g, look, (uint32_t)tile);
+        }
         return kGravuOk;
     }
     if (source_inside(view, source, element))

@@ -1,6 +1,7 @@
 // The switcher's app grid in a live view: tiles laid out four to a page, a long-press drag that
 // swaps the tile under the dragged one, the order list after the drop and the reorder notices.
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sysapps/switcher_grid.h"
@@ -152,6 +153,37 @@ TEST_F(SwitcherGrid, LongPressDragSwapsAnimatedAndTheDropReportsTheNewOrder) {
     EXPECT_EQ(notices(), (std::vector<int32_t>{kEvEnable, kEvDisable}));
     EXPECT_EQ(order(), (std::vector<int32_t>{13, 12, 11, 14, 15}));
     EXPECT_EQ(position("t-1"), std::make_pair(2, 34));
+}
+
+// The markup shrinks and fades the page template while a tile is held; the grid copies that
+// onto the pages and onto every tile but the held one, scaled about its page's centre.
+TEST_F(SwitcherGrid, ThePageTemplatesScaleAndFadeReachThePagesAndTheTilesLeftInPlace) {
+    open_with(5);
+    frame();
+    down(10, 10);
+    run(600);
+    ASSERT_TRUE(SwitcherGrid_IsReordering(view, grid));
+    auto look = [&](const char *tile) {
+        const uint8_t *rec = ev_record(view, gravuFindElement(view, find(tile), 0, "item-transform"));
+        return std::make_tuple((int16_t)(svgml_u32(rec, kPosTransform) & 0xffff),
+                               (int16_t)(svgml_u32(rec, kPosTransform + 4) & 0xffff),
+                               (int32_t)svgml_u32(rec, kPosTransform + 28),
+                               (int32_t)svgml_u16(rec, kPosOpacity));
+    };
+    // The bottom-right tile (34, 34) at half size about the page's centre (32, 32) is drawn
+    // from 33: translated by -1.
+    EXPECT_EQ(look("t-4"), std::make_tuple(-1, -1, 1 << 15, 128));
+    EXPECT_EQ(std::get<2>(look("t-5")), 1 << 15) << "the tile on the second page";
+    EXPECT_NE(std::get<3>(look("t-1")), 128) << "the held tile keeps its look";
+    int32_t w = 0, h = 0;
+    gravuGetSize(view, find("p-1"), &w, &h);
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(32, 32));
+    auto page_two = position("p-2");
+    EXPECT_EQ(page_two, std::make_pair(64 + 16, 16));
+    up(10, 10);
+    run(200);
+    EXPECT_EQ(look("t-4"), std::make_tuple(0, 0, 1 << 16, 256)) << "the drop restores the look";
+    EXPECT_EQ(position("p-2"), std::make_pair(64, 0));
 }
 
 TEST_F(SwitcherGrid, ATapReportsTheTileAndALongPressOnNothingStartsNoReorder) {
