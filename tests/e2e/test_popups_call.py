@@ -5,6 +5,7 @@ import asyncio
 import os
 import unittest
 
+from popup_frames import compare_with_reference
 from test_popups_notifications import (DISMISS_EVENT, POPUP_SECTION, RECORD, SCHEDULER,
                                        PopupCase, differing, event, field_bytes, field_fixed32,
                                        field_varint)
@@ -40,6 +41,7 @@ class CallPopup(PopupCase):
             control = await self.gui.start()
             before, during = await self.ring(control, call_record("Ada Lovelace"))
             self.assertGreater(differing(before, during, (0, 0, 300, 300)), 1000)
+            compare_with_reference(self, during, "call_ringing")
             # Both buttons are shown: the accept side and the decline side both differ from the
             # popup's plain background.
             self.assertGreater(differing(before, during, (44, 174, 116, 246)), 20)

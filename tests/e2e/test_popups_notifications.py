@@ -207,6 +207,7 @@ class NotificationPopups(SimulatorCase):
             during = await self.settled_frame(control)
             self.assertGreater(differing(before, during, (0, 0, 300, 300)), 1000,
                                "the alert covers the app")
+            compare_with_reference(self, during, "alert_over_app")
             self.assertNotIn(b"Error populating", self.output())
 
             # Its action is the first button; a tap dispatches the action's events (the record is
