@@ -135,6 +135,24 @@ TEST_F(Scheduler, TheOffHoursPopupIsRequestedOnlyTheFirstTime) {
     EXPECT_EQ(s_popups.size(), 1u);
 }
 
+// Off hours that start where they end are empty: the always-on display is never turned off.
+TEST_F(Scheduler, OffHoursThatStartWhereTheyEndLeaveTheAlwaysOnDisplayOn) {
+    put_sleep(0, 0, 0, 0);
+    put_aod(1, 1, 8 * 3600, 8 * 3600);
+    Switcher_Settings_Open(&context);
+    for (uint32_t now : {12u * 3600, 8u * 3600}) {
+        settings_scheduler_SetTimeOfDayForTest(now);
+        ASSERT_EQ(settings_scheduler_Initialize(timer, &record), kov_ok);
+        deliver(36);
+        EXPECT_TRUE(Switcher_Settings_IsAodOn()) << "started at " << now;
+    }
+    record.next_boundary = 8 * 3600;
+    ASSERT_EQ(settings_scheduler_HandleTimerExpiration(timer, &record), kov_ok);
+    deliver(36);
+    EXPECT_TRUE(Switcher_Settings_IsAodOn()) << "at the boundary";
+    EXPECT_TRUE(s_popups.empty());
+}
+
 TEST_F(Scheduler, DisablingEverySchedulesStopsTheTimer) {
     put_sleep(0, 1, 22 * 3600, 7 * 3600);
     put_aod(1, 0, 0, 0);
