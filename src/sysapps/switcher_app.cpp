@@ -393,6 +393,7 @@ void prv_on_locale_changed(AppCommon *context) {
     // The fonts follow the locale: its scripts and fall-back faces.
     OV_ASSERT_FATAL(Ov_Gui_FontSetLocale(
                         OvSystemSettings_Get_Primitive(kov_system_setting_locale)) == kov_ok);
+    Ovgui_Popupmgr_Enable(context, nullptr);
     if (data->view_loaded) Ov_Gui_Glue_SendSystemCommand(context->instance, 12);
 }
 
