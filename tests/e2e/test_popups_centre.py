@@ -110,6 +110,13 @@ class CentreList(SimulatorCase):
     def centre_records(self, listing):
         return [int(n) for n in re.findall(r"record_id\|\*dat,(\d+)", listing)]
 
+    async def until_listed(self, count, failure):
+        """Polls the records with a centre section until there are `count` of them."""
+        deadline = time.monotonic() + 15
+        while len(self.centre_records(await self.console("swb da enum_records 37"))) != count:
+            self.assertLess(time.monotonic(), deadline, failure)
+            await asyncio.sleep(0.3)
+
     async def notifications(self, control, titles, clear=True):
         """One notification per title, a little apart so that each has its own toast; then
         the toasts are cleared away unless asked not to."""
@@ -208,10 +215,7 @@ class CentreList(SimulatorCase):
             # stays with the other one.
             records = self.centre_records(await self.console("swb da enum_records 37"))
             await self.drag(control, (40, 230), (260, 230))
-            deadline = time.monotonic() + 15
-            while len(self.centre_records(await self.console("swb da enum_records 37"))) != 1:
-                self.assertLess(time.monotonic() - deadline, 0, "the swiped record stayed")
-                await asyncio.sleep(0.3)
+            await self.until_listed(1, "the swiped record stayed")
             self.assertEqual(self.centre_records(
                 await self.console("swb da enum_records 37")), records[:1])
             compare_with_reference(self, await self.settled_frame(control), "centre_list_swiped",
@@ -222,10 +226,7 @@ class CentreList(SimulatorCase):
             # one among them, in its place.
             self.assertIn("PASS", await self.console(
                 'swb ancs install_notif app1 "Third" Messages "Body 2" Ada OK 22 130'))
-            deadline = time.monotonic() + 15
-            while len(self.centre_records(await self.console("swb da enum_records 37"))) != 2:
-                self.assertLess(time.monotonic() - deadline, 0, "no new record")
-                await asyncio.sleep(0.3)
+            await self.until_listed(2, "no new record")
             await control.idle_for(1.0)
             compare_with_reference(self, await self.settled_frame(control),
                                    "centre_list_swiped_then_new", ignore=[TIME_TEXT])
@@ -268,11 +269,17 @@ class CentreList(SimulatorCase):
             steps = [("dnd 1", True, False), ("dnd 0", False, False), ("dnd 1", True, False),
                      ("sleep 1", False, True), ("sleep 0", True, False), ("dnd 0", False, False),
                      ("sleep 1", False, True), ("sleep 0", False, False)]
-            for command, dnd, sleep in steps:
+            def shown():
+                frame = control.frames[-1][1]
+                return lit(frame, DND_ICON) > 20, lit(frame, SLEEP_ICON) > 20
+
+            for n, (command, dnd, sleep) in enumerate(steps):
                 self.assertIn("PASS", await self.console("settings " + command))
-                frame = await self.settled_frame(control)
-                self.assertEqual((lit(frame, DND_ICON) > 20, lit(frame, SLEEP_ICON) > 20),
-                                 (dnd, sleep), command)
+                await self.settled_frame(control)
+                try:
+                    await control.until(lambda: shown() == (dnd, sleep), timeout=10)
+                except AssertionError:
+                    self.fail("step %d, %s: the icons shown are %s" % (n, command, shown()))
         self.run_async(scenario())
 
     def test_a_tap_on_the_toast_opens_the_list(self):
@@ -307,10 +314,7 @@ class CentreList(SimulatorCase):
             await self.touch(control, 150, 34, "up")
             await control.until(lambda: self.output().count(
                 b'Discarding popup "Notif-Center".') > discarded)
-            deadline = time.monotonic() + 15
-            while self.centre_records(await self.console("swb da enum_records 37")):
-                self.assertLess(time.monotonic(), deadline, "records left after clear-all")
-                await asyncio.sleep(0.3)
+            await self.until_listed(0, "records left after clear-all")
         self.run_async(scenario())
 
 
