@@ -197,7 +197,7 @@ class CentreList(SimulatorCase):
             await control.idle_for(hold)
         await self.touch(control, x1, y1, "up")
 
-    def test_a_tile_swiped_right_goes_and_one_let_go_early_springs_back(self):
+    def test_swiped_tiles_go_one_let_go_early_springs_back_and_the_last_closes_the_centre(self):
         async def scenario():
             control = await self.gui.start()
             await control.until(lambda: control.frames)
@@ -230,6 +230,15 @@ class CentreList(SimulatorCase):
             await control.idle_for(1.0)
             compare_with_reference(self, await self.settled_frame(control),
                                    "centre_list_swiped_then_new", ignore=[TIME_TEXT])
+
+            # The newest goes again; the last one left takes the centre with it.
+            await self.drag(control, (40, 230), (260, 230))
+            await self.until_listed(1, "the newest record stayed")
+            await control.idle_for(0.5)
+            self.assertEqual(self.count(DISCARDED), discarded)
+            await self.drag(control, (40, 120), (260, 120))
+            await self.until_listed(0, "the last record stayed")
+            await control.until(lambda: self.count(DISCARDED) > discarded)
         self.run_async(scenario())
 
     def test_the_quick_controls_come_up_when_dragged_from_the_bottom_edge(self):
