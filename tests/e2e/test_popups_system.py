@@ -149,15 +149,18 @@ class ActivityPopups(SystemPopups):
             self.assertIn("PASS", await self.console("popup show 34"))
             await self.until_output(control, inserted("KelNudge"))
             await self.until_output(control, b'"KelNudge" did a load action')
-            frame = await self.settled_frame(control)
 
-            def lit(x0, y0, x1, y1):
+            def lit(frame, x0, y0, x1, y1):
                 return sum(1 for y in range(y0, y1) for x in range(x0, x1)
                            if max(frame[(y * 300 + x) * 4:(y * 300 + x) * 4 + 3]) > 96)
-            # The dial's track and the band's explanation (the view has none of its own) are
-            # drawn; the texts come from the language table.
-            self.assertGreater(lit(90, 30, 210, 150), 200, "the dial")
-            self.assertGreater(lit(20, 204, 280, 264), 50, "the explanation")
+
+            def drawn(frame):
+                # The dial's track and the band's explanation (the view has none of its own);
+                # the texts come from the language table.
+                return lit(frame, 90, 30, 210, 150) > 200 and lit(frame, 20, 204, 280, 264) > 50
+            # The dial grows in over several frames, which a loaded machine delivers late.
+            await control.until(lambda: control.frames and drawn(control.frames[-1][1]),
+                                timeout=20.0)
         self.run_async(scenario())
 
     def test_run_detection_offers_a_run_and_records_only_a_started_one(self):
