@@ -248,13 +248,8 @@ class CentreList(SimulatorCase):
             await self.notifications(control, ["Tea?", "Lunch?"])
             await self.open_list(control)
             since = log_mark(self)
-            # From the bottom edge, up over most of the controls' height, held, let go.
-            await self.touch(control, 150, 295, "down")
-            for y in range(290, 180, -10):
-                await self.touch(control, 150, y, "move")
-                await asyncio.sleep(0.03)
-            await control.idle_for(0.8)
-            await self.touch(control, 150, 185, "up")
+            # Up from the bottom edge over most of the controls' height.
+            await self.drag(control, (150, 295), (150, 185), steps=11)
             await control.until(lambda: QUICK_OPEN in self.output()[since:])
             compare_with_reference(self, await self.settled_frame(control),
                                    "centre_quick_controls_dragged", ignore=[TIME_TEXT])
