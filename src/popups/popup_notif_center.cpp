@@ -556,6 +556,32 @@ void prv_tile_swiped(svgml *view, int32_t element, PopupContext *context,
     prv_dismiss_section(context, GetNotifCenterSectionFromWidget(view, element, data, nullptr));
 }
 
+// The toast swiped away: the notification it shows is dismissed and the centre goes; over a
+// locked device the dismissal waits for the PIN.
+void prv_toast_swiped(svgml *view, int32_t element, PopupContext *context,
+                      sOvNotifCenterData *data) {
+    uint32_t section = 0;
+    for (uint32_t i = 0; i < NotifCenter_ListCount() && data->tie.state != kPopupTieIdle; i++) {
+        if (NotifCenter_ListEntry(i)->recordId == data->tie.recordId)
+            section = NotifCenter_ListEntry(i)->centerSectionId;
+    }
+    if (prv_locked_toast(data)) {
+        // Back in place until the PIN pad answers.
+        gravuAnimateWidget(view, element, kEvExpand, 0);
+        if (!section) {
+            OV_LOGE("%s:%d ERROR! | %s", "NCSM_Event_NotifSwipeRight", 2117,
+                    "Extraction of section_id failed.");
+            return;
+        }
+        data->sectionInAction = section;
+        data->ncFlags |= kNcWaitDismiss;
+        prv_gate_from_view(context, data);
+        return;
+    }
+    gravuAnimateWidget(view, element, kEvCollapse, 0);
+    prv_dismiss_section(context, section);
+}
+
 void prv_tile_tapped(svgml *view, int32_t element, PopupContext *context,
                      sOvNotifCenterData *data) {
     if (prv_locked_toast(data))
@@ -855,9 +881,10 @@ int NotifCenter_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t 
         data->ncFlags |= kNcListFaceDue;
         if (gravuSetTimer(view, 1, (int64_t)(intptr_t)&prv_list_face_timer) != 0)
             OV_ASSERT_REPORT(kReportType, "0 == rc");
-    } else if (is("open-list") && event == kEvActivate && !prv_list_mode(data)) {
-        // A tap on the toast takes it into the list.
-        prv_popup_activate(view, context, data);
+    } else if (is("toast") && !prv_list_mode(data)) {
+        // A tap on the toast takes it into the list; a swipe to the right dismisses it.
+        if (event == kEvClick) prv_popup_activate(view, context, data);
+        if (event == kEvCollapse) prv_toast_swiped(view, element, context, data);
         return 0;
     } else if (is("content") && (data->ncFlags & kNcTrayFollows)) {
         NotifCenter_TrayFollows(view, data);

@@ -304,6 +304,20 @@ class CentreList(SimulatorCase):
             self.assertNotIn(b'Discarding popup "Notif-Center".', self.output())
         self.run_async(scenario())
 
+    def test_a_toast_swiped_right_dismisses_its_notification(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            await self.notifications(control, ["Earlier", "Tea?"], clear=False)
+            records = self.centre_records(await self.console("swb da enum_records 37"))
+            discarded = self.count(DISCARDED)
+            await self.drag(control, (40, 150), (260, 150))
+            await self.until_listed(1, "the toast's record stayed")
+            self.assertEqual(self.centre_records(
+                await self.console("swb da enum_records 37")), records[:1])
+            await control.until(lambda: self.count(DISCARDED) > discarded)
+        self.run_async(scenario())
+
     def test_clear_all_dismisses_every_notification(self):
         async def scenario():
             control = await self.gui.start()
