@@ -69,6 +69,22 @@ async def wait_for_hint_to_go(case, control, since):
     await control.until(lambda: COLLAPSE in case.gui.sim.stdout()[after:], 15)
 
 
+async def drag(control, start, end, steps=12, hold=0.0):
+    """A finger pressed at `start`, moved in steps to `end`, held still there for `hold` seconds
+    and lifted."""
+    async def touch(x, y, state):
+        await control.call("input.touch", {"state": state, "location": {"x": x, "y": y}})
+
+    (x0, y0), (x1, y1) = start, end
+    await touch(x0, y0, "down")
+    for n in range(1, steps + 1):
+        await touch(x0 + (x1 - x0) * n // steps, y0 + (y1 - y0) * n // steps, "move")
+        await asyncio.sleep(0.03)
+    if hold:
+        await control.idle_for(hold)
+    await touch(x1, y1, "up")
+
+
 def reply_error_record(record, title=None, text=None):
     """A record whose PopupExpression holds a reply error template: with `title` it names the
     replied notification (a common section of its own) and keeps the default error text, with
@@ -184,18 +200,8 @@ class CentreList(SimulatorCase):
                                 records[0] in self.output())
         self.run_async(scenario())
 
-    async def drag(self, control, start, end, steps=12, pause=0.03, hold=0.0):
-        """A finger pressed at `start`, moved in steps to `end`, held still there for `hold`
-        seconds and lifted."""
-        (x0, y0), (x1, y1) = start, end
-        await self.touch(control, x0, y0, "down")
-        for n in range(1, steps + 1):
-            await self.touch(control, x0 + (x1 - x0) * n // steps, y0 + (y1 - y0) * n // steps,
-                             "move")
-            await asyncio.sleep(pause)
-        if hold:
-            await control.idle_for(hold)
-        await self.touch(control, x1, y1, "up")
+    async def drag(self, control, start, end, steps=12, hold=0.0):
+        await drag(control, start, end, steps, hold)
 
     def test_swiped_tiles_go_one_let_go_early_springs_back_and_the_last_closes_the_centre(self):
         async def scenario():
@@ -392,6 +398,27 @@ class CentreLock(CentreScenario):
             self.assertGreater(differing(toast, listed, (0, 0, 300, 300)), 1000)
             compare_with_reference(self, listed, "centre_list_unlocked", ignore=[TIME_TEXT])
             self.assertNotIn(DISCARDED, self.output())
+        self.run_async(scenario())
+
+    def test_a_locked_toast_swiped_away_is_dismissed_after_the_right_pin(self):
+        async def scenario():
+            control = await self.gui.start()
+            self.assertIn("PASS", await self.console("popup set_lock 1"))
+            record = await self.notify(control, "Tea?")
+            await self.settled_frame(control)
+            await drag(control, (40, 150), (260, 150))
+            await self.until_output(control, inserted("PinPad"))
+            await self.expect_frame(control, "pin_keypad")
+            # Nothing goes before the PIN.
+            self.assertIn("record_id|*dat,%d" % record,
+                          await self.console("swb da enum_records 37"))
+            await self.enter(control, PIN)
+            await self.until_output(control, discarded("PinPad"))
+            await control.until(lambda: self.count(DISCARDED) >= 1)
+            deadline = time.monotonic() + 15
+            while "record_id|*dat,%d" % record in await self.console("swb da enum_records 37"):
+                self.assertLess(time.monotonic(), deadline, "the swiped record stayed")
+                await asyncio.sleep(0.3)
         self.run_async(scenario())
 
     def test_a_refused_pin_keeps_the_toast_and_closes_a_list_opened_behind_the_lock(self):
