@@ -264,17 +264,17 @@ class JsAppSensors(unittest.TestCase):
                 extra={"apiVersion": "3.0.0",
                        "requestedPermissions": ["access_heart_rate", "access_activity"]}))
             # Starting body presence hands over the current presence before "activate".
-            self.wait(s, b"> body false\r\n")
+            self.wait(s, b"> body true\r\n")
             self.wait(s, b"> body activate\r\n")
             out = s.sim.stdout()
-            self.assertLess(out.index(b"> body false\r\n"), out.index(b"> body activate\r\n"))
+            self.assertLess(out.index(b"> body true\r\n"), out.index(b"> body activate\r\n"))
             self.wait(s, b"> ready true true\r\n")
             await self.send_reading(s, "barometer", {"timestamp": 7000, "pressure": 101325})
             self.wait(s, b"> baro 101325 7000\r\n")
             await self.send_reading(s, "hrm", {"timestamp": 7100, "heartRate": 72})
             self.wait(s, b"> hr 72\r\n")
-            await self.send_reading(s, "bodypresence", {"timestamp": 7200, "present": True})
-            self.wait(s, b"> body true\r\n")
+            await self.send_reading(s, "bodypresence", {"timestamp": 7200, "present": False})
+            self.wait(s, b"> body false\r\n")
         self.run_async(scenario())
 
     def test_data_modules_give_nothing_without_their_permission(self):

@@ -9,7 +9,9 @@ constexpr int16_t kSubtypeAbsent = 3;
 
 int32_t s_client_queue;
 int32_t s_control_queue;
-uint8_t s_present;
+// The simulated watch is worn until the control peer says otherwise: the popups that wait for
+// the wearer (hourly reminders) come on a fresh start.
+uint8_t s_present = 1;
 
 } // namespace
 
