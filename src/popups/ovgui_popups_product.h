@@ -94,8 +94,8 @@ bool Ovgui_Popups_CanOpenNotifCenter();
 void Ovgui_Popups_SetPairingStarted();
 bool Ovgui_Popups_TakePairingStarted();
 
-// Launching apps from popups: nothing can be launched from here in this system, so the result is
-// 9 (not supported); 0 would be a launch that happened and 18 a busy launcher.
+// Launching apps from popups, through the launcher as a launch from the switcher: 0 once the
+// launch happened (or was taken up), otherwise the launcher's refusal, which is logged here.
 uint32_t Ovgui_Popups_LaunchApp(const uint8_t *uuid, const char *const *arguments, uint32_t mode);
 
 // The battery library's charger state (0 to 3): the charger popups, and the always-on clock's
