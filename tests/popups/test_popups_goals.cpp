@@ -70,6 +70,9 @@ TEST_F(RainbowView, TooSmallADataAreaIsRefused) {
         EXPECT_EQ(data.popupRecord, nullptr);
         event(kStart + 100, kEvTimer);
         EXPECT_EQ(data.elapsedMs, 0u);
+        // Each size on a toolkit instance of its own, which takes its views with it.
+        TearDown();
+        SetUp();
     }
 }
 
