@@ -591,7 +591,10 @@ class ReplyErrorToast(SimulatorCase):
             self.gui.write_record(second, reply_error_record(second, text="No signal"))
             self.assertIn("PASS", await asyncio.to_thread(self.gui.console,
                                                           "swb rs save %d" % second))
-            await control.idle_for(1.0)
+            # The record reaches the popup through the switchboard's own thread: on a loaded
+            # machine it must be given time to arrive while the first error still shows, or it
+            # would rightly show once the first is cleared.
+            await control.idle_for(3.0)
             self.assertEqual(self.output().count(b'Popup "NotifReplyError" inserted into queue'), 1)
             listing = await asyncio.to_thread(self.gui.console, "popup queue")
             self.assertEqual(listing.count("NotifReplyError"), 1, listing)
@@ -604,8 +607,13 @@ class ReplyErrorToast(SimulatorCase):
             await control.until(lambda: b"Dispatching Popup Hide events for record" in
                                 self.output())
             await control.until(lambda: b"Popupmgr views: Deleting view" in self.output())
-            await control.until(lambda: control.frames and
-                                differing(before, control.frames[-1][1], TOAST) < 50)
+            try:
+                await control.until(lambda: control.frames and
+                                    differing(before, control.frames[-1][1], TOAST) < 50)
+            except AssertionError:
+                inserted = self.output().count(b'Popup "NotifReplyError" inserted into queue')
+                self.fail("the toast area never came back (errors inserted: %d, %d pixels "
+                          "differ)" % (inserted, differing(before, control.frames[-1][1], TOAST)))
         self.run_async(scenario())
 
     def test_a_given_error_text_goes_after_a_minute(self):
