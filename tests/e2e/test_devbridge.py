@@ -282,7 +282,10 @@ class DeveloperBridge(unittest.TestCase):
             await control.status("unauthorized")
             with self.assertRaises(asyncio.TimeoutError):
                 await asyncio.wait_for(server.attempts.get(), 2.5)
-            # A new connect request starts over.
+            # A new connect request starts over. Status notices carry the state as it is when
+            # they are sent, so the first attempt's late ones may repeat "unauthorized": only
+            # what comes after the new request counts.
+            control.statuses = []
             await self.connect(control, bridge_port)
             await asyncio.wait_for(server.attempts.get(), 15)
             await control.status("unauthorized")
