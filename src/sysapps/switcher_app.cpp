@@ -336,6 +336,8 @@ void prv_on_create(AppCommon *context) {
     s_queue = context->queue;
     // The switcher is asked first about every touch and button, wherever its window lies.
     Ov_WM_SetInputFirstWindow(context->window);
+    // The wearer's presence reaches the popup manager through the switcher's queue.
+    Ov_OffWrist_RegisterSystemQueue(s_queue);
     // Above every app window: the switcher draws the transitions and the popups over them, and
     // is marked see-through while an app's window is to be seen (the pre-paint step).
     OV_ASSERT_LOG(kAssertType, Ov_WM_SetWindowOnTop(context->window, true) == kov_ok);
@@ -368,6 +370,7 @@ void prv_on_destroy(AppCommon *context) {
     Ov_Vos_TimerDelete(data->display_off_timer);
     Ov_Vos_TimerDelete(data->force_quit_timer);
     Ov_Vos_TimerDelete(data->return_to_clock_timer);
+    Ov_OffWrist_RegisterSystemQueue(0);
     OV_ASSERT_FATAL(Ovsys_Appmgr_UnregisterListener(s_queue) == kov_ok);
     Switcher_Settings_Close();
     Ovapps_Lib_HeartRateStop(context);

@@ -109,14 +109,13 @@ class ActivityPopups(SystemPopups):
         self.run_async(scenario())
 
     async def wear(self, control, worn):
-        """Puts the watch on the wrist or takes it off (the console's override of the popup
-        manager's wrist state); the reminders are not given off the wrist."""
-        # The third field of the popup manager's state record is off_wrist; setting the state
-        # it has already is refused (18).
+        """Puts the watch on the wrist or takes it off, as the control peer's body-presence
+        reading says; the reminders are not given off the wrist."""
+        # The third field of the popup manager's state record is off_wrist.
         state = r"\*dat,\d+,\d+,%d," % (0 if worn else 1)
-        if re.search(state, await self.console("popup state")):
-            return
-        self.assertIn("PASS", await self.console("popup set_off_wrist %d" % (0 if worn else 1)))
+        answer = await control.call("sensor.update", {
+            "sensor": "bodypresence", "readings": [{"timestamp": 1, "present": worn}]})
+        self.assertIn("result", answer)
         deadline = time.monotonic() + 15
         while not re.search(state, await self.console("popup state")):
             self.assertLess(time.monotonic(), deadline, "the wrist state never changed")

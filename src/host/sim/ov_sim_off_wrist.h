@@ -19,6 +19,9 @@ eOvStatus Ov_OffWrist_Stop();
 eOvStatus Ov_OffWrist_IsCalibrated(uint8_t *out_calibrated);
 // Writes the presence (1 present, 0 absent) when out is given; 0.
 eOvStatus Ov_OffWrist_GetPresence(uint8_t *out_present);
-// Stores the presence and tells the client: the post's result, 0 without a client.
+// Stores the presence and tells the system queue and the client: the client post's result, 0
+// without a client.
 eOvStatus Ov_OffWrist_SetPresence(uint8_t present);
 eOvStatus Ov_OffWrist_RegisterSimControlQueue(int32_t queue);
+// The system app's queue, told of each presence change like the client (0 forgets it); 0.
+eOvStatus Ov_OffWrist_RegisterSystemQueue(int32_t queue);

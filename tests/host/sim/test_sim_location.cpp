@@ -87,6 +87,20 @@ TEST(OffWrist, PresenceReachesTheClientAsSubtypeThreeOrFour) {
     Ov_OffWrist_RegisterSimControlQueue(0);
 }
 
+TEST(OffWrist, TheSystemQueueHearsEveryChangeBesideTheClient) {
+    Queue system, client;
+    Ov_OffWrist_RegisterSystemQueue(system.handle());
+    EXPECT_EQ(Ov_OffWrist_SetPresence(0), kov_ok); // no client: the system queue still hears it
+    EXPECT_EQ(Ov_OffWrist_RegisterClient(client.handle()), 1);
+    EXPECT_EQ(Ov_OffWrist_SetPresence(1), kov_ok);
+    EXPECT_EQ(kinds(system), (Kinds{{kov_msg_offwrist, 3}, {kov_msg_offwrist, 4}}));
+    EXPECT_EQ(kinds(client), (Kinds{{kov_msg_offwrist, 4}}));
+    Ov_OffWrist_RegisterSystemQueue(0);
+    EXPECT_EQ(Ov_OffWrist_SetPresence(1), kov_ok);
+    EXPECT_TRUE(system.drain().empty());
+    Ov_OffWrist_UnregisterClient();
+}
+
 TEST(ConnectedGps, StartAndStopReachTheControlClientOnce) {
     static bool ran = false;
     if (ran) GTEST_SKIP() << "the control queue registers once per process";
