@@ -113,9 +113,17 @@ void Ov_DebugLog_Init() {
 
 void Ov_DebugLog_SetForwardHook(tOvDebugLogForwardHook hook) { s_forward_hook = hook; }
 
-void Ov_DebugLog_PrintText(const char *text) { fputs(text ? text : "[NULL]", stdout); }
+// Written through at once, like the log lines: on a pipe stdout is fully buffered, and a quiet
+// system would otherwise hold an app's last console line back until something else logs.
+void Ov_DebugLog_PrintText(const char *text) {
+    fputs(text ? text : "[NULL]", stdout);
+    fflush(stdout);
+}
 
-void Ov_DebugLog_PrintNewline() { fputs("\r\n", stdout); }
+void Ov_DebugLog_PrintNewline() {
+    fputs("\r\n", stdout);
+    fflush(stdout);
+}
 
 void Ov_DebugLog_PrintDec(const char *label, int32_t value, uint8_t is_unsigned) {
     if (is_unsigned) {

@@ -1,11 +1,11 @@
 // The record log "ring.bin" in the calling process's current directory.
 #include <cstring>
-#include <ctime>
 
 #include <string>
 
 #include "host/ov_ring_log.h"
 #include "vfs/vfs_test_support.h"
+#include "vos/ov_vos_time.h"
 
 namespace {
 
@@ -19,9 +19,10 @@ TEST(RingLog, NewFileHeaderAndStampedRecords) {
     EXPECT_EQ(ovtest::read_file(file), std::string(26, '\0'));
 
     EXPECT_EQ(Ov_RingLog_Append(2, "0123456789", 10), (uint32_t)kov_invalid_param);
-    uint32_t before = (uint32_t)time(nullptr);
+    // The system's own clock: time() reads a coarser one that can lag it across a second.
+    uint32_t before = Ov_Vos_TimeGetUtc(nullptr);
     EXPECT_EQ(Ov_RingLog_Append(kOvRingLogId, "0123456789", 10), 0u);
-    uint32_t after = (uint32_t)time(nullptr);
+    uint32_t after = Ov_Vos_TimeGetUtc(nullptr);
     std::string content = ovtest::read_file(file);
     ASSERT_EQ(content.size(), 26u + 14u);
     uint32_t stamp;

@@ -75,6 +75,17 @@ TEST(DebugLog, PlainPrints) {
     EXPECT_EQ(run.out, "[NULL]|d=-5 u=4294967295 h=00AB h=AB f=-0.50 f=1.0625 f=-3.25\r\n");
 }
 
+TEST(DebugLog, PlainPrintsReachAPipeAtOnce) {
+    // _exit skips the stream's flush at exit: only what was written through arrives.
+    auto run = run_captured([] {
+        Ov_DebugLog_PrintText("last line of a quiet app\r\n");
+        Ov_DebugLog_PrintText("and its end");
+        Ov_DebugLog_PrintNewline();
+        _exit(0);
+    });
+    EXPECT_EQ(run.out, "last line of a quiet app\r\nand its end\r\n");
+}
+
 TEST(DebugLog, HexBytesAndHexDump) {
     unsigned char bytes[17];
     for (int i = 0; i < 17; i++) bytes[i] = (unsigned char)(i == 16 ? 'A' : i);
