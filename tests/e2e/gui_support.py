@@ -123,12 +123,30 @@ class GuiSimulator:
         finalize = await bridge.call("app.install.stream.finalize", {"stream": stream})
         assert "result" in finalize, finalize
         await self.control.until(lambda: "installed" in self.control.app_statuses())
-        # The bridge has done its part; it goes before the test's event loop ends.
-        server.server.close()
-        await server.server.wait_closed()
+        # The bridge stays connected until the scenario ends: closed now, the simulator would
+        # keep reconnecting to its port, which another test's simulator may take for its own
+        # control server, whose client the reconnection would then replace. What the simulator
+        # sends on it meanwhile (console lines) is read and dropped.
+        self.bridge_server = server
+        self.bridge_drain = asyncio.ensure_future(self.drain(bridge.ws))
+
+    @staticmethod
+    async def drain(ws):
+        try:
+            async for _ in ws:
+                pass
+        except websockets.ConnectionClosed:
+            pass
 
     async def close(self):
         await self.control.client.socket.close()
+        # The bridge goes before the test's event loop ends; the simulator is stopped soon after.
+        server = getattr(self, "bridge_server", None)
+        if server:
+            server.server.close()
+            await server.server.wait_closed()
+            await self.bridge_drain
+            self.bridge_server = None
 
     def stop(self):
         self.sim.stop()

@@ -145,11 +145,13 @@ class NotificationReplies(PopupCase):
 
     def assert_no_reply_text_logged(self, *texts):
         """The replies' texts appear nowhere in the program's output: the console echo of the
-        "dict" command that scripted them aside."""
+        "dict" command that scripted them aside. The console echoes a line as it is typed, so
+        log lines of other threads can fall inside the echo; the text in its quotes is the echo."""
         output = self.output()
         for text in texts:
-            echo = ('dict set_response "%s"' % text).encode()
-            self.assertEqual(output.count(text.encode()), output.count(echo), text)
+            echoed = output.count(b'"%s"' % text.encode())
+            self.assertLessEqual(echoed, 1, text)
+            self.assertEqual(output.count(text.encode()), echoed, text)
         self.assertNotIn(b"ASSERT_Log", output)
 
     def test_a_quick_text_goes_out_after_its_undo_window(self):
