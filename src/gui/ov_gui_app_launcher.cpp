@@ -597,7 +597,12 @@ eOvStatus Ov_Gui_Launcher_ExitForegroundApp() {
 
 eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason) {
     if (!s_l.started) return kNotStarted;
-    uint32_t payload[2] = {app_id, exit_reason};
+    // The request aims at the launch of the app that runs as it is asked: should that launch end
+    // before the request is read, a later launch under the same id is not ended by it.
+    prv_lock();
+    uint32_t serial = s_l.running.inUse && s_l.running.appId == app_id ? s_l.launchSerial : 0;
+    prv_unlock();
+    uint32_t payload[3] = {app_id, exit_reason, serial};
     return Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgRequestExit, Ov_Vos_TimeGetMs(),
                                payload, sizeof(payload));
 }

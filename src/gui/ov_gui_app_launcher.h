@@ -23,7 +23,8 @@ eOvStatus Ov_Gui_Launcher_GetRunningAppId(uint32_t selector, uint32_t *out_app_i
 // The message queue of the running app with that id: 0; 7 when that app is not the running
 // one; 18 before the launcher has started.
 eOvStatus Ov_Gui_Launcher_GetAppQueue(uint32_t app_id, uint32_t *out_queue);
-// Asks the app to end: posts {12, 106} {app id, exit reason} to the system app's queue; the
+// Asks the app to end: posts {12, 106} {app id, exit reason, launch serial} to the system app's
+// queue, aimed at the launch of the app running now (any launch when it is not running); the
 // post's status (18 while there is no system app).
 eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason);
 

@@ -846,10 +846,12 @@ int32_t prv_launch(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink *
     Ov_ServiceDisplay_Poke();
     eOvStatus status = Ov_Gui_Launcher_LaunchApp(app_id, 0, 0, kLaunchAnimation, nullptr);
     if (status == kLauncherPending) {
-        // The app waits in the pending slot until the running one has gone.
+        // The app waits in the pending slot until the running one has gone. A relaunch of the
+        // running app has asked for its exit already; by now the new launch may be running.
         uint32_t running = kOvAppIdNone;
         status = Ov_Gui_Launcher_GetRunningAppId(0, &running);
-        if (status == kov_ok) status = Ov_Gui_Launcher_RequestAppExit(running, kExitReasonReplaced);
+        if (status == kov_ok && running != app_id)
+            status = Ov_Gui_Launcher_RequestAppExit(running, kExitReasonReplaced);
     }
     if (status != kov_ok) {
         OV_LOGE("Failed to launch app with local ID: %d", (int)app_id);

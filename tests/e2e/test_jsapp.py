@@ -219,8 +219,10 @@ outer();
         async def scenario():
             s = await self.session()
             await self.install_and_launch(s, app_bundle({"app/index.js": INDEX}))
-            # Other threads' log lines may fall between these.
-            self.wait(s, b"No snapshot found, creating new snapshot...\n")
+            # Other threads' log lines may fall between these, and inside the first: the reason
+            # and what follows from it are printed apart.
+            self.wait(s, b"No snapshot found")
+            self.wait(s, b", creating new snapshot...\n")
             self.wait(s, b"Snapshot saved: /mnt/cache/index.js.snapshot\n")
             self.wait(s, b"Snapshot loaded and executed (total time: ")
             cache = os.path.join(s.sim.folder, "apps", "1", "assets", "cache",
@@ -239,10 +241,10 @@ outer();
                     # The engine refuses the damaged file; it is rebuilt quietly and runs once.
                     ("damaged", bytes(damaged), b"Snapshot found: /mnt/cache/index.js.snapshot\n"),
                     ("old format", b"\x02\x00\x00\x00" + data[4:],
-                     b"Snapshot format outdated/corrupt, creating new snapshot...\n"),
+                     b"Snapshot format outdated/corrupt"),
                     ("short", b"\x03\x00", b"Snapshot format outdated/corrupt"),
                     # A source edited after the cache was made.
-                    ("outdated", "older", b"Snapshot outdated, creating new snapshot...\n")):
+                    ("outdated", "older", b"Snapshot outdated")):
                 with self.subTest(name):
                     if content == "older":
                         edited = os.stat(source).st_mtime
@@ -262,6 +264,8 @@ outer();
                         await asyncio.sleep(0.1)
                     tail = s.sim.stdout()[before:]
                     self.assertIn(expected, tail, tail.decode(errors="replace")[-2000:])
+                    rebuilt = not expected.startswith(b"Snapshot found")
+                    self.assertEqual(b", creating new snapshot...\n" in tail, rebuilt)
                     self.assertEqual(tail.count(b"./app/index.js:3:1> a"), 1)
                     with open(cache, "rb") as f:
                         self.assertEqual(f.read(), data)  # rebuilt as it was first made
@@ -275,7 +279,8 @@ outer();
             forged = struct.pack("<I4sI", 3, b"QOLL", 19) + b"\xff" * 256
             await self.install_and_launch(s, app_bundle({"app/index.js": INDEX,
                                                          "cache/index.js.snapshot": forged}))
-            self.wait(s, b"No snapshot found, creating new snapshot...\n")
+            self.wait(s, b"No snapshot found")
+            self.wait(s, b", creating new snapshot...\n")
             self.wait(s, b"./app/index.js:4:1> 42")
             cache = os.path.join(s.sim.folder, "apps", "1", "assets", "cache",
                                  "index.js.snapshot")

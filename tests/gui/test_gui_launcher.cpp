@@ -215,6 +215,26 @@ TEST_F(GuiLauncher, ACloseAimedAtAnEndedLaunchNeverReachesTheNextLaunchOfTheApp)
     EXPECT_EQ(Ov_Gui_Launcher_CloseApp(3), kov_invalid_handle) << "no exit was asked of it";
 }
 
+TEST_F(GuiLauncher, AnExitAskedOfALaunchThatEndsBeforeItIsReadSparesTheNextLaunch) {
+    bring_up();
+    EXPECT_EQ(Ov_Gui_Launcher_LaunchApp(3, 0, 4, 0, nullptr), (eOvStatus)11) << "relaunch";
+    ASSERT_EQ(state(3), kLauncherExitRequested);
+    // The old launch ends, and another thread asks for its exit before the launcher has read
+    // the end: the request comes after the end and finds the new launch.
+    uint32_t exited = 3;
+    ASSERT_EQ(Ov_Vos_MsgQueueSend(queue_, kov_msg_process, 0, Ov_Vos_TimeGetMs(), &exited, 4),
+              kov_ok);
+    ASSERT_EQ(Ov_Gui_Launcher_RequestAppExit(3, 5), kov_ok);
+    pump();
+    EXPECT_EQ(state(3), kLauncherCreated);
+    post(103, {3, 0x56, app_queue_});
+    EXPECT_EQ(state(3), kLauncherForegrounding) << "not asked to exit";
+    // Asked while it runs, the exit applies to it.
+    ASSERT_EQ(Ov_Gui_Launcher_RequestAppExit(3, 5), kov_ok);
+    pump();
+    EXPECT_EQ(state(3), kLauncherExitRequested);
+}
+
 TEST_F(GuiLauncher, AnExitForAnEndedLaunchsLostQueueNeverEndsTheNextLaunch) {
     uint32_t old_queue = (uint32_t)Ov_Vos_MsgQueueCreate("appq3old", 20, 48);
     ASSERT_EQ(Ov_Gui_Launcher_LaunchApp(3, 0, 4, 0, nullptr), kov_ok);
