@@ -5,5 +5,6 @@
 
 int main(int argc, char **argv) {
     Ovsys_ProcessMgr_SetAppRunner(runjs_app_main);
+    Ovsys_ProcessMgr_SetAbandonHook(runjs_app_abandoned);
     return Ov_AppEntry_Main(argc, argv);
 }

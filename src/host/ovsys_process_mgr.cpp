@@ -37,6 +37,7 @@ sOvVosThreadDesc s_app_desc = {0,
 
 std::atomic<uint32_t> s_exit_queue{0};
 std::atomic<tOvProcessMgrAppRunner> s_runner{nullptr};
+std::atomic<tOvProcessMgrAbandonHook> s_abandon_hook{nullptr};
 // Launch generation per app id: a thread whose generation is no longer current was abandoned.
 std::atomic<uint32_t> s_generation[kOvAppIdNone + 1];
 
@@ -47,6 +48,9 @@ struct StartRecord {
     uint32_t argc;
     char **argv;
 };
+
+// The start record of the launch the calling app thread runs.
+thread_local const StartRecord *t_record = nullptr;
 
 char *prv_copy_text(const char *text) {
     size_t length = strlen(text);
@@ -90,6 +94,7 @@ void Ovsys_ProcessMgr_AppThread(void *start_record) {
     char app_folder[kAppFolderSize];
     snprintf(app_folder, sizeof app_folder, "apps/%u/", (unsigned)record->app_id);
     Ov_Vfs_Init(app_folder, kAppCurrentDir);
+    t_record = record;
 
     tOvProcessMgrAppRunner runner = s_runner.load();
     if (runner)
@@ -109,6 +114,7 @@ void Ovsys_ProcessMgr_AppThread(void *start_record) {
                                              sizeof app_id);
         OV_ASSERT_FATAL(sent == kov_ok);
     }
+    t_record = nullptr;
     for (uint32_t i = 0; i < record->argc; i++) free(record->argv[i]);
     free(record->argv);
     free(record);
@@ -130,7 +136,18 @@ uint32_t Ovsys_ProcessMgr_AbandonApp(uint32_t app_id) {
     if (app_id < kAppIdFirst || app_id >= kOvAppIdNone) return kov_invalid_param;
     s_generation[app_id].fetch_add(1);
     Ovsys_ResourceMgr_AppExited(app_id);
+    tOvProcessMgrAbandonHook hook = s_abandon_hook.load();
+    if (hook) hook(app_id);
     return kov_ok;
+}
+
+void Ovsys_ProcessMgr_SetAbandonHook(tOvProcessMgrAbandonHook hook) {
+    s_abandon_hook.store(hook);
+}
+
+bool Ovsys_ProcessMgr_IsCurrentLaunchAbandoned() {
+    const StartRecord *record = t_record;
+    return record && s_generation[record->app_id].load() != record->generation;
 }
 
 void Ovsys_ProcessMgr_SetAppRunner(tOvProcessMgrAppRunner runner) {

@@ -21,6 +21,12 @@ uint32_t Ovsys_ProcessMgr_UnregisterExitQueue(uint32_t queue);
 // thread is abandoned, so that when it ever returns it neither cleans up nor reports an exit
 // for a later launch of the same app. 0.
 uint32_t Ovsys_ProcessMgr_AbandonApp(uint32_t app_id);
+// Told of every abandoned app (on the abandoning thread, after its resources were freed), so the
+// runner can make a thread that still runs the app stop. Null for none.
+typedef void (*tOvProcessMgrAbandonHook)(uint32_t app_id);
+void Ovsys_ProcessMgr_SetAbandonHook(tOvProcessMgrAbandonHook hook);
+// Whether the launch the calling app thread runs has been abandoned (false on other threads).
+bool Ovsys_ProcessMgr_IsCurrentLaunchAbandoned();
 
 // The body every app thread runs until its app ends: the program registers the JavaScript app
 // runner (which lives above the host); tests and programs with native apps register their own.

@@ -300,12 +300,15 @@ outer();
         self.run_async(scenario())
 
     def test_engine_faults_end_only_the_app(self):
-        # The engine turns deep recursion into a RangeError; running out of its heap is fatal.
+        # The engine turns deep recursion into a RangeError; running out of its heap is fatal; a
+        # script that never returns leaves the app unanswering, and the launcher ends it (its
+        # thread is stopped, so the next app has the engine to itself).
         cases = [
             ("recursion", b"function f(n) { return f(n + 1) + 1; }\nf(0);\n",
              b"Unhandled RangeError"),
             ("memory", b"var keep = [];\nwhile (true) { keep.push('x' + keep.length); }\n",
              b":1:1> Fatal Quoll Error: ERR_OUT_OF_MEMORY"),
+            ("endless", b"var n = 0;\nwhile (true) { n++; }\n", b": Unresponsive\r\n"),
         ]
         async def scenario():
             s = await self.session()
@@ -320,6 +323,7 @@ outer();
             await self.install_and_launch(
                 s, app_bundle({"app/index.js": b"console.log('after faults');\n"}, build_id=9))
             self.wait(s, b"./app/index.js:1:1> after faults")
+            self.assertNotIn(b"Execution stopped", s.sim.stdout())
             await s.answering()
         self.run_async(scenario())
 

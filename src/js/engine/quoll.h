@@ -138,6 +138,9 @@ quoll_value_t quoll_run_all_enqueued_jobs(void);
 quoll_value_t quoll_run_one_enqueued_job(void);
 bool quoll_has_enqueued_jobs(void);
 [[noreturn]] void quoll_fatal(uint32_t code);
+// Callable from any thread: the script running now, and every later run until the next
+// quoll_init, aborts at its next backward jump or call with an abort no script can catch.
+void quoll_request_stop(void);
 
 // ---- Heap ----
 void *quoll_heap_alloc(size_t size);

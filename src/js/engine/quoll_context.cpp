@@ -7,6 +7,7 @@
 #include "js/engine/ecma_literal_storage.h"
 #include "js/engine/ecma_value.h"
 #include "js/engine/qmem_heap.h"
+#include "js/engine/vm.h"
 
 #include <cstring>
 
@@ -56,6 +57,11 @@ void quoll_init(uint32_t flags) {
     ctx->ecma_prop_hashmap_alloc_state = 0;
     ctx->status_flags &= ~ECMA_STATUS_HIGH_SEV_GC;
     ecma_job_queue_init();
+    vm_clear_stop_request();
+}
+
+void quoll_request_stop(void) {
+    vm_request_stop();
 }
 
 void quoll_cleanup(void) {

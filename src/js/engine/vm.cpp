@@ -22,6 +22,7 @@
 
 #include <alloca.h>
 #include <array>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -757,16 +758,25 @@ vm_for_in_list_t *prv_for_in_collect(ecma_object_t *obj) {
     return list;
 }
 
-// Counts one backward jump or call against the execution budget; false once it is spent, with
-// an abort pending that no script can catch.
+// Set by another thread to end whatever script runs (a host abandoning an app that hangs).
+std::atomic<bool> g_stop_requested{false};
+
+bool prv_abort_run(const char *text) {
+    ecma_raise_value(ecma_make_string_value(ecma_new_ecma_string_from_utf8(
+                         (const lit_utf8_byte_t *)text, (lit_utf8_size_t)strlen(text))),
+                     false);
+    return false;
+}
+
+// Counts one backward jump or call against the execution budget; false once it is spent or a
+// stop was requested, with an abort pending that no script can catch.
 inline bool prv_spend_budget(quoll_context_t *ctx) {
+    if (g_stop_requested.load(std::memory_order_relaxed))
+        return prv_abort_run("Execution stopped.");
     if (ctx->vm_exec_budget == 0 || --ctx->vm_exec_budget != 0) return true;
     // Stays spent: every later jump and call is refused too.
     ctx->vm_exec_budget = 1;
-    ecma_raise_value(ecma_make_string_value(ecma_new_ecma_string_from_utf8(
-                         (const lit_utf8_byte_t *)"Execution budget exhausted.", 27)),
-                     false);
-    return false;
+    return prv_abort_run("Execution budget exhausted.");
 }
 
 // Integer fast paths produce a value word from an int64 result.
@@ -2435,6 +2445,14 @@ ecma_value_t vm_run_eval(ecma_compiled_code_t *code_p, uint32_t parse_opts) {
 
 bool vm_spend_exec_budget(void) {
     return prv_spend_budget(quoll_port_get_current_context());
+}
+
+void vm_request_stop(void) {
+    g_stop_requested.store(true, std::memory_order_relaxed);
+}
+
+void vm_clear_stop_request(void) {
+    g_stop_requested.store(false, std::memory_order_relaxed);
 }
 
 bool vm_is_strict_mode(void) {

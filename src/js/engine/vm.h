@@ -63,6 +63,10 @@ ecma_value_t vm_run_eval(ecma_compiled_code_t *code_p, uint32_t parse_opts);
 // Counts one unit of work against the execution budget (backward jumps, calls and the steps of
 // native loops over array-likes); false once it is spent, with the abort pending.
 bool vm_spend_exec_budget(void);
+// A stop request from any thread: every run aborts at its next unit of work, as when its budget
+// is spent, until the request is cleared (quoll_init clears it).
+void vm_request_stop(void);
+void vm_clear_stop_request(void);
 
 bool vm_is_strict_mode(void);
 bool vm_is_direct_eval_form_call(void);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/ovsys_process_mgr.h"
 #include "js/runtime/ov_tolvaport.h"
 #include "vos/ov_debug_log.h"
 
@@ -180,6 +181,8 @@ void Ov_JsAPI_UnhandledText(quoll_value_t error, char *buffer) {
 }
 
 void Ov_JsAPI_PrintUnhandled(quoll_value_t error) {
+    // An app the launcher has ended is being stopped: the stop is not the app's error.
+    if (Ovsys_ProcessMgr_IsCurrentLaunchAbandoned()) return;
     char text[kUnhandledSize];
     Ov_JsAPI_UnhandledText(error, text);
     static quoll_frame_location_t frames[kMaxTraceFrames];

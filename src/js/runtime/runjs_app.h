@@ -35,5 +35,9 @@ char *prv_prepend_path_and_open(const AppDescriptor *descriptor, const char *pat
 
 // Entry of the app thread.
 int runjs_app_main(int argc, char **argv);
+// The process manager's abandon hook: a JavaScript app abandoned while it runs a script (one
+// that never returns, say) stops at its next jump or call, so that its thread leaves the engine
+// for the next app.
+void runjs_app_abandoned(uint32_t app_id);
 // Called by the engine's fatal hook: ends the app through its guard; never returns.
 [[noreturn]] void runjs_app_fatal_exit();

@@ -3,42 +3,46 @@
 // the app crashed and asks the launcher to end it, while the rest of the system runs on.
 #include "js/runtime/runjs_app.h"
 
+#include <atomic>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 
 #include "appmgmt/ov_app_file_transfer.h"
 #include "gui/ov_gui_app.h"
 #include "gui/ov_gui_app_launcher.h"
-#include "host/ov_developer_bridge.h"
-#include "host/sim/ov_app_timeout.h"
 #include "gui/ov_wm.h"
-#include "sysapps/lib/ov_apps_lib_heart_rate.h"
-#include "sysapps/lib/ov_apps_lib_ppg.h"
+#include "host/ov_developer_bridge.h"
+#include "host/ovsys_process_mgr.h"
+#include "host/sim/ov_app_timeout.h"
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi.h"
+#include "js/runtime/ov_jsapi_document.h"
 #include "js/runtime/ov_jsapi_filetransfer.h"
 #include "js/runtime/ov_jsapi_geolocation.h"
 #include "js/runtime/ov_jsapi_jpeg.h"
 #include "js/runtime/ov_jsapi_messaging.h"
-#include "js/runtime/ov_jsapi_document.h"
 #include "js/runtime/ov_jsapi_modules.h"
 #include "js/runtime/ov_jsapi_promises.h"
-#include "js/runtime/ov_jsapi_svgevents.h"
-#include "js/runtime/ov_jsapi_timers.h"
-#include "sysapps/widgets/system_widgets.h"
-#include "sysapps/widgets/tile_list_widget.h"
-#include "toolkit/event/gravu_event_loop.h"
-#include "js/runtime/ov_jsapi_system.h"
-#include "js/runtime/ov_jsdebugger.h"
 #include "js/runtime/ov_jsapi_sensor.h"
+#include "js/runtime/ov_jsapi_svgevents.h"
+#include "js/runtime/ov_jsapi_system.h"
+#include "js/runtime/ov_jsapi_timers.h"
 #include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jsdebugger.h"
 #include "js/runtime/ov_tolvaport.h"
 #include "js/runtime/ov_tolvaport_messaging.h"
 #include "js/runtime/ovsys_js_repl.h"
 #include "js/runtime/runjs_app_comm.h"
+#include "sysapps/lib/ov_apps_lib_heart_rate.h"
+#include "sysapps/lib/ov_apps_lib_ppg.h"
+#include "sysapps/widgets/system_widgets.h"
+#include "sysapps/widgets/tile_list_widget.h"
+#include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/glue/gravu_instance.h"
 #include "vfs/ovpub_file_stub.h"
 #include "vos/ov_assert.h"
@@ -64,6 +68,13 @@ constexpr int16_t kMsgPpg = 103;
 constexpr int16_t kOffWristAbsent = 3;
 constexpr int16_t kOffWristPresent = 4;
 constexpr uint16_t kSettingAodEnabled = 36;
+
+// The engine and the host's state below serve one app thread at a time. An app the launcher
+// ended as unresponsive may still be inside a script; the next app waits until that thread has
+// left (it is stopped at once), and gives up after a while rather than share the engine.
+std::timed_mutex s_engine_lock;
+std::atomic<uint32_t> s_engine_app{0};
+constexpr auto kEngineWait = std::chrono::seconds(5);
 
 // Guard state: one JavaScript app runs at a time.
 jmp_buf s_jump;
@@ -361,13 +372,18 @@ uint32_t prv_guard_system_message(AppCommon *app, int16_t type, int16_t subtype,
 
 // The markup classes of the system widget library that app views may use.
 void prv_register_widgets(AppCommon *app) {
-    static int (*const kRegister[])(GravuInstance *) = {
-        MarqueeTextWidget_Register,     TileListWidget_Register,
-        CheckboxTileWidget_Register,    ComboButtonWidget_Register,
-        SquareButtonToggleWidget_Register, TapButtonWidget_Register,
-        register_mixed_text,            CycleViewItemWidget_Register,
-        CycleViewWidget_Register,       ScrollIndicatorWidget_Register,
-        SpinnerWidget_Register,         TumblerViewWidget_Register};
+    static int (*const kRegister[])(GravuInstance *) = {MarqueeTextWidget_Register,
+                                                        TileListWidget_Register,
+                                                        CheckboxTileWidget_Register,
+                                                        ComboButtonWidget_Register,
+                                                        SquareButtonToggleWidget_Register,
+                                                        TapButtonWidget_Register,
+                                                        register_mixed_text,
+                                                        CycleViewItemWidget_Register,
+                                                        CycleViewWidget_Register,
+                                                        ScrollIndicatorWidget_Register,
+                                                        SpinnerWidget_Register,
+                                                        TumblerViewWidget_Register};
     if (!app || !app->instance) return;
     for (auto registration : kRegister) (void)Ov_Gui_RegisterWidgetEventHandler(app, registration);
 }
@@ -408,10 +424,10 @@ int prv_guard_view_event(svgml *view, int32_t source, int32_t target, int64_t ti
     return prv_guard((GravuViewEventCallback)s_saved.viewEventHandler, view, source, target, time,
                      code, a1, a2, a3);
 }
-int prv_guard_script_event(svgml *view, int32_t source, int32_t target, int64_t time,
-                           int32_t code, intptr_t a1, intptr_t a2, intptr_t a3) {
-    return prv_guard((GravuViewEventCallback)s_saved.scriptEventHandler, view, source, target,
-                     time, code, a1, a2, a3);
+int prv_guard_script_event(svgml *view, int32_t source, int32_t target, int64_t time, int32_t code,
+                           intptr_t a1, intptr_t a2, intptr_t a3) {
+    return prv_guard((GravuViewEventCallback)s_saved.scriptEventHandler, view, source, target, time,
+                     code, a1, a2, a3);
 }
 
 void prv_install_guards(AppDescriptor *d) {
@@ -447,11 +463,19 @@ void Ovapp_RunJs_NotifyLauncherBusy() {
 void runjs_app_fatal_exit() {
     if (!s_in_callback) OV_Assert_Fatal(__FILE__, __LINE__, "runjs_app_fatal_exit", "callback", 0);
     s_crashed = 1;
-    (void)Ov_Gui_Launcher_RequestAppExit(Ov_Vos_ProcessGetCurrentId(), kExitReasonCrashed);
+    // An abandoned launch has ended already: a request now could only reach a later launch.
+    if (!Ovsys_ProcessMgr_IsCurrentLaunchAbandoned())
+        (void)Ov_Gui_Launcher_RequestAppExit(Ov_Vos_ProcessGetCurrentId(), kExitReasonCrashed);
     longjmp(s_jump, 1);
 }
 
-int runjs_app_main(int argc, char **argv) {
+void runjs_app_abandoned(uint32_t app_id) {
+    if (app_id != 0 && s_engine_app.load() == app_id) quoll_request_stop();
+}
+
+namespace {
+
+int prv_run_app(int argc, char **argv) {
     memset(&s_working, 0, sizeof s_working);
     s_working.privateDataSize = sizeof(RunJsPrivateData);
     s_working.allocate = prv_allocate;
@@ -491,4 +515,21 @@ int runjs_app_main(int argc, char **argv) {
     s_crashed = 0;
     OV_ASSERT_FATAL(Ovpub_File_close_all() == 0);
     return 0;
+}
+
+} // namespace
+
+int runjs_app_main(int argc, char **argv) {
+    std::unique_lock<std::timed_mutex> engine(s_engine_lock, std::defer_lock);
+    if (!engine.try_lock_for(kEngineWait)) {
+        OV_LOGE("JS app %u cannot be launched: an ended JS app still runs its script",
+                (unsigned)Ov_Vos_ProcessGetCurrentId());
+        return 1;
+    }
+    // Ended while it waited: nothing of it is left to run.
+    if (Ovsys_ProcessMgr_IsCurrentLaunchAbandoned()) return 1;
+    s_engine_app.store(Ov_Vos_ProcessGetCurrentId());
+    int result = prv_run_app(argc, argv);
+    s_engine_app.store(0);
+    return result;
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -402,6 +404,27 @@ TEST_F(JsVmApiTest, ExecutionBudgetAbortsTheRun) {
         ctx_->vm_exec_budget = 0;
         EXPECT_EQ(js_run("var n = 0; for (var i = 0; i < 100000; i++) n++; n"), "100000");
     }
+}
+
+// A stop asked from another thread ends a script that never returns, and every run after it,
+// until the next initialisation.
+TEST_F(JsVmApiTest, AStopFromAnotherThreadAbortsTheRunUntilTheNextInit) {
+    const char *endless = "var i = 0; for (;;) { i++; }";
+    quoll_value_t func = quoll_parse(nullptr, 0, (const uint8_t *)endless, strlen(endless), 0);
+    ASSERT_FALSE(quoll_value_is_error(func));
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        quoll_request_stop();
+    });
+    quoll_value_t r = quoll_run(func);
+    stopper.join();
+    EXPECT_TRUE(quoll_value_is_abort(r));
+    quoll_release_value(r);
+    quoll_release_value(func);
+    EXPECT_EQ(js_run("function f() { return 1; } f()"), "throws Execution stopped.");
+    Close();
+    Open(kHeapSize, 0);
+    EXPECT_EQ(js_run("var n = 0; for (var i = 0; i < 1000; i++) n++; n"), "1000");
 }
 
 // A collection run by the allocation of a new property pair may drop the object's property
