@@ -129,7 +129,7 @@ quoll_value_t quoll_get_typedarray_buffer(const quoll_value_t value, uint32_t *b
                                           uint32_t *byte_length_p) {
     if (byte_offset_p) *byte_offset_p = 0;
     if (byte_length_p) *byte_length_p = 0;
-    if (!ecma_is_typedarray(value)) return ECMA_VALUE_UNDEFINED;
+    if (!ecma_is_typedarray(value)) return prv_type_error("Object is not a TypedArray.");
     ecma_object_t *array = ecma_get_object_from_value(value);
     if (byte_offset_p) *byte_offset_p = ecma_typedarray_get_offset(array);
     if (byte_length_p)

@@ -166,6 +166,15 @@ TEST_F(JsEngineApi, BuffersTypedArraysAndJson) {
                                                                    external, 0, 8))
                   .rfind("RangeError", 0),
               0u);
+    uint32_t offset = 9, bytes = 9;
+    quoll_value_t viewed = quoll_get_typedarray_buffer(view, &offset, &bytes);
+    EXPECT_TRUE(quoll_value_is_arraybuffer(viewed));
+    EXPECT_EQ(offset, 2u);
+    EXPECT_EQ(bytes, 6u);
+    quoll_release_value(viewed);
+    EXPECT_EQ(ErrorText(quoll_get_typedarray_buffer(external, &offset, &bytes)),
+              "TypeError: Object is not a TypedArray.");
+    EXPECT_EQ(offset + bytes, 0u);
     for (quoll_value_t v : {view, whole, external}) quoll_release_value(v);
     quoll_gc(0);
     EXPECT_EQ(s_freed, 1);
