@@ -239,6 +239,21 @@ class Watch:
         answer = await self.call("input.touch", {"state": state, "location": {"x": x, "y": y}})
         assert "result" in answer, answer
 
+    async def touches(self, *events, timeout=15.0):
+        """Touch events (state, x, y) sent back to back, their answers awaited afterwards: the
+        program takes them within moments of each other, however slowly the answers come."""
+        futures = []
+        for state, x, y in events:
+            self.next_id += 1
+            future = asyncio.get_running_loop().create_future()
+            self.waiting[self.next_id] = future
+            futures.append(future)
+            await self.socket.send(request("input.touch", {
+                "state": state, "location": {"x": x, "y": y}}, self.next_id))
+        for future in futures:
+            answer = await asyncio.wait_for(future, timeout)
+            assert "result" in answer, answer
+
     async def swipe(self, x0, y0, x1, y1, steps=6, pause=0.03):
         await self.touch("down", x0, y0)
         for i in range(1, steps + 1):

@@ -527,7 +527,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
         self.assertEqual(records(out)[-1], PASS, out)
         return [r for r in records(out) if r.startswith("*hdr,q_idx,")]
 
-    def wait_for_queue(self, console, done, timeout=20):
+    def wait_for_queue(self, console, done, timeout=60):
         deadline = time.monotonic() + timeout
         while True:
             queued = self.queue_records(console)

@@ -33,9 +33,11 @@ class ClockFaceWindow(unittest.TestCase):
                                         near(pixel(f, 150, 150), WHITE), what="the clock face")
                 await watch.settled_frame()
                 # The finger goes 100 pixels to the left and stays down: the clock's page, and
-                # the clock's window with it, follow it to the left.
-                await watch.touch("down", 250, 150)
-                for step in range(1, 7):
+                # the clock's window with it, follow it to the left. The press and its first move
+                # go together: half a second between them, as a loaded machine can make it, is a
+                # long press and no drag.
+                await watch.touches(("down", 250, 150), ("move", 250 - 100 // 6, 150))
+                for step in range(2, 7):
                     await asyncio.sleep(0.03)
                     await watch.touch("move", 250 - 100 * step // 6, 150)
                 await watch.frame_where(lambda f: near(pixel(f, 60, 150), WHITE) and
