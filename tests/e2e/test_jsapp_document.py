@@ -104,14 +104,22 @@ class JsAppDocument(unittest.TestCase):
         await self.touch(s, "up", x, y)
 
     async def until_touches_reach_the_app(self, s, x, y, text, timeout=20.0):
-        """Taps until the app prints the text: touches reach the app only once its window has
-        the input, after the launch transition."""
+        """Taps until the app prints the text once more: touches reach the app only once its
+        window has the input, after the launch transition. A tap whose down and up both come
+        while the window manager still holds the previous tap's up is merged away, so a tap
+        that prints nothing is confirmed by one that does."""
         loop = asyncio.get_running_loop()
         deadline = loop.time() + timeout
-        while text.encode() not in s.sim.stdout():
+        seen = s.sim.stdout().count(text.encode())
+        def printed():
+            return s.sim.stdout().count(text.encode()) > seen
+        while not printed():
             self.assertLess(loop.time(), deadline, "touches never reached the app")
             await self.tap(s, x, y)
-            await asyncio.sleep(0.2)
+            # A tap still on its way when the next comes could merge the next one away.
+            settle = loop.time() + 1.0
+            while not printed() and loop.time() < settle:
+                await asyncio.sleep(0.05)
 
     async def button(self, s, pressed):
         answer = await s.control.call(request("input.button", {"button": "back",
@@ -219,6 +227,7 @@ console.log('ready');
             self.wait(s, "> ready")
             await self.until_touches_reach_the_app(s, 30, 30, "> probe")
             await self.tap(s, 250, 50)   # the element nobody asked for
+            await self.until_touches_reach_the_app(s, 30, 30, "> probe")
             await self.tap(s, 150, 250)
             self.wait(s, "> click 150 250")
             await self.tap(s, 151, 251)
