@@ -6,6 +6,7 @@ import io
 import json
 import os
 import shutil
+import sys
 import tempfile
 import time
 import unittest
@@ -218,7 +219,13 @@ class SimulatorCase(unittest.TestCase):
             finally:
                 if hasattr(self.gui, "control"):
                     await self.gui.close()
-        return asyncio.run(asyncio.wait_for(scenario(), self.scenario_timeout))
+        try:
+            return asyncio.run(asyncio.wait_for(scenario(), self.scenario_timeout))
+        except BaseException:
+            # What the simulator printed last tells why a scenario failed on a CI machine.
+            sys.stderr.write("--- the simulator's last output:\n%s\n---\n" %
+                             self.output()[-6000:].decode(errors="replace"))
+            raise
 
     def output(self):
         return self.gui.sim.stdout() + self.gui.sim.stderr()

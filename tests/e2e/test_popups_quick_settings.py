@@ -81,6 +81,11 @@ class PopupScenario(SimulatorCase):
     def output(self):
         return self.gui.sim.stdout() + self.gui.sim.stderr()
 
+    def log_mark(self):
+        """Where the program's standard output stands now: output() from there holds everything
+        printed since (a length of output() would also count standard error, and overshoot)."""
+        return len(self.gui.sim.stdout())
+
     async def settled_frame(self, control, seconds=0.6):
         await control.until(lambda: control.frames)
         await control.idle_for(seconds)
@@ -145,7 +150,7 @@ class QuickSettings(PopupScenario):
         shutil.rmtree(self.gui.folder, ignore_errors=True)
 
     async def show(self, control):
-        mark = len(self.output())
+        mark = self.log_mark()
         self.assertIn("PASS", await self.console("popup show %d" % QUICK_SETTINGS))
         await self.until_output(control, b'"Quick Settings" did a load action', after=mark)
         return await self.settled_frame(control)
@@ -196,7 +201,7 @@ class QuickSettings(PopupScenario):
             await self.tap(control, GOT_IT)
             await control.idle_for(0.3)
             # Off: the first use of turning it off explains screen wake.
-            mark = len(self.output())
+            mark = self.log_mark()
             await self.tap(control, SCREEN_WAKE_TOGGLE)
             await self.gui_until(control, lambda listing: setting_bytes(
                 listing, "wrist_flip")[0] == 0)
