@@ -16,9 +16,9 @@ import unittest
 
 from gui_support import SimulatorCase
 from popup_frames import compare_with_reference
-from test_popups_notifications import (POPUP_SECTION, RECORD, SCHEDULER, PopupsSimulator,
-                                       differing, event, field_bytes, field_fixed32,
-                                       field_varint, pixel)
+from test_popups_notifications import (CLOCK_TEXTS, POPUP_SECTION, RECORD, SCHEDULER,
+                                       PopupsSimulator, differing, event, field_bytes,
+                                       field_fixed32, field_varint, pixel)
 from test_popups_quick_settings import PopupScenario, SystemPopupsSimulator
 import test_popups_quick_settings as quick_settings
 import test_popups_system as system_popups
@@ -608,12 +608,13 @@ class ReplyErrorToast(SimulatorCase):
                                 self.output())
             await control.until(lambda: b"Popupmgr views: Deleting view" in self.output())
             try:
-                await control.until(lambda: control.frames and
-                                    differing(before, control.frames[-1][1], TOAST) < 50)
+                await control.until(lambda: control.frames and differing(
+                    before, control.frames[-1][1], TOAST, [CLOCK_TEXTS]) < 50)
             except AssertionError:
                 inserted = self.output().count(b'Popup "NotifReplyError" inserted into queue')
                 self.fail("the toast area never came back (errors inserted: %d, %d pixels "
-                          "differ)" % (inserted, differing(before, control.frames[-1][1], TOAST)))
+                          "differ)" % (inserted, differing(before, control.frames[-1][1], TOAST,
+                                                           [CLOCK_TEXTS])))
         self.run_async(scenario())
 
     def test_a_given_error_text_goes_after_a_minute(self):

@@ -71,10 +71,19 @@ def pixel(frame, x, y):
     return tuple(frame[at:at + 4])
 
 
-def differing(before, after, box):
+# The built-in clock face's time and date: they change while a scenario runs (a minute can
+# turn between two frames), so frames compared for "the same screen again" leave them out.
+CLOCK_TEXTS = (56, 100, 244, 196)
+
+
+def differing(before, after, box, ignore=()):
+    """Sampled pixels (every fourth row and column) of the box that differ, outside the ignored
+    boxes (x0, y0, x1, y1)."""
     x0, y0, x1, y1 = box
+    def ignored(x, y):
+        return any(a <= x < c and b <= y < d for a, b, c, d in ignore)
     return sum(1 for y in range(y0, y1, 4) for x in range(x0, x1, 4)
-               if pixel(before, x, y) != pixel(after, x, y))
+               if not ignored(x, y) and pixel(before, x, y) != pixel(after, x, y))
 
 
 class PopupsSimulator(GuiSimulator):
@@ -223,7 +232,8 @@ class NotificationPopups(SimulatorCase):
             # Once its view is gone the frames are the app's again where the alert was.
             await control.until(lambda: b"Popupmgr views: Deleting view" in self.output())
             await control.until(lambda: control.frames and
-                                differing(before, control.frames[-1][1], (0, 0, 300, 300)) < 50)
+                                differing(before, control.frames[-1][1], (0, 0, 300, 300),
+                                          [CLOCK_TEXTS]) < 50)
         self.run_async(scenario())
 
 

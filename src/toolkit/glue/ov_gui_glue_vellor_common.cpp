@@ -377,6 +377,11 @@ int Ov_Gui_Glue_RunTimers(GravuInstance *instance) {
         uint32_t time = frozen ? (uint32_t)instance->frozen_clock : Ov_Vos_TickGetMs();
         callback(instance, time, value);
     }
+    // The window manager merges a wake-up into one for the same window that comes up to 16 ms
+    // earlier, so an update can come before a timer is due: the timers still waiting ask for
+    // another, or they would wait until something else redraws the window.
+    int32_t next = Ov_Gui_Glue_NextTimerDelay(instance);
+    if (!frozen && next >= 0) prv_invalidate(ctx, next > 0 ? (uint32_t)next : kMinInvalidateDelayMs);
     return 0;
 }
 

@@ -216,6 +216,27 @@ TEST_F(GlueTest, TimersFireWhenDueAndAllFireOnAFrozenClock) {
     g_rearm = nullptr;
 }
 
+TEST_F(GlueTest, AnUpdateBeforeATimerIsDueAsksForAnotherWakeUp) {
+    g_fired.clear();
+    ASSERT_EQ(Ov_Gui_Glue_SetTimer(app.instance, 5000, on_timer, 7), 0);
+    host().invalidations.clear();
+    // The window was drawn early (its wake-up merged into an earlier one): the timer waits and
+    // asks to be woken when it is due.
+    Ov_Gui_Glue_RunTimers(app.instance);
+    EXPECT_TRUE(g_fired.empty());
+    ASSERT_EQ(host().invalidations.size(), 1u);
+    EXPECT_GT(host().invalidations.back(), 4000u);
+    EXPECT_LE(host().invalidations.back(), 5000u);
+    // Nothing left to wait for: no wake-up.
+    app.instance->frozen_clock = 1;
+    Ov_Gui_Glue_RunTimers(app.instance);
+    app.instance->frozen_clock = 0;
+    host().invalidations.clear();
+    Ov_Gui_Glue_RunTimers(app.instance);
+    EXPECT_EQ(g_fired, std::vector<uint32_t>{7});
+    EXPECT_TRUE(host().invalidations.empty());
+}
+
 TEST_F(GlueTest, AppEventsReachTheAppQueue) {
     static bool vos_ready = false;
     if (!vos_ready) {
