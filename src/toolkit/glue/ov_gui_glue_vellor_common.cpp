@@ -381,7 +381,8 @@ int Ov_Gui_Glue_RunTimers(GravuInstance *instance) {
     // earlier, so an update can come before a timer is due: the timers still waiting ask for
     // another, or they would wait until something else redraws the window.
     int32_t next = Ov_Gui_Glue_NextTimerDelay(instance);
-    if (!frozen && next >= 0) prv_invalidate(ctx, next > 0 ? (uint32_t)next : kMinInvalidateDelayMs);
+    if (!frozen && next >= 0)
+        prv_invalidate(ctx, next > 0 ? (uint32_t)next : kMinInvalidateDelayMs);
     return 0;
 }
 
