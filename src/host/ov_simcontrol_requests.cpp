@@ -676,8 +676,11 @@ int32_t prv_simctl_appcomm_message(OvJsonRpcContext *endpoint, const char *id, c
         free(payload);
         return kInvalidParams;
     }
-    eOvStatus status =
-        Ov_AppComm_DeliverToApp(Ov_Gui_Launcher_GetForegroundAppId(), length, payload);
+    // An app still coming to the front already runs its script and may have opened its socket.
+    uint32_t app_id = Ov_Gui_Launcher_GetForegroundAppId();
+    if (app_id == kOvAppIdNone && Ov_Gui_Launcher_GetRunningAppId(0, &app_id) != kov_ok)
+        app_id = kOvAppIdNone;
+    eOvStatus status = Ov_AppComm_DeliverToApp(app_id, length, payload);
     free(payload);
     if (status != kov_ok) return kInternalError;
     return prv_simctl_reply_null(endpoint, id);

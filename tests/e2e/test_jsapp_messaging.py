@@ -2,6 +2,7 @@
 phone over "appcomm.messaging.*", with messages encoded and decoded by Debian's cbor2."""
 import asyncio
 import base64
+import json
 import unittest
 
 import cbor2
@@ -54,20 +55,41 @@ class JsAppMessaging(unittest.TestCase):
     install_and_launch = test_jsapp.JsApp.install_and_launch
     wait = test_jsapp.JsApp.wait
 
+    @staticmethod
+    def app_messages(s):
+        """The app's messages to the phone that came while a call waited for its answer."""
+        if not hasattr(s, "app_messages"):
+            s.app_messages = []
+        return s.app_messages
+
+    async def call(self, s, text):
+        """A control call. The app can answer a message before the call's own answer comes:
+        its messages are kept for from_app."""
+        id_ = json.loads(text)["id"]
+        await s.control.client.socket.send(text)
+        while True:
+            message = await s.control.next(10.0)
+            if message.get("method") == "appcomm.messaging.message":
+                self.app_messages(s).append(message)
+            elif message.get("id") == id_ and "method" not in message:
+                return message
+
     async def status(self, s, params):
-        answer = await s.control.call(request("appcomm.messaging.status", params))
+        answer = await self.call(s, request("appcomm.messaging.status", params))
         self.assertIn("result", answer, answer)
 
     async def to_app(self, s, value):
         payload = base64.b64encode(cbor2.dumps(value)).decode()
-        return await s.control.call(request("appcomm.messaging.message", {"payload": payload}))
+        return await self.call(s, request("appcomm.messaging.message", {"payload": payload}))
 
     async def from_app(self, s, timeout=20.0):
         """The value of the app's next message to the phone."""
         loop = asyncio.get_running_loop()
         deadline = loop.time() + timeout
+        kept = self.app_messages(s)
         while True:
-            message = await s.control.next(max(0.1, deadline - loop.time()))
+            message = kept.pop(0) if kept else await s.control.next(
+                max(0.1, deadline - loop.time()))
             if message.get("method") == "appcomm.messaging.message":
                 return cbor2.loads(base64.b64decode(message["params"]["payload"]))
 

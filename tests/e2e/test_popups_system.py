@@ -94,7 +94,10 @@ class ActivityPopups(SystemPopups):
         async def scenario():
             control = await self.gui.start()
             before = await self.settled_frame(control)
-            # Steps is the active goal; the tracker's steps pass its target of 10,000.
+            # Steps is the active goal; the tracker's steps pass its target of 10,000. The
+            # simulated walk follows the time of day and has passed it by 22:13, and a goal met
+            # when it is set is not celebrated: the steps start from none.
+            self.assertIn("PASS", await self.console("track s.step 0"))
             self.assertIn("PASS", await self.console("goals act 0"))
             self.assertIn("PASS", await self.console("track s.step 20000"))
             await self.until_output(control, inserted("Goals"))

@@ -791,6 +791,18 @@ TEST_F(SimControlTest, CompanionMessagesReachTheApp) {
     ASSERT_EQ(Ov_AppData_Read(data.data_handle, 0, bytes, sizeof(bytes), &count), kov_ok);
     EXPECT_EQ(std::string(bytes, count), "hi");
     Ov_AppData_Delete(data.data_handle);
+    // An app still coming to the front runs its script already: its messages reach it too.
+    {
+        std::lock_guard<std::mutex> guard(world().lock);
+        world().foreground = kOvAppIdNone;
+        world().running = 5;
+    }
+    EXPECT_EQ(client->call(request("appcomm.messaging.message", "{\"payload\":\"aGk=\"}")),
+              null_result());
+    ASSERT_TRUE(next_app_message(&subtype, payload));
+    EXPECT_EQ(subtype, kOvAppCommMessage);
+    memcpy(&data, payload, sizeof(data));
+    Ov_AppData_Delete(data.data_handle);
     // Text that is not Base64 is refused rather than delivered as an empty message.
     EXPECT_EQ(client->call(request("appcomm.messaging.message", "{\"payload\":\"@@@@\"}")),
               error_text(-32602, "Invalid Params"));
