@@ -229,3 +229,8 @@ class SimulatorCase(unittest.TestCase):
 
     def output(self):
         return self.gui.sim.stdout() + self.gui.sim.stderr()
+
+    def log_mark(self):
+        """Where the program's standard output stands now: output() from there holds everything
+        printed since (a length of output() would also count standard error, and overshoot)."""
+        return len(self.gui.sim.stdout())

@@ -57,11 +57,6 @@ def faketime_library():
     return found[0]
 
 
-def log_mark(case):
-    """Where the program's log (its standard output) stands now."""
-    return len(case.gui.sim.stdout())
-
-
 async def wait_for_hint_to_go(case, control, since):
     """The first list of the day shows the quick controls for a moment; they go by themselves."""
     await control.until(lambda: HINT in case.gui.sim.stdout()[since:], 15)
@@ -151,7 +146,7 @@ class CentreList(SimulatorCase):
 
     async def open_list(self, control):
         start = self.output().count(b'Popup "Notif-Center" inserted into queue')
-        since = log_mark(self)
+        since = self.log_mark()
         control.frames.clear()
         self.assertIn("PASS", await self.console("popup show 3"))
         await control.until(lambda: self.output().count(
@@ -253,7 +248,7 @@ class CentreList(SimulatorCase):
             await control.until(lambda: control.frames)
             await self.notifications(control, ["Tea?", "Lunch?"])
             await self.open_list(control)
-            since = log_mark(self)
+            since = self.log_mark()
             # Up from the bottom edge over most of the controls' height.
             await self.drag(control, (150, 295), (150, 185), steps=11)
             await control.until(lambda: QUICK_OPEN in self.output()[since:])
@@ -298,7 +293,7 @@ class CentreList(SimulatorCase):
             await control.until(lambda: control.frames)
             await self.notifications(control, ["Tea?", "On my way"], clear=False)
             toast = await self.settled_frame(control)
-            since = log_mark(self)
+            since = self.log_mark()
             await self.touch(control, 150, 150, "down")
             await self.touch(control, 150, 150, "up")
             await control.until(lambda: control.frames and
@@ -388,7 +383,7 @@ class CentreLock(CentreScenario):
             await control.idle_for(1.5)
             self.assertNotIn(discarded("PinPad"), self.output())
             self.assertNotIn(HINT, self.output())
-            since = log_mark(self)
+            since = self.log_mark()
             await self.enter(control, PIN)
             await self.until_output(control, discarded("PinPad"))
             self.assertIn(b"NotifCenter_PinResult: the PIN pad left, unlocked 1", self.output())

@@ -78,14 +78,6 @@ class SystemPopupsSimulator(GuiSimulator):
 class PopupScenario(SimulatorCase):
     scenario_timeout = 240
 
-    def output(self):
-        return self.gui.sim.stdout() + self.gui.sim.stderr()
-
-    def log_mark(self):
-        """Where the program's standard output stands now: output() from there holds everything
-        printed since (a length of output() would also count standard error, and overshoot)."""
-        return len(self.gui.sim.stdout())
-
     async def settled_frame(self, control, seconds=0.6):
         await control.until(lambda: control.frames)
         await control.idle_for(seconds)

@@ -23,7 +23,7 @@ class ShowEveryPopup(SimulatorCase):
             await control.idle_for(0.5)
             loaded = set()
             for popup in range(POPUP_COUNT):
-                before = len(self.gui.sim.stdout())
+                before = self.log_mark()
                 answer = await asyncio.to_thread(self.gui.console, "popup show %d" % popup)
                 self.assertRegex(answer, r"\*hdr,result(,error_code)?\|\*dat,(PASS|FAIL)",
                                  "popup show %d: %r" % (popup, answer))
