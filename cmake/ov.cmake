@@ -25,7 +25,10 @@ function(ov_library name)
   set(sources ${ARGN})
   if(NOT sources)
     set(sources ${PROJECT_BINARY_DIR}/ov_empty_unit.cpp)
-    file(WRITE ${sources} "// Placeholder unit of a library whose modules have not landed yet.\n")
+    # Written only when its text changes: rewriting it at every configure would relink every
+    # library and program that depends on it.
+    file(CONFIGURE OUTPUT ${sources}
+         CONTENT "// Placeholder unit of a library whose modules have not landed yet.\n")
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
