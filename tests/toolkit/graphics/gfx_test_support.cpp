@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <SDL.h>
+#include <gtest/gtest.h>
+
 #include "host/ov_service_sdl.h"
 #include "toolkit/font/ov_gui_font_ft.h"
 #include "toolkit/glue/gravu_instance.h"
@@ -32,15 +35,28 @@ namespace {
 bool s_open = false;
 bool s_tried = false;
 
+// Stops SDL's timer thread once every test of the program has run, so that the program exits
+// with no thread of SDL's or the renderer's (which keeps to the calling thread under the
+// sanitizers, see scripts/run-tests) still running: the leak checker stops every thread at exit,
+// and a thread winding down under it crashed its tracer. The window and GL context stay: closing
+// them unloads the driver, whose unfreed memory the checker could then no longer tell apart.
+class StopSdlThreadsAtEnd : public ::testing::Environment {
+  public:
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_TIMER); }
+};
+
 } // namespace
 
 bool open_gl() {
     if (s_tried) return s_open;
     s_tried = true;
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // No shader cache: its writer thread would outlive the tests, and tests share no cache.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     if (Ov_ServiceSdl_Init("Orvek Simulator", 300, 300, 1) != 0) return false;
     Ov_ServiceSdl_AcquireGl();
     s_open = Ov_ServiceSdl_GetGlTable()->glClear != nullptr;
+    ::testing::AddGlobalTestEnvironment(new StopSdlThreadsAtEnd);
     return s_open;
 }
 
