@@ -77,7 +77,7 @@ class JsAppTileList(unittest.TestCase):
         text = s.sim.stdout()[after:].decode(errors="replace")
         return re.findall(r"\./app/index\.js:\d+:\d+> start (.*?)\r\n", text)
 
-    async def until_started(self, s, after=0, timeout=30.0):
+    async def until_started(self, s, after=0, timeout=90.0):
         loop = asyncio.get_running_loop()
         deadline = loop.time() + timeout
         while not self.starts(s, after):

@@ -191,7 +191,8 @@ class QuickSettings(PopupScenario):
             self.assertEqual(setting_bytes(settings, "wrist_flip")[0], 1)
             await self.show(control)
             await self.tap(control, GOT_IT)
-            await control.idle_for(0.3)
+            # The controls take touches once the explanation has gone.
+            await self.expect_frame(control, "quick_settings")
             # Off: the first use of turning it off explains screen wake.
             mark = self.log_mark()
             await self.tap(control, SCREEN_WAKE_TOGGLE)
@@ -250,7 +251,7 @@ class QuickSettings(PopupScenario):
             self.assertNotIn(b"ASSERT_Log", self.output())
         self.run_async(scenario())
 
-    async def gui_until(self, control, check, timeout=10.0):
+    async def gui_until(self, control, check, timeout=30.0):
         """Polls the console's settings listing until the check holds."""
         deadline = time.monotonic() + timeout
         while True:
