@@ -13,6 +13,8 @@
 #include "js/engine/ecma_string.h"
 #include "js/engine/ecma_typedarray.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr ecma_property_t PRV_PROPERTY_BYTE_MASK = 0x1f; // kind and attributes
@@ -679,20 +681,18 @@ void prv_collect_stored_names(ecma_object_t *obj, ecma_collection_header_t *own)
 // Orders an object's names: array indexes first, ascending, then the other names in the
 // reverse of the collected order. Collected is lazy names then the stored list (newest first,
 // and a pair fills slot 1 before slot 0), so the reverse gives the stored names in creation
-// order followed by the lazy ones. Answers the pair positions in `order`.
-uint32_t prv_order_names(const ecma_value_t *items, uint32_t pairs, uint32_t *order) {
-    uint32_t n = 0;
+// order followed by the lazy ones. Answers the pair positions in `order`; `keys` is scratch
+// room for one sort key a pair.
+uint32_t prv_order_names(const ecma_value_t *items, uint32_t pairs, uint32_t *order,
+                         uint64_t *keys) {
+    uint32_t indexes = 0;
     for (uint32_t k = 0; k < pairs; k++) {
         uint32_t index = ecma_string_get_array_index(ecma_get_string_from_value(items[2 * k]));
-        if (index == ECMA_STRING_NOT_ARRAY_INDEX) continue;
-        uint32_t at = n++;
-        while (at > 0 && ecma_string_get_array_index(
-                             ecma_get_string_from_value(items[2 * order[at - 1]])) > index) {
-            order[at] = order[at - 1];
-            at--;
-        }
-        order[at] = k;
+        if (index != ECMA_STRING_NOT_ARRAY_INDEX) keys[indexes++] = ((uint64_t)index << 32) | k;
     }
+    std::sort(keys, keys + indexes);
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < indexes; i++) order[n++] = (uint32_t)keys[i];
     for (uint32_t k = pairs; k-- > 0;) {
         if (ecma_string_get_array_index(ecma_get_string_from_value(items[2 * k])) ==
             ECMA_STRING_NOT_ARRAY_INDEX)
@@ -724,7 +724,9 @@ void prv_append_own_names(ecma_object_t *obj, ecma_collection_header_t *out, boo
     uint32_t pairs = collected->item_count / 2;
     if (items != nullptr) {
         uint32_t *order = (uint32_t *)qmem_heap_alloc_block(pairs * sizeof(uint32_t));
-        uint32_t n = prv_order_names(items, pairs, order);
+        uint64_t *keys = (uint64_t *)qmem_heap_alloc_block(pairs * sizeof(uint64_t));
+        uint32_t n = prv_order_names(items, pairs, order, keys);
+        qmem_heap_free_block(keys, pairs * sizeof(uint64_t));
         for (uint32_t k = 0; k < n; k++) {
             const ecma_value_t *pair = items + 2 * order[k];
             add(ecma_get_string_from_value(pair[0]), ecma_is_value_true(pair[1]));
