@@ -522,9 +522,7 @@ void prv_parse_call(parser_context_t *context_p) {
         uint16_t last = context_p->last_cbc_opcode;
         // The push of `eval` may have merged with the previous operand's push; the literal
         // kinds always describe the last literal pushed.
-        bool pushes_literal = last == CBC_PUSH_LITERAL || last == CBC_PUSH_TWO_LITERALS ||
-                              last == CBC_PUSH_THREE_LITERALS || last == CBC_PUSH_THIS_LITERAL;
-        if (pushes_literal && context_p->last_cbc.literal_type == LEXER_IDENT_LITERAL &&
+        if (prv_last_is_identifier(context_p) &&
             context_p->last_cbc.literal_object_type == LEXER_LITERAL_OBJECT_EVAL)
             is_eval = true;
         if (prv_is_push_prop(last)) {
