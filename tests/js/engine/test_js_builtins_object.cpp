@@ -105,4 +105,20 @@ const js_script_case_t kListingOrder[] = {
 };
 INSTANTIATE_TEST_SUITE_P(ListingOrder, JsObjectBuiltins, ::testing::ValuesIn(kListingOrder));
 
+// A function's own names include the properties it creates on first use, listed once.
+const js_script_case_t kFunctionOwnNames[] = {
+    {"function f(a) {} f.x = 1; Object.getOwnPropertyNames(f).join()", "x,length,prototype"},
+    {"Object.getOwnPropertyNames(function () { 'use strict'; }).join()",
+     "length,prototype,caller,arguments"},
+    {"var b = function () {}.bind(null); var before = Object.getOwnPropertyNames(b).join();"
+     " b.length; Object.getOwnPropertyDescriptor(b, 'caller'); before + '|' + "
+     "Object.getOwnPropertyNames(b).sort().join()",
+     "length,name,caller,arguments|arguments,caller,length,name"},
+    {"var b = function () {}.bind(null); Object.freeze(b); Object.isFrozen(b) + ',' +"
+     " Object.getOwnPropertyDescriptor(b, 'name').configurable",
+     "true,false"},
+};
+INSTANTIATE_TEST_SUITE_P(FunctionOwnNames, JsObjectBuiltins,
+                         ::testing::ValuesIn(kFunctionOwnNames));
+
 } // namespace
