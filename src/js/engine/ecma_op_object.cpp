@@ -678,27 +678,39 @@ void prv_collect_stored_names(ecma_object_t *obj, ecma_collection_header_t *own)
         });
 }
 
-// Orders an object's names: array indexes first, ascending, then the other names in the
-// reverse of the collected order. Collected is lazy names then the stored list (newest first,
-// and a pair fills slot 1 before slot 0), so the reverse gives the stored names in creation
-// order followed by the lazy ones. Answers the pair positions in `order`; `keys` is scratch
-// room for one sort key a pair.
-uint32_t prv_order_names(const ecma_value_t *items, uint32_t pairs, uint32_t *order,
-                         uint64_t *keys) {
+inline bool prv_is_index_name(ecma_value_t name) {
+    return ecma_string_get_array_index(ecma_get_string_from_value(name)) !=
+           ECMA_STRING_NOT_ARRAY_INDEX;
+}
+
+// Calls add(name, enumerable) for the collected (name, enumerable) pairs in listing order:
+// array indexes first, ascending, then the other names in the reverse of the collected order.
+// Collected is lazy names then the stored list (newest first, and a pair fills slot 1 before
+// slot 0), so the reverse gives the stored names in creation order followed by the lazy ones.
+template <typename Add>
+void prv_add_in_listing_order(const ecma_value_t *items, uint32_t pairs, Add add) {
     uint32_t indexes = 0;
-    for (uint32_t k = 0; k < pairs; k++) {
-        uint32_t index = ecma_string_get_array_index(ecma_get_string_from_value(items[2 * k]));
-        if (index != ECMA_STRING_NOT_ARRAY_INDEX) keys[indexes++] = ((uint64_t)index << 32) | k;
+    for (uint32_t k = 0; k < pairs; k++) indexes += prv_is_index_name(items[2 * k]) ? 1 : 0;
+    if (indexes > 0) {
+        // Sort keys: the index above, the pair's position below.
+        uint64_t *keys = (uint64_t *)qmem_heap_alloc_block(indexes * sizeof(uint64_t));
+        uint32_t n = 0;
+        for (uint32_t k = 0; k < pairs; k++) {
+            uint32_t index = ecma_string_get_array_index(ecma_get_string_from_value(items[2 * k]));
+            if (index != ECMA_STRING_NOT_ARRAY_INDEX) keys[n++] = ((uint64_t)index << 32) | k;
+        }
+        std::sort(keys, keys + indexes);
+        for (uint32_t i = 0; i < indexes; i++) {
+            const ecma_value_t *pair = items + 2 * (uint32_t)keys[i];
+            add(ecma_get_string_from_value(pair[0]), ecma_is_value_true(pair[1]));
+        }
+        qmem_heap_free_block(keys, indexes * sizeof(uint64_t));
     }
-    std::sort(keys, keys + indexes);
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < indexes; i++) order[n++] = (uint32_t)keys[i];
     for (uint32_t k = pairs; k-- > 0;) {
-        if (ecma_string_get_array_index(ecma_get_string_from_value(items[2 * k])) ==
-            ECMA_STRING_NOT_ARRAY_INDEX)
-            order[n++] = k;
+        const ecma_value_t *pair = items + 2 * k;
+        if (!prv_is_index_name(pair[0]))
+            add(ecma_get_string_from_value(pair[0]), ecma_is_value_true(pair[1]));
     }
-    return n;
 }
 
 // Appends an object's own property names in listing order.
@@ -723,15 +735,7 @@ void prv_append_own_names(ecma_object_t *obj, ecma_collection_header_t *out, boo
     ecma_value_t *items = prv_pairs_to_array(collected);
     uint32_t pairs = collected->item_count / 2;
     if (items != nullptr) {
-        uint32_t *order = (uint32_t *)qmem_heap_alloc_block(pairs * sizeof(uint32_t));
-        uint64_t *keys = (uint64_t *)qmem_heap_alloc_block(pairs * sizeof(uint64_t));
-        uint32_t n = prv_order_names(items, pairs, order, keys);
-        qmem_heap_free_block(keys, pairs * sizeof(uint64_t));
-        for (uint32_t k = 0; k < n; k++) {
-            const ecma_value_t *pair = items + 2 * order[k];
-            add(ecma_get_string_from_value(pair[0]), ecma_is_value_true(pair[1]));
-        }
-        qmem_heap_free_block(order, pairs * sizeof(uint32_t));
+        prv_add_in_listing_order(items, pairs, add);
         qmem_heap_free_block(items, collected->item_count * sizeof(ecma_value_t));
     }
     ecma_free_values_collection(collected, 0);
