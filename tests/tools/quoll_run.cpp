@@ -2,17 +2,21 @@
 //
 //   quoll-run [--heap BYTES] FILE...
 //
-// The files run in order in one global environment; print(...) writes its arguments joined by a
-// space and a newline. An uncaught error prints "Uncaught <error as text>" on stderr and exits
-// 1; a fatal engine error prints its text and exits 3. Pending promise jobs run after the files.
+// The files run in order in one global environment; print(...) and console.log(...) write their
+// arguments joined by a space and a newline, and Date sees the host's clock and local time zone.
+// An uncaught error prints "Uncaught <error as text>" on stderr and exits 1; a fatal engine error
+// prints its text and exits 3, as does a script too big to parse in the heap. Pending promise
+// jobs run after the files.
 #include "js/engine/ecma_op_function.h"
 #include "js/engine/ecma_value.h"
 #include "js/engine/quoll.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -74,6 +78,45 @@ const char *prv_fatal_text(uint32_t code) {
     }
 }
 
+// Local time minus UTC at an instant (milliseconds since the epoch), 0 when it is unknown.
+double prv_zone_offset_ms(double unix_ms) {
+    if (!std::isfinite(unix_ms)) return 0.0;
+    time_t seconds = (time_t)std::floor(unix_ms / 1000.0);
+    struct tm local;
+    if (localtime_r(&seconds, &local) == nullptr) return 0.0;
+    return (double)local.tm_gmtoff * 1000.0;
+}
+
+// The parser reports running out of heap with a null exception, as it has no memory left to
+// build an error object; no script code has run yet, so nothing else can have thrown null.
+bool prv_is_parse_out_of_memory(quoll_value_t parsed) {
+    if (!quoll_value_is_error(parsed)) return false;
+    quoll_value_t error = quoll_get_value_from_error(parsed, false);
+    bool is_null = quoll_value_is_null(error);
+    quoll_release_value(error);
+    return is_null;
+}
+
+// Sets a property of an object to a value, releasing the name.
+void prv_set(quoll_value_t object, const char *name, quoll_value_t value) {
+    quoll_value_t key = quoll_create_string((const uint8_t *)name);
+    quoll_release_value(quoll_set_property(object, key, value));
+    quoll_release_value(key);
+}
+
+// print(...) and console.log(...), so ordinary scripts and benchmark harnesses run unchanged.
+void prv_install_globals(void) {
+    quoll_value_t global = quoll_get_global_object();
+    quoll_value_t print = quoll_create_external_function(prv_print);
+    prv_set(global, "print", print);
+    quoll_value_t console = quoll_create_object();
+    prv_set(console, "log", print);
+    prv_set(global, "console", console);
+    quoll_release_value(console);
+    quoll_release_value(print);
+    quoll_release_value(global);
+}
+
 int prv_usage(void) {
     fprintf(stderr, "usage: quoll-run [--heap BYTES] FILE...\n");
     return 2;
@@ -92,11 +135,17 @@ void quoll_port_fatal(uint32_t code) {
 }
 
 double quoll_port_get_current_time(void) {
-    return 0.0;
+    struct timespec now;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return 0.0;
+    return (double)now.tv_sec * 1000.0 + (double)(now.tv_nsec / 1000000);
 }
 
-double quoll_port_get_local_time_zone_adjustment(double, bool) {
-    return 0.0;
+// The host's local time zone, daylight saving included, for the instant asked about. A local
+// time is first read as UTC to find the offset that applies near it.
+double quoll_port_get_local_time_zone_adjustment(double unix_ms, bool is_utc) {
+    double offset = prv_zone_offset_ms(unix_ms);
+    if (is_utc) return offset;
+    return prv_zone_offset_ms(unix_ms - offset);
 }
 
 void quoll_port_job_queue_not_empty(void) {}
@@ -128,13 +177,7 @@ int main(int argc, char **argv) {
         return 3;
     }
     quoll_init(0);
-    quoll_value_t global = quoll_get_global_object();
-    quoll_value_t print = quoll_create_external_function(prv_print);
-    quoll_value_t name = quoll_create_string((const uint8_t *)"print");
-    quoll_release_value(quoll_set_property(global, name, print));
-    quoll_release_value(name);
-    quoll_release_value(print);
-    quoll_release_value(global);
+    prv_install_globals();
 
     int status = 0;
     for (const char *path : files) {
@@ -146,6 +189,13 @@ int main(int argc, char **argv) {
         }
         quoll_value_t func =
             quoll_parse(nullptr, 0, (const uint8_t *)source.data(), source.size(), 0);
+        if (prv_is_parse_out_of_memory(func)) {
+            fflush(stdout);
+            fprintf(stderr, "quoll-run: %s: out of memory while parsing\n", path);
+            quoll_release_value(func);
+            status = 3;
+            break;
+        }
         quoll_value_t result = func;
         if (!quoll_value_is_error(func)) {
             // Backtraces name the file the code came from.

@@ -4,6 +4,7 @@
 #include "js/engine/ecma_builtin_tables.h"
 #include "js/engine/ecma_error.h"
 #include "js/engine/ecma_op_object.h"
+#include "js/engine/ecma_typedarray.h"
 #include "js/engine/lit_magic.h"
 
 namespace {
@@ -29,14 +30,12 @@ ecma_value_t ecma_builtin_arraybuffer_construct(const ecma_value_t *args, uint32
     return ecma_op_create_arraybuffer_object(args, count);
 }
 
-// isView answers false for every argument, typed arrays included.
+// isView: whether the argument is a view on a buffer, which only typed arrays are here.
 ecma_value_t ecma_builtin_arraybuffer_dispatch(uint16_t id, ecma_value_t this_arg,
                                                const ecma_value_t *args, uint32_t count) {
     (void)id;
     (void)this_arg;
-    (void)args;
-    (void)count;
-    return ECMA_VALUE_FALSE;
+    return ecma_make_boolean_value(ecma_is_typedarray(builtin_arg(args, count, 0)));
 }
 
 ecma_value_t ecma_builtin_arraybuffer_prototype_dispatch(uint16_t id, ecma_value_t this_arg,

@@ -5,6 +5,7 @@
 #include "js/engine/ecma_op_conversion.h"
 #include "js/engine/ecma_string.h"
 #include "js/engine/lit_char.h"
+#include "js/engine/lit_strings.h"
 #include "js/engine/vm.h"
 
 #include <cmath>
@@ -35,10 +36,16 @@ void prv_free_text(prv_text_t *text) {
     ecma_free_value(text->str);
 }
 
+// Skips leading white space and line terminators, the non-ASCII ones included.
 lit_utf8_size_t prv_skip_space(const lit_utf8_byte_t *p, lit_utf8_size_t size) {
-    lit_utf8_size_t i = 0;
-    while (i < size && (p[i] == ' ' || (p[i] >= 9 && p[i] <= 13))) i++;
-    return i;
+    const lit_utf8_byte_t *cursor = p;
+    while (cursor < p + size) {
+        const lit_utf8_byte_t *next = cursor;
+        ecma_char_t c = lit_utf8_read_next(&next);
+        if (!lit_char_is_white_space(c) && !lit_char_is_line_terminator(c)) break;
+        cursor = next;
+    }
+    return (lit_utf8_size_t)(cursor - p);
 }
 
 ecma_value_t prv_parse_int(ecma_value_t string_arg, ecma_value_t radix_arg) {

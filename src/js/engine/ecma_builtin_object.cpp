@@ -26,20 +26,43 @@ ecma_value_t prv_not_object(void) {
     return ecma_raise_type_error("Argument is not an object.");
 }
 
-// The own property names of an object, with a built-in's rows not yet created.
+// Appends a name a function creates on first use, unless it has been created already.
+void prv_append_unless_stored(ecma_object_t *obj, ecma_collection_header_t *names,
+                              lit_magic_string_id_t id) {
+    if (ecma_find_named_property(obj, ecma_get_magic_string(id)) != nullptr) return;
+    ecma_append_to_values_collection(names, ecma_make_magic_string_value(id), 0);
+}
+
+// The names of a function's properties that are created on first use.
+void prv_append_function_lazy_names(ecma_object_t *obj, ecma_collection_header_t *names) {
+    ecma_object_type_t type = ecma_get_object_type(obj);
+    if (ecma_op_function_has_bytecode_kind(type)) {
+        ecma_append_to_values_collection(names,
+                                         ecma_make_magic_string_value(LIT_MAGIC_STRING_length), 0);
+        prv_append_unless_stored(obj, names, LIT_MAGIC_STRING_prototype);
+        if (ecma_op_function_get_compiled_code(obj)->status_flags & CBC_CODE_FLAGS_STRICT_MODE) {
+            prv_append_unless_stored(obj, names, LIT_MAGIC_STRING_caller);
+            prv_append_unless_stored(obj, names, LIT_MAGIC_STRING_arguments);
+        }
+    } else if (type == ECMA_OBJECT_TYPE_EXTERNAL_FUNCTION) {
+        prv_append_unless_stored(obj, names, LIT_MAGIC_STRING_prototype);
+    } else if (type == ECMA_OBJECT_TYPE_BOUND_FUNCTION) {
+        prv_append_unless_stored(obj, names, LIT_MAGIC_STRING_length);
+        prv_append_unless_stored(obj, names, LIT_MAGIC_STRING_name);
+        prv_append_unless_stored(obj, names, LIT_MAGIC_STRING_caller);
+        prv_append_unless_stored(obj, names, LIT_MAGIC_STRING_arguments);
+    }
+}
+
+// The own property names of an object, with the properties not yet created.
 ecma_collection_header_t *prv_own_names(ecma_object_t *obj, bool enumerable_only) {
     ecma_collection_header_t *names = ecma_op_object_get_property_names(
         obj, enumerable_only ? (uint32_t)ECMA_LIST_ENUMERABLE : 0u);
     if (!enumerable_only) {
         if (ecma_get_object_is_builtin(obj)) {
             ecma_builtin_list_lazy_names(obj, names);
-        } else if (ecma_op_function_has_bytecode_kind(ecma_get_object_type(obj))) {
-            ecma_append_to_values_collection(
-                names, ecma_make_magic_string_value(LIT_MAGIC_STRING_length), 0);
-            if (ecma_find_named_property(obj, ecma_get_magic_string(LIT_MAGIC_STRING_prototype)) ==
-                nullptr)
-                ecma_append_to_values_collection(
-                    names, ecma_make_magic_string_value(LIT_MAGIC_STRING_prototype), 0);
+        } else {
+            prv_append_function_lazy_names(obj, names);
         }
     }
     return names;

@@ -13,6 +13,8 @@
 #include "js/engine/ecma_string.h"
 #include "js/engine/ecma_typedarray.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr ecma_property_t PRV_PROPERTY_BYTE_MASK = 0x1f; // kind and attributes
@@ -616,34 +618,34 @@ ecma_value_t ecma_op_create_object_object_arg(ecma_value_t value) {
 
 namespace {
 
-// Appends an object's own property names in creation order (virtual names first).
-void prv_append_own_names(ecma_object_t *obj, ecma_collection_header_t *out, bool enumerable_only,
-                          ecma_collection_header_t *seen) {
+// Copies a collection of (name, enumerable) pairs into a heap array; null when it is empty.
+ecma_value_t *prv_pairs_to_array(ecma_collection_header_t *pairs) {
+    uint32_t count = pairs->item_count;
+    if (count == 0) return nullptr;
+    ecma_value_t *items = (ecma_value_t *)qmem_heap_alloc_block(count * sizeof(ecma_value_t));
+    uint32_t n = 0;
+    for (ecma_value_t *item = ecma_collection_iterator_init(pairs); item != nullptr;
+         item = ecma_collection_iterator_next(item))
+        items[n++] = *item;
+    return items;
+}
+
+// Collects the names an object provides without storing them, as (name, enumerable) pairs.
+void prv_collect_lazy_names(ecma_object_t *obj, ecma_collection_header_t *lazy) {
     ecma_object_type_t type = ecma_get_object_type(obj);
-    auto add = [&](ecma_string_t *name_p, bool enumerable) {
-        // A name already met lower in the chain hides this one, enumerable or not.
-        if (seen != nullptr) {
-            for (ecma_value_t *item = ecma_collection_iterator_init(seen); item != nullptr;
-                 item = ecma_collection_iterator_next(item)) {
-                if (ecma_compare_ecma_strings(ecma_get_string_from_value(*item), name_p)) {
-                    ecma_deref_ecma_string(name_p);
-                    return;
-                }
-            }
-            ecma_append_to_values_collection(seen, ecma_make_string_value(name_p), 0);
-        }
-        if (!enumerable_only || enumerable)
-            ecma_append_to_values_collection(out, ecma_make_string_value(name_p), 0);
-        ecma_deref_ecma_string(name_p);
+    auto push = [&](ecma_string_t *name_p, bool enumerable) {
+        ecma_append_to_values_collection(lazy, ecma_make_string_value(name_p),
+                                         ECMA_COLLECTION_NO_COPY);
+        ecma_append_to_values_collection(lazy, ecma_make_boolean_value(enumerable), 0);
     };
     if (type == ECMA_OBJECT_TYPE_CLASS &&
         ((ecma_class_object_t *)obj)->class_id == LIT_MAGIC_STRING_String) {
         ecma_string_t *str = ecma_get_string_from_value(((ecma_class_object_t *)obj)->value);
         uint32_t length = ecma_string_get_length(str);
-        for (uint32_t i = 0; i < length; i++) add(ecma_new_ecma_string_from_uint32(i), true);
-        add(ecma_get_magic_string(LIT_MAGIC_STRING_length), false);
+        for (uint32_t i = 0; i < length; i++) push(ecma_new_ecma_string_from_uint32(i), true);
+        push(ecma_get_magic_string(LIT_MAGIC_STRING_length), false);
     }
-    if (type == ECMA_OBJECT_TYPE_ARRAY) add(ecma_get_magic_string(LIT_MAGIC_STRING_length), false);
+    if (type == ECMA_OBJECT_TYPE_ARRAY) push(ecma_get_magic_string(LIT_MAGIC_STRING_length), false);
     if (type == ECMA_OBJECT_TYPE_PSEUDO_ARRAY && ecma_object_is_typedarray(obj)) {
         ecma_collection_header_t *indexes = ecma_new_values_collection();
         ecma_op_typedarray_list_lazy_property_names(obj, indexes);
@@ -651,13 +653,14 @@ void prv_append_own_names(ecma_object_t *obj, ecma_collection_header_t *out, boo
              item = ecma_collection_iterator_next(item)) {
             ecma_string_t *name = ecma_get_string_from_value(*item);
             ecma_ref_ecma_string(name);
-            add(name, true);
+            push(name, true);
         }
         ecma_free_values_collection(indexes, 0);
     }
+}
 
-    // Pairs are prepended and a pair fills slot 1 before slot 0: reverse the list walk.
-    ecma_collection_header_t *own = ecma_new_values_collection();
+// Collects the stored names in list order (newest first) as (name, enumerable) pairs.
+void prv_collect_stored_names(ecma_object_t *obj, ecma_collection_header_t *own) {
     ecma_for_each_named_property(
         obj, [&](ecma_property_t prop, ecma_property_pair_t *pair, uint32_t i) {
             ecma_string_t *name = ecma_string_from_property_name(prop, pair->names_cp[i]);
@@ -667,27 +670,75 @@ void prv_append_own_names(ecma_object_t *obj, ecma_collection_header_t *out, boo
                 ecma_get_direct_string_value(name) >= LIT_NON_INTERNAL_MAGIC_STRING__COUNT) {
                 return true;
             }
-            ecma_value_t packed = ecma_make_string_value(name);
-            ecma_append_to_values_collection(own, packed, ECMA_COLLECTION_NO_COPY);
+            ecma_append_to_values_collection(own, ecma_make_string_value(name),
+                                             ECMA_COLLECTION_NO_COPY);
             ecma_append_to_values_collection(
                 own, ecma_make_boolean_value(ecma_is_property_enumerable(prop)), 0);
             return true;
         });
-    uint32_t count = own->item_count;
-    if (count > 0) {
-        ecma_value_t *items = (ecma_value_t *)qmem_heap_alloc_block(count * sizeof(ecma_value_t));
+}
+
+inline bool prv_is_index_name(ecma_value_t name) {
+    return ecma_string_get_array_index(ecma_get_string_from_value(name)) !=
+           ECMA_STRING_NOT_ARRAY_INDEX;
+}
+
+// Calls add(name, enumerable) for the collected (name, enumerable) pairs in listing order:
+// array indexes first, ascending, then the other names in the reverse of the collected order.
+// Collected is lazy names then the stored list (newest first, and a pair fills slot 1 before
+// slot 0), so the reverse gives the stored names in creation order followed by the lazy ones.
+template <typename Add>
+void prv_add_in_listing_order(const ecma_value_t *items, uint32_t pairs, Add add) {
+    uint32_t indexes = 0;
+    for (uint32_t k = 0; k < pairs; k++) indexes += prv_is_index_name(items[2 * k]) ? 1 : 0;
+    if (indexes > 0) {
+        // Sort keys: the index above, the pair's position below.
+        uint64_t *keys = (uint64_t *)qmem_heap_alloc_block(indexes * sizeof(uint64_t));
         uint32_t n = 0;
-        for (ecma_value_t *item = ecma_collection_iterator_init(own); item != nullptr;
-             item = ecma_collection_iterator_next(item))
-            items[n++] = *item;
-        for (uint32_t i = count; i >= 2; i -= 2) {
-            ecma_string_t *name = ecma_get_string_from_value(items[i - 2]);
-            ecma_ref_ecma_string(name);
-            add(name, ecma_is_value_true(items[i - 1]));
+        for (uint32_t k = 0; k < pairs; k++) {
+            uint32_t index = ecma_string_get_array_index(ecma_get_string_from_value(items[2 * k]));
+            if (index != ECMA_STRING_NOT_ARRAY_INDEX) keys[n++] = ((uint64_t)index << 32) | k;
         }
-        qmem_heap_free_block(items, count * sizeof(ecma_value_t));
+        std::sort(keys, keys + indexes);
+        for (uint32_t i = 0; i < indexes; i++) {
+            const ecma_value_t *pair = items + 2 * (uint32_t)keys[i];
+            add(ecma_get_string_from_value(pair[0]), ecma_is_value_true(pair[1]));
+        }
+        qmem_heap_free_block(keys, indexes * sizeof(uint64_t));
     }
-    ecma_free_values_collection(own, 0);
+    for (uint32_t k = pairs; k-- > 0;) {
+        const ecma_value_t *pair = items + 2 * k;
+        if (!prv_is_index_name(pair[0]))
+            add(ecma_get_string_from_value(pair[0]), ecma_is_value_true(pair[1]));
+    }
+}
+
+// Appends an object's own property names in listing order.
+void prv_append_own_names(ecma_object_t *obj, ecma_collection_header_t *out, bool enumerable_only,
+                          ecma_collection_header_t *seen) {
+    auto add = [&](ecma_string_t *name_p, bool enumerable) {
+        // A name already met lower in the chain hides this one, enumerable or not.
+        if (seen != nullptr) {
+            for (ecma_value_t *item = ecma_collection_iterator_init(seen); item != nullptr;
+                 item = ecma_collection_iterator_next(item)) {
+                if (ecma_compare_ecma_strings(ecma_get_string_from_value(*item), name_p)) return;
+            }
+            ecma_append_to_values_collection(seen, ecma_make_string_value(name_p), 0);
+        }
+        if (!enumerable_only || enumerable)
+            ecma_append_to_values_collection(out, ecma_make_string_value(name_p), 0);
+    };
+
+    ecma_collection_header_t *collected = ecma_new_values_collection();
+    prv_collect_lazy_names(obj, collected);
+    prv_collect_stored_names(obj, collected);
+    ecma_value_t *items = prv_pairs_to_array(collected);
+    uint32_t pairs = collected->item_count / 2;
+    if (items != nullptr) {
+        prv_add_in_listing_order(items, pairs, add);
+        qmem_heap_free_block(items, collected->item_count * sizeof(ecma_value_t));
+    }
+    ecma_free_values_collection(collected, 0);
 }
 
 } // namespace

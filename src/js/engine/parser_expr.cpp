@@ -520,7 +520,9 @@ void prv_parse_call(parser_context_t *context_p) {
         opcode = CBC_NEW;
     } else {
         uint16_t last = context_p->last_cbc_opcode;
-        if (last == CBC_PUSH_LITERAL && context_p->last_cbc.literal_type == LEXER_IDENT_LITERAL &&
+        // The push of `eval` may have merged with the previous operand's push; the literal
+        // kinds always describe the last literal pushed.
+        if (prv_last_is_identifier(context_p) &&
             context_p->last_cbc.literal_object_type == LEXER_LITERAL_OBJECT_EVAL)
             is_eval = true;
         if (prv_is_push_prop(last)) {

@@ -35,4 +35,18 @@ const js_script_case_t kEscape[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Escape, JsGlobalUriBuiltins, ::testing::ValuesIn(kEscape));
 
+// The number parsers skip every white-space and line-terminator character before the number.
+const js_script_case_t kParseSpace[] = {
+    {"[parseFloat('\\u00a01.5'), parseFloat('\\u2029\\u3000-2.5e1x'), parseFloat('\\ufeff.5'),"
+     " parseFloat('\\u1680\\u180e 3'), parseFloat(' \\t\\n\\v\\f\\r4')].join()",
+     "1.5,-25,0.5,3,4"},
+    {"[parseInt('\\u20281'), parseInt('\\u00a0 7'), parseInt('\\u1680-8'), parseInt('\\ufeff0x1f'),"
+     " parseInt('\\u2000\\u200a\\u202f\\u205f12', 8), parseInt('\\u2028\\u2029\\r\\n9')].join()",
+     "1,7,-8,31,10,9"},
+    {"[parseInt('\\u00a0'), parseFloat('\\u3000'), parseInt('\\u00a0\\u00e97'),"
+     " parseFloat('\\u00851'), parseFloat('\\u200b1')].join()",
+     "NaN,NaN,NaN,NaN,1"},
+};
+INSTANTIATE_TEST_SUITE_P(ParseSpace, JsGlobalUriBuiltins, ::testing::ValuesIn(kParseSpace));
+
 } // namespace

@@ -22,7 +22,17 @@ TEST_F(JsBuiltinsMapTest, MapKeysAndRoutines) {
          "true,false,0"},
         {"var m = new Map(); m.set(1, 1); m.set(2, 2); m.clear(); m.size + ',' + m.has(1)",
          "0,false"},
-        {"new Map([[1, 2]]).size", "0"},
+        {"var m = new Map([[1, 'a'], ['k', 'b'], [1, 'c']]); m.size + m.get(1) + m.get('k')",
+         "2cb"},
+        {"new Map().size + ',' + new Map(undefined).size + ',' + new Map(null).size + ',' +"
+         " new Map([]).size + ',' + new Map('').size",
+         "0,0,0,0,0"},
+        {"var m = new Map({length: 2, 0: ['x', 1], 1: ['y', 2]}); m.get('x') + m.get('y')", "3"},
+        {"var m = new Map([[{}, 1], [[], 2]]); m.size", "2"},
+        {"new Map([1])", "throws TypeError: Iterator value is not an entry object."},
+        {"new Map('ab')", "throws TypeError: Iterator value is not an entry object."},
+        {"new Map(5)", "throws TypeError: Argument is not iterable."},
+        {"new Map([[1, 1], 2])", "throws TypeError: Iterator value is not an entry object."},
         {"Map()", "throws TypeError: Constructor Map requires 'new'."},
         {"Object.getOwnPropertyDescriptor(Map.prototype, 'size').get.call({})",
          "throws TypeError: Expected a Map object."},
@@ -41,7 +51,11 @@ TEST_F(JsBuiltinsMapTest, ArrayBufferRoutines) {
         {"var b = new ArrayBuffer(4); var s = b.slice(0); new Uint8Array(s)[0] = 9;"
          " new Uint8Array(b)[0]",
          "0"},
-        {"ArrayBuffer.isView(new Uint8Array(1)) + ',' + ArrayBuffer.isView(1)", "false,false"},
+        {"[ArrayBuffer.isView(new Uint8Array(1)), ArrayBuffer.isView(new Float64Array(2)),"
+         " ArrayBuffer.isView(new Int16Array(new ArrayBuffer(4), 2)), ArrayBuffer.isView(1),"
+         " ArrayBuffer.isView(new ArrayBuffer(1)), ArrayBuffer.isView([]), ArrayBuffer.isView()]"
+         ".join()",
+         "true,true,true,false,false,false,false"},
         {"ArrayBuffer(1)", "throws TypeError: Constructor ArrayBuffer requires 'new'"},
         {"new ArrayBuffer(-1)", "throws RangeError: Invalid ArrayBuffer length."},
         {"ArrayBuffer.prototype.slice.call(1)", "throws TypeError: Argument 'this' is not object."},

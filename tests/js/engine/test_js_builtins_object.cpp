@@ -79,4 +79,46 @@ const js_script_case_t kCatalogue[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Catalogue, JsObjectBuiltins, ::testing::ValuesIn(kCatalogue));
 
+// Every listing gives array indexes first, ascending, then the other names in creation order,
+// then the names an object provides without storing them.
+const js_script_case_t kListingOrder[] = {
+    {"var o = {}; o.b = 1; o.a = 1; o[2] = 1; o[0] = 1; Object.keys(o).join()", "0,2,b,a"},
+    {"var o = {}; o.b = 1; o.a = 1; o[2] = 1; o[0] = 1; var r = []; for (var k in o) r.push(k);"
+     " r.join()",
+     "0,2,b,a"},
+    {"var o = {}; o.b = 1; o.a = 1; o[2] = 1; o[0] = 1; JSON.stringify(o)",
+     "{\"0\":1,\"2\":1,\"b\":1,\"a\":1}"},
+    {"var a = []; a.x = 1; a[1] = 1; a[0] = 1; Object.getOwnPropertyNames(a).join()",
+     "0,1,x,length"},
+    {"var a = []; a[5] = 1; a[1] = 1; a[3] = 1; var r = []; for (var k in a) r.push(k); r.join()",
+     "1,3,5"},
+    {"var o = {z: 1, 10: 1, y: 1, 9: 1, 4294967295: 1, 1: 1}; Object.keys(o).join()",
+     "1,9,10,z,y,4294967295"},
+    {"var o = {a: 1, b: 2, c: 3}; delete o.a; o.a = 4; Object.keys(o).join()", "b,c,a"},
+    {"var p = {q: 1, p: 1}; var c = Object.create(p); c.r = 1; c[0] = 1;"
+     " Object.defineProperty(c, 'q', {value: 2, enumerable: false});"
+     " var r = []; for (var k in c) r.push(k); r.join()",
+     "0,r,p"},
+    {"var s = new String('ab'); s.x = 1; s[5] = 1; var r = []; for (var k in s) r.push(k);"
+     " r.join() + '|' + Object.getOwnPropertyNames(s).join()",
+     "0,1,5,x|0,1,5,x,length"},
+};
+INSTANTIATE_TEST_SUITE_P(ListingOrder, JsObjectBuiltins, ::testing::ValuesIn(kListingOrder));
+
+// A function's own names include the properties it creates on first use, listed once.
+const js_script_case_t kFunctionOwnNames[] = {
+    {"function f(a) {} f.x = 1; Object.getOwnPropertyNames(f).join()", "x,length,prototype"},
+    {"Object.getOwnPropertyNames(function () { 'use strict'; }).join()",
+     "length,prototype,caller,arguments"},
+    {"var b = function () {}.bind(null); var before = Object.getOwnPropertyNames(b).join();"
+     " b.length; Object.getOwnPropertyDescriptor(b, 'caller'); before + '|' + "
+     "Object.getOwnPropertyNames(b).sort().join()",
+     "length,name,caller,arguments|arguments,caller,length,name"},
+    {"var b = function () {}.bind(null); Object.freeze(b); Object.isFrozen(b) + ',' +"
+     " Object.getOwnPropertyDescriptor(b, 'name').configurable",
+     "true,false"},
+};
+INSTANTIATE_TEST_SUITE_P(FunctionOwnNames, JsObjectBuiltins,
+                         ::testing::ValuesIn(kFunctionOwnNames));
+
 } // namespace

@@ -140,6 +140,59 @@ TEST_F(QuollRunTest, FatalErrorExitsWithThree) {
     EXPECT_EQ(r.err, "fatal engine error 10: out of memory\n");
 }
 
+// Scripts see the host's clock: Date.now() moves, so a loop timed by Date ends (the count only
+// bounds the test when the clock stands still), and console.log prints as print does.
+TEST_F(QuollRunTest, ClockAndConsoleOfTheHost) {
+    std::string path = Write("clock.js", "var t0 = Date.now(); var n = 0;"
+                                         " while (Date.now() - t0 < 20 && n < 1e7) n++;"
+                                         " console.log('ran', n < 1e7, t0 > 1.6e12,"
+                                         " Math.abs(new Date() - t0) < 864e5)");
+    RunResult r = Run({path});
+    EXPECT_EQ(r.out, "ran true true true\n") << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// The local time zone is the host's, daylight saving included.
+TEST_F(QuollRunTest, LocalTimeZoneOfTheHost) {
+    struct ZoneCase {
+        const char *tz;
+        const char *out;
+    };
+    const ZoneCase kZones[] = {
+        {"UTC", "0 0 0\n"},
+        {"Europe/Berlin", "-60 -120 1\n"},
+        {"America/New_York", "300 240 19\n"},
+    };
+    std::string path = Write("tz.js", "print(new Date(2026, 0, 15).getTimezoneOffset(),"
+                                      " new Date(2026, 6, 15).getTimezoneOffset(),"
+                                      " new Date(Date.UTC(2026, 0, 1, 0, 0)).getHours())");
+    for (const ZoneCase &c : kZones) {
+        std::string cmd = std::string("TZ=") + c.tz + " " + QUOLL_RUN_PATH + " '" + path + "'";
+        FILE *pipe = popen(cmd.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buf[256];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) out.append(buf, n);
+        EXPECT_EQ(pclose(pipe), 0) << c.tz;
+        EXPECT_EQ(out, c.out) << c.tz;
+    }
+}
+
+// A script too long to parse in the heap is reported as out of memory, not as a thrown null.
+TEST_F(QuollRunTest, ParserOutOfHeapSaysSo) {
+    std::string source = "var x = 1";
+    for (int i = 1; i < 40000; i++) source += "+1";
+    std::string path = Write("long.js", source + ";\nprint(x)");
+    RunResult r = Run({path});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quoll-run: " + path + ": out of memory while parsing\n");
+    EXPECT_EQ(r.status, 3);
+    RunResult thrown = Run({Write("null.js", "throw null")});
+    EXPECT_EQ(thrown.err, "Uncaught null\n");
+    EXPECT_EQ(thrown.status, 1);
+}
+
 TEST_F(QuollRunTest, BadArguments) {
     EXPECT_EQ(Run({}).status, 2);
     EXPECT_EQ(Run({"--heap", "0", "x.js"}).status, 2);

@@ -292,6 +292,28 @@ const ScriptCase kStrictEvalEs2015[] = {
 };
 INSTANTIATE_TEST_SUITE_P(StrictEvalEs2015, JsVmTest, ::testing::ValuesIn(kStrictEvalEs2015));
 
+// A call of `eval` is direct whatever operand push it shares: it reads and writes the caller's
+// variables, never the global ones.
+const ScriptCase kDirectEvalForms[] = {
+    {"var g = 'global'; function t() { var g = 'local'; return '' + eval('g'); } t()", "local"},
+    {"var g = 'global'; function t() { var g = 'local'; var a = 'a'; return a + eval('g'); } t()",
+     "alocal"},
+    {"var g = 'global'; function id(x) { return x; }"
+     " function u() { var g = 'l2'; id(eval(\"g = 'changed'\")); return g + ',' + globalThis_g(); }"
+     " function globalThis_g() { return this.g; } u()",
+     "changed,global"},
+    {"var g = 'global'; function id(a, b, c) { return c; }"
+     " function t() { var g = 'local'; return id(1, 2, eval('g')); } t()",
+     "local"},
+    {"var g = 'global'; function t() { var g = 'local'; return [1, eval('g')][1]; } t()", "local"},
+    {"var g = 'global'; var o = {m: function (x) { return x; }};"
+     " function t() { var g = 'local'; return o.m(eval('g')); } t()",
+     "local"},
+    {"var g = 'global'; function t() { var g = 'local'; var e = eval; return '' + e('g'); } t()",
+     "global"},
+};
+INSTANTIATE_TEST_SUITE_P(DirectEvalForms, JsVmTest, ::testing::ValuesIn(kDirectEvalForms));
+
 using JsVmApiTest = JsEngineTest;
 
 // quoll_run accepts only script functions of the global environment.
