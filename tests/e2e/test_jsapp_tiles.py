@@ -127,12 +127,14 @@ class JsAppTiles(SwitcherCase):
             await watch.log("> ready")
             self.assertEqual(await self.tap_until_clicked(watch, 150, 150), ("t1", "0"))
             clicks = len(self.clicks(watch))
+            before = len(watch.frames)
             # A drag up over two tiles, in a finger's steps: the list takes it over from the
             # pressed tile, which gets no click.
             await watch.swipe(150, 250, 150, 50, steps=10)
             # At the middle, a tile further down than t1 (whose red is 25).
-            await watch.frame_where(lambda f: pixel(f, 5, 150)[0] >= 45,
-                                    what="the list scrolled")
+            await watch.until(lambda: any(pixel(f, 5, 150)[0] >= 45
+                                          for _, f in watch.frames[before:]),
+                              what="a frame of the list scrolled")
             await asyncio.sleep(1.0)
             self.assertEqual(len(self.clicks(watch)), clicks, self.clicks(watch))
             tile, top = await self.tap_until_clicked(watch, 150, 150)
