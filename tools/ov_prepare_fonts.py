@@ -7,8 +7,16 @@ tool takes the Debian fonts below, cuts each to the characters the watch shows (
 TrueType kerning table, which is the only kerning the font engine reads), gives it the names and
 classes its row asks for, and writes it under the output folder.
 
+The CJK faces stand for every alias of the Chinese, Japanese and Korean locales and are the
+fall-back face of all the others, so they carry Latin, Greek and Cyrillic too, and the common
+characters of the three scripts (app names come in any of them), besides the texts of every
+locale. The commonest sets of the national encodings choose them: GB 2312 level 1, JIS X 0208
+level 1 and the Hangul syllables of KS X 1001. That keeps a face's index and character map,
+which the font engine holds in its 271 KiB pool, near 100 KiB.
+
 python3 tools/ov_prepare_fonts.py <language source folder> <output folder>
 """
+import io
 import logging
 import os
 import sys
@@ -18,7 +26,7 @@ from fontTools.ttLib import TTFont
 
 DEJAVU = "/usr/share/fonts/truetype/dejavu/"
 OPEN_SANS = "/usr/share/fonts/truetype/open-sans/"
-CJK = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"
+CJK = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 EMOJI = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
 
 # Latin, Greek and Cyrillic with their punctuation, currency, arrows and common symbols.
@@ -26,9 +34,14 @@ LATIN = [(0x20, 0x24F), (0x2B0, 0x36F), (0x370, 0x3FF), (0x400, 0x52F), (0x1E00,
          (0x2000, 0x206F), (0x2070, 0x209F), (0x20A0, 0x20CF), (0x2100, 0x218F),
          (0x2190, 0x21FF), (0x2200, 0x22FF), (0x2500, 0x25FF), (0x2600, 0x26FF),
          (0xFB00, 0xFB06), (0xFFFD, 0xFFFD)]
-# Kana, CJK punctuation and full-width forms, and the texts of the CJK locales (added below).
-CJK_RANGES = [(0x20, 0x7E), (0xA0, 0xFF), (0x2010, 0x2027), (0x3000, 0x30FF), (0x31F0, 0x31FF),
-              (0xFE30, 0xFE6F), (0xFF00, 0xFFEF)]
+# Latin, Greek and Cyrillic, kana, CJK punctuation and full-width forms; the common ideographs
+# and syllables and the texts of every locale are added below.
+CJK_RANGES = [(0x20, 0x7E), (0xA0, 0x24F), (0x370, 0x3FF), (0x400, 0x4FF), (0x2010, 0x2027),
+              (0x2030, 0x203A), (0x20AC, 0x20AC), (0x2122, 0x2122), (0x3000, 0x30FF),
+              (0x3130, 0x318F), (0x31F0, 0x31FF), (0xFE30, 0xFE6F), (0xFF00, 0xFFEF)]
+# (codec, lead byte range, trail byte range) of the common sets of the national encodings.
+CJK_COMMON = [("gb2312", (0xB0, 0xD7), (0xA1, 0xFE)), ("euc_jp", (0xB0, 0xCF), (0xA1, 0xFE)),
+              ("euc_kr", (0xB0, 0xC8), (0xA1, 0xFE))]
 # A sentence per script, so layout can be shown and tested without the full character sets.
 CJK_SAMPLES = "今日は良い天気です。明日も晴れるでしょう。" \
               "我们今天去公园散步，天气很好。" \
@@ -95,11 +108,24 @@ def codepoints(ranges):
     return points
 
 
+def common_cjk():
+    points = set()
+    for codec, (lead_first, lead_last), (trail_first, trail_last) in CJK_COMMON:
+        for lead in range(lead_first, lead_last + 1):
+            for trail in range(trail_first, trail_last + 1):
+                try:
+                    points.update(ord(c) for c in bytes([lead, trail]).decode(codec))
+                except UnicodeDecodeError:
+                    pass
+    return points
+
+
 def cjk_texts(language_sources):
-    points = set(ord(c) for c in CJK_SAMPLES)
+    points = set(ord(c) for c in CJK_SAMPLES) | common_cjk()
     for root, _, files in os.walk(language_sources):
         for name in files:
-            if name[:5] in ("ja_JP", "zh_CN", "zh_TW", "ko_KR") and name.endswith(".txt"):
+            # Every locale's tables: a Latin locale's list of languages names some in CJK.
+            if name.endswith(".txt"):
                 with open(os.path.join(root, name), encoding="utf-8") as f:
                     points.update(ord(c) for c in f.read() if ord(c) >= 0x80)
     return points
@@ -132,19 +158,32 @@ def rename(font, family, postscript, weight, width, italic):
     font["head"].macStyle = (font["head"].macStyle & ~2) | (2 if italic else 0)
 
 
-def prepare(file_name, row, points, output):
-    source, family, weight, width, italic = row
-    font = TTFont(source)
+def cut(source, points):
+    """The source font cut to the points, as the bytes of a font file. The CJK source is a
+    collection: its first font is taken, without layout features (the font engine applies none)
+    and without vertical metrics."""
+    collection = source.endswith(".ttc")
+    font = TTFont(source, fontNumber=0) if collection else TTFont(source)
     options = subset.Options()
     options.legacy_kern = True
     options.name_IDs = ["*"]
     options.notdef_outline = True
     options.glyph_names = False
-    options.layout_features = ["*"]
+    options.layout_features = [] if collection else ["*"]
+    if collection:
+        options.drop_tables += ["vhea", "vmtx", "FFTM"]
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=points)
     subsetter.subset(font)
     prune_kerning(font)
+    data = io.BytesIO()
+    font.save(data)
+    return data.getvalue()
+
+
+def prepare(file_name, row, cut_font, output):
+    _, family, weight, width, italic = row
+    font = TTFont(io.BytesIO(cut_font))
     rename(font, family, file_name, weight, width, italic)
     target = os.path.join(output, file_name + ".ttf")
     font.save(target + ".tmp")
@@ -159,9 +198,13 @@ def main():
     os.makedirs(output, exist_ok=True)
     latin, cjk, emoji = codepoints(LATIN), codepoints(CJK_RANGES) | cjk_texts(language_sources), \
         codepoints(EMOJI_RANGES)
+    # Several files share a source: each source is cut once.
+    cut_fonts = {}
     for file_name, row in FONTS.items():
         points = emoji if row[0] == EMOJI else cjk if row[0] == CJK else latin
-        prepare(file_name, row, points, output)
+        if row[0] not in cut_fonts:
+            cut_fonts[row[0]] = cut(row[0], points)
+        prepare(file_name, row, cut_fonts[row[0]], output)
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@
 #include "host/ov_service_sdl.h"
 #include "host/sim/ovsys_power_down.h"
 #include "toolkit/font/ov_gui_font_ft.h"
+#include "toolkit/i18n/uifwk_i18n.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_vos_queue.h"
@@ -141,6 +142,9 @@ void Ov_Gui_GetFrameStats(uint32_t *a, uint32_t *b, uint32_t *c, uint32_t *d) {
 
 void Ov_Gui_SystemApp_Launch() {
     OV_ASSERT_FATAL(Ov_Gui_FontInit() == kov_ok);
+    // The locale's families stand behind the aliases and the empty family (the default face),
+    // and its fall-back faces draw what a face lacks: without them such texts draw nothing.
+    OV_ASSERT_FATAL(Ov_Gui_FontSetLocale(Uifwk_I18n_SysLocaleGet()) == kov_ok);
     uint32_t handle = 0;
     s_system_running.store(true);
     if (Ov_Vos_ThreadCreate(&kSystemAppThread, nullptr, &handle) != kov_ok) {

@@ -321,6 +321,9 @@ int prv_collect(const Work &w, int32_t container, int32_t *out_count) {
             it->owner = container;
             it->next = it->prev = kNone;
             prv_move_before(w, at, container);
+            // A spare tile of a pool is not part of the list until it is provided: left shown,
+            // it would draw its placeholder content over the list's first row.
+            if (container != w.list) sw_set_display(w.view, at, false);
             count++;
             at = ev_next(w.view, at, true);
             continue;
@@ -1727,6 +1730,33 @@ int32_t prv_content_height(svgml *view, int32_t tile) {
 
 } // namespace
 
+namespace {
+// The list whose chain holds the tile: the nearest enclosing tile list (a realized pool tile
+// sits in its pool element, inside the list).
+int32_t prv_enclosing_list(svgml *view, int32_t tile) {
+    uint16_t list_ref = get_name_ref(view, "tile-list");
+    for (int32_t at = ev_parent(view, tile); ev_in_view(view, at); at = ev_parent(view, at))
+        if (ev_has_type(view, at) && ev_type_ref(view, at) == list_ref) return at;
+    return kNone;
+}
+
+// A tile that takes pointer events itself (to be tapped) is the press target, so the list
+// would never see the gesture. The list is shown the press, the moves and the release as
+// well: it stays out of a tap, and a vertical drag past the slop takes the pointer over
+// (grab, press cancelled) so that the list scrolls instead of the tile being clicked.
+void prv_share_pointer(svgml *view, int32_t tile, int64_t time, int32_t code, intptr_t a1,
+                       intptr_t a2, intptr_t a3) {
+    if (code != kEvMouseDown && code != kEvMouseMove && code != kEvMouseUp) return;
+    int32_t list = prv_enclosing_list(view, tile);
+    Work w;
+    if (list == kNone || prv_get(view, list, &w) != 0) return;
+    if (!(w.d->flags & kTileListConfigured)) return;
+    bool in_chain = false;
+    for (int32_t t : prv_chain(w)) in_chain |= t == tile;
+    if (in_chain) prv_pointer(w, time, code, (int32_t)a1, (int32_t)a2, a3);
+}
+} // namespace
+
 int TileListWidget_ItemHandler(svgml *view, int32_t source, int32_t element, int64_t time,
                                int32_t code, intptr_t a1, intptr_t a2, intptr_t a3) {
     tOvTileListItemData *it = sw_is_widget(view, element) ? prv_item(view, element) : nullptr;
@@ -1746,6 +1776,7 @@ int TileListWidget_ItemHandler(svgml *view, int32_t source, int32_t element, int
     if (source == element || source_inside(view, source, element))
         return post_event(view, source, widget_parent_or_app(view, element), time, code, a1, a2,
                           a3);
+    prv_share_pointer(view, element, time, code, a1, a2, a3);
     if (code == kEvHighlight || code == kEvUnhighlight)
         widget_container_event(view, source, element, time, code, a1, a2, a3);
     if (code == kEvGetValue && a3) *(int32_t *)a3 = ev_value(view, element);
