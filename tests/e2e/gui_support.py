@@ -172,10 +172,12 @@ def run_fonts():
 def copy_run_resources(resources):
     """Copies the run folder's Resources (views, images, tables) and its fonts into a device
     folder. Unit tests running beside make and remove scratch folders there: what vanishes while
-    it is copied was never the build's."""
+    it is copied was never the build's. Key-value stores are a watch's state, not the build's
+    (a simulator or a unit test run in the run folder leaves them there): a fresh watch has none."""
     source = os.path.dirname(run_fonts())
     try:
-        shutil.copytree(source, resources, ignore=shutil.ignore_patterns("fonts"))
+        shutil.copytree(source, resources,
+                        ignore=shutil.ignore_patterns("fonts", "lattix_em_kv_*"))
     except shutil.Error as error:
         lasting = [entry for entry in error.args[0] if os.path.exists(entry[0])]
         if lasting:
