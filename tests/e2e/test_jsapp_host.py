@@ -43,6 +43,16 @@ setTimeout(function () {
 }, 0);
 """
 
+# Colour texts set as a fill and read back; refused ones name their error.
+COLOURS = b"""
+var box = require("document").getElementById("box");
+["#F00", "#F008", "#FF000080", "transparent", "clear", "rebeccapurple", "red", "ov-red",
+ "#0f0", "rgb(255,0,0)", "Red", "#FF000", "#GG0000", 4278190335].forEach(function (c) {
+  try { box.style.fill = c; console.log("fill " + c + " " + box.style.fill); }
+  catch (e) { console.log("fill " + c + " " + e.name + ": " + e.message); }
+});
+"""
+
 TICK = re.compile(rb"> tick (\d+) (-?\d+)\r\n")
 
 
@@ -107,7 +117,7 @@ class ClockFaceHost(unittest.TestCase):
         self.run_face(MINUTES_FACE, body)
 
 
-class JsAppGarbage(unittest.TestCase):
+class JsAppValues(unittest.TestCase):
     setUp = test_jsapp.JsApp.setUp
     tearDown = test_jsapp.JsApp.tearDown
     run_async = test_jsapp.JsApp.run_async
@@ -125,6 +135,41 @@ class JsAppGarbage(unittest.TestCase):
                     self.wait(s, b"> peak ")
                     peak = int(re.search(rb"> peak (\d+) of", s.sim.stdout()).group(1))
                     self.assertLess(peak, 128 * 1024, version)
+                self.run_async(scenario())
+                self.tearDown()
+                self.setUp()
+
+    def test_colour_names_and_hex_texts_set_a_fill_that_reads_back_by_api_version(self):
+        # The error's text is cut at 99 characters.
+        refused = b"TypeError: Cannot set property to '%s'. Invalid value: Expecting String"
+        # Read back as 0xAARRGGBB numbers before API 6.0.0, as "#hex" texts from it on.
+        expected = {
+            "5.2.0": [("#F00", b"4294901760"), ("#F008", b"2298413056"),
+                      ("#FF000080", b"2164195328"), ("transparent", b"0"), ("clear", b"0"),
+                      ("rebeccapurple", b"4284887961"), ("red", b"4294901760"),
+                      ("ov-red", b"4294458432"), ("#0f0", b"4278255360"),
+                      ("4278190335", b"4278190335")],
+            "6.0.0": [("#F00", b"#FF0000"), ("#F008", b"#FF000088"),
+                      ("#FF000080", b"#FF000080"), ("transparent", b"#00000000"),
+                      ("rebeccapurple", b"#663399"), ("red", b"#FF0000"),
+                      ("ov-red", b"#F83C40"), ("#0f0", b"#00FF00"), ("4278190335", b"#0000FF")],
+        }
+        view = (b"<svg id='main' width='300' height='300'>"
+                b"<rect id='box' x='0' y='0' width='10' height='10' fill='#404040'/></svg>")
+        for version, rows in expected.items():
+            with self.subTest(version=version):
+                async def scenario():
+                    s = await self.session()
+                    data = js_bundle({"app/index.js": COLOURS}, extra={"apiVersion": version})
+                    data = test_jsapp.bundle([
+                        (name, view if name == "resources/index.gui" else content)
+                        for name, content in test_jsapp.zipfile_members(data)])
+                    await self.install_and_launch(s, data)
+                    self.wait(s, b"> fill 4278190335 ")
+                    for text, value in rows:
+                        self.wait(s, b"> fill %s %s\r\n" % (text.encode(), value))
+                    for text in ("rgb(255,0,0)", "Red", "#FF000", "#GG0000"):
+                        self.wait(s, b"> fill %s %s" % (text.encode(), refused % text.encode()))
                 self.run_async(scenario())
                 self.tearDown()
                 self.setUp()
