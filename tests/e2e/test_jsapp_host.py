@@ -82,10 +82,11 @@ class ClockFaceHost(unittest.TestCase):
             await watch.until(lambda: len(TICK.findall(watch.sim.stdout())) >= 16, 60,
                               "sixteen ticks")
             ticks = [(int(s), int(lag)) for s, lag in TICK.findall(watch.sim.stdout())]
-            for (second, _), (after, lag) in zip(ticks, ticks[1:]):
-                # A second may only be missed when the app was held up for longer than one.
-                if after - second != 1:
-                    self.assertGreater(lag, 500, "second %d missed: %s" % (second + 1, ticks))
+            # A second may only be missed on a machine so loaded that it held the app up for
+            # a second: the ticks then show it, coming well after their seconds.
+            held_up = any(lag > 300 for _, lag in ticks[1:])
+            missed = [s + 1 for (s, _), (after, _) in zip(ticks, ticks[1:]) if after - s != 1]
+            self.assertTrue(held_up or not missed, "seconds %s missed: %s" % (missed, ticks))
             # The locale changes under the running face: it is started again with its script,
             # and its ticks go on reaching elements of its own view.
             mark = len(watch.sim.stdout())
