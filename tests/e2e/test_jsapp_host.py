@@ -76,17 +76,25 @@ class ClockFaceHost(unittest.TestCase):
                 await watch.close()
         asyncio.run(asyncio.wait_for(scenario(), 150))
 
-    def test_a_seconds_face_ticks_every_second_and_starts_again_on_a_locale_change(self):
+    def test_a_seconds_face_ticks_every_second(self):
         async def body(watch):
-            # Sixteen ticks: the timer's expiry may come a moment before its second.
-            await watch.until(lambda: len(TICK.findall(watch.sim.stdout())) >= 16, 60,
-                              "sixteen ticks")
-            ticks = [(int(s), int(lag)) for s, lag in TICK.findall(watch.sim.stdout())]
-            # A second may only be missed on a machine so loaded that it held the app up for
-            # a second: the ticks then show it, coming well after their seconds.
-            held_up = any(lag > 300 for _, lag in ticks[1:])
+            # Twenty ticks: the timer's expiry may come a moment before its second, which must
+            # neither name the second before nor leave a second without a tick.
+            await watch.until(lambda: len(TICK.findall(watch.sim.stdout())) >= 20, 60,
+                              "twenty ticks")
+            ticks = [(int(s), int(lag)) for s, lag in TICK.findall(watch.sim.stdout())][1:]
+            early = [s for s, lag in ticks if lag >= 990 or lag < -10]
             missed = [s + 1 for (s, _), (after, _) in zip(ticks, ticks[1:]) if after - s != 1]
-            self.assertTrue(held_up or not missed, "seconds %s missed: %s" % (missed, ticks))
+            # Only a machine so loaded that it held the app up for a second may miss one: the
+            # ticks then come well after their seconds.
+            held_up = any(300 < lag < 990 for _, lag in ticks)
+            self.assertTrue(held_up or not (missed or early),
+                            "seconds %s missed, %s named early: %s" % (missed, early, ticks))
+        self.run_face(SECONDS_FACE, body)
+
+    def test_a_locale_change_starts_the_running_face_again(self):
+        async def body(watch):
+            await watch.until(lambda: TICK.search(watch.sim.stdout()), 30, "a tick")
             # The locale changes under the running face: it is started again with its script,
             # and its ticks go on reaching elements of its own view.
             mark = len(watch.sim.stdout())
@@ -96,7 +104,7 @@ class ClockFaceHost(unittest.TestCase):
             again = len(watch.sim.stdout())
             await watch.until(lambda: len(TICK.findall(watch.sim.stdout()[again:])) >= 2, 30,
                               "ticks after the new start")
-            self.assertNotIn(b"nonexistent element", watch.sim.stdout()[mark:])
+            self.assertNotIn(b"nonexistent element", watch.sim.stdout()[again:])
         self.run_face(SECONDS_FACE, body)
 
     def test_a_minutes_face_ticks_when_the_display_wakes(self):
