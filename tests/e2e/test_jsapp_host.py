@@ -115,6 +115,9 @@ class ClockFaceHost(unittest.TestCase):
             await watch.log(r"App informed of window pause", 30)
             # A tick within the second of the last one would not be raised again.
             await watch.until(lambda: time.time() * 1000 > first + 1500, 30, "the next second")
+            # The wake keeps clear of a minute's start, where the minute's own tick comes.
+            await watch.until(lambda: 2000 < time.time() * 1000 % 60000 < 55000, 30,
+                              "a time clear of the minute's start")
             mark = len(watch.sim.stdout())
             answer = await watch.call("display.update", {"on": True})
             self.assertIn("result", answer, answer)
@@ -122,7 +125,7 @@ class ClockFaceHost(unittest.TestCase):
                               "a tick after the wake")
             # The tick came with the wake, not with the next minute.
             _, now = TICK.search(watch.sim.stdout()[mark:]).groups()
-            self.assertGreater(int(now) % 60000, 500, watch.output()[-6000:])
+            self.assertGreater(int(now) % 60000, 1000, watch.output()[-6000:])
         self.run_face(MINUTES_FACE, body)
 
 
