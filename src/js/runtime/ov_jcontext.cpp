@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gui/ov_gui_app_common.h"
+#include "js/engine/ecma_globals.h"
 #include "js/runtime/ov_jsapi.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_tolvaport.h"
@@ -202,4 +203,9 @@ double quoll_port_get_local_time_zone_adjustment(double, bool) {
 
 void quoll_port_job_queue_not_empty(void) {
     Ov_JsAPI_Promises_OnJobQueued();
+}
+
+void Ov_JContext_SetEngineInitFlags(uint32_t flags) {
+    OV_ASSERT_FATAL(Ov_JContext_Exists());
+    quoll_port_get_current_context()->init_flags |= flags;
 }

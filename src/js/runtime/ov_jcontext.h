@@ -46,6 +46,8 @@ void Ov_JContext_Destroy();
 // Frees the memory of a context whose engine failed, without running any engine code.
 void Ov_JContext_Abandon();
 bool Ov_JContext_Exists();
+// Turns on engine initialisation flags in the running engine (the app's context must exist).
+void Ov_JContext_SetEngineInitFlags(uint32_t flags);
 tOvJContext *Ov_JContext_Get();
 void **Ov_JContext_GetStateSlot(uint32_t index);
 GravuInstance *Ov_JContext_GetGlueContext();

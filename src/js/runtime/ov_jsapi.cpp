@@ -8,6 +8,7 @@
 #include "js/runtime/ov_jsapi_element.h"
 #include "js/runtime/ov_jsapi_events.h"
 #include "js/runtime/ov_jsapi_i18n.h"
+#include "js/runtime/ov_jsapi_magicstr.h"
 #include "js/runtime/ov_jsapi_modules.h"
 #include "js/runtime/ov_jsapi_promises.h"
 #include "js/runtime/ov_jsapi_timers.h"
@@ -37,6 +38,7 @@ void Ov_JsAPI_Init(const tOvJsApiVersion *app_version) {
     util->registry = quoll_create_object();
     util->version = *app_version;
     Ov_JsAPI_Version_SetApp(app_version);
+    Ov_JsAPI_MagicStr_Register();
     Ov_JsAPI_Promises_Init();
     Ov_JsAPI_Console_Init();
     Ov_JsAPI_Events_Init();

@@ -13,6 +13,7 @@
 #include "js/runtime/ov_tolvaport.h"
 #include "toolkit/glue/glue_strftime.h"
 #include "vos/ov_assert.h"
+#include "vos/ov_vos_time.h"
 #include "vos/ov_vos_timer.h"
 
 namespace {
@@ -57,6 +58,24 @@ void prv_timer_set(ClockState *state, uint32_t granularity) {
                    : granularity == kMinutes ? kov_Minute
                                              : kov_Sec;
     OV_ASSERT_FATAL(Ov_Vos_TimerEnableRelClock(state->timer_id, kind) == kov_ok);
+}
+
+// The timer's period in milliseconds for the granularity.
+int64_t prv_period_ms(uint32_t granularity) {
+    return granularity == kHours ? 3600000 : granularity == kMinutes ? 60000 : 1000;
+}
+
+// The UTC second of the boundary the timer last expired at: the timer is now armed for the next
+// one, a period later. The expiry can reach the app a moment before its boundary (the timer
+// thread fires what is due within a millisecond) or well after it (a busy queue): the time read
+// when the message is handled would then name the second before, which is the last tick again,
+// or skip one.
+uint32_t prv_expired_second(const ClockState *state) {
+    uint64_t now = Ov_Vos_TimeGetMs64(nullptr);
+    uint32_t next = Ov_Vos_TimerGetExpiry(state->timer_id);
+    int64_t next_ms = (int64_t)now + (int32_t)(next - (uint32_t)now);
+    int64_t boundary_ms = next_ms - prv_period_ms(state->granularity);
+    return (uint32_t)((boundary_ms + 500) / 1000);
 }
 
 quoll_value_t prv_get_granularity(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
@@ -118,6 +137,12 @@ quoll_value_t Ov_JsAPI_Clock_Get() {
             prv_module_is_wrapper() ? Ov_JsAPI_CreateModuleObject("clock", clock) : clock;
     }
     return quoll_acquire_value(state->module);
+}
+
+void Ov_JsAPI_Clock_OnTimer() {
+    ClockState *state = prv_state();
+    if (state == nullptr || state->granularity == kOff || state->timer_id == 0) return;
+    Ov_JsAPI_Clock_Tick(prv_expired_second(state), false);
 }
 
 void Ov_JsAPI_Clock_Tick(uint32_t second, bool force) {

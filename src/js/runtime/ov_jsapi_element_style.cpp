@@ -9,6 +9,7 @@
 
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi_bind.h"
+#include "js/runtime/ov_jsapi_color.h"
 #include "js/runtime/ov_jsapi_document.h"
 #include "js/runtime/ov_jsapi_element.h"
 #include "js/runtime/ov_jsapi_util.h"
@@ -178,14 +179,10 @@ quoll_value_t prv_style_get(const quoll_value_t, const quoll_value_t self, const
         uint32_t argb = prv_swap_rb(colour);
         if (!Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_6_0_0))
             return quoll_create_number((double)argb);
-        char text[16];
-        uint32_t alpha = argb >> 24;
-        // Colours from markup carry 0 in the alpha byte: they are opaque as well.
-        if (alpha == 0xff || alpha == 0)
-            snprintf(text, sizeof text, "#%06X", (unsigned)(argb & 0xffffff));
-        else
-            snprintf(text, sizeof text, "#%06X%02X", (unsigned)(argb & 0xffffff), (unsigned)alpha);
-        return Ov_JsAPI_String(text);
+        // Colours from markup carry 0 in the alpha byte: they are opaque as well. A script's
+        // colour with alpha 0 is 0 as a whole, so only 0 itself stays transparent.
+        if (argb >> 24 == 0 && argb != 0) argb |= 0xff000000u;
+        return Ov_JsAPI_Color_ToValue(argb);
     }
     case kVisibility:
         return prv_word_of(kVisibilityWords, 4, svgml_u8(r, kPosVisibility));
@@ -640,21 +637,19 @@ quoll_value_t prv_text_overflowing(const quoll_value_t, const quoll_value_t self
 
 } // namespace
 
-quoll_value_t Ov_JsAPI_SvgColor_FromValue(svgml *view, quoll_value_t value, uint32_t *out) {
+quoll_value_t Ov_JsAPI_SvgColor_FromValue(svgml *, quoll_value_t value, uint32_t *out) {
     if (quoll_value_is_number(value)) {
         double d = quoll_get_number_value(value);
         if (std::isnan(d) || d < 0 || d > 4294967295.0)
             return Ov_JsAPI_Error_SetInvalidValue(value, kColorText);
-        *out = prv_swap_rb((uint32_t)d);
-        return quoll_create_undefined();
+    } else if (!quoll_value_is_string(value)) {
+        return Ov_JsAPI_Error_SetUnexpectedType(value, kColorType);
     }
-    if (!quoll_value_is_string(value)) return Ov_JsAPI_Error_SetUnexpectedType(value, kColorType);
-    char text[64];
-    Ov_JsAPI_ToStringEllipsis(value, text, sizeof text, false);
-    uint32_t colour = 0;
-    if (!*text || parse_color_value(view, text, -1, &colour) != 0)
+    uint32_t argb = 0;
+    if (!Ov_JsAPI_Color_FromValue(value, &argb))
         return Ov_JsAPI_Error_SetInvalidValue(value, kColorText);
-    *out = colour;
+    // The toolkit keeps colours as 0xAABBGGRR.
+    *out = prv_swap_rb(argb);
     return quoll_create_undefined();
 }
 

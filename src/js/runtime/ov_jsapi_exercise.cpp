@@ -482,3 +482,29 @@ quoll_value_t Ov_JsAPI_Exercise_Get() {
     }
     return quoll_acquire_value(s->module);
 }
+
+void Ov_JsAPI_Exercise_OnAutodetect(bool unpause) {
+    ExerciseState *s = prv_state();
+    if (s == nullptr) return;
+    if (!unpause && s->state == kStarted && s->autopause)
+        quoll_release_value(prv_change(s, kActionAutoPause));
+    // A pause the app asked for stays until the app resumes.
+    if (unpause && s->state == kPaused && !s->user_paused)
+        quoll_release_value(prv_change(s, kActionAutoResume));
+}
+
+void Ov_JsAPI_Exercise_OnSwimLap(const void *) {
+    ExerciseState *s = prv_state();
+    if (s == nullptr || s->state == kStopped || s->type != kOvExerciseSwim) return;
+    if (quoll_value_is_undefined(s->exercise)) return;
+    // The port keeps no per-length figures: start, duration and strokes are 0, no stroke kind.
+    quoll_value_t event = quoll_create_object();
+    const char *const kFigures[] = {"lengthStart", "lengthDuration", "strokes"};
+    for (const char *name : kFigures) Ov_JsAPI_DefineReadOnly(event, name, quoll_create_number(0));
+    Ov_JsAPI_DefineReadOnly(event, "dominantStroke", quoll_create_undefined());
+    quoll_value_t exercise = quoll_acquire_value(s->exercise);
+    Ov_JsAPI_CallOnHandler(exercise, "onswimlength", event);
+    Ov_JsAPI_Events_DispatchByName(exercise, event, "swimlength");
+    quoll_release_value(exercise);
+    quoll_release_value(event);
+}

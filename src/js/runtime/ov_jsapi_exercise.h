@@ -11,6 +11,11 @@ enum : uint32_t { kOvJsStateExercise = 10 };
 void Ov_JsAPI_Exercise_Init();
 void Ov_JsAPI_Exercise_Deinit();
 quoll_value_t Ov_JsAPI_Exercise_Get();
+// Run detection paused (false) or unpaused (true) the user: an automatic pause of a started
+// exercise that asked for it, an automatic resume of one that was paused automatically.
+void Ov_JsAPI_Exercise_OnAutodetect(bool unpause);
+// A completed pool length of a swim: "swimlength" with the port's length figures.
+void Ov_JsAPI_Exercise_OnSwimLap(const void *payload);
 
 // Exercise types 0 to 18 as the module names them; 19 is a custom name.
 enum : uint32_t {

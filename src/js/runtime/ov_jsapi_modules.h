@@ -29,6 +29,8 @@ void Ov_JsAPI_Clock_Deinit();
 quoll_value_t Ov_JsAPI_Clock_Get();
 // A tick of the UTC second: from the clock timer, or forced at start and resume.
 void Ov_JsAPI_Clock_Tick(uint32_t second, bool force);
+// An expiry of the clock's timer: a tick for the wall-clock boundary the timer expired at.
+void Ov_JsAPI_Clock_OnTimer();
 
 void Ov_JsAPI_Device_Init();
 void Ov_JsAPI_Device_Deinit();

@@ -6,9 +6,9 @@
 
 #include "gui/ov_gui_app_common.h"
 #include "host/ov_developer_bridge.h"
+#include "js/engine/quoll.h"
 #include "js/runtime/ov_tolvaport_filetransfer.h"
 #include "js/runtime/ov_tolvaport_messaging.h"
-#include "js/engine/quoll.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_queue.h"
@@ -199,6 +199,8 @@ int64_t Ov_Tolvaport_GetTzOffsetMs() {
 void Ov_Tolvaport_NotifyLauncherBusy() {
     Ovapp_RunJs_NotifyLauncherBusy();
 }
+
+void Ov_Tolvaport_OnDictationMessage(int16_t, const void *) {}
 
 void Ov_Tolvaport_SendEvalResult(bool success, const void *request, const char *text) {
     eOvStatus status = Ovpub_DeveloperBridge_SendEvalResult(success, text, (const char *)request);

@@ -66,6 +66,8 @@ void Ov_Tolvaport_SendEvalResult(bool success, const void *request, const char *
 // Posts the promise-jobs message to the app's own queue.
 bool Ov_Tolvaport_EmitPromiseEvent();
 void Ov_Tolvaport_Annotate(uint16_t type, uint16_t subtype, const void *data, uint32_t length);
+// Dictation results addressed to the app; the simulator has no dictation for apps.
+void Ov_Tolvaport_OnDictationMessage(int16_t subtype, const void *payload);
 
 // Launch information from the app host.
 char **Ov_Tolvaport_GetLaunchArgs(uint32_t *out_count);

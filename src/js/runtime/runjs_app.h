@@ -7,6 +7,7 @@
 #include "js/runtime/ov_jsapi_version.h"
 
 struct AppDescriptor;
+struct AppCommon;
 
 // The 32 bytes of private data the framework keeps for the app.
 struct RunJsPrivateData {
@@ -32,6 +33,11 @@ uint32_t Ovapp_RunJs_ManifestReadLaunchInfo(const AppDescriptor *descriptor, con
 // when no candidate can be read whole within the limits.
 char *prv_prepend_path_and_open(const AppDescriptor *descriptor, const char *path, char *buffer,
                                 uint32_t size);
+
+// Every queue message the framework passes on: sensors, timers, lifecycle, services. Always 8
+// (consumed); classes the host does not know are ignored.
+uint32_t Ovapp_RunJs_HandleMessage(AppCommon *app, int16_t type, int16_t subtype,
+                                   const void *payload);
 
 // Entry of the app thread.
 int runjs_app_main(int argc, char **argv);

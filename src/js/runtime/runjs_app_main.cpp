@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "appmgmt/ov_app_file_transfer.h"
+#include "appmgmt/ovpub_app.h"
 #include "gui/ov_gui_app.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_wm.h"
@@ -22,6 +23,7 @@
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi.h"
 #include "js/runtime/ov_jsapi_document.h"
+#include "js/runtime/ov_jsapi_exercise.h"
 #include "js/runtime/ov_jsapi_filetransfer.h"
 #include "js/runtime/ov_jsapi_geolocation.h"
 #include "js/runtime/ov_jsapi_jpeg.h"
@@ -44,6 +46,7 @@
 #include "sysapps/widgets/tile_list_widget.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/glue/gravu_instance.h"
+#include "util/ovutil_uuid.h"
 #include "vfs/ovpub_file_stub.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
@@ -68,6 +71,15 @@ constexpr int16_t kMsgPpg = 103;
 constexpr int16_t kOffWristAbsent = 3;
 constexpr int16_t kOffWristPresent = 4;
 constexpr uint16_t kSettingAodEnabled = 36;
+// Location notices of kinds 1 (location) and 4 (velocity) feed a running exercise.
+constexpr int16_t kLocationUpdate = 1;
+constexpr int16_t kLocationVelocity = 4;
+// Run-detection notices: 1 pause, 2 unpause.
+constexpr int16_t kAutodetectPause = 1;
+constexpr int16_t kAutodetectUnpause = 2;
+// Swim-lap notices come as subtype 1 or 2.
+constexpr int16_t kSwimLapFirst = 1;
+constexpr int16_t kSwimLapSecond = 2;
 
 // The engine and the host's state below serve one app thread at a time. An app the launcher
 // ended as unresponsive may still be inside a script; the next app waits until that thread has
@@ -171,7 +183,40 @@ void prv_start(AppCommon *app) {
     if (Ovpub_DeveloperBridge_IsInitialized())
         prv_host_console(kOvDevBridgeConsoleInfo, "App Started");
     if (data->main_path) Ov_JsAPI_Exec_RunMainScript(data->main_path);
+    // From now on garbage is collected before the heap reaches its limit (older apps had this
+    // from the start), so the app's memory figures measure live data rather than garbage.
+    Ov_JContext_SetEngineInitFlags(kInitGcBeforeLimit);
     Ov_JsAPI_Clock_Tick(Ov_Vos_TimeGetUtc(nullptr), true);
+}
+
+// Lifecycle notices of class 12, and the same subtypes of the window messages.
+void prv_lifecycle(AppCommon *app, int16_t subtype) {
+    if (subtype == kAppLifecycleForeground) prv_start(app);
+    if (subtype == kAppLifecycleClose && Ovpub_DeveloperBridge_IsInitialized())
+        prv_host_console(kOvDevBridgeConsoleInfo, "App Closed");
+}
+
+// A face that comes back shows the current time at once, display on or not.
+void prv_on_resume(AppCommon *) {
+    Ov_JsAPI_Clock_Tick(Ov_Vos_TimeGetUtc(nullptr), true);
+}
+
+// The app's texts, views and script state all follow the locale it started with, so a new
+// locale starts the app again.
+void prv_on_locale_changed(AppCommon *) {
+    char text[37] = {};
+    eOvStatus status = Ovpub_App_GetCurrentAppUuidText(text);
+    if (status != kov_ok) {
+        OV_LOGE("Failed to get app UUID for running app: %d", (int)status);
+        return;
+    }
+    OvUuid uuid;
+    if (!OvUtil_Uuid_FromString(text, &uuid)) {
+        OV_LOGE("Failed to convert string to Uuid: %d", 0);
+        return;
+    }
+    status = Ov_Gui_Launcher_LaunchAppByUuid(text, nullptr, true);
+    if (status != kov_ok) OV_LOGE("Failed to launch app: %d", (int)status);
 }
 
 void prv_eval(const void *payload) {
@@ -183,12 +228,13 @@ void prv_eval(const void *payload) {
     Ovsys_JsRepl_CommandDone();
 }
 
-uint32_t prv_on_message(AppCommon *app, int16_t type, int16_t subtype, const void *payload) {
+} // namespace
+
+uint32_t Ovapp_RunJs_HandleMessage(AppCommon *app, int16_t type, int16_t subtype,
+                                   const void *payload) {
     switch (type) {
     case kov_msg_launcher:
-        if (subtype == kAppLifecycleForeground) prv_start(app);
-        if (subtype == kAppLifecycleClose && Ovpub_DeveloperBridge_IsInitialized())
-            prv_host_console(kOvDevBridgeConsoleInfo, "App Closed");
+        prv_lifecycle(app, subtype);
         break;
     case kov_msg_js_eval:
         prv_eval(payload);
@@ -252,8 +298,20 @@ uint32_t prv_on_message(AppCommon *app, int16_t type, int16_t subtype, const voi
         int32_t kind = 0;
         if (payload) memcpy(&kind, payload, sizeof kind);
         if (kind == kWmMsgAodEnter || kind == kWmMsgAodLeave) Ov_JsAPI_Display_OnAodTransition();
+        prv_lifecycle(app, subtype);
         break;
     }
+    case kov_msg_autodetect:
+        if (subtype == kAutodetectPause || subtype == kAutodetectUnpause)
+            Ov_JsAPI_Exercise_OnAutodetect(subtype == kAutodetectUnpause);
+        break;
+    case kov_msg_swim_lap:
+        if (subtype == kSwimLapFirst || subtype == kSwimLapSecond)
+            Ov_JsAPI_Exercise_OnSwimLap(payload);
+        break;
+    case kov_msg_dictation:
+        Ov_Tolvaport_OnDictationMessage(subtype, payload);
+        break;
     case kov_msg_goal_met:
         Ov_JsAPI_UserActivity_OnGoalReached();
         break;
@@ -268,8 +326,7 @@ uint32_t prv_on_message(AppCommon *app, int16_t type, int16_t subtype, const voi
         break;
     }
     case kov_msg_timer:
-        if (subtype == kov_msg_js_clock_tick)
-            Ov_JsAPI_Clock_Tick(Ov_Vos_TimeGetUtc(nullptr), false);
+        if (subtype == kov_msg_js_clock_tick) Ov_JsAPI_Clock_OnTimer();
         if (subtype == kov_msg_js_timer) Ov_JsAPI_Timers_OnExpiry();
         if (subtype == kov_msg_js_geolocation_timeout) Ov_JsAPI_Geolocation_OnTimeout();
         if (subtype == kov_msg_altim_service) Ov_Tolvaport_Barometer_OnTimer();
@@ -277,6 +334,9 @@ uint32_t prv_on_message(AppCommon *app, int16_t type, int16_t subtype, const voi
         break;
     case kov_msg_location:
         if (subtype == kOvJsGeolocationPositionSubtype) Ov_JsAPI_Geolocation_OnPosition();
+        if ((subtype == kLocationUpdate || subtype == kLocationVelocity) &&
+            Ov_Tolvaport_Exercise_HasContext())
+            Ov_Tolvaport_Exercise_Update();
         break;
     case kov_msg_js_jpeg:
         if (subtype == kOvJsJpegContinueSubtype) Ov_JsAPI_Jpeg_OnContinue(payload);
@@ -300,6 +360,12 @@ uint32_t prv_on_message(AppCommon *app, int16_t type, int16_t subtype, const voi
     }
     Ov_JsAPI_Promises_Resume();
     return kConsumed;
+}
+
+namespace {
+
+uint32_t prv_handle_message(AppCommon *app, int16_t type, int16_t subtype, const void *payload) {
+    return Ovapp_RunJs_HandleMessage(app, type, subtype, payload);
 }
 
 void prv_on_destroy(AppCommon *app) {
@@ -416,7 +482,9 @@ void prv_init(AppDescriptor *d) {
     d->onUpdate = prv_on_frame;
     d->onCreate = prv_on_create;
     d->onDestroy = prv_on_destroy;
-    d->onMessage = prv_on_message;
+    d->onMessage = prv_handle_message;
+    d->onResume = prv_on_resume;
+    d->onLocaleChanged = prv_on_locale_changed;
 }
 
 int prv_guard_view_event(svgml *view, int32_t source, int32_t target, int64_t time, int32_t code,

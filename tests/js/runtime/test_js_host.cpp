@@ -11,6 +11,8 @@
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi.h"
 #include "js/runtime/ov_jsdebugger.h"
+#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/runjs_app.h"
 #include "js/runtime/runjs_app_comm.h"
 #include "vfs/vfs_test_support.h"
 #include "vos/ov_vos.h"
@@ -141,6 +143,57 @@ TEST(JsAppComm, BadPacketsAndUnknownNoticesAreOnlyLogged) {
     EXPECT_NE(output.find("prv_process_app_comm_packet: invalid packet handle"), std::string::npos)
         << output;
     EXPECT_NE(output.find("submsg: 7, not supported by runjs app."), std::string::npos) << output;
+}
+
+// The script's console lines without their location prefix, joined by '|'.
+std::string prv_lines(const std::string &output) {
+    std::string lines;
+    for (size_t at = 0; (at = output.find("> ", at)) != std::string::npos;) {
+        size_t end = output.find("\r\n", at);
+        if (!lines.empty()) lines += "|";
+        lines += output.substr(at + 2, end - at - 2);
+        at = end;
+    }
+    return lines;
+}
+
+// Run detection and swim laps reach a running exercise through the host's message dispatch;
+// dictation and location notices are taken without a word.
+TEST(JsHostMessages, RunDetectionAndSwimLapsReachTheExercise) {
+    std::filesystem::create_directories(prv_cache(""));
+    ASSERT_TRUE(
+        ovtest::write_file(ovtest::host("apps/" + std::to_string(kApp) + "/assets/manifest.json"),
+                           R"({"requestedPermissions": ["access_exercise", "access_activity"]})"));
+    const char script[] = R"(
+var ex = require('exercise').exercise;
+ex.onstatechange = function () { console.log('state ' + ex.state); };
+ex.onswimlength = function (e) { console.log('swim ' + e.lengthStart + ' ' + e.strokes); };
+ex.start('run', {autopause: true});
+)";
+    const char swim[] = "ex.stop(); ex.start('swim');";
+    std::string output;
+    prv_in_app([&] {
+        AppCommon *app = Ov_Tolvaport_GetApp();
+        quoll_value_t result = quoll_eval((const uint8_t *)script, sizeof script - 1, 0);
+        ASSERT_FALSE(quoll_value_is_error(result));
+        quoll_release_value(result);
+        testing::internal::CaptureStdout();
+        const struct {
+            int16_t type, subtype;
+        } run[] = {{68, 1}, {68, 1}, {68, 2}, {68, 16}, {10, 1}, {10, 4}, {104, 1}, {72, 1}};
+        for (const auto &m : run)
+            EXPECT_EQ(Ovapp_RunJs_HandleMessage(app, m.type, m.subtype, nullptr), 8u);
+        result = quoll_eval((const uint8_t *)swim, sizeof swim - 1, 0);
+        EXPECT_FALSE(quoll_value_is_error(result));
+        quoll_release_value(result);
+        EXPECT_EQ(Ovapp_RunJs_HandleMessage(app, 72, 1, nullptr), 8u);
+        EXPECT_EQ(Ovapp_RunJs_HandleMessage(app, 72, 2, nullptr), 8u);
+        output = testing::internal::GetCapturedStdout();
+    });
+    // The second pause finds the exercise paused already; a swim lap of a run is nothing.
+    EXPECT_EQ(prv_lines(output),
+              "state paused|state started|state stopped|state started|swim 0 0|swim 0 0")
+        << output;
 }
 
 } // namespace
