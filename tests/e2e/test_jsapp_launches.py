@@ -16,6 +16,15 @@ APP = {"uuid": UUID, "buildID": "0000000000000001"}
 CLOSED = b"Sending notification of type: experimental.lifecycle.appClosed"
 
 
+FACE_UUID = "1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d"
+OTHER_UUID = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"
+
+
+def face_bundle():
+    return app_bundle({"app/index.js": b"console.log('face runs');\n"},
+                      extra={"uuid": FACE_UUID, "appType": "clockface", "name": "Face"})
+
+
 def resident_mb(pid):
     with open("/proc/%d/status" % pid) as status:
         for line in status:
@@ -69,6 +78,42 @@ class JsAppLaunches(unittest.TestCase):
             # Each launch once kept its toolkit's GL programs and textures, about 7 MB; what a
             # launch may keep now is allocator slack, far below a megabyte a launch.
             self.assertLess(sizes[60] - sizes[20], 40.0, sizes)
+        self.run_async(scenario())
+
+    async def install(self, s, data):
+        answer = await s.install(data)
+        self.assertIn("result", answer, answer)
+
+    async def launch(self, s, uuid):
+        answer = await s.bridge.call("app.launchComponent", {"component": "app", "uuid": uuid})
+        self.assertEqual(answer.get("result", answer)["uuid"], uuid)
+
+    def test_bridge_launch_while_an_app_runs_brings_up_the_requested_app(self):
+        async def scenario():
+            s = await self.session()
+            await self.install(s, face_bundle())
+            self.wait(s, b"> face runs\r\n")
+            await self.install(s, app_bundle({"app/index.js": b"console.log('first runs');"}))
+            await self.install(s, app_bundle({"app/index.js": b"console.log('other runs');"},
+                                             extra={"uuid": OTHER_UUID, "name": "Other"}))
+            await self.launch(s, UUID)
+            self.wait(s, b"> first runs\r\n")
+            faces = s.sim.stdout().count(b"> face runs")
+            # The switcher relaunches its clock face into the pending slot when an app comes
+            # up; the bridge's launch takes that slot over.
+            await self.launch(s, OTHER_UUID)
+            self.wait(s, b"> other runs\r\n")
+            self.assertEqual(s.sim.stdout().count(b"> face runs"), faces)
+        self.run_async(scenario())
+
+    def test_a_launch_while_the_clock_face_starts_is_kept(self):
+        async def scenario():
+            s = await self.session()
+            await self.install(s, app_bundle({"app/index.js": b"console.log('first runs');"}))
+            # The clock face's install starts it; the launch arrives while it comes up.
+            await self.install(s, face_bundle())
+            await self.launch(s, UUID)
+            self.wait(s, b"> first runs\r\n")
         self.run_async(scenario())
 
 
