@@ -150,7 +150,11 @@ bool prv_transition(AppCommon *context, uint32_t event) {
             prv_transition(context, kTransitionAbort);
             kept = state & kTransitionFrameReady;
         }
-        data->launch_start_ms = Switcher_TickNonZero();
+        // Only a launch is timed, and its report uses this launch's stamps alone: an exit
+        // timed as a launch was reported with the leaving app's old foreground stamp, a
+        // difference that wrapped below zero.
+        data->launch_start_ms = event == kTransitionLaunch ? Switcher_TickNonZero() : 0;
+        data->launch_foregrounded_ms = data->launch_first_visible_ms = 0;
         state = data->transition_state = kept;
         value = event | state;
     } else if (state == 0) {

@@ -2,12 +2,14 @@
 bridge host of our own, launched with "app.launchComponent", ended with the back button, and
 what the process's memory, its output and the bridge show about each launch."""
 import asyncio
+import re
 import time
 import unittest
 
 import test_jsapp
 from control_client import request
-from test_install import UUID
+from switcher_support import SwitcherCase
+from test_install import UUID, Session
 from test_jsapp import app_bundle
 
 TINY = b"console.log('tiny app ran');\n"
@@ -114,6 +116,56 @@ class JsAppLaunches(unittest.TestCase):
             await self.install(s, face_bundle())
             await self.launch(s, UUID)
             self.wait(s, b"> first runs\r\n")
+        self.run_async(scenario())
+
+
+class BridgeInstaller:
+    """Sideloads bundles over a watch's bridge connection with the install session's steps."""
+    begin = Session.begin
+    write = Session.write
+    install = Session.install
+
+    def __init__(self, test, bridge):
+        self.test = test
+        self.bridge = bridge
+
+
+REPORT = re.compile(rb"Launch complete - durations: foregrounding\((\d+)ms\), "
+                    rb"first paint\((\d+)ms\), total\((\d+)ms\)\.")
+
+
+class LaunchReports(SwitcherCase):
+    """Launches on a watch with the build's Resources, where the switcher's view is loaded and
+    its launch transitions run."""
+
+    def test_launch_reports_hold_sound_durations_and_no_annotation_error(self):
+        async def scenario():
+            watch = self.start()
+            await watch.open(bridge=True)
+            installer = BridgeInstaller(self, watch.bridge)
+            apps = {UUID: b"first runs", OTHER_UUID: b"other runs"}
+            for data in (face_bundle(),
+                         app_bundle({"app/index.js": b"console.log('first runs');"}),
+                         app_bundle({"app/index.js": b"console.log('other runs');"},
+                                    extra={"uuid": OTHER_UUID, "name": "Other"})):
+                answer = await installer.install(data)
+                self.assertIn("result", answer, answer)
+            await watch.until(lambda: b"> face runs" in watch.sim.stdout(), what="the face")
+            # Each launch replaces the app before it: its exit transition runs first.
+            for uuid in [UUID, OTHER_UUID] * 3:
+                runs = watch.sim.stdout().count(apps[uuid])
+                answer = await watch.bridge.call("app.launchComponent",
+                                                 {"component": "app", "uuid": uuid})
+                self.assertIn("result", answer, answer)
+                await watch.until(lambda: watch.sim.stdout().count(apps[uuid]) > runs,
+                                  what=apps[uuid].decode())
+                await asyncio.sleep(0)
+            out = watch.sim.stdout()
+            # The whole scenario takes far less than a minute: a longer duration has wrapped.
+            for report in REPORT.finditer(out):
+                durations = [int(value) for value in report.groups()]
+                self.assertTrue(all(d < 60000 for d in durations), report.group(0))
+            self.assertNotIn(b"Error opening annotation log", out)
         self.run_async(scenario())
 
 
