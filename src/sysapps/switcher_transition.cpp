@@ -210,6 +210,9 @@ bool prv_transition(AppCommon *context, uint32_t event) {
     case 65:
         Switcher_LaunchClock(context);
         [[fallthrough]];
+    case 17:
+        // 17: the app came to the front before the switcher drew a frame for the cover; it
+        // is in front already, so the launch ends as after its cover rather than aborting.
     case 29:
         prv_uncover(context, data);
         Switcher_RequestRedraw(data);

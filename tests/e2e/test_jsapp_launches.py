@@ -143,6 +143,13 @@ class LaunchReports(SwitcherCase):
             watch = self.start()
             await watch.open(bridge=True)
             installer = BridgeInstaller(self, watch.bridge)
+            # Everything the bridge host hears, answers and notifications alike.
+            heard, receive = [], watch.bridge.receive
+
+            async def keep(timeout=15.0):
+                heard.append(await receive(timeout))
+                return heard[-1]
+            watch.bridge.receive = keep
             apps = {UUID: b"first runs", OTHER_UUID: b"other runs"}
             for data in (face_bundle(),
                          app_bundle({"app/index.js": b"console.log('first runs');"}),
@@ -159,12 +166,26 @@ class LaunchReports(SwitcherCase):
                 self.assertIn("result", answer, answer)
                 await watch.until(lambda: watch.sim.stdout().count(apps[uuid]) > runs,
                                   what=apps[uuid].decode())
-                await asyncio.sleep(0)
+                # The first launch, from the clock face, runs its transition to the end.
+                await watch.until(lambda: REPORT.search(watch.sim.stdout()),
+                                  what="the first launch's report")
             out = watch.sim.stdout()
             # The whole scenario takes far less than a minute: a longer duration has wrapped.
-            for report in REPORT.finditer(out):
+            reports = list(REPORT.finditer(out))
+            self.assertTrue(reports, "no launch was reported")
+            for report in reports:
                 durations = [int(value) for value in report.groups()]
                 self.assertTrue(all(d < 60000 for d in durations), report.group(0))
+            # The bridge host hears each report as the system's own console line.
+            texts = [report.group(0).decode() for report in reports]
+            console = []
+            while len(console) < len(texts):
+                message = heard.pop(0) if heard else await keep()
+                if message.get("method") == "console.message" and \
+                        "Launch complete" in message["params"]["message"][0]:
+                    console.append(message["params"])
+            self.assertEqual([c["message"][0] for c in console], texts)
+            self.assertTrue(all(c["fromHost"] for c in console), console)
             self.assertNotIn(b"Error opening annotation log", out)
         self.run_async(scenario())
 
