@@ -83,7 +83,7 @@ function shown() {
             s = await self.start(script, apiVersion="6.0.0",
                                  requestedPermissions=["access_location"])
             await self.control(s, "sensor.update", {"sensor": "gps", "readings": [{
-                "timestamp": 1700000000000, "latitude": 51.5, "longitude": -0.1275,
+                "timestamp": 1700000000789, "latitude": 51.5, "longitude": -0.1275,
                 "altitude": 58.25, "accuracy": 5, "heading": 90, "speed": 3}]})
             loop = asyncio.get_running_loop()
             deadline = loop.time() + 20
@@ -91,7 +91,7 @@ function shown() {
                 self.assertLess(loop.time(), deadline, "no position reached the watch")
                 await asyncio.sleep(0.05)
             # Altitude in sixteenths of a metre; 3 m/s is 746/128 knot, converted back at
-            # 0.514444 m/s per knot; the fix holds whole seconds.
+            # 0.514444 m/s per knot; the fix record holds whole seconds, so the milliseconds go.
             self.assertEqual(await self.eval(s, "shown()"), "58.25 2.99824 1700000000000")
         self.run_async(scenario())
 
