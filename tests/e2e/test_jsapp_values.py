@@ -47,7 +47,8 @@ class JsAppValues(unittest.TestCase):
             read = "require('user-settings').device.airplaneModeEnabled"
             self.assertEqual(await self.eval(s, read), "false")
             for value in ("true", "false", "true"):
-                await self.control(s, "usersettings.update", dict(SETTINGS, airplaneModeEnabled=value))
+                await self.control(s, "usersettings.update",
+                                   dict(SETTINGS, airplaneModeEnabled=value))
                 self.assertEqual(await self.eval(s, read), value)
         self.run_async(scenario())
 
