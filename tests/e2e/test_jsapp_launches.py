@@ -38,9 +38,12 @@ def resident_mb(pid):
 class JsAppLaunches(unittest.TestCase):
     setUp = test_jsapp.JsApp.setUp
     tearDown = test_jsapp.JsApp.tearDown
-    run_async = test_jsapp.JsApp.run_async
     session = test_jsapp.JsApp.session
     wait = test_jsapp.JsApp.wait
+
+    def run_async(self, coroutine):
+        # Sixty launches on a loaded machine take longer than one app's scenario.
+        return asyncio.run(asyncio.wait_for(coroutine, 280))
 
     async def wait_count(self, s, text, count, timeout=30.0):
         """Waits until stdout holds the text at least count times."""
