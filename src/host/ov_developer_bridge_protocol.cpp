@@ -100,6 +100,9 @@ constexpr uint32_t kTraceFrameRoom = 39;
 
 constexpr int16_t kHeapSnapshotRequest = 106;
 constexpr uint32_t kLaunchAnimation = 3;
+// The launcher's source for the bridge: a launch from the switcher (source 0) never takes the
+// pending slot from another, so the switcher's own relaunch of the clock face would win.
+constexpr uint32_t kLaunchSourceBridge = 3;
 constexpr uint32_t kExitReasonReplaced = 5;
 constexpr eOvStatus kLauncherPending = (eOvStatus)11;
 
@@ -844,7 +847,8 @@ int32_t prv_launch(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink *
     }
 
     Ov_ServiceDisplay_Poke();
-    eOvStatus status = Ov_Gui_Launcher_LaunchApp(app_id, 0, 0, kLaunchAnimation, nullptr);
+    eOvStatus status =
+        Ov_Gui_Launcher_LaunchApp(app_id, 0, kLaunchSourceBridge, kLaunchAnimation, nullptr);
     if (status == kLauncherPending) {
         // The app waits in the pending slot until the running one has gone. A relaunch of the
         // running app has asked for its exit already; by now the new launch may be running.

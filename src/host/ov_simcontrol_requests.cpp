@@ -354,7 +354,9 @@ int32_t prv_simctl_user_activity(OvJsonRpcContext *endpoint, const char *id, con
     if (bmr == 0) bmr = 1;
     OvGoalRecord record = {};
     record.goals[0].target = prv_simctl_low_bits(goals.steps);
-    record.goals[1].target = prv_simctl_low_bits(std::trunc(goals.calories * 100000.0 / bmr));
+    // Rounded up: apps read the target back as target × rate / 100000 cut to whole kilocalories,
+    // which then gives the value sent for every 16-bit rate.
+    record.goals[1].target = prv_simctl_low_bits(std::ceil(goals.calories * 100000.0 / bmr));
     record.goals[2].target = prv_simctl_low_bits(goals.distance * 1000);
     record.goals[3].target = prv_simctl_low_bits(goals.elevation * 10);
     record.goals[4].target = prv_simctl_low_bits(goals.active_minutes);

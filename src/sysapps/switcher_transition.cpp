@@ -150,7 +150,11 @@ bool prv_transition(AppCommon *context, uint32_t event) {
             prv_transition(context, kTransitionAbort);
             kept = state & kTransitionFrameReady;
         }
-        data->launch_start_ms = Switcher_TickNonZero();
+        // Only a launch is timed, and its report uses this launch's stamps alone: an exit
+        // timed as a launch was reported with the leaving app's old foreground stamp, a
+        // difference that wrapped below zero.
+        data->launch_start_ms = event == kTransitionLaunch ? Switcher_TickNonZero() : 0;
+        data->launch_foregrounded_ms = data->launch_first_visible_ms = 0;
         state = data->transition_state = kept;
         value = event | state;
     } else if (state == 0) {
@@ -206,6 +210,9 @@ bool prv_transition(AppCommon *context, uint32_t event) {
     case 65:
         Switcher_LaunchClock(context);
         [[fallthrough]];
+    case 17:
+        // 17: the app came to the front before the switcher drew a frame for the cover; it
+        // is in front already, so the launch ends as after its cover rather than aborting.
     case 29:
         prv_uncover(context, data);
         Switcher_RequestRedraw(data);

@@ -9,6 +9,7 @@
 #include "gui/ov_gui_hooks.h"
 #include "gui/ov_wm.h"
 #include "gui/ovgui_popupmgr.h"
+#include "host/ov_developer_bridge.h"
 #include "services/ov_service_display.h"
 #include "services/ov_system_settings.h"
 #include "services/ovsys_app_idle.h"
@@ -207,6 +208,13 @@ void prv_report_launch(tOvSwitcherAppData *data) {
              data->launch_foregrounded_ms - data->launch_start_ms,
              now - data->launch_first_visible_ms, now - data->launch_start_ms);
     OV_LOGD("Switcher_Transition: App_id %u %s", Switcher_RunningAppId(), text);
+    if (Ovpub_DeveloperBridge_IsInitialized()) {
+        OvDevBridgeConsoleMessage message = {};
+        message.from_host = 1;
+        message.kind = kOvDevBridgeConsoleInfo;
+        message.message = text;
+        Ovpub_DeveloperBridge_SendConsoleMessage(&message);
+    }
     data->launch_start_ms = data->launch_foregrounded_ms = data->launch_first_visible_ms = 0;
     if (!Ov_WM_IsAodActive()) Ov_ServiceDisplay_Poke();
 }

@@ -613,7 +613,8 @@ TEST_F(SimControlTest, ActivityProfileAndGoalsAreConverted) {
     EXPECT_EQ(Ov_Activity_GetSteps(1), 2100);
     EXPECT_EQ(Ov_Activity_GetActiveMinutes(1), 31);
     EXPECT_EQ(world().goal_masks, std::vector<uint32_t>{0x1F});
-    const uint32_t targets[] = {10000, 27777, 8000, 300, 45};
+    // Calories: 500 × 100000 / 1800 rounded up, so that apps read 500 back.
+    const uint32_t targets[] = {10000, 27778, 8000, 300, 45};
     for (uint32_t i = 0; i < 5; i++) {
         EXPECT_EQ(world().goals.goals[i].target, targets[i]) << i;
         EXPECT_EQ(world().goals.goals[i].state, 1u) << i;
@@ -639,7 +640,7 @@ TEST_F(SimControlTest, ActivityProfileAndGoalsAreConverted) {
     EXPECT_EQ(Ov_UserProfile_GetStrideWalk(), 700);
     EXPECT_EQ(Ov_UserProfile_GetStrideRun(), 1250);
     EXPECT_EQ(Ov_UserProfile_GetGender(), 1u);
-    EXPECT_EQ(world().goals.goals[1].target, 27777u * 1800 / 10000);
+    EXPECT_EQ(world().goals.goals[1].target, 27778u * 1800 / 10000);
     sOvHeartRateZones zones = {};
     Ov_HeartRate_GetZoneThresholds(&zones);
     EXPECT_EQ(zones.limit1, 100);

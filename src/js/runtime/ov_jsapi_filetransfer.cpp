@@ -262,7 +262,9 @@ quoll_value_t prv_enqueue_file(const quoll_value_t, const quoll_value_t, const q
     char *path = nullptr, *name = nullptr;
     const tOvJsArgSpec arg_descs[2] = {{&path, kOvJsArgStringAlloc, 0, {}},
                                        {&name, kOvJsArgStringAlloc, 1, {}}};
-    quoll_value_t result = Ov_JsAPI_BindArgs(count, args, arg_descs, 2, 0);
+    // A name given as undefined is an absent name: the file keeps its own.
+    uint32_t given = count >= 2 && quoll_value_is_undefined(args[1]) ? 1 : count;
+    quoll_value_t result = Ov_JsAPI_BindArgs(given, args, arg_descs, 2, 0);
     if (!quoll_value_is_error(result)) {
         const char *slash = strrchr(path, '/');
         const char *target = name ? name : (slash ? slash + 1 : path);

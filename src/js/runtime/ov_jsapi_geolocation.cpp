@@ -24,6 +24,10 @@ namespace {
 
 enum : uint32_t { kPermissionDenied = 1, kPositionUnavailable = 2, kTimeout = 3 };
 const char *const kErrorMessages[] = {"", "Permission Denied", "Position Unavailable", "Timeout"};
+// Units of the location service's fix: altitude in 1/16 m, speed in 1/128 knot.
+constexpr double kAltitudePerMetre = 16.0;
+constexpr double kSpeedPerKnot = 128.0;
+constexpr double kMetresPerSecondPerKnot = 128611.0 / 250000.0;
 
 struct tOvJsGeoRequest {
     tOvJsGeoRequest *next;
@@ -454,6 +458,11 @@ uint32_t Ov_Tolvaport_Geolocation_ReadPosition(tOvJsPosition *out) {
     out->has_altitude = Ov_ServiceLocation_GetAltitude(&out->altitude) ? 1 : 0;
     out->has_heading = Ov_ServiceLocation_GetHeading(&out->heading) ? 1 : 0;
     out->has_speed = Ov_ServiceLocation_GetSpeed(&out->speed) ? 1 : 0;
+    // The service's getters round for displays (altitude to 0.1 m, knots to 0.01); apps get
+    // the fix's own units converted exactly.
+    if (out->has_altitude) out->altitude = Ov_ServiceLocation_GetRawAltitude() / kAltitudePerMetre;
+    if (out->has_speed)
+        out->speed = Ov_ServiceLocation_GetRawSpeed() / kSpeedPerKnot * kMetresPerSecondPerKnot;
     out->timestamp = (uint64_t)time * 1000;
     return 0;
 }

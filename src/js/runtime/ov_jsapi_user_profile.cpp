@@ -139,7 +139,7 @@ quoll_value_t prv_profile_module_constructor(const quoll_value_t, const quoll_va
 
 // ---- user settings
 
-// One system setting of 4 bytes (1 for airplane mode); false when it cannot be read.
+// One system setting of 4 bytes; false when it cannot be read.
 bool prv_setting(uint32_t id, uint32_t size, uint32_t *out) {
     uint32_t value = 0, length = 0;
     if (Ovpub_Settings_Get(id, &value, size, &length) != kov_ok) return false;
@@ -209,7 +209,8 @@ quoll_value_t prv_language(const quoll_value_t, const quoll_value_t, const quoll
 quoll_value_t prv_airplane(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
                            const uint32_t) {
     uint32_t value = 0;
-    if (!prv_setting(kov_system_setting_airplane_mode, 1, &value)) return prv_undefined();
+    // The setting is stored in 4 bytes like its neighbours; a 1-byte read is refused.
+    if (!prv_setting(kov_system_setting_airplane_mode, 4, &value)) return prv_undefined();
     return quoll_create_boolean(value != 0);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gui/ov_gui_app_common.h"
+#include "host/ov_annotation_log.h"
 #include "host/ov_developer_bridge.h"
 #include "js/engine/quoll.h"
 #include "js/runtime/ov_tolvaport_filetransfer.h"
@@ -31,6 +32,7 @@ struct tOvTolvaport {
     tOvTolvaportFree free;
     uint8_t clock_face;
     uint8_t extra_count;
+    int32_t annotation_log;
     void *extra[kMaxExtraFields];
 };
 
@@ -58,8 +60,8 @@ void Ov_Tolvaport_Init(const tOvTolvaportOptions *options) {
     port->allocate = options->allocate;
     port->free = options->free;
     port->extra_count = options->extra_count;
-    // The annotation log of this platform does nothing, so opening it always fails.
-    OV_LOGE("Error opening annotation log");
+    port->annotation_log = Ov_AnnotationLog_Open();
+    if (port->annotation_log <= 0) OV_LOGE("Error opening annotation log");
     s_port = port;
     Ov_Tolvaport_FileTransfer_Init();
 }
@@ -70,6 +72,7 @@ void Ov_Tolvaport_Deinit() {
     // The app's companion session and file-transfer listener end with the app.
     Ov_Tolvaport_Messaging_Close();
     Ov_Tolvaport_FileTransfer_Deinit();
+    if (port->annotation_log > 0) Ov_AnnotationLog_Close(port->annotation_log);
     s_port = nullptr;
     port->free(port->user, port);
 }
@@ -219,8 +222,11 @@ bool Ov_Tolvaport_EmitPromiseEvent() {
     return true;
 }
 
-void Ov_Tolvaport_Annotate(uint16_t, uint16_t, const void *, uint32_t) {
-    // The annotation log of this platform keeps nothing and answers success.
+void Ov_Tolvaport_Annotate(uint16_t type, uint16_t subtype, const void *data, uint32_t length) {
+    tOvTolvaport *port = s_port;
+    if (port == nullptr || port->annotation_log <= 0) return;
+    uint32_t status = Ov_AnnotationLog_Write(port->annotation_log, type, subtype, data, length);
+    if (status != 0) OV_LOGE("Error %d writing annotation with type: %d", (int)status, (int)type);
 }
 
 char **Ov_Tolvaport_GetLaunchArgs(uint32_t *out_count) {

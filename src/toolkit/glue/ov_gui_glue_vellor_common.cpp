@@ -145,7 +145,13 @@ void Ov_Gui_Glue_Exit(GravuInstance *instance, int code) {
     sOvGuiLattixCtx *ctx = prv_ctx(instance);
     if (!ctx) return;
     if (code != 0) report_error(kSourcePath, __LINE__, code, "Exit", nullptr, nullptr, code);
-    if (ctx->callbacks.teardown) ctx->callbacks.teardown(instance, Ov_Vos_TickGetMs());
+    // The teardown deletes the instance's shader programs, textures and buffers: without the
+    // shared context current those calls do nothing and the driver keeps them for ever.
+    if (ctx->callbacks.teardown) {
+        Ov_ServiceSdl_AcquireGl();
+        ctx->callbacks.teardown(instance, Ov_Vos_TickGetMs());
+        Ov_ServiceSdl_ReleaseGl();
+    }
     memset(ctx->timers, 0, sizeof ctx->timers);
     tOvGuiGlueRunCb run = ctx->callbacks.run;
     memset(&ctx->callbacks, 0, sizeof ctx->callbacks);

@@ -1,0 +1,197 @@
+"""Launching JavaScript apps again and again on the real binary: real ZIP bundles installed over a
+bridge host of our own, launched with "app.launchComponent", ended with the back button, and
+what the process's memory, its output and the bridge show about each launch."""
+import asyncio
+import re
+import time
+import unittest
+
+import test_jsapp
+from control_client import request
+from switcher_support import SwitcherCase
+from test_install import UUID, Session
+from test_jsapp import app_bundle
+
+TINY = b"console.log('tiny app ran');\n"
+RAN = b"> tiny app ran\r\n"
+APP = {"uuid": UUID, "buildID": "0000000000000001"}
+CLOSED = b"Sending notification of type: experimental.lifecycle.appClosed"
+
+
+FACE_UUID = "1a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d"
+OTHER_UUID = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"
+
+
+def face_bundle():
+    return app_bundle({"app/index.js": b"console.log('face runs');\n"},
+                      extra={"uuid": FACE_UUID, "appType": "clockface", "name": "Face"})
+
+
+def resident_mb(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024.0
+    raise AssertionError("no VmRSS for process %d" % pid)
+
+
+class JsAppLaunches(unittest.TestCase):
+    setUp = test_jsapp.JsApp.setUp
+    tearDown = test_jsapp.JsApp.tearDown
+    session = test_jsapp.JsApp.session
+    wait = test_jsapp.JsApp.wait
+
+    def run_async(self, coroutine):
+        # Sixty launches on a loaded machine take longer than one app's scenario.
+        return asyncio.run(asyncio.wait_for(coroutine, 280))
+
+    async def wait_count(self, s, text, count, timeout=30.0):
+        """Waits until stdout holds the text at least count times."""
+        deadline = time.monotonic() + timeout
+        while s.sim.stdout().count(text) < count:
+            if time.monotonic() > deadline or s.sim.process.poll() is not None:
+                self.fail("%r seen %d times, wanted %d: %s" % (
+                    text, s.sim.stdout().count(text), count,
+                    s.sim.stdout().decode(errors="replace")[-3000:]))
+            await asyncio.sleep(0.02)
+
+    async def launch_and_end(self, s, uuid=UUID, ran=RAN):
+        """One launch over the bridge up to the app's line, then the control channel ends it."""
+        runs, closes = s.sim.stdout().count(ran), s.sim.stdout().count(CLOSED)
+        answer = await s.bridge.call("app.launchComponent", {"component": "app", "uuid": uuid})
+        self.assertIn("result", answer, answer)
+        await self.wait_count(s, ran, runs + 1)
+        # The launcher takes the app for the foreground one once its launch transition ends.
+        deadline = time.monotonic() + 30
+        while True:
+            stopped = await s.control.call(request("app.stop", {"app": APP}, 21))
+            if "result" in stopped:
+                break
+            self.assertLess(time.monotonic(), deadline, stopped)
+            await asyncio.sleep(0.05)
+        await self.wait_count(s, CLOSED, closes + 1)
+
+    def test_memory_stays_flat_over_many_launches(self):
+        async def scenario():
+            s = await self.session()
+            self.assertIn("result", await s.install(app_bundle({"app/index.js": TINY})))
+            sizes = {}
+            for n in range(1, 61):
+                await self.launch_and_end(s)
+                if n in (20, 60):
+                    sizes[n] = resident_mb(s.sim.process.pid)
+            # Each launch once kept its toolkit's GL programs and textures, about 7 MB; what a
+            # launch may keep now is allocator slack, far below a megabyte a launch.
+            self.assertLess(sizes[60] - sizes[20], 40.0, sizes)
+        self.run_async(scenario())
+
+    async def install(self, s, data):
+        answer = await s.install(data)
+        self.assertIn("result", answer, answer)
+
+    async def launch(self, s, uuid):
+        answer = await s.bridge.call("app.launchComponent", {"component": "app", "uuid": uuid})
+        self.assertEqual(answer.get("result", answer)["uuid"], uuid)
+
+    def test_bridge_launch_while_an_app_runs_brings_up_the_requested_app(self):
+        async def scenario():
+            s = await self.session()
+            await self.install(s, face_bundle())
+            self.wait(s, b"> face runs\r\n")
+            await self.install(s, app_bundle({"app/index.js": b"console.log('first runs');"}))
+            await self.install(s, app_bundle({"app/index.js": b"console.log('other runs');"},
+                                             extra={"uuid": OTHER_UUID, "name": "Other"}))
+            await self.launch(s, UUID)
+            self.wait(s, b"> first runs\r\n")
+            faces = s.sim.stdout().count(b"> face runs")
+            # The switcher relaunches its clock face into the pending slot when an app comes
+            # up; the bridge's launch takes that slot over.
+            await self.launch(s, OTHER_UUID)
+            self.wait(s, b"> other runs\r\n")
+            self.assertEqual(s.sim.stdout().count(b"> face runs"), faces)
+        self.run_async(scenario())
+
+    def test_a_launch_while_the_clock_face_starts_is_kept(self):
+        async def scenario():
+            s = await self.session()
+            await self.install(s, app_bundle({"app/index.js": b"console.log('first runs');"}))
+            # The clock face's install starts it; the launch arrives while it comes up.
+            await self.install(s, face_bundle())
+            await self.launch(s, UUID)
+            self.wait(s, b"> first runs\r\n")
+        self.run_async(scenario())
+
+
+class BridgeInstaller:
+    """Sideloads bundles over a watch's bridge connection with the install session's steps."""
+    begin = Session.begin
+    write = Session.write
+    install = Session.install
+
+    def __init__(self, test, bridge):
+        self.test = test
+        self.bridge = bridge
+
+
+REPORT = re.compile(rb"Launch complete - durations: foregrounding\((\d+)ms\), "
+                    rb"first paint\((\d+)ms\), total\((\d+)ms\)\.")
+
+
+class LaunchReports(SwitcherCase):
+    """Launches on a watch with the build's Resources, where the switcher's view is loaded and
+    its launch transitions run."""
+
+    def test_launch_reports_hold_sound_durations_and_no_annotation_error(self):
+        async def scenario():
+            watch = self.start()
+            await watch.open(bridge=True)
+            installer = BridgeInstaller(self, watch.bridge)
+            # Everything the bridge host hears, answers and notifications alike.
+            heard, receive = [], watch.bridge.receive
+
+            async def keep(timeout=15.0):
+                heard.append(await receive(timeout))
+                return heard[-1]
+            watch.bridge.receive = keep
+            apps = {UUID: b"first runs", OTHER_UUID: b"other runs"}
+            for data in (face_bundle(),
+                         app_bundle({"app/index.js": b"console.log('first runs');"}),
+                         app_bundle({"app/index.js": b"console.log('other runs');"},
+                                    extra={"uuid": OTHER_UUID, "name": "Other"})):
+                answer = await installer.install(data)
+                self.assertIn("result", answer, answer)
+            await watch.until(lambda: b"> face runs" in watch.sim.stdout(), what="the face")
+            # Each launch replaces the app before it: its exit transition runs first.
+            for uuid in [UUID, OTHER_UUID] * 3:
+                runs = watch.sim.stdout().count(apps[uuid])
+                answer = await watch.bridge.call("app.launchComponent",
+                                                 {"component": "app", "uuid": uuid})
+                self.assertIn("result", answer, answer)
+                await watch.until(lambda: watch.sim.stdout().count(apps[uuid]) > runs,
+                                  what=apps[uuid].decode())
+                # The first launch, from the clock face, runs its transition to the end.
+                await watch.until(lambda: REPORT.search(watch.sim.stdout()),
+                                  what="the first launch's report")
+            out = watch.sim.stdout()
+            # The whole scenario takes far less than a minute: a longer duration has wrapped.
+            reports = list(REPORT.finditer(out))
+            self.assertTrue(reports, "no launch was reported")
+            for report in reports:
+                durations = [int(value) for value in report.groups()]
+                self.assertTrue(all(d < 60000 for d in durations), report.group(0))
+            # The bridge host hears each report as the system's own console line.
+            texts = [report.group(0).decode() for report in reports]
+            console = []
+            while len(console) < len(texts):
+                message = heard.pop(0) if heard else await keep()
+                if message.get("method") == "console.message" and \
+                        "Launch complete" in message["params"]["message"][0]:
+                    console.append(message["params"])
+            self.assertEqual([c["message"][0] for c in console], texts)
+            self.assertTrue(all(c["fromHost"] for c in console), console)
+            self.assertNotIn(b"Error opening annotation log", out)
+        self.run_async(scenario())
+
+
+if __name__ == "__main__":
+    unittest.main()
