@@ -83,13 +83,19 @@ function shown() {
         async def scenario():
             s = await self.start(script, apiVersion="6.0.0",
                                  requestedPermissions=["access_location"])
-            await self.control(s, "sensor.update", {"sensor": "gps", "readings": [{
+            fix = {"sensor": "gps", "readings": [{
                 "timestamp": 1700000000789, "latitude": 51.5, "longitude": -0.1275,
-                "altitude": 58.25, "accuracy": 5, "heading": 90, "speed": 3}]})
+                "altitude": 58.25, "accuracy": 5, "heading": 90, "speed": 3}]}
             loop = asyncio.get_running_loop()
-            deadline = loop.time() + 20
+            deadline = loop.time() + 60
+            # A receiver sends a fix every second; on a loaded machine the first one can come
+            # before the watch's location service has started to listen for the app.
+            sent = 0
             while await self.eval(s, "String(last !== undefined)") != "true":
                 self.assertLess(loop.time(), deadline, "no position reached the watch")
+                if loop.time() - sent >= 1:
+                    await self.control(s, "sensor.update", fix)
+                    sent = loop.time()
                 await asyncio.sleep(0.05)
             # Altitude in sixteenths of a metre; 3 m/s is 746/128 knot, converted back at
             # 0.514444 m/s per knot; the fix record holds whole seconds, so the milliseconds go.
