@@ -71,9 +71,10 @@ void prv_clear_texts() {
     if (title) gravuSetWidgetValue(s_pop.view, title, 1, 3);
 }
 
-// Returns the colour to use for an empty display, or 0 when the section is shown.
+// Shows or hides the "empty-text" of the element being filled (a list has one in every pooled
+// tile, so the search stays under that element); true when the display is empty.
 bool prv_empty_display(uint32_t section_id, uint32_t *colour) {
-    int32_t empty = gravuFindElement(s_pop.view, 0, 4, "empty-text");
+    int32_t empty = gravuFindElement(s_pop.view, s_pop.parent, 4, "empty-text");
     if (!empty) {
         OV_LOGE("%s: Widget %s not found!", "SetEmptyDisplay", "empty-text");
         if (section_id == 0) *colour = kNoColour;

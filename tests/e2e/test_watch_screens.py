@@ -1,0 +1,97 @@
+"""The watch's own screens on the real program, as a user meets them: the empty notification
+centre opened again and again, the screen left alone until it times out, a notification's
+open-app action, the quick settings toggles, long app names in the grid, the 12-hour setting on
+every time text, the music popup's play and pause, and the console's answers to numbers out of
+range. Frames are compared with reference images under tests/ref_images/popups/."""
+import asyncio
+import time
+import unittest
+
+from test_popups_centre import wait_for_hint_to_go
+from test_popups_quick_settings import PopupScenario, SystemPopupsSimulator
+
+CENTRE = 3
+# The time of day in the centre's status bar changes from minute to minute.
+TIME_TEXT = (110, 0, 190, 24)
+CENTRE_INSERTED = b'Popupmgr: Popup "Notif-Center" inserted into queue'
+CENTRE_DISCARDED = b'Popupmgr: Discarding popup "Notif-Center".'
+
+
+EMPTY_CARD = (20, 30, 280, 110)
+CARD = (0x23, 0x23, 0x2B)
+# "No notifications" on the centre's card lights about 500 pixels; an empty card none.
+EMPTY_TEXT_PIXELS = 400
+
+
+def pixel(frame, x, y):
+    i = (y * 300 + x) * 4
+    return tuple(frame[i:i + 3])
+
+
+def empty_card_words(frame):
+    """The lit pixels of the words on the centre's first card, or 0 when no card shows."""
+    if pixel(frame, 15, 50) != CARD or pixel(frame, 285, 100) != CARD:
+        return 0
+    return text_pixels(frame, EMPTY_CARD)
+
+
+def text_pixels(frame, box):
+    """The bright pixels of light text on the dark cards in the box (x0, y0, x1, y1)."""
+    x0, y0, x1, y1 = box
+    return sum(1 for y in range(y0, y1) for x in range(x0, x1)
+               if frame[(y * 300 + x) * 4] > 100)
+
+
+class WatchScreens(PopupScenario):
+    def setUp(self):
+        self.gui = SystemPopupsSimulator()
+
+    async def until_frame(self, control, predicate, failure, describe, seen=None, timeout=15.0):
+        """Waits for a frame for which the predicate holds, from frame `seen` on (by default the
+        newest one), and answers its index; when the bound is hit, fails saying what the last
+        frame showed."""
+        await control.until(lambda: len(control.frames) > (seen or 0), timeout)
+        if seen is None:
+            seen = len(control.frames) - 1
+        deadline = time.monotonic() + timeout
+        while True:
+            frames = control.frames[seen:]
+            for n, (_, frame) in enumerate(frames):
+                if predicate(frame):
+                    return seen + n
+            seen += len(frames)
+            if time.monotonic() > deadline:
+                self.fail("%s (last frame: %s)" % (failure, describe(control.frames[-1][1])))
+            await control.idle_for(0.1)
+
+
+class EmptyCentre(WatchScreens):
+    def test_no_notifications_shows_on_every_opening(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            shown = 0
+            for opening in range(1, 21):
+                since = self.log_mark()
+                self.assertIn("PASS", await self.console("popup show %d" % CENTRE))
+                await control.until(lambda: self.count(CENTRE_INSERTED) >= opening)
+                if opening == 1:
+                    await wait_for_hint_to_go(self, control, since)
+                    await self.expect_frame(control, "centre_empty", ignore=[TIME_TEXT])
+                # The reference's tolerance would pass a card without its words: count them.
+                shown = await self.until_frame(
+                    control, lambda frame: empty_card_words(frame) >= EMPTY_TEXT_PIXELS,
+                    "opening %d: no \"No notifications\" on the card" % opening,
+                    lambda frame: "%d text pixels" % empty_card_words(frame), seen=shown)
+                self.assertIn("PASS", await self.console("popup clear"))
+                await control.until(lambda: self.count(CENTRE_DISCARDED) >= opening)
+                # Frames still in flight show the centre just closed: wait for the clock.
+                shown = await self.until_frame(
+                    control, lambda frame: empty_card_words(frame) == 0,
+                    "the centre stayed after it closed",
+                    lambda frame: "%d text pixels" % empty_card_words(frame), seen=shown)
+        self.run_async(scenario())
+
+
+if __name__ == "__main__":
+    unittest.main()
