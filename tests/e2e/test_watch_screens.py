@@ -7,6 +7,7 @@ import asyncio
 import time
 import unittest
 
+from switcher_support import SwitcherCase, app_bundle
 from test_popups_centre import wait_for_hint_to_go
 from test_popups_quick_settings import PopupScenario, SystemPopupsSimulator
 
@@ -90,6 +91,65 @@ class EmptyCentre(WatchScreens):
                     control, lambda frame: empty_card_words(frame) == 0,
                     "the centre stayed after it closed",
                     lambda frame: "%d text pixels" % empty_card_words(frame), seen=shown)
+        self.run_async(scenario())
+
+
+class DisplayTimeout(WatchScreens):
+    def display_statuses(self, control):
+        return [n["params"] for n in control.notifications if n["method"] == "display.status"]
+
+    async def until_display(self, control, on, since, timeout):
+        def seen():
+            return [status["on"] for status in self.display_statuses(control)[since:]]
+        try:
+            await control.until(lambda: on in seen(), timeout)
+        except AssertionError:
+            self.fail("the display never turned %s (statuses since: %s)" %
+                      ("on" if on else "off", seen()))
+
+    def test_the_screen_turns_off_by_itself_after_the_delay(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            # The shortest delay the setting takes: 5000 ms, two bytes little-endian.
+            self.assertIn("PASS", await self.console("settings set backlight_delay 136 19"))
+            since = len(self.display_statuses(control))
+            await self.tap(control, (150, 150))
+            touched = time.monotonic()
+            await self.until_display(control, False, since, 30)
+            self.assertGreater(time.monotonic() - touched, 4.0, "off before the delay")
+            # A touch wakes it, and it goes dark again after the same delay.
+            since = len(self.display_statuses(control))
+            await self.tap(control, (150, 150))
+            await self.until_display(control, True, since, 15)
+            since = len(self.display_statuses(control))
+            await self.until_display(control, False, since, 30)
+        self.run_async(scenario())
+
+
+class AppTimeout(SwitcherCase):
+    # The display's delay, then the app's two minutes with the screen dark.
+    scenario_timeout = 400
+
+    def test_an_app_left_alone_past_its_time_out_is_closed(self):
+        async def scenario():
+            watch = self.start()
+            await watch.open(bridge=True)
+            uuid = "a1000000-0000-4000-8000-0000000000a1"
+            await watch.install(app_bundle(uuid, "Idle"))
+            self.assertIn("PASS", await asyncio.to_thread(
+                watch.console, "settings set backlight_delay 136 19"))
+            answer = await watch.call("app.start", {"app": {"uuid": uuid, "buildID": "1"}})
+            self.assertIn("result", answer, answer)
+            await watch.log(r"> started")
+            started = time.monotonic()
+            await watch.until(lambda: any(
+                n["method"] == "display.status" and not n["params"]["on"]
+                for n in watch.notifications), 60, "the display going off")
+            # Two minutes after the screen went dark the app is closed and the clock side is
+            # back.
+            await watch.log(r"Switcher_Transition: App exit transition ended\.", timeout=240)
+            self.assertGreater(time.monotonic() - started, 120)
         self.run_async(scenario())
 
 
