@@ -4,11 +4,13 @@ open-app action, the quick settings toggles, long app names in the grid, the 12-
 every time text, the music popup's play and pause, and the console's answers to numbers out of
 range. Frames are compared with reference images under tests/ref_images/popups/."""
 import asyncio
+import os
 import time
 import unittest
 
 from switcher_support import SwitcherCase, app_bundle
 from test_popups_centre import wait_for_hint_to_go
+from test_popups_notifications import RECORD, event, field_bytes, field_fixed32, field_varint
 from test_popups_quick_settings import PopupScenario, SystemPopupsSimulator
 
 CENTRE = 3
@@ -125,6 +127,67 @@ class DisplayTimeout(WatchScreens):
             since = len(self.display_statuses(control))
             await self.until_display(control, False, since, 30)
         self.run_async(scenario())
+
+
+def open_app_record(uuid):
+    """An alert whose one action, "Open", launches the app of the record's launch section."""
+    popup_section, alert_section, scheduler_section = RECORD + 1, RECORD + 2, RECORD + 3
+    launch_section = RECORD + 4
+    action = field_bytes(1, field_bytes(1, "Open") + field_bytes(2, event(56, launch_section)))
+    trigger = (field_varint(3, 1) +
+               field_bytes(4, field_bytes(1, "title") + field_bytes(2, "Ride booked")) +
+               field_bytes(4, field_bytes(1, "content") + field_bytes(2, "Open the app")) +
+               field_fixed32(5, 0x1F6FEB) + field_bytes(6, action))
+    launch = field_bytes(1, field_bytes(1, bytes.fromhex(uuid.replace("-", ""))))
+    popup = field_bytes(8, field_fixed32(1, alert_section))
+    scheduler = field_varint(1, 0) + field_bytes(2, event(48, popup_section))
+    return (field_fixed32(1, RECORD) + field_bytes(2, "0.4.5") +
+            field_bytes(3, field_fixed32(1, scheduler_section) + field_bytes(32, scheduler)) +
+            field_bytes(4, field_fixed32(1, popup_section) + field_bytes(34, popup)) +
+            field_bytes(4, field_fixed32(1, alert_section) + field_bytes(39, trigger)) +
+            field_bytes(4, field_fixed32(1, launch_section) + field_bytes(38, launch)))
+
+
+class OpenAppAction(SwitcherCase):
+    RIDES = "a2000000-0000-4000-8000-0000000000a2"
+    MAPS = "a3000000-0000-4000-8000-0000000000a3"
+
+    def open_from_notification(self, in_front):
+        async def scenario(in_front):
+            watch = self.start()
+            await watch.open(bridge=True)
+            await watch.install(app_bundle(self.RIDES, "Rides",
+                                           script=b"console.log('rides up');\n"))
+            await watch.install(app_bundle(self.MAPS, "Maps",
+                                           script=b"console.log('maps up');\n"))
+            if in_front:
+                # Another app in front makes way for the notification's app.
+                answer = await watch.call("app.start", {"app": {"uuid": self.MAPS,
+                                                                "buildID": "1"}})
+                self.assertIn("result", answer, answer)
+                await watch.log(r"> maps up")
+            await watch.settled_frame()
+            store = os.path.join(watch.folder, "Resources", "switchboard", "recordstore")
+            os.makedirs(store, exist_ok=True)
+            with open(os.path.join(store, str(RECORD)), "wb") as out:
+                out.write(open_app_record(self.RIDES))
+            self.assertIn("PASS", await asyncio.to_thread(watch.console,
+                                                          "swb rs save %d" % RECORD))
+            await watch.log(r'Popupmgr: Popup "AlertSingle" inserted into queue')
+            await watch.settled_frame()
+            await watch.touch("down", 150, 218)
+            await watch.touch("up", 150, 218)
+            await watch.log(r"> rides up")
+            self.assertNotIn("was refused", watch.output())
+            self.assertNotIn("Failed to dispatch message send failure event", watch.output())
+
+        self.run_async(scenario(in_front))
+
+    def test_the_open_action_of_a_notification_launches_its_app(self):
+        self.open_from_notification(in_front=False)
+
+    def test_the_app_in_front_makes_way_for_the_notifications_app(self):
+        self.open_from_notification(in_front=True)
 
 
 class AppTimeout(SwitcherCase):
