@@ -190,6 +190,50 @@ class OpenAppAction(SwitcherCase):
         self.open_from_notification(in_front=True)
 
 
+def fail(code):
+    return "*hdr,result,error_code|*dat,FAIL,%d" % code
+
+
+class ConsoleNumbers(WatchScreens):
+    def test_numbers_out_of_range_are_refused_with_the_usage(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            inserted = self.count(b"inserted into queue")
+            # (line, what the answer holds, a reading that must not show the wrapped value)
+            cases = [
+                ("hrm s.hrm 300", ["*hdr,USAGE|*dat,s.hrm <hrm>", fail(1)],
+                 ("hrm g.hrm", "*dat,44")),
+                ("hrm s.hrm -1", ["*hdr,USAGE|*dat,s.hrm <hrm>", fail(1)],
+                 ("hrm g.hrm", "*dat,255")),
+                ("track s.dist -1", ["*hdr,USAGE|*dat,s.dist <dist>", fail(1)],
+                 ("track g.dist", "*dat,4294967295")),
+                ("track s.step 4294967296", ["*hdr,USAGE|*dat,s.step <steps>", fail(1)], None),
+                ("popup show 9999", ["*hdr,USAGE|*dat,show idx", fail(1)], None),
+                ("popup hide 256", ["*hdr,USAGE|*dat,hide idx", fail(1)], None),
+                # Id 0 is no app.
+                ("app control stop 0", [fail(1)], None),
+                ("outft set-file-id /private/data/no-such-file 1a", [fail(3)], None),
+                # The alarm alone is a whole line: it is answered, not refused without a word.
+                ("alarms set_unix_time 0", [fail(1)], None),
+                ("alarms set_creation_time 0", [fail(1)], None),
+                # The switcher is in front, and it is no JavaScript app.
+                ("js repl", ["Currently running app is not a JS app", fail(3)], None),
+                ("js heapsnapshot", ["Currently running app is not a JS app", fail(3)], None),
+            ]
+            for line, expected, reading in cases:
+                answer = await self.console(line)
+                for text in expected:
+                    self.assertIn(text, answer, "%s: %r" % (line, answer))
+                self.assertNotIn("*dat,PASS", answer, line)
+                if reading:
+                    self.assertNotIn(reading[1], await self.console(reading[0]), line)
+            # The refused show brought no popup up.
+            await control.idle_for(0.5)
+            self.assertEqual(self.count(b"inserted into queue"), inserted)
+        self.run_async(scenario())
+
+
 class AppTimeout(SwitcherCase):
     # The display's delay, then the app's two minutes with the screen dark.
     scenario_timeout = 400
