@@ -190,6 +190,39 @@ class OpenAppAction(SwitcherCase):
         self.open_from_notification(in_front=True)
 
 
+MUSIC = 29
+PLAY_FACE = (150, 210)  # inside the play button's pink disc, off its arrow
+PAUSE_BAR = (143, 281)  # one of the pause button's two white bars
+
+
+def play_shown(frame):
+    r, g, b = pixel(frame, *PLAY_FACE)
+    return r > 200 and g < 100
+
+
+def pause_shown(frame):
+    return min(pixel(frame, *PAUSE_BAR)) > 200
+
+
+class MusicPlayPause(WatchScreens):
+    def test_play_or_pause_shows_never_both(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            self.assertIn("PASS", await self.console("popup show %d" % MUSIC))
+            await self.until_output(control, b'Popup "Music" inserted into queue')
+            def describe(frame):
+                return "play %s, pause %s" % (play_shown(frame), pause_shown(frame))
+            # Nothing plays (the desktop's library has no tracks): the play button alone, and
+            # it stays so once the popup has settled.
+            await self.until_frame(control, lambda f: play_shown(f) and not pause_shown(f),
+                                   "stopped: play without pause", describe)
+            await control.idle_for(0.5)
+            frame = control.frames[-1][1]
+            self.assertEqual((play_shown(frame), pause_shown(frame)), (True, False))
+        self.run_async(scenario())
+
+
 def fail(code):
     return "*hdr,result,error_code|*dat,FAIL,%d" % code
 
