@@ -1,10 +1,13 @@
 // Notification content population.
 #include "popups/popup_notif_common.h"
 
+#include "popups/popup_time_text.h"
+
 #include <cstring>
 #include <ctime>
 
 #include "ov_switchboard.pb.h"
+#include "popups/popup_time_text.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_endpoint.h"
 #include "services/ov_switchboard_record.h"
@@ -296,7 +299,8 @@ uint32_t PopupNotifCommon_FormatAge(uint64_t utc_s, uint32_t now_s, char *buffer
         time_t when = (time_t)utc_s;
         struct tm local;
         localtime_r(&when, &local);
-        strftime(buffer, size, age < 86400 ? "%H:%M" : "%d %b", &local);
+        const char *day_time = Popup_Is24Hour() ? "%H:%M" : "%I:%M %p";
+        strftime(buffer, size, age < 86400 ? day_time : "%d %b", &local);
     }
     return (uint32_t)strlen(buffer);
 }

@@ -190,6 +190,53 @@ class OpenAppAction(SwitcherCase):
         self.open_from_notification(in_front=True)
 
 
+# The no-clock view's time (the watch has no clock face), and the centre's status bar time.
+NO_CLOCK_TIME = (20, 100, 280, 166)
+CENTRE_TIME = (60, 0, 240, 24)
+
+
+def lit_span(frame, box):
+    """The width of the light text in the box: from its leftmost lit column to its rightmost."""
+    x0, y0, x1, y1 = box
+    columns = [x for x in range(x0, x1)
+               if any(sum(pixel(frame, x, y)) > 450 for y in range(y0, y1))]
+    return columns[-1] - columns[0] if columns else 0
+
+
+class TwelveHourClock(WatchScreens):
+    async def centre_time_width(self, control, opening):
+        since = self.log_mark()
+        self.assertIn("PASS", await self.console("popup show %d" % CENTRE))
+        await control.until(lambda: self.count(CENTRE_INSERTED) >= opening)
+        if opening == 1:
+            await wait_for_hint_to_go(self, control, since)
+        frame = await self.settled_frame(control, 1.0)
+        self.assertIn("PASS", await self.console("popup clear"))
+        await control.until(lambda: self.count(CENTRE_DISCARDED) >= opening)
+        return lit_span(frame, CENTRE_TIME)
+
+    def test_the_no_clock_view_and_the_centre_follow_the_12_hour_setting(self):
+        async def scenario():
+            control = await self.gui.start()
+            # A 24-hour clock first: "HH:MM".
+            self.assertIn("PASS", await self.console("settings set clockType 1 0 0 0"))
+            await control.idle_for(1.0)
+            clock_24 = lit_span(await self.settled_frame(control), NO_CLOCK_TIME)
+            centre_24 = await self.centre_time_width(control, 1)
+            self.assertGreater(clock_24, 0)
+            self.assertGreater(centre_24, 0)
+            # The 12-hour clock adds the AM or PM after the time, in both places.
+            self.assertIn("PASS", await self.console("settings set clockType 0 0 0 0"))
+            await self.until_frame(
+                control, lambda f: lit_span(f, NO_CLOCK_TIME) > clock_24 + 30,
+                "the no-clock view kept its 24-hour time (%d wide)" % clock_24,
+                lambda f: "%d wide" % lit_span(f, NO_CLOCK_TIME))
+            centre_12 = await self.centre_time_width(control, 2)
+            self.assertGreater(centre_12, centre_24 + 12,
+                               "the centre's time kept its 24-hour form")
+        self.run_async(scenario())
+
+
 MUSIC = 29
 PLAY_FACE = (150, 210)  # inside the play button's pink disc, off its arrow
 PAUSE_BAR = (143, 281)  # one of the pause button's two white bars
