@@ -8,7 +8,7 @@ import os
 import time
 import unittest
 
-from switcher_support import SwitcherCase, app_bundle
+from switcher_support import SwitcherCase, app_bundle, compare_with_reference, near
 from test_popups_centre import wait_for_hint_to_go
 from test_popups_notifications import RECORD, event, field_bytes, field_fixed32, field_varint
 from test_popups_quick_settings import PopupScenario, SystemPopupsSimulator
@@ -311,6 +311,40 @@ class ConsoleNumbers(WatchScreens):
             # The refused show brought no popup up.
             await control.idle_for(0.5)
             self.assertEqual(self.count(b"inserted into queue"), inserted)
+        self.run_async(scenario())
+
+
+class LongAppNames(SwitcherCase):
+    # Two tiles side by side on the first grid page; their icons' centres, and the names' band.
+    ICONS = [(84, 74), (216, 74)]
+    NAMES = (0, 96, 300, 130)
+
+    def test_a_long_name_ends_with_an_ellipsis_inside_its_tile(self):
+        async def scenario():
+            watch = self.start()
+            await watch.open(bridge=True)
+            apps = [("a4000000-0000-4000-8000-0000000000a4",
+                     "Interval Training Companion Pro", (230, 40, 40)),
+                    ("a5000000-0000-4000-8000-0000000000a5", "Tide", (40, 80, 235))]
+            for uuid, name, colour in apps:
+                await watch.install(app_bundle(uuid, name, icon_rgb=colour))
+            await watch.swipe(250, 150, 110, 150)
+            await watch.frame_where(lambda f: near(pixel(f, *self.ICONS[0]), apps[0][2]),
+                                    what="the grid")
+            frame = await watch.settled_frame()
+            # Lit text of the first name stays left of the gap between the tiles, and off the
+            # screen's edge.
+            x0, y0, x1, y1 = self.NAMES
+            lit = [x for x in range(x0, x1) for y in range(y0, y1)
+                   if sum(pixel(frame, x, y)) > 450]
+            first = [x for x in lit if x < 150]
+            self.assertTrue(first, "no name under the first tile")
+            self.assertGreater(min(first), 24, "the name runs off the screen's edge")
+            self.assertLess(max(first), 144, "the name runs into the next tile")
+            # The tiny clock's time changes from minute to minute.
+            problem = compare_with_reference(frame, "switcher/grid_long_name",
+                                             masks=[(60, 0, 180, 30)])
+            self.assertEqual(problem, "", problem)
         self.run_async(scenario())
 
 
