@@ -73,6 +73,8 @@ class EmptyCentre(WatchScreens):
         async def scenario():
             control = await self.gui.start()
             await control.until(lambda: control.frames)
+            # Twenty openings from the console take longer than the screen stays on untouched.
+            self.assertIn("PASS", await self.console("settings set backlight_delay 96 234"))
             shown = 0
             for opening in range(1, 21):
                 since = self.log_mark()
@@ -225,10 +227,11 @@ class TwelveHourClock(WatchScreens):
             centre_24 = await self.centre_time_width(control, 1)
             self.assertGreater(clock_24, 0)
             self.assertGreater(centre_24, 0)
-            # The 12-hour clock adds the AM or PM after the time, in both places.
+            # The 12-hour clock adds the AM or PM after the time, in both places (the no-clock
+            # view's big digits shrink to keep it inside the dial).
             self.assertIn("PASS", await self.console("settings set clockType 0 0 0 0"))
             await self.until_frame(
-                control, lambda f: lit_span(f, NO_CLOCK_TIME) > clock_24 + 30,
+                control, lambda f: lit_span(f, NO_CLOCK_TIME) > clock_24 + 12,
                 "the no-clock view kept its 24-hour time (%d wide)" % clock_24,
                 lambda f: "%d wide" % lit_span(f, NO_CLOCK_TIME))
             centre_12 = await self.centre_time_width(control, 2)
