@@ -369,7 +369,11 @@ int prv_set_type(int argc, char **argv) {
 }
 
 int prv_set_time_field(int argc, char **argv, bool creation) {
-    (void)argc;
+    // The row takes the alarm alone; without a time there is nothing to set.
+    if (argc < 3) {
+        Ovsys_Mftest_ReportUsage("<alarm_id> <unix_time>", 1);
+        return 0;
+    }
     uint64_t id = prv_alarm_argument(argv[1]);
     OvAlarmInfo info;
     eOvStatus status = Ovpub_AlarmMgr_GetAlarm(&id, &info);
@@ -607,11 +611,11 @@ const sOvMftestCmd ovsys_mfgAlarmsCmdTable[] = {
     {"set_unix_time",
      "Set the unix timestamp to expire for an existing alarm\r\n\talarm_id unix_time, single "
      "shot times must be in the future.",
-     prv_set_unix_time, 0x03},
+     prv_set_unix_time, 0x02},
     {"set_creation_time",
      "Set the creation timestamp for an existing alarm\r\n\talarm_id unix_time, single shot "
      "times must be in the future.",
-     prv_set_creation_time, 0x03},
+     prv_set_creation_time, 0x02},
     {"delete", "Delete an existing alarm", prv_delete, 0x00},
     {"snooze", "Snooze the indicated alarm, by ID", prv_snooze, 0x00},
     {"autosnooze", "Autosnooze the indicated alarm, by ID", prv_autosnooze, 0x00},

@@ -9,6 +9,7 @@
 #include "appmgmt/ovpubdnt_app.h"
 #include "appmgmt/ovsys_app_mgr.h"
 #include "console/ovsys_mftest_data.h"
+#include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "vos/ov_vos_queue.h"
@@ -118,8 +119,14 @@ int prv_not_supported(int, char **) {
 }
 
 int prv_control_stop(int, char **argv) {
-    Ovsys_Mftest_ReportStatus(
-        Ov_Gui_Launcher_RequestAppExit((uint32_t)atoi(argv[1]), kExitReasonConsole));
+    // Only an app id can be asked to end: the request for any other number would be posted and
+    // dropped by the launcher without a word.
+    int64_t app = 0;
+    if (!Ovsys_MftestTable_ReadNumber(argv[1], 1, kOvAppIdSystemLast, &app)) {
+        Ovsys_Mftest_ReportStatus(kov_invalid_param);
+        return 0;
+    }
+    Ovsys_Mftest_ReportStatus(Ov_Gui_Launcher_RequestAppExit((uint32_t)app, kExitReasonConsole));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "console/ovsys_mftest_data.h"
+#include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
 #include "host/sim/ov_sim_activity.h"
 #include "host/sim/ov_sim_autodetect.h"
@@ -34,11 +35,12 @@ constexpr eOvStatus kPayFull = kov_no_mem;
 // -- heart rate
 
 int prv_set_hrm(int argc, char **argv) {
-    if (argc != 2) {
+    int64_t bpm = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadNumber(argv[1], 0, UINT8_MAX, &bpm)) {
         Ovsys_Mftest_ReportUsage("s.hrm <hrm>", 1);
         return 0;
     }
-    Ovsys_Mftest_ReportStatus(Ov_Hrm_SetHeartRate((uint32_t)atoi(argv[1])));
+    Ovsys_Mftest_ReportStatus(Ov_Hrm_SetHeartRate((uint32_t)bpm));
     return 0;
 }
 
@@ -216,11 +218,12 @@ int prv_get_charger_state(int, char **) {
 // -- activity and GPS
 
 int prv_set_dist(int argc, char **argv) {
-    if (argc != 2) {
+    int64_t millimetres = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadNumber(argv[1], 0, INT32_MAX, &millimetres)) {
         Ovsys_Mftest_ReportUsage("s.dist <dist>", 1);
         return 0;
     }
-    Ov_Activity_SetLocalDistance(atoi(argv[1]));
+    Ov_Activity_SetLocalDistance((int32_t)millimetres);
     Ovsys_Mftest_ReportPass();
     return 0;
 }
@@ -236,11 +239,12 @@ int prv_get_dist(int argc, char **) {
 }
 
 int prv_set_step(int argc, char **argv) {
-    if (argc != 2) {
+    int64_t steps = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadNumber(argv[1], 0, INT32_MAX, &steps)) {
         Ovsys_Mftest_ReportUsage("s.step <steps>", 1);
         return 0;
     }
-    Ov_Activity_SetLocalSteps(atoi(argv[1]));
+    Ov_Activity_SetLocalSteps((int32_t)steps);
     Ovsys_Mftest_ReportPass();
     return 0;
 }

@@ -20,6 +20,8 @@
 namespace {
 
 constexpr uint32_t kReplLineSize = 128;
+// The switcher's app id: it is in front whenever no other app is.
+constexpr uint32_t kSwitcherAppId = 116;
 constexpr size_t kUrlSize = 129;
 constexpr size_t kVersionSize = 32;
 
@@ -152,6 +154,12 @@ int prv_fwup_stat(int, char **) {
 // The foreground JavaScript app's queue, or 0 after printing the refusal.
 uint32_t prv_js_app_queue() {
     uint32_t app = Ov_Gui_Launcher_GetForegroundAppId();
+    // Without an app in front the switcher is there once it runs (it reports state 5).
+    uint32_t switcher_state = 0;
+    if (app == kOvAppIdNone &&
+        Ov_Gui_Launcher_GetAppState(kSwitcherAppId, &switcher_state) == kov_ok &&
+        switcher_state == kLauncherForeground)
+        app = kSwitcherAppId;
     if (app == kOvAppIdNone) {
         Ovsys_Mftest_Printf("No currently running app\r\n");
         Ovsys_Mftest_ReportFail(2);

@@ -6,6 +6,7 @@
 
 #include "appmgmt/ovpubdnt_app.h"
 #include "console/ovsys_mftest_data.h"
+#include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ovgui_popupmgr.h"
@@ -142,20 +143,22 @@ void prv_list_popups(const char *usage) {
 }
 
 int prv_show(int argc, char **argv) {
-    if (argc != 2) {
+    int64_t id = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadNumber(argv[1], 0, UINT8_MAX, &id)) {
         prv_list_popups("show idx");
         return 0;
     }
-    prv_report_debug(kPopupDebugShow, (uint8_t)atoi(argv[1]));
+    prv_report_debug(kPopupDebugShow, (uint8_t)id);
     return 0;
 }
 
 int prv_hide(int argc, char **argv) {
-    if (argc != 2) {
+    int64_t id = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadNumber(argv[1], 0, UINT8_MAX, &id)) {
         prv_list_popups("hide idx");
         return 0;
     }
-    prv_report_debug(kPopupDebugHide, (uint8_t)atoi(argv[1]));
+    prv_report_debug(kPopupDebugHide, (uint8_t)id);
     return 0;
 }
 

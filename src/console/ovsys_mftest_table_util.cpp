@@ -2,7 +2,9 @@
 // and the top table.
 #include "console/ovsys_mftest_table_util.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -38,6 +40,15 @@ const sOvMftestCmd *Ovsys_MftestTable_Find(const sOvMftestCmd *table, const char
     }
     *out_code = 0;
     return nullptr;
+}
+
+bool Ovsys_MftestTable_ReadNumber(const char *word, int64_t min, int64_t max, int64_t *out) {
+    if (!word || !out) return false;
+    errno = 0;
+    long long value = strtoll(word, nullptr, 10);
+    if (errno == ERANGE || value < min || value > max) return false;
+    *out = value;
+    return true;
 }
 
 bool Ovsys_MftestTable_CheckArgs(const sOvMftestCmd *row, int argc, char **argv) {

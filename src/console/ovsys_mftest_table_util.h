@@ -14,6 +14,9 @@ void Ovsys_MftestTable_EnterSubmenu(const sOvMftestCmd *table, int argc, char **
 // "?" and "help" list the table; any other word is answered UNKNOWN COMMAND.
 void Ovsys_MftestTable_HelpOrUnknown(const sOvMftestCmd *table, const char *word);
 int Ovsys_MftestTable_PrintTopHelp(int argc, char **argv);
+// Reads a decimal word as atoi does (leading digits, an optional sign) into out: false when the
+// value lies outside min..max, so that a command answers its usage instead of a wrapped value.
+bool Ovsys_MftestTable_ReadNumber(const char *word, int64_t min, int64_t max, int64_t *out);
 void Ovsys_MftestTable_PrintHelp(const sOvMftestCmd *table);
 
 // The top table and the sub-tables of the command groups.

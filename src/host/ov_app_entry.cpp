@@ -144,6 +144,9 @@ void prv_dispatch_service_message(int16_t type, int16_t subtype, uint32_t value,
         case kov_msg_alarm_timer: Ov_AlarmMgr_driver_service(type, subtype, value, payload); break;
         case kov_msg_switchboard_scheduler: Ov_SwitchboardScheduler_HandleTimer(type, subtype, value, payload); break;
         case kov_msg_switchboard_store: Ov_SwitchboardRecordStore_HandleMessage(type, subtype, value, payload); break;
+        // The idle timers: the screen times out, goes dark and the touch panel sleeps.
+        case kOvAppIdleTimeoutTimerSubtype:
+        case kOvAppIdleLateTimerSubtype: Ovsys_AppIdle_HandleTimerAlarmMsg((uint32_t)subtype); break;
         default: break;
         }
         break;
@@ -156,6 +159,8 @@ void prv_dispatch_service_message(int16_t type, int16_t subtype, uint32_t value,
         uint16_t setting_id = 0;
         memcpy(&setting_id, payload, length < sizeof setting_id ? length : sizeof setting_id);
         Ov_SettingsMgr_NotifyChanged(setting_id);
+        // A new backlight delay or always-on display setting applies at once.
+        Ovsys_AppIdle_HandleSettingChanged(0, setting_id);
         break;
     }
     case kov_msg_switchboard_endpoint: Ov_Switchboard_HandleEndpointMessage(type, subtype, value, payload); break;

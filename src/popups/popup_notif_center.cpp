@@ -14,6 +14,7 @@
 #include "popups/popup_notif_center_list.h"
 #include "popups/popup_notif_common.h"
 #include "popups/popup_system_common.h"
+#include "popups/popup_time_text.h"
 #include "services/ov_service_display.h"
 #include "services/ov_service_user_tutorial.h"
 #include "services/ov_switchboard_dataaccess.h"
@@ -36,6 +37,8 @@ constexpr uint32_t kOwner = kov_swb_owner_popup_mgr;
 constexpr uint32_t kReportType = 71;
 constexpr uint32_t kGlueTag = 0x4e43; // "NC"
 constexpr uint8_t kToastPriority = 5;
+// The status bar's time formats, by the clock-format setting (the popups' language table).
+constexpr uint32_t kTextTime24 = 59934826, kTextTime12 = 1012657622;
 constexpr uint8_t kListPriority = 11;
 constexpr uint8_t kDefaultPriority = 255;
 constexpr uint32_t kToastDismissMs = 60000;
@@ -415,7 +418,13 @@ void prv_status_bar(svgml *view, int32_t animation) {
     int32_t bar = prv_status_bar_value(view);
     if (!bar) return;
     int32_t date = gravuFindElement(view, bar, 4, "date-text");
-    if (date) gravuSendWidgetEvent(view, date, kEvReload, 0, 0, 2);
+    if (date) {
+        // The time follows the clock-format setting, as the grid's clock does.
+        int32_t format = gravuFindElement(view, date, 4, "format");
+        const char *text = PopupSys_Text(view, Popup_Is24Hour() ? kTextTime24 : kTextTime12);
+        if (format && text) gravuSetElementText(view, format, (int32_t)strlen(text), text);
+        gravuSendWidgetEvent(view, date, kEvReload, 0, 0, 2);
+    }
     if (animation) gravuAnimateWidget(view, bar, animation, kAtOnce);
     // Its icons change by animations, which run once the view is drawn again.
     gravuRequestRedraw(view);

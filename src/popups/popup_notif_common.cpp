@@ -1,10 +1,13 @@
 // Notification content population.
 #include "popups/popup_notif_common.h"
 
+#include "popups/popup_time_text.h"
+
 #include <cstring>
 #include <ctime>
 
 #include "ov_switchboard.pb.h"
+#include "popups/popup_time_text.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_endpoint.h"
 #include "services/ov_switchboard_record.h"
@@ -71,9 +74,10 @@ void prv_clear_texts() {
     if (title) gravuSetWidgetValue(s_pop.view, title, 1, 3);
 }
 
-// Returns the colour to use for an empty display, or 0 when the section is shown.
+// Shows or hides the "empty-text" of the element being filled (a list has one in every pooled
+// tile, so the search stays under that element); true when the display is empty.
 bool prv_empty_display(uint32_t section_id, uint32_t *colour) {
-    int32_t empty = gravuFindElement(s_pop.view, 0, 4, "empty-text");
+    int32_t empty = gravuFindElement(s_pop.view, s_pop.parent, 4, "empty-text");
     if (!empty) {
         OV_LOGE("%s: Widget %s not found!", "SetEmptyDisplay", "empty-text");
         if (section_id == 0) *colour = kNoColour;
@@ -295,7 +299,8 @@ uint32_t PopupNotifCommon_FormatAge(uint64_t utc_s, uint32_t now_s, char *buffer
         time_t when = (time_t)utc_s;
         struct tm local;
         localtime_r(&when, &local);
-        strftime(buffer, size, age < 86400 ? "%H:%M" : "%d %b", &local);
+        const char *day_time = Popup_Is24Hour() ? "%H:%M" : "%I:%M %p";
+        strftime(buffer, size, age < 86400 ? day_time : "%d %b", &local);
     }
     return (uint32_t)strlen(buffer);
 }

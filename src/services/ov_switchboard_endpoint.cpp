@@ -4,11 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "appmgmt/ovsys_app_mgr.h"
+#include "gui/ov_gui_app_launcher.h"
 #include "host/sim/ov_sim_notification.h"
 #include "host/sim/ov_sim_switchboard.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_record.h"
 #include "services/ov_switchboard_recordstore.h"
+#include "util/ovutil_uuid.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 
@@ -123,9 +126,35 @@ bool prv_keep_failure_event(pb_istream_t *stream, const pb_field_t *, void **arg
     return true;
 }
 
-// Records cannot start apps on the desktop.
-eOvStatus prv_launch_app(const uint8_t *, const char *) {
-    return kov_not_supported;
+// The launcher's answer when the launch waits behind the running app.
+constexpr eOvStatus kLaunchPending = (eOvStatus)11;
+// Launches from records count as the system's shortcuts.
+constexpr uint32_t kLaunchSourceShortcut = 2;
+// The exit reason of an app that makes way for another one.
+constexpr uint32_t kExitReasonRequested = 5;
+
+// Starts the record's app in the foreground through the launcher; an app running in front is
+// asked to make way. 0 only when the launch was taken, so that a refused one sends the record's
+// failure events.
+eOvStatus prv_launch_app(const uint8_t *uuid, const char *name) {
+    OvUuid value;
+    memcpy(value.bytes, uuid, sizeof value.bytes);
+    char text[kOvUuidTextSize];
+    OvUtil_Uuid_ToString(&value, text);
+    uint32_t app = kOvAppIdNone;
+    eOvStatus status = Ovsys_Appmgr_GetLocalIdByUuid(&value, &app);
+    if (status == kov_ok)
+        status = Ov_Gui_Launcher_LaunchApp(app, 0, kLaunchSourceShortcut, 0, nullptr);
+    if (status == kLaunchPending) {
+        uint32_t running = kOvAppIdNone;
+        status = Ov_Gui_Launcher_GetRunningAppId(0, &running) == kov_ok
+                     ? Ov_Gui_Launcher_RequestAppExit(running, kExitReasonRequested)
+                     : kov_ok; // it ended meanwhile: the pending launch runs now
+    }
+    if (status != kov_ok)
+        OV_LOGW("Switchboard: the launch of %s (\"%s\") was refused (%u)", text, name,
+                (unsigned)status);
+    return status;
 }
 
 // Collects up to 30 records that have a section of the type, starting again whenever the cache

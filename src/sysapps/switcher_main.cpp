@@ -288,8 +288,10 @@ int Switcher_MainCallback(svgml *view, int32_t source, int32_t target, int64_t t
             Switcher_LaunchFromView(view, context, (uint32_t)app, (uint32_t)a1, (uint32_t)a2);
         return 0;
     }
-    if (strcmp(id, "tiny-clock") == 0 && (code == kEvLoad || code == kEvReload) && a3 == 2) {
-        // The time format follows the clock-format setting; the texts are the view's own.
+    if ((strcmp(id, "tiny-clock") == 0 || strcmp(id, "builtin-time") == 0) &&
+        (code == kEvLoad || code == kEvReload) && a3 == 2) {
+        // The time format of the grid's clock and of the no-clock view follows the clock-format
+        // setting; the texts are the view's own.
         uint32_t clock_type = 0, size = OvSystemSettings_GetSize(kSettingClockFormat);
         // A setting that cannot be read gives the 24-hour format.
         bool full_day = size == 0 || size > sizeof clock_type ||

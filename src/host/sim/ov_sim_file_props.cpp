@@ -1,6 +1,9 @@
 // File properties: the file id of a transferred file, kept as the file's "version" attribute.
 #include "host/sim/ov_sim_file_props.h"
 
+#include <sys/stat.h>
+
+#include "vfs/ov_vfs_sim.h"
 #include "vfs/ov_xattr.h"
 
 namespace {
@@ -14,7 +17,9 @@ void *Ov_FileProps_GetContext() {
 }
 
 int32_t Ov_FileProps_SetFileId(void *, const char *path, uint16_t id) {
-    if (!path) return -1;
+    // A property belongs to a file: none is kept for a path that names nothing.
+    struct stat st;
+    if (!path || Ov_Vfs_Stat(path, &st) != 0) return -1;
     return Ov_Xattr_Set(path, kIdAttribute, &id, sizeof id) == sizeof id ? 0 : -1;
 }
 

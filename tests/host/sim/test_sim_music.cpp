@@ -206,6 +206,11 @@ TEST(FileProps, TheFileIdIsTheHiddenVersionAttribute) {
 
     void *context = Ov_FileProps_GetContext();
     EXPECT_EQ(context, nullptr);
+    // A file id belongs to a file: none is kept for a path that names nothing.
+    EXPECT_EQ(Ov_FileProps_SetFileId(context, "/private/data/a.bin", 513), -1);
+    FILE *file = Ov_Vfs_Fopen("/private/data/a.bin", "wb");
+    ASSERT_NE(file, nullptr);
+    fclose(file);
     ASSERT_EQ(Ov_FileProps_SetFileId(context, "/private/data/a.bin", 513), 0);
     uint16_t id = 0;
     ASSERT_EQ(Ov_FileProps_GetFileId(context, "/private/data/a.bin", &id), 0);
