@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The quick settings popup on the simulator program: touch to the first frame that shows a
-toggle's new state, median and worst over 30 taps of one toggle (do-not-disturb unless named).
+"""The quick settings popup on the simulator program: release of a touch to the first frame that
+shows a toggle's new state, median and worst over 30 taps of one toggle (do-not-disturb unless named).
 
     bench/e2e/bench_quick_settings.py build/run/simulator [dnd|screenwake|theater|aod]
 """
@@ -60,8 +60,12 @@ async def measure(gui):
     for _ in range(TAPS):
         before = toggle_pixels(await settled(control))
         seen = len(control.frames)
+        # The toggle acts on the finger's release: the time runs from the release on.
+        await control.call("input.touch", {"state": "down",
+                                           "location": {"x": TOGGLE[0], "y": TOGGLE[1]}})
         sent = time.monotonic()
-        await tap(control, TOGGLE)
+        await control.call("input.touch", {"state": "up",
+                                           "location": {"x": TOGGLE[0], "y": TOGGLE[1]}})
         # The new state is what the toggle shows once the screen has settled; its time is that
         # of the first frame that already showed it (a press highlight alone does not count).
         after = toggle_pixels(await settled(control))
