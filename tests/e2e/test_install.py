@@ -10,6 +10,7 @@ import json
 import os
 import signal
 import struct
+import time
 import unittest
 import zipfile
 
@@ -163,7 +164,7 @@ class Install(unittest.TestCase):
                 session.sim.stop()
 
     def run_async(self, coroutine):
-        return asyncio.run(asyncio.wait_for(coroutine, 150))
+        return asyncio.run(asyncio.wait_for(coroutine, 400))
 
     async def session(self, folder=None):
         session = Session(self, folder)
@@ -385,6 +386,67 @@ class Install(unittest.TestCase):
             # And the next install goes through.
             self.assertInstalled(await s.install(bundle(v2)), 2)
             self.assertEqual(await s.contents(), digests(v2))
+            await s.close()
+        self.run_async(scenario())
+
+
+    def test_a_kill_during_an_upgrade_keeps_the_app_and_its_data(self):
+        def version(build_id):
+            # Many files, so that the finalize takes long enough to be cut at many points.
+            files = {"app/main.js": b"main %d" % build_id}
+            for n in range(24):
+                files["res/f%02d.bin" % n] = os.urandom(6000)
+            return app_files(build_id, files)
+
+        async def finalize_sent(s, data):
+            stream = await s.begin()
+            await s.write(stream, data)
+            await s.bridge.ws.send(json.dumps({"jsonrpc": "2.0", "id": 99,
+                                               "method": "app.install.stream.finalize",
+                                               "params": {"stream": stream}}))
+            return time.monotonic()
+
+        async def scenario():
+            s = await self.session()
+            builds = {1: version(1)}
+            self.assertInstalled(await s.install(bundle(builds[1])), 1)
+            app_id = self.app_folders(s)[0]
+            private = self.host(s, "approot", app_id)
+            os.makedirs(private, exist_ok=True)
+            with open(os.path.join(private, "notes.txt"), "wb") as notes:
+                notes.write(b"the app's own data")
+            # How long an upgrade's finalize takes here, from the request to its answer, on a
+            # simulator just started as each one below is.
+            s = await self.session(s.halt())
+            await s.apps()
+            await s.contents()
+            builds[2] = version(2)
+            sent = await finalize_sent(s, bundle(builds[2]))
+            self.assertInstalled(await s.bridge.reply(99), 2)
+            span = time.monotonic() - sent
+            current = 2
+            s = await self.session(s.halt())
+            for point in range(20):
+                new = current + 1
+                builds[new] = version(new)
+                sent = await finalize_sent(s, bundle(builds[new]))
+                await asyncio.sleep(max(0.0, sent + span * 1.3 * point / 19 - time.monotonic()))
+                folder = s.halt()
+                s = await self.session(folder)
+                label = "kill %d at %.1f ms" % (point, span * 1300 * point / 19)
+                self.assertEqual([a["uuid"] for a in await s.apps()], [UUID], label)
+                listing = await s.contents()
+                self.assertIn(listing, [digests(builds[current]), digests(builds[new])], label)
+                current = new if listing == digests(builds[new]) else current
+                for name, digest in listing.items():
+                    with open(self.host(s, "apps", app_id, "assets", name), "rb") as asset:
+                        self.assertEqual(hashlib.sha256(asset.read()).hexdigest(), digest, label)
+                with open(os.path.join(private, "notes.txt"), "rb") as notes:
+                    self.assertEqual(notes.read(), b"the app's own data", label)
+                self.assertEqual(os.listdir(self.host(s, "staging")), [], label)
+            # The app still launches as the build its listing names.
+            launch = await s.bridge.call("app.launchComponent", {"component": "app", "uuid": UUID})
+            self.assertEqual(launch["result"]["buildID"], "%016X" % current)
             await s.close()
         self.run_async(scenario())
 
