@@ -12,6 +12,7 @@ import signal
 import struct
 import time
 import unittest
+import warnings
 import zipfile
 
 import websockets
@@ -58,6 +59,24 @@ def patch_central(data, name, field, value, width=4):
             struct.pack_into("<I" if width == 4 else "<H", data, at + field, value)
             return bytes(data)
         at += 4
+
+
+def duplicated(files, again):
+    """A bundle of the files with one more member of a name already used."""
+    data = io.BytesIO()
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # zipfile warns of the duplicate name
+        with zipfile.ZipFile(data, "w") as archive:
+            for name, content in list(files) + [again]:
+                archive.writestr(zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0)), content,
+                                 zipfile.ZIP_DEFLATED)
+    return data.getvalue()
+
+
+def renamed(data, old, new):
+    """The bundle with a member name's bytes replaced (same length) in both of its headers."""
+    assert len(old) == len(new) and data.count(old) == 2
+    return data.replace(old, new)
 
 
 def digests(files):
@@ -313,6 +332,23 @@ class Install(unittest.TestCase):
                  -1, ['"appType"']),
                 ("a build id that is no number",
                  bundle([("manifest.json", manifest("12abc").encode())]), -1, ['"buildId"']),
+                ("two manifests, the second naming another main script",
+                 duplicated(app_files(1, {"app/main.js": b"1", "app/other.js": b"2"}),
+                            ("manifest.json", manifest(1, extra={"main": "app/other.js"}).encode())),
+                 -32603, ["Failed to read bundle", "two entries named manifest.json"]),
+                ("two members of one name",
+                 duplicated(app_files(1, {"app/main.js": b"1"}), ("app/main.js", b"2")),
+                 -32603, ["two entries named app/main.js"]),
+                ("a member name with a NUL byte",
+                 renamed(bundle(app_files(1, {"resources/aX../../x.txt": b"x"})),
+                         b"resources/aX../", b"resources/a\x00../"),
+                 -32603, ["holds a NUL byte"]),
+                ("a member name that is not UTF-8",
+                 renamed(bundle(app_files(1, {"img/Q.png": b"x"})), b"img/Q.png", b"img/\xff.png"),
+                 -32603, ["is not valid UTF-8"]),
+                ("a member name with an overlong slash",
+                 renamed(bundle(app_files(1, {"aQQb.txt": b"x"})), b"aQQb", b"a\xc0\xafb"),
+                 -32603, ["is not valid UTF-8"]),
                 ("not a ZIP archive", b"plain text, no archive", -32603,
                  ["Failed to read bundle: the bundle is not a ZIP archive"]),
                 # Over 10 MiB once inflated (zeros: a few kilobytes on the wire).
