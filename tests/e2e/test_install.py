@@ -487,5 +487,34 @@ class Install(unittest.TestCase):
         self.run_async(scenario())
 
 
+    def test_every_one_of_35_installs_is_answered(self):
+        # An app that keeps the bridge's queue busy with its console output while the installs
+        # run.
+        chatty = bundle([
+            ("manifest.json", manifest(1, extra={
+                "appType": "app", "main": "app/index.js", "svgMain": "resources/index.gui",
+                "svgWidgets": "resources/widget.defs"}).encode()),
+            ("resources/index.gui", b"<svg></svg>"), ("resources/widget.defs", b"<svg></svg>"),
+            ("app/index.js", b"setInterval(function () {\n"
+                             b"  for (var i = 0; i < 20; i++) console.log('tick ' + i);\n"
+                             b"}, 10);\n")])
+        filler = os.urandom(200000)
+
+        async def scenario():
+            s = await self.session()
+            self.assertInstalled(await s.install(chatty), 1)
+            launch = await s.bridge.call("app.launchComponent", {"component": "app", "uuid": UUID})
+            self.assertIn("result", launch)
+            uuids = ["5f0e2d3c-4b5a-4978-8796-a5b4c3d2%04x" % n for n in range(35)]
+            for n, uuid in enumerate(uuids):
+                files = [("manifest.json", manifest(1, uuid, "App %d" % n).encode()),
+                         ("app/main.js", b"// app %d" % n), ("res/fill.bin", filler)]
+                answer = await asyncio.wait_for(s.install(bundle(files)), 30)
+                self.assertInstalled(answer, 1, uuid=uuid)
+            self.assertEqual(sorted(a["uuid"] for a in await s.apps()), sorted(uuids + [UUID]))
+            await s.answering()
+            await s.close()
+        self.run_async(scenario())
+
 if __name__ == "__main__":
     unittest.main()
