@@ -749,10 +749,8 @@ void Ov_DeveloperBridge_InitHeapSnapshot() {
                     kov_ok);
 }
 
-namespace {
-
 // Answers every finished install, oldest first. On the bridge thread.
-void prv_reply_finished_installs() {
+void Ov_DeveloperBridge_ReplyFinishedInstalls() {
     for (;;) {
         OvDevBridgeInstallJob *job = nullptr;
         {
@@ -764,8 +762,6 @@ void prv_reply_finished_installs() {
         Ov_DevBridgeProtocol_InstallReply(prv_live_endpoint(), job);
     }
 }
-
-} // namespace
 
 void Ov_DeveloperBridge_Thread(void *) {
     int32_t queue = Ov_Vos_MsgQueueCreate("DBridge", kBridgeQueueDepth, kBridgePayload);
@@ -795,6 +791,6 @@ void Ov_DeveloperBridge_Thread(void *) {
         default:
             break;
         }
-        prv_reply_finished_installs();
+        Ov_DeveloperBridge_ReplyFinishedInstalls();
     }
 }
