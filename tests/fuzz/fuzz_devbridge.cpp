@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "host/ov_developer_bridge.h"
@@ -37,12 +39,19 @@ int32_t prv_ignore_error(OvJsonRpcContext *, const char *, int32_t, const char *
     return 0;
 }
 
+std::string g_folder;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    // The staging files of install streams land in a folder of the fuzzer's own.
+    // The staging files of install streams land in a folder of the fuzzer's own, removed at exit.
     char folder[] = "/tmp/ovfuzzbridge-XXXXXX";
     if (!mkdtemp(folder) || chdir(folder) != 0) abort();
+    g_folder = folder;
+    atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_folder, ignored);
+    });
     Ov_DebugLog_SetLevel(kov_log_always);
     Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
     Ov_Vfs_Init(nullptr, nullptr);
