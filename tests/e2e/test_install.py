@@ -496,9 +496,9 @@ class Install(unittest.TestCase):
                 "svgWidgets": "resources/widget.defs"}).encode()),
             ("resources/index.gui", b"<svg></svg>"), ("resources/widget.defs", b"<svg></svg>"),
             ("app/index.js", b"setInterval(function () {\n"
-                             b"  for (var i = 0; i < 20; i++) console.log('tick ' + i);\n"
-                             b"}, 10);\n")])
-        filler = os.urandom(200000)
+                             b"  for (var i = 0; i < 40; i++) console.log('tick ' + i);\n"
+                             b"}, 5);\n")])
+        filler = os.urandom(1000000)
 
         async def scenario():
             s = await self.session()
@@ -509,7 +509,11 @@ class Install(unittest.TestCase):
             for n, uuid in enumerate(uuids):
                 files = [("manifest.json", manifest(1, uuid, "App %d" % n).encode()),
                          ("app/main.js", b"// app %d" % n), ("res/fill.bin", filler)]
-                answer = await asyncio.wait_for(s.install(bundle(files)), 30)
+                try:
+                    answer = await asyncio.wait_for(s.install(bundle(files)), 30)
+                except (asyncio.TimeoutError, websockets.ConnectionClosed) as error:
+                    self.fail("install %d was not answered (%r); the simulator said %r" % (
+                        n + 1, error, s.sim.stdout()[-1500:]))
                 self.assertInstalled(answer, 1, uuid=uuid)
             self.assertEqual(sorted(a["uuid"] for a in await s.apps()), sorted(uuids + [UUID]))
             await s.answering()
