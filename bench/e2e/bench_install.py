@@ -60,11 +60,12 @@ async def install(bridge, bundle, in_flight):
         if "error" in message:
             raise RuntimeError(message)
         waiting.discard(message.get("id"))
+    transferred = time.perf_counter()
     answer = await bridge.call("app.install.stream.finalize", {"stream": stream})
     elapsed = time.perf_counter() - started
     if "result" not in answer:
         raise RuntimeError(answer)
-    return elapsed
+    return elapsed, elapsed - (transferred - started)
 
 
 async def measure(port):
@@ -82,12 +83,14 @@ async def measure(port):
     results = {}
     build_id = 1
     for in_flight in (1, 8):
-        times = []
+        times, finalizes = [], []
         for _ in range(runs):
             bundle = make_bundle(build_id)
             build_id += 1
-            times.append(await install(bridge, bundle, in_flight) * 1000)
-        results[in_flight] = (len(bundle), times)
+            elapsed, finalize = await install(bridge, bundle, in_flight)
+            times.append(elapsed * 1000)
+            finalizes.append(finalize * 1000)
+        results[in_flight] = (len(bundle), times, finalizes)
     await socket.close()
     server.server.close()
     await server.server.wait_closed()
@@ -100,10 +103,11 @@ try:
     if not sim.wait_for_output(b"Simulator control server starting"):
         sys.exit("start-up did not finish")
     results = asyncio.run(measure(port))
-    for in_flight, (size, times) in results.items():
+    for in_flight, (size, times, finalizes) in results.items():
         print("%d-byte bundle, %d write%s in flight: median %.0f ms, min %.0f ms, max %.0f ms "
-              "over %d installs (first io.write to the finalize answer)"
+              "over %d installs (first io.write to the finalize answer; the finalize alone "
+              "median %.0f ms)"
               % (size, in_flight, "" if in_flight == 1 else "s", statistics.median(times),
-                 min(times), max(times), len(times)))
+                 min(times), max(times), len(times), statistics.median(finalizes)))
 finally:
     sim.stop()

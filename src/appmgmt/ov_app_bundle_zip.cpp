@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <unordered_set>
 
 #include "appmgmt/ov_app_bundle.h"
 #include "vos/ov_debug_log.h"
@@ -143,6 +145,31 @@ uint32_t prv_check_deflated(FILE *file, OvZipEntry *entry, uint32_t expected_crc
     return status;
 }
 
+// Well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
+bool prv_is_utf8(const char *text, uint32_t length) {
+    const uint8_t *p = (const uint8_t *)text;
+    uint32_t i = 0;
+    while (i < length) {
+        uint8_t lead = p[i];
+        uint32_t size = lead < 0x80             ? 1
+                        : (lead & 0xE0) == 0xC0 ? 2
+                        : (lead & 0xF0) == 0xE0 ? 3
+                        : (lead & 0xF8) == 0xF0 ? 4
+                                                : 0;
+        if (size == 0 || length - i < size) return false;
+        uint32_t code = size == 1 ? lead : lead & (0x7F >> size);
+        for (uint32_t k = 1; k < size; k++) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        static const uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kShortest[size] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += size;
+    }
+    return true;
+}
+
 // Reads one directory record at the cursor. Fills the entry and answers 0 for a file, 16 at
 // the end record, a reader result otherwise; is_directory tells a folder entry. The walk of
 // the open (verify set) also inflates every deflated entry to check it.
@@ -186,6 +213,15 @@ uint32_t prv_read_record(OvAppBundle *bundle, bool *is_directory, bool verify) {
                                   kOvZipNameMax);
         return kov_zip_unsupported;
     }
+    if (memchr(entry->name, '\0', kept) != nullptr) {
+        // The name would end at the NUL: the file would install under its first part.
+        Ov_AppBundle_SetLastError("the name of entry %u holds a NUL byte", zip->entry_count + 1);
+        return kov_zip_unsupported;
+    }
+    if (!prv_is_utf8(entry->name, kept)) {
+        Ov_AppBundle_SetLastError("the name of entry %u is not valid UTF-8", zip->entry_count + 1);
+        return kov_zip_unsupported;
+    }
     *is_directory = kept > 0 && entry->name[kept - 1] == '/';
     uint64_t next = (uint64_t)zip->cursor + kZipDirectoryHeaderSize + name_length + extra_length +
                     comment_length;
@@ -227,12 +263,19 @@ uint32_t Ov_AppBundleZip_Open(OvAppBundle *bundle) {
     zip->cursor = zip->directory_offset;
     zip->entry_count = 0;
     uint64_t total_size = 0;
+    std::unordered_set<std::string> names;
     while (true) {
         bool is_directory = false;
         uint32_t status = prv_read_record(bundle, &is_directory, true);
         if (status == kov_zip_end_of_directory) break;
         if (status != kov_ok) return status;
         if (++zip->entry_count > kOvZipMaxEntries) return kov_zip_unsupported;
+        // Two entries of one name would install as one file, the second over the first, while
+        // the records would be read from the first.
+        if (!names.insert(bundle->entry.name).second) {
+            Ov_AppBundle_SetLastError("the bundle holds two entries named %s", bundle->entry.name);
+            return kov_zip_unsupported;
+        }
         total_size += bundle->entry.uncompressed_size;
     }
     // Summed wide: a wrapped 32-bit sum would let an oversized bundle pass the size check.

@@ -7,6 +7,7 @@
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_app_mgr_private.h"
 #include "appmgmt/ovsys_permission_migration.h"
+#include "appmgmt/ovsys_pkg_mgr.h"
 #include "host/ov_kv.h"
 #include "host/sim/ov_mmm.h"
 #include "host/sim/ov_pkg_mgr.h"
@@ -189,6 +190,7 @@ void Ovsys_Appmgr_Init() {
     Ovsys_Appmgr_Lock();
     prv_check_info();
     if (OvUtil_File_MkdirP("/system/apps/", 0) != kov_ok) OV_APPMGR_FATAL("/system/apps/");
+    Ovsys_PkgMgr_RecoverUpgrades();
     prv_remove_pending();
     if (Ovsys_Appmgr_SyncBuiltinApps() != kov_ok) OV_APPMGR_FATAL("built-in apps");
     Ovsys_Appmgr_MigratePermissions();
@@ -677,4 +679,10 @@ eOvStatus Ovsys_Appmgr_OnUpgradeError(uint32_t app_id, const tOvAppmgrRecords *r
     Ovsys_Appmgr_ReleaseAllLocks();
     prv_announce_failed_install(app_id, &uuid, type, status);
     return restored != kov_ok ? restored : status;
+}
+
+eOvStatus Ovsys_Appmgr_RecoverUpgrade(uint32_t app_id, const tOvAppmgrRecords *records) {
+    eOvStatus restored = Ovsys_Appmgr_RestoreRecords(app_id, records);
+    if (restored != kov_ok) return restored;
+    return prv_write_failed_install(app_id, true);
 }

@@ -56,3 +56,7 @@ eOvStatus Ovsys_Appmgr_RestoreRecords(uint32_t app_id, const tOvAppmgrRecords *r
 // and neither pending nor upgrading (its count unchanged), the listeners are told that the
 // install failed, and every level of "AppProp" and "AppMgr" that the caller holds is released.
 eOvStatus Ovsys_Appmgr_OnUpgradeError(uint32_t app_id, const tOvAppmgrRecords *records);
+// At start-up, with "AppMgr" held: an upgrade cut short by a kill ends as the version it was
+// replacing. The saved records come back and the id is registered again, neither pending nor
+// upgrading; nobody is told, no listener being registered yet.
+eOvStatus Ovsys_Appmgr_RecoverUpgrade(uint32_t app_id, const tOvAppmgrRecords *records);

@@ -58,6 +58,10 @@ OvPkgMgrFailure s_failure;
 // The upgrade's copy of the app's folder, and the folder it was taken from.
 constexpr const char *kUpgradeCopyFolder = "/system/staging/upgrade";
 constexpr const char *kUpgradeCopyFormat = "/system/staging/upgrade/%u/";
+// The records saved before an upgrade, written once the copy of the folder is complete: its
+// presence tells the next start that the copy can bring the installed version back.
+constexpr const char *kUpgradeRecordsFormat = "/system/staging/upgrade/%u.records";
+constexpr uint32_t kUpgradeRecordsMax = 1u << 20;
 constexpr const char *kAppFolderFormat = "/system/apps/%u/";
 
 // Install statuses of the steps, in the log line and in the event record.
@@ -486,9 +490,46 @@ namespace {
 
 struct sOvPkgMgrUpgradeCopy {
     tOvAppmgrRecords records;
-    char folder[kPathSize]; // the app's folder
-    char copy[kPathSize];   // its copy, or "" when the app had no folder
+    char folder[kPathSize];       // the app's folder
+    char copy[kPathSize];         // its copy, or "" when the app had no folder
+    char records_file[kPathSize]; // the saved records on disk
 };
+
+// The records file: for each record a u16 property, a u16 length and the bytes; then a u8 that
+// tells whether the app had a folder (and so a copy of it).
+bool prv_write_records(const char *path, const tOvAppmgrRecords &records, bool has_folder) {
+    std::string data;
+    for (const sOvAppmgrRecordCopy &record : records) {
+        if (record.bytes.size() > 0xFFFF) return false;
+        uint16_t head[2] = {record.property, (uint16_t)record.bytes.size()};
+        data.append((const char *)head, sizeof head);
+        data.append(record.bytes);
+    }
+    data.push_back(has_folder ? 1 : 0);
+    return OvUtil_FileSystem_EnsureDirectory(path) == kov_ok &&
+           OvUtil_FileSystem_WriteFile(path, data.data(), (uint32_t)data.size()) == kov_ok;
+}
+
+bool prv_read_records(const char *path, tOvAppmgrRecords *out_records, bool *out_has_folder) {
+    uint64_t size = 0;
+    if (OvUtil_FileSystem_GetFileSize(path, &size) != 0 || size == 0 || size > kUpgradeRecordsMax)
+        return false;
+    std::string data((size_t)size, '\0');
+    if (OvUtil_FileSystem_ReadFile(path, data.data(), (uint32_t)size) != kov_ok) return false;
+    out_records->clear();
+    size_t at = 0, end = data.size() - 1;
+    while (at < end) {
+        uint16_t head[2];
+        if (end - at < sizeof head) return false;
+        memcpy(head, data.data() + at, sizeof head);
+        at += sizeof head;
+        if (end - at < head[1]) return false;
+        out_records->push_back({head[0], data.substr(at, head[1])});
+        at += head[1];
+    }
+    *out_has_folder = data[end] != 0;
+    return true;
+}
 
 // Copies a folder tree between two device paths (both ending in a slash).
 bool prv_copy_tree(const char *from, const char *to) {
@@ -526,12 +567,18 @@ eOvStatus prv_keep_installed(sOvPkgMgrInstall *install) {
     uint32_t id = install->app_id;
     sOvPkgMgrUpgradeCopy *keep = new sOvPkgMgrUpgradeCopy();
     snprintf(keep->folder, sizeof keep->folder, kAppFolderFormat, id);
-    bool ok = Ovsys_Appmgr_SaveRecords(id, &keep->records) == kov_ok;
+    snprintf(keep->records_file, sizeof keep->records_file, kUpgradeRecordsFormat, id);
+    bool ok = Ovsys_Appmgr_SaveRecords(id, &keep->records) == kov_ok &&
+              prv_remove_if_there(keep->records_file) == kov_ok;
     if (ok && OvUtil_FileSystem_Exists(keep->folder)) {
         snprintf(keep->copy, sizeof keep->copy, kUpgradeCopyFormat, id);
         ok = prv_remove_if_there(keep->copy) == kov_ok && prv_copy_tree(keep->folder, keep->copy);
     }
+    // Last, once the copy is whole: from now on a kill leaves what the next start needs to
+    // bring this version back.
+    ok = ok && prv_write_records(keep->records_file, keep->records, keep->copy[0] != '\0');
     if (!ok) {
+        prv_remove_if_there(keep->records_file);
         if (keep->copy[0]) prv_remove_if_there(keep->copy);
         delete keep;
         Ovsys_PkgMgr_SetFailureDetail("the installed version of app %u cannot be kept aside", id);
@@ -557,6 +604,9 @@ void prv_put_back_installed(sOvPkgMgrInstall *install) {
 void prv_drop_upgrade_copy(sOvPkgMgrInstall *install) {
     sOvPkgMgrUpgradeCopy *keep = prv_upgrade_copy(install);
     if (!keep) return;
+    // The records file goes first: a copy without it is a leftover, never brought back.
+    prv_remove_if_there(keep->records_file);
+    Ov_Vfs_Rmdir(kUpgradeCopyFolder);
     if (keep->copy[0]) {
         prv_remove_if_there(keep->copy);
         // The folder of the copies goes with the last one (an upgrade runs at a time).
@@ -670,11 +720,9 @@ constexpr const char *kStagingFolder = "/system/staging/";
 constexpr const char *kStagingFilePrefix = "app_install.tmp";
 
 // What an install that was killed left in the staging folder: the bundles the developer bridge
-// was receiving and the copies of apps being upgraded (whose half-done upgrade the app manager's
-// start-up removes).
+// was receiving. The copies of apps being upgraded are the app manager's start-up's to bring
+// back (Ovsys_PkgMgr_RecoverUpgrades).
 void prv_remove_staging_leftovers() {
-    if (prv_remove_if_there(kUpgradeCopyFolder) != kov_ok)
-        OV_LOGE("Staging: %s cannot be removed", kUpgradeCopyFolder);
     DIR *folder = Ov_Vfs_Opendir(kStagingFolder);
     if (!folder) return;
     size_t prefix = strlen(kStagingFilePrefix);
@@ -690,6 +738,48 @@ void prv_remove_staging_leftovers() {
 }
 
 } // namespace
+
+namespace {
+
+// Brings back the version an upgrade was replacing when the process ended: its folder from the
+// copy, its records from the records file, and the id registered again. The app's data (its
+// file root, its stores) is not touched by an upgrade, so it is there as it was.
+bool prv_recover_upgrade(uint32_t id) {
+    char records_file[kPathSize], folder[kPathSize], copy[kPathSize];
+    snprintf(records_file, sizeof records_file, kUpgradeRecordsFormat, id);
+    snprintf(folder, sizeof folder, kAppFolderFormat, id);
+    snprintf(copy, sizeof copy, kUpgradeCopyFormat, id);
+    tOvAppmgrRecords records;
+    bool has_folder = false;
+    if (!prv_read_records(records_file, &records, &has_folder)) return false;
+    // A copy that is gone was renamed into place by an earlier recovery that was cut short.
+    if (has_folder && OvUtil_FileSystem_Exists(copy)) {
+        if (prv_remove_if_there(folder) != kov_ok || Ov_Vfs_Rename(copy, folder) != 0) return false;
+    } else if (!has_folder && prv_remove_if_there(folder) != kov_ok) {
+        return false;
+    }
+    return Ovsys_Appmgr_RecoverUpgrade(id, &records) == kov_ok;
+}
+
+} // namespace
+
+void Ovsys_PkgMgr_RecoverUpgrades() {
+    OvAppmgrInfo info;
+    if (Ovsys_Appmgr_ReadInfo(&info) == kov_ok) {
+        for (int32_t id = OvUtil_Bits128_FindNextSet(&info.upgrade, 1);
+             id > 0 && id < (int32_t)kOvAppIdNone;
+             id = OvUtil_Bits128_FindNextSet(&info.upgrade, id + 1)) {
+            if (!OvUtil_Bits128_Test(&info.pending, (uint32_t)id)) continue;
+            if (prv_recover_upgrade((uint32_t)id)) {
+                OV_LOGI("The interrupted upgrade of app %d was undone", (int)id);
+            } else {
+                OV_LOGE("The interrupted upgrade of app %d cannot be undone", (int)id);
+            }
+        }
+    }
+    if (prv_remove_if_there(kUpgradeCopyFolder) != kov_ok)
+        OV_LOGE("Staging: %s cannot be removed", kUpgradeCopyFolder);
+}
 
 void Ovsys_PkgMgr_Init() {
     if (Ov_Vos_MutexCreate(&s_lock, "PkgMgr") != kov_ok) OV_APPMGR_FATAL("PkgMgr");

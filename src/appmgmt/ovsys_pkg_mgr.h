@@ -101,6 +101,9 @@ const OvBundleTypeSteps *Ovsys_PkgMgr_AppBundleType();
 
 // Start-up and the lock.
 // Creates the "PkgMgr" mutex; a failure is fatal.
+// At start, before pending ids are removed: every upgrade that a kill cut short ends as the
+// version it was replacing, with the app's data kept; the upgrade copies are then removed.
+void Ovsys_PkgMgr_RecoverUpgrades();
 void Ovsys_PkgMgr_Init();
 // Take (without time-out) and release "PkgMgr"; callers of the pipeline hold it for a whole
 // install. Failures are fatal.

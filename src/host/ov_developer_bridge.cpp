@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 #include "host/ov_developer_bridge_protocol.h"
@@ -124,6 +125,10 @@ struct sBridge {
 };
 
 sBridge g_bridge;
+// Installs whose answer is still to be written: filled by the install work, emptied by the
+// bridge thread after each message it takes.
+std::mutex g_finished_lock;
+std::deque<OvDevBridgeInstallJob *> g_finished;
 
 sOvHandleTable g_snapshot_table;
 sOvHandleSlot g_snapshot_slots[1];
@@ -484,12 +489,9 @@ void prv_on_bridge_message(int16_t subtype, const uint8_t *payload, uint32_t len
         Ov_DevBridgeProtocol_SendLifecycle(prv_live_endpoint(), message.app_id, message.event);
         break;
     }
-    case kMsgInstallDone: {
-        OvDevBridgeInstallJob *job = nullptr;
-        memcpy(&job, payload, sizeof job);
-        Ov_DevBridgeProtocol_InstallReply(prv_live_endpoint(), job);
+    case kMsgInstallDone:
+        // The finished installs wait in their own list: the message only wakes the thread.
         break;
-    }
     case kMsgHeapSnapshot: {
         sSnapshotMsg message;
         memcpy(&message, payload, sizeof message);
@@ -512,7 +514,15 @@ eOvStatus Ov_DeveloperBridge_NotifyInitialized() {
 }
 
 eOvStatus Ov_DeveloperBridge_PostInstallResult(OvDevBridgeInstallJob *job) {
-    return prv_post(kMsgInstallDone, &job, sizeof job);
+    if (!job) return kov_invalid_param;
+    {
+        std::lock_guard<std::mutex> guard(g_finished_lock);
+        g_finished.push_back(job);
+    }
+    // The install runs on the bridge thread itself, whose queue may be full of console output
+    // meanwhile: a failed wake-up only delays the answer to the next message the thread takes.
+    prv_post(kMsgInstallDone, nullptr, 0);
+    return kov_ok;
 }
 
 uint32_t Ov_DeveloperBridge_CurrentGeneration() {
@@ -739,6 +749,20 @@ void Ov_DeveloperBridge_InitHeapSnapshot() {
                     kov_ok);
 }
 
+// Answers every finished install, oldest first. On the bridge thread.
+void Ov_DeveloperBridge_ReplyFinishedInstalls() {
+    for (;;) {
+        OvDevBridgeInstallJob *job = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(g_finished_lock);
+            if (g_finished.empty()) return;
+            job = g_finished.front();
+            g_finished.pop_front();
+        }
+        Ov_DevBridgeProtocol_InstallReply(prv_live_endpoint(), job);
+    }
+}
+
 void Ov_DeveloperBridge_Thread(void *) {
     int32_t queue = Ov_Vos_MsgQueueCreate("DBridge", kBridgeQueueDepth, kBridgePayload);
     OV_ASSERT_FATAL(queue > 0);
@@ -767,5 +791,6 @@ void Ov_DeveloperBridge_Thread(void *) {
         default:
             break;
         }
+        Ov_DeveloperBridge_ReplyFinishedInstalls();
     }
 }

@@ -162,6 +162,28 @@ bool prv_get(OvDevBridgeLink *link, const char *params, uint32_t length, const c
     return true;
 }
 
+// Whether the member holds an array; present tells whether it is there at all.
+bool prv_member_is_array(OvDevBridgeLink *link, const char *params, uint32_t length,
+                         const char *key, bool *present) {
+    *present = false;
+    if (link->getter == OvUtil_Json_GetRawValue) {
+        const char *value = nullptr;
+        if (params[length] != '\0' ||
+            OvUtil_Json_FindTopValue(params, key, -1, &value) != kov_json_ok || !value) {
+            return false;
+        }
+        *present = true;
+        return *value == '[';
+    }
+    // Raw CBOR: an array is major type 4.
+    static char raw[kOvDevBridgeMessageMax + 1];
+    uint32_t copied = 0;
+    int rc = link->getter(params, length, key, -1, raw, sizeof raw, &copied);
+    if (rc == kov_json_key_missing) return false;
+    *present = true;
+    return rc == kov_json_ok && copied > 0 && ((uint8_t)raw[0] & 0xE0) == 0x80;
+}
+
 // A decimal integer that is the whole text (the host's stream ids).
 bool prv_parse_int(const char *text, int32_t *out_value) {
     if (!text || !*text) return false;
@@ -474,9 +496,15 @@ bool prv_contents_all_sent(const sContentsWriter *w) {
 int32_t prv_initialize(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink *link,
                        const char *params, uint32_t length) {
     if (!params) return kInvalidParams;
+    // The getters take an index into a value that is no array as the value itself: only an
+    // array's elements are read, so that a scalar or an object cannot be read for ever.
+    bool present = false;
+    if (!prv_member_is_array(link, params, length, "additionalEncodings", &present) && present) {
+        return kInvalidParams;
+    }
     link->encodings = kOvDevBridgeEncodingBase64;
     static char element[kEncodingNameSize];
-    for (int32_t i = 0;; i++) {
+    for (int32_t i = 0; present && (uint32_t)i <= length; i++) {
         uint32_t copied = 0;
         if (link->getter(params, length, "additionalEncodings", i, element, sizeof element,
                          &copied) != kov_json_ok) {

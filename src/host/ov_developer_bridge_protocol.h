@@ -49,6 +49,9 @@ sOvHandleTable *Ov_DeveloperBridge_SnapshotTable();
 eOvStatus Ov_DeveloperBridge_NotifyInitialized();
 // A sideload install finished: {85, 7} with the job to the bridge thread.
 eOvStatus Ov_DeveloperBridge_PostInstallResult(OvDevBridgeInstallJob *job);
+// Answers (or, outside state 4, releases) every install posted so far; the bridge thread calls
+// it after each message it takes.
+void Ov_DeveloperBridge_ReplyFinishedInstalls();
 // The current connection's generation, for answers that must not reach a later connection.
 uint32_t Ov_DeveloperBridge_CurrentGeneration();
 // How many messages the connections have failed to send so far; a stream compares it before

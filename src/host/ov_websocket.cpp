@@ -77,6 +77,7 @@ struct sOvWebSocket {
     struct lws *wsi;   // null for a listener and once the library has let go of the connection
     sOvVosMutex mutex; // "WSMtx": state, lists, flags
     sOvWsReceiveNode *assembly; // the message being received, grown with each fragment
+    uint8_t assembly_cut;       // the message being received has passed kOvWebSocketMaxMessage
     sOvWsReceiveNode *received_head;
     sOvWsReceiveNode *received_tail;
     sOvWsSendNode *send_head;
@@ -165,7 +166,6 @@ void prv_ws_wake_service() {
 void prv_ws_log_emit(int level, const char *line) {
     if (level & kWsPrintedLevels) lwsl_emit_stderr(level, line);
 }
-
 
 // Creates the library context and its default virtual host once per process.
 eOvStatus prv_ws_ensure_context() {
@@ -478,15 +478,20 @@ int prv_ws_connection_error(sOvWebSocket *ws, struct lws *wsi, const char *error
     return 0;
 }
 
-// One received fragment; the whole message joins the received list and is announced.
+// One received fragment; the whole message joins the received list and is announced. A message
+// longer than kOvWebSocketMaxMessage keeps its first kOvWebSocketMaxMessage bytes and the rest is
+// dropped: the owner reads it cut, as it would from a buffer too small, and answers it (a cut
+// JSON text is a parse error), while the connection stays open for the peer's next message.
 int prv_ws_receive(sOvWebSocket *ws, struct lws *wsi, const void *in, size_t len) {
     if (ws->owner_closed) return 0;
     uint64_t have = ws->assembly ? ws->assembly->length : 0;
     if (have + len > kOvWebSocketMaxMessage) {
-        OV_LOGE("Websocket message longer than %u bytes: closing the connection",
-                kOvWebSocketMaxMessage);
-        lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, nullptr, 0);
-        return -1;
+        if (!ws->assembly_cut) {
+            OV_LOGE("Websocket message longer than %u bytes: the rest of it is dropped",
+                    kOvWebSocketMaxMessage);
+        }
+        ws->assembly_cut = 1;
+        len = (size_t)(kOvWebSocketMaxMessage - have);
     }
     // The assembly block has the layout of a received-list node, so a complete message joins
     // the list without a copy.
@@ -500,6 +505,7 @@ int prv_ws_receive(sOvWebSocket *ws, struct lws *wsi, const void *in, size_t len
     if (!lws_is_final_fragment(wsi)) return 0;
 
     ws->assembly = nullptr;
+    ws->assembly_cut = 0;
     if (ws->received_tail) {
         ws->received_tail->next = grown;
     } else {
@@ -559,12 +565,16 @@ int prv_ws_writeable(sOvWebSocket *ws, struct lws *wsi) {
     return 0;
 }
 
+// The request URI must be the configured path as a whole: the same path with a query is another
+// URI. (The library has already decoded the path and folded doubled slashes and dot segments.)
 int prv_ws_filter(struct lws *wsi) {
     const char *expected = getenv("OV_SIMCONTROL_URI");
     if (!expected) return 0;
     char uri[kWsHeaderCopySize];
     if (lws_hdr_copy(wsi, uri, sizeof(uri), WSI_TOKEN_GET_URI) < 0) uri[0] = '\0';
-    if (strcmp(uri, expected) != 0) {
+    bool whole =
+        strcmp(uri, expected) == 0 && lws_hdr_total_length(wsi, WSI_TOKEN_HTTP_URI_ARGS) == 0;
+    if (!whole) {
         OV_LOGW("WS connection with incorrect URI: %s (expected %s)", uri, expected);
         return 1;
     }

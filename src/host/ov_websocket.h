@@ -59,9 +59,10 @@ struct sOvWebSocketListenRequest {
 // Limits.
 constexpr uint32_t kOvWebSocketMaxQueued = 100;        // messages waiting in one send list
 constexpr uint32_t kOvWebSocketClientFragment = 64000; // a client writes messages in such pieces
-// The largest message a connection accepts; a peer that sends more is disconnected. It is the
-// maximum message size that the simulator-control protocol announces to its clients, which is
-// also far above what the developer bridge ever receives.
+// The longest message a connection keeps; of a longer one the first this many bytes are
+// delivered and the rest is dropped, the connection staying open. It is the maximum message size
+// that the simulator-control protocol announces to its clients, which is also far above what the
+// developer bridge ever receives.
 constexpr uint32_t kOvWebSocketMaxMessage = 524288;
 
 // Opens a client connection; the result arrives later as {84, 4} (open) or {84, 3} (failed).

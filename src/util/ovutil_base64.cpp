@@ -41,14 +41,36 @@ static size_t prv_base64_encoded_length(size_t bytes) {
     return (bytes + kGroupBytes - 1) / kGroupBytes * kGroupChars;
 }
 
+// The value of each alphabet character; 0xFF for every other byte.
+struct sBase64Values {
+    uint8_t of[256];
+    constexpr sBase64Values() : of() {
+        const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 256; i++) of[i] = 0xFF;
+        for (int i = 0; i < 64; i++) of[(uint8_t)alphabet[i]] = (uint8_t)i;
+    }
+};
+static constexpr sBase64Values kBase64Values;
+
 uint32_t OvUtil_Base64_DecodeInPlace(char *text, size_t length) {
     if (!text || !prv_base64_is_strict(text, length)) return 0;
+    // A table lookup per character: the install path decodes every chunk of a bundle here. The
+    // output trails the input (three bytes for every four characters read), so decoding into the
+    // same buffer never overwrites characters still to be read.
+    const uint8_t *in = (const uint8_t *)text;
+    uint8_t *out = (uint8_t *)text;
     size_t decoded = 0;
-    // The output trails the input (three bytes for every four characters read), so decoding
-    // into the same buffer never overwrites characters still to be read.
-    int rc = mbedtls_base64_decode((unsigned char *)text, length, &decoded,
-                                   (const unsigned char *)text, length);
-    return rc == 0 ? (uint32_t)decoded : 0;
+    for (size_t group = 0; group < length; group += kGroupChars) {
+        const uint8_t *g = in + group;
+        uint32_t a = kBase64Values.of[g[0]], b = kBase64Values.of[g[1]];
+        uint32_t c = g[2] == '=' ? 0 : kBase64Values.of[g[2]];
+        uint32_t d = g[3] == '=' ? 0 : kBase64Values.of[g[3]];
+        uint32_t bits = (a << 18) | (b << 12) | (c << 6) | d;
+        out[decoded++] = (uint8_t)(bits >> 16);
+        if (g[2] != '=') out[decoded++] = (uint8_t)(bits >> 8);
+        if (g[3] != '=') out[decoded++] = (uint8_t)bits;
+    }
+    return (uint32_t)decoded;
 }
 
 int OvUtil_Base64_Append(char *buffer_start, size_t capacity, char *cursor, size_t *out_added,

@@ -103,16 +103,14 @@ class ControlChannel(unittest.TestCase):
         self.run_async(scenario())
 
 
-    def test_an_oversize_message_closes_only_its_connection(self):
+    def test_an_oversize_message_is_cut_and_its_connection_goes_on(self):
         async def scenario():
             client = await Client.connect(self.port)
-            await client.socket.send("{" + " " * 600000 + "}")
-            with self.assertRaises(websockets.ConnectionClosed):
-                while True:
-                    await asyncio.wait_for(client.socket.recv(), 10)
-            self.assertEqual(client.socket.close_code, 1009)
-            again = await self.initialised_client()
-            await again.close()
+            # Cut to the announced maximum, the text no longer parses.
+            self.assertEqual(await client.call("{" + " " * 600000 + "}", 20),
+                             error_text(-32700, "Parse Error", "null"))
+            self.assertEqual(await client.call(request("initialize", {}, 1)), INITIALIZE_RESULT)
+            await client.close()
         self.run_async(scenario())
         self.assertIsNone(self.sim.process.poll())
 

@@ -10,7 +10,9 @@ import json
 import os
 import signal
 import struct
+import time
 import unittest
+import warnings
 import zipfile
 
 import websockets
@@ -57,6 +59,24 @@ def patch_central(data, name, field, value, width=4):
             struct.pack_into("<I" if width == 4 else "<H", data, at + field, value)
             return bytes(data)
         at += 4
+
+
+def duplicated(files, again):
+    """A bundle of the files with one more member of a name already used."""
+    data = io.BytesIO()
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # zipfile warns of the duplicate name
+        with zipfile.ZipFile(data, "w") as archive:
+            for name, content in list(files) + [again]:
+                archive.writestr(zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0)), content,
+                                 zipfile.ZIP_DEFLATED)
+    return data.getvalue()
+
+
+def renamed(data, old, new):
+    """The bundle with a member name's bytes replaced (same length) in both of its headers."""
+    assert len(old) == len(new) and data.count(old) == 2
+    return data.replace(old, new)
 
 
 def digests(files):
@@ -163,7 +183,7 @@ class Install(unittest.TestCase):
                 session.sim.stop()
 
     def run_async(self, coroutine):
-        return asyncio.run(asyncio.wait_for(coroutine, 150))
+        return asyncio.run(asyncio.wait_for(coroutine, 400))
 
     async def session(self, folder=None):
         session = Session(self, folder)
@@ -312,6 +332,23 @@ class Install(unittest.TestCase):
                  -1, ['"appType"']),
                 ("a build id that is no number",
                  bundle([("manifest.json", manifest("12abc").encode())]), -1, ['"buildId"']),
+                ("two manifests, the second naming another main script",
+                 duplicated(app_files(1, {"app/main.js": b"1", "app/other.js": b"2"}),
+                            ("manifest.json", manifest(1, extra={"main": "app/other.js"}).encode())),
+                 -32603, ["Failed to read bundle", "two entries named manifest.json"]),
+                ("two members of one name",
+                 duplicated(app_files(1, {"app/main.js": b"1"}), ("app/main.js", b"2")),
+                 -32603, ["two entries named app/main.js"]),
+                ("a member name with a NUL byte",
+                 renamed(bundle(app_files(1, {"resources/aX../../x.txt": b"x"})),
+                         b"resources/aX../", b"resources/a\x00../"),
+                 -32603, ["holds a NUL byte"]),
+                ("a member name that is not UTF-8",
+                 renamed(bundle(app_files(1, {"img/Q.png": b"x"})), b"img/Q.png", b"img/\xff.png"),
+                 -32603, ["is not valid UTF-8"]),
+                ("a member name with an overlong slash",
+                 renamed(bundle(app_files(1, {"aQQb.txt": b"x"})), b"aQQb", b"a\xc0\xafb"),
+                 -32603, ["is not valid UTF-8"]),
                 ("not a ZIP archive", b"plain text, no archive", -32603,
                  ["Failed to read bundle: the bundle is not a ZIP archive"]),
                 # Over 10 MiB once inflated (zeros: a few kilobytes on the wire).
@@ -388,6 +425,100 @@ class Install(unittest.TestCase):
             await s.close()
         self.run_async(scenario())
 
+
+    def test_a_kill_during_an_upgrade_keeps_the_app_and_its_data(self):
+        def version(build_id):
+            # Many files, so that the finalize takes long enough to be cut at many points.
+            files = {"app/main.js": b"main %d" % build_id}
+            for n in range(24):
+                files["res/f%02d.bin" % n] = os.urandom(6000)
+            return app_files(build_id, files)
+
+        async def finalize_sent(s, data):
+            stream = await s.begin()
+            await s.write(stream, data)
+            await s.bridge.ws.send(json.dumps({"jsonrpc": "2.0", "id": 99,
+                                               "method": "app.install.stream.finalize",
+                                               "params": {"stream": stream}}))
+            return time.monotonic()
+
+        async def scenario():
+            s = await self.session()
+            builds = {1: version(1)}
+            self.assertInstalled(await s.install(bundle(builds[1])), 1)
+            app_id = self.app_folders(s)[0]
+            private = self.host(s, "approot", app_id)
+            os.makedirs(private, exist_ok=True)
+            with open(os.path.join(private, "notes.txt"), "wb") as notes:
+                notes.write(b"the app's own data")
+            # How long an upgrade's finalize takes here, from the request to its answer, on a
+            # simulator just started as each one below is.
+            s = await self.session(s.halt())
+            await s.apps()
+            await s.contents()
+            builds[2] = version(2)
+            sent = await finalize_sent(s, bundle(builds[2]))
+            self.assertInstalled(await s.bridge.reply(99), 2)
+            span = time.monotonic() - sent
+            current = 2
+            s = await self.session(s.halt())
+            for point in range(20):
+                new = current + 1
+                builds[new] = version(new)
+                sent = await finalize_sent(s, bundle(builds[new]))
+                await asyncio.sleep(max(0.0, sent + span * 1.3 * point / 19 - time.monotonic()))
+                folder = s.halt()
+                s = await self.session(folder)
+                label = "kill %d at %.1f ms" % (point, span * 1300 * point / 19)
+                self.assertEqual([a["uuid"] for a in await s.apps()], [UUID], label)
+                listing = await s.contents()
+                self.assertIn(listing, [digests(builds[current]), digests(builds[new])], label)
+                current = new if listing == digests(builds[new]) else current
+                for name, digest in listing.items():
+                    with open(self.host(s, "apps", app_id, "assets", name), "rb") as asset:
+                        self.assertEqual(hashlib.sha256(asset.read()).hexdigest(), digest, label)
+                with open(os.path.join(private, "notes.txt"), "rb") as notes:
+                    self.assertEqual(notes.read(), b"the app's own data", label)
+                self.assertEqual(os.listdir(self.host(s, "staging")), [], label)
+            # The app still launches as the build its listing names.
+            launch = await s.bridge.call("app.launchComponent", {"component": "app", "uuid": UUID})
+            self.assertEqual(launch["result"]["buildID"], "%016X" % current)
+            await s.close()
+        self.run_async(scenario())
+
+
+    def test_every_one_of_35_installs_is_answered(self):
+        # An app that keeps the bridge's queue busy with its console output while the installs
+        # run.
+        chatty = bundle([
+            ("manifest.json", manifest(1, extra={
+                "appType": "app", "main": "app/index.js", "svgMain": "resources/index.gui",
+                "svgWidgets": "resources/widget.defs"}).encode()),
+            ("resources/index.gui", b"<svg></svg>"), ("resources/widget.defs", b"<svg></svg>"),
+            ("app/index.js", b"setInterval(function () {\n"
+                             b"  for (var i = 0; i < 40; i++) console.log('tick ' + i);\n"
+                             b"}, 5);\n")])
+        filler = os.urandom(1000000)
+
+        async def scenario():
+            s = await self.session()
+            self.assertInstalled(await s.install(chatty), 1)
+            launch = await s.bridge.call("app.launchComponent", {"component": "app", "uuid": UUID})
+            self.assertIn("result", launch)
+            uuids = ["5f0e2d3c-4b5a-4978-8796-a5b4c3d2%04x" % n for n in range(35)]
+            for n, uuid in enumerate(uuids):
+                files = [("manifest.json", manifest(1, uuid, "App %d" % n).encode()),
+                         ("app/main.js", b"// app %d" % n), ("res/fill.bin", filler)]
+                try:
+                    answer = await asyncio.wait_for(s.install(bundle(files)), 30)
+                except (asyncio.TimeoutError, websockets.ConnectionClosed) as error:
+                    self.fail("install %d was not answered (%r); the simulator said %r" % (
+                        n + 1, error, s.sim.stdout()[-1500:]))
+                self.assertInstalled(answer, 1, uuid=uuid)
+            self.assertEqual(sorted(a["uuid"] for a in await s.apps()), sorted(uuids + [UUID]))
+            await s.answering()
+            await s.close()
+        self.run_async(scenario())
 
 if __name__ == "__main__":
     unittest.main()

@@ -330,12 +330,13 @@ TEST_F(WebSocketTest, IncomingMessageSizeIsBounded) {
     Ov_WebSocket_Close(ws);
     peer.expect("closed");
 
-    // One byte more ends that connection with "message too big"; the layer goes on serving.
-    ws = connect_open(base + "/big?n=" + std::to_string(kOvWebSocketMaxMessage + 1));
-    sOvWebSocketClosedEvent closed = closed_of(next_event());
-    EXPECT_EQ(closed.reason, kov_ws_reason_closed);
-    EXPECT_EQ(field(peer.expect("closed"), "code"), "1009");
+    // A longer one arrives cut to that size, and the connection stays open for the next one.
+    ws = connect_open(base + "/big?n=" + std::to_string(kOvWebSocketMaxMessage + 70000));
+    EXPECT_EQ(next_event().subtype, kov_ws_event_message);
+    EXPECT_EQ(receive(ws).size(), kOvWebSocketMaxMessage);
+    EXPECT_EQ(Ov_WebSocket_GetState(ws), kov_ws_open);
     Ov_WebSocket_Close(ws);
+    peer.expect("closed");
 
     sOvWebSocket *again = connect_open(base + "/echo");
     EXPECT_EQ(Ov_WebSocket_SendText(again, "still here", 10), 10u);
@@ -475,26 +476,20 @@ TEST_F(WebSocketTest, ControlUriRefusesOtherRequestUris) {
     }
 }
 
-TEST_F(WebSocketTest, OversizeMessageClosesOnlyThatClient) {
+TEST_F(WebSocketTest, OversizeMessageIsCutAndItsClientStays) {
     std::string base = listen_new();
-    pypeer::Peer big, small;
+    pypeer::Peer big;
     big.start(pypeer::script_path("ws_peer.py"), {"client", base + "/"});
     sOvWebSocket *big_ws = accepted();
     big.expect("open");
-    small.start(pypeer::script_path("ws_peer.py"), {"client", base + "/"});
-    sOvWebSocket *small_ws = accepted();
-    small.expect("open");
 
     big.send("binary " + std::to_string(kOvWebSocketMaxMessage + 1));
-    big.send("expect-close");
-    EXPECT_EQ(field(big.expect("closed"), "code"), "1009");
-    closed_of(next_event());
-    EXPECT_EQ(Ov_WebSocket_GetState(big_ws), kov_ws_closed);
+    EXPECT_EQ(next_event().subtype, kov_ws_event_message);
+    EXPECT_EQ(receive(big_ws).size(), kOvWebSocketMaxMessage);
+    big.send("text fine");
+    EXPECT_EQ(receive_text(big_ws), "fine");
+    EXPECT_EQ(Ov_WebSocket_GetState(big_ws), kov_ws_open);
     Ov_WebSocket_Close(big_ws);
-
-    small.send("text fine");
-    EXPECT_EQ(receive_text(small_ws), "fine");
-    Ov_WebSocket_Close(small_ws);
 }
 
 TEST_F(WebSocketTest, OwnerCloseEndsTheServerConnection) {

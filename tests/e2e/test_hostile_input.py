@@ -1,0 +1,147 @@
+"""Hostile input from the network on the real binary: oversize and malformed messages from a
+bridge host of our own and from a control client, and control URIs that only look like the
+configured one."""
+import asyncio
+import json
+import unittest
+
+import websockets
+
+from control_client import Client, request
+from simulator_process import Simulator
+from test_devbridge import TOKEN, Bridge, BridgeServer, Control
+
+# Past the largest message the WebSocket layer keeps.
+OVERSIZE = 600000
+
+
+def oversize_request(id_, size=OVERSIZE):
+    """An "io.write" whose id comes before a data member that makes it size bytes long."""
+    head = '{"jsonrpc":"2.0","id":%d,"method":"io.write","params":{"stream":0,"data":"' % id_
+    return head + "A" * (size - len(head) - 3) + '"}}'
+
+
+class HostileInput(unittest.TestCase):
+    env = {}
+
+    def setUp(self):
+        self.sim = Simulator.with_control_port(env=self.env)
+        self.port = self.sim.port
+
+    def tearDown(self):
+        self.sim.stop()
+
+    def run_async(self, coroutine):
+        return asyncio.run(asyncio.wait_for(coroutine, 120))
+
+    def output(self):
+        return (self.sim.stdout() + self.sim.stderr())[-3000:]
+
+    async def bridge(self):
+        """A control channel and one bridge connection that has not yet been initialized."""
+        self.server = BridgeServer()
+        bridge_port = await self.server.start()
+        socket = await websockets.connect("ws://127.0.0.1:%d/" % self.port, max_size=None,
+                                          open_timeout=10, close_timeout=1)
+        control = Control(Client(socket))
+        await control.call(request("initialize", {}, 1))
+        await control.call(request("devbridge.connect", {
+            "uri": "ws://127.0.0.1:%d/bridge" % bridge_port, "authorization": TOKEN}))
+        bridge = Bridge(await asyncio.wait_for(self.server.connections.get(), 15))
+        return control, bridge
+
+    async def answered(self, bridge, id_, timeout=20.0):
+        """The answer to id_, or a failure naming what the simulator printed last."""
+        try:
+            return await bridge.reply(id_) if timeout is None else await asyncio.wait_for(
+                bridge.reply(id_), timeout)
+        except (asyncio.TimeoutError, websockets.ConnectionClosed) as error:
+            self.fail("no answer to %r (%r); alive %s; output %r" % (
+                id_, error, self.sim.process.poll() is None, self.output()))
+
+    async def alive_ping(self, bridge, id_):
+        await bridge.ws.send(json.dumps({"jsonrpc": "2.0", "method": "ping", "id": id_}))
+        self.assertEqual((await self.answered(bridge, id_))["result"], None)
+
+    def test_oversize_bridge_messages_are_refused_and_the_connection_goes_on(self):
+        async def fragments(text, size):
+            for at in range(0, len(text), size):
+                yield text[at:at + size]
+
+        async def scenario():
+            control, bridge = await self.bridge()
+            self.assertIn("result", await bridge.call("initialize", {}))
+            cases = [
+                ("text", lambda text: bridge.ws.send(text)),
+                ("binary", lambda text: bridge.ws.send(text.encode())),
+                ("text in 64 KB fragments", lambda text: bridge.ws.send(fragments(text, 65536))),
+            ]
+            for number, (label, send) in enumerate(cases):
+                with self.subTest(label):
+                    id_ = 500 + number
+                    await send(oversize_request(id_))
+                    answer = await self.answered(bridge, id_)
+                    self.assertIn(answer["error"]["code"], (-32602, -32700), answer)
+                    await self.alive_ping(bridge, 600 + number)
+            await self.server.stop(self.sim)
+        self.run_async(scenario())
+        self.assertNotIn(b"double free", self.output())
+        self.assertNotIn(b"AddressSanitizer", self.output())
+
+    def test_a_malformed_initialize_is_refused_and_the_bridge_goes_on(self):
+        async def scenario():
+            control, bridge = await self.bridge()
+            for before_good in (True, False):
+                for params in ({"additionalEncodings": 7}, {"additionalEncodings": "none"},
+                               {"additionalEncodings": {}}, {"additionalEncodings": None}):
+                    with self.subTest(params=params, before_good=before_good):
+                        answer = await asyncio.wait_for(bridge.call("initialize", params), 20)
+                        self.assertEqual(answer["error"]["code"], -32602, answer)
+                        await self.alive_ping(bridge, bridge.next_id + 1000)
+                if before_good:
+                    good = await bridge.call("initialize", {"additionalEncodings": ["none"]})
+                    self.assertIn("result", good)
+                    await control.status("initialized")
+            # The host goes away: the bridge connects again.
+            await bridge.ws.close()
+            again = Bridge(await asyncio.wait_for(self.server.connections.get(), 30))
+            self.assertIn("result", await again.call("initialize", {}))
+            await self.server.stop(self.sim)
+        self.run_async(scenario())
+
+    def test_an_oversize_control_message_is_cut_and_answered_as_a_parse_error(self):
+        async def scenario():
+            client = await Client.connect(self.port)
+            await client.socket.send(request("apps.status", {"pad": "x" * OVERSIZE}, 3))
+            answer = json.loads(await client.next_text(20))
+            self.assertEqual(answer["error"]["code"], -32700, answer)
+            self.assertEqual(answer["id"], None)
+            self.assertEqual(json.loads(await client.call(request("apps.status", {}, 4))),
+                             {"jsonrpc": "2.0", "result": {"apps": []}, "id": 4})
+            await client.close()
+        self.run_async(scenario())
+
+
+class ControlUri(unittest.TestCase):
+    def setUp(self):
+        self.sim = Simulator.with_control_port(env={"OV_SIMCONTROL_URI": "/secret-path"})
+
+    def tearDown(self):
+        self.sim.stop()
+
+    def test_only_the_whole_configured_path_is_accepted(self):
+        async def scenario():
+            for path in ("/secret-path?x=1", "/secret-path/", "/secret-pat",
+                         "/secret-path%3F", "/secret-path/."):
+                with self.subTest(path=path):
+                    with self.assertRaises(websockets.InvalidHandshake):
+                        client = await Client.connect(self.sim.port, path)
+                        await client.close()
+            client = await Client.connect(self.sim.port, "/secret-path")
+            self.assertEqual(json.loads(await client.call(request("apps.status", {}, 4)))["id"], 4)
+            await client.close()
+        asyncio.run(asyncio.wait_for(scenario(), 60))
+
+
+if __name__ == "__main__":
+    unittest.main()
