@@ -226,6 +226,27 @@ TEST(GfxAccel, RecordsOnTheFrameTouchOnlyTheirPixelsAtTheFramesScale) {
     EXPECT_EQ(at(px, 8, 5, 4)[0], 255);
     EXPECT_EQ(at(px, 8, 6, 4)[0], 0);
     Ov_GfxAccel_SurfaceDelete(s.id);
+    // A texture's surface (RGBA rows) blitted over the whole frame, as the console shows one.
+    char path[] = "/tmp/ovsim-gfx-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::vector<uint8_t> rows(kScreen * kScreen * 4);
+    for (int i = 0; i < kScreen * kScreen; i++) {
+        rows[i * 4] = (uint8_t)(i * 4);
+        rows[i * 4 + 3] = 255;
+    }
+    ASSERT_EQ(write(fd, rows.data(), rows.size()), (ssize_t)rows.size());
+    int32_t texture = Ov_GfxAccel_SurfaceFromFile(fd, 0, kScreen, kScreen, kScreen, 0x41);
+    ASSERT_GT(texture, 0);
+    std::vector<uint8_t> whole = blit(0, 0, kScreen, kScreen, texture, false, 0, 0);
+    EXPECT_EQ(Ov_GfxAccel_Blit(whole.data(), 0), 1);
+    EXPECT_EQ(frame_pixel(0, 0)[0], 0);
+    EXPECT_EQ(frame_pixel(1, 1)[0], 0) << "one screen pixel is two frame pixels each way";
+    EXPECT_EQ(frame_pixel(2, 0)[0], 4);
+    EXPECT_EQ(frame_pixel(15, 15)[0], (63 * 4) & 0xFF);
+    Ov_GfxAccel_SurfaceDelete(texture);
+    close(fd);
+    unlink(path);
     Ov_GfxAccel_SetFrameAccess(1, 300, nullptr, nullptr);
 }
 
