@@ -1,5 +1,8 @@
 // Console commands of the touch screen and the window manager: touches, taps, swipes and
 // wrist gestures, and the window, system-app and drawing tests.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -11,10 +14,13 @@
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_wm.h"
 #include "gui/ovgui_popupmgr.h"
+#include "gui/ovutil_gfx.h"
 #include "host/ov_service_sdl.h"
+#include "host/sim/ov_gfx_accel.h"
 #include "services/ov_service_display.h"
 #include "services/ovsys_app_idle.h"
 #include "toolkit/glue/ov_gui_glue.h"
+#include "vfs/ov_vfs_sim.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"
@@ -317,135 +323,20 @@ constexpr size_t kNameSize = 32;
 std::atomic<uint32_t> s_test_queue{0};
 uint32_t s_test_thread = 0;
 
-// The desktop has no 2-D engine that could run a fill command, so a test window is filled with
-// GL in the frame being composed: a quad of one colour whose viewport is the part of the screen
-// to fill (the frame buffer has kOvServiceSdlScale pixels per screen pixel, bottom row first).
-struct sPrvFillProgram {
-    GLuint program;
-    GLint position;
-    GLint colour;
-    GLuint buffer;
-};
-sPrvFillProgram s_fill = {0, -1, -1, 0};
-
-GLuint prv_compile(const sOvGlTable *gl, GLenum kind, const char *text) {
-    GLuint shader = gl->glCreateShader(kind);
-    gl->glShaderSource(shader, 1, &text, nullptr);
-    gl->glCompileShader(shader);
-    GLint compiled = 0;
-    gl->glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled) return shader;
-    gl->glDeleteShader(shader);
-    return 0;
-}
-
-// Builds the fill program once; false when the GL of this machine refuses it.
-bool prv_fill_program(const sOvGlTable *gl) {
-    if (s_fill.program) return true;
-    static const char kVertex[] = "attribute vec2 position;\n"
-                                  "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
-    static const char kFragment[] = "#ifdef GL_ES\nprecision mediump float;\n#endif\n"
-                                    "uniform vec4 colour;\n"
-                                    "void main() { gl_FragColor = colour; }\n";
-    GLuint vertex = prv_compile(gl, GL_VERTEX_SHADER, kVertex);
-    GLuint fragment = prv_compile(gl, GL_FRAGMENT_SHADER, kFragment);
-    GLuint program = vertex && fragment ? gl->glCreateProgram() : 0;
-    GLint linked = 0;
-    if (program) {
-        gl->glAttachShader(program, vertex);
-        gl->glAttachShader(program, fragment);
-        gl->glLinkProgram(program);
-        gl->glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    }
-    if (vertex) gl->glDeleteShader(vertex);
-    if (fragment) gl->glDeleteShader(fragment);
-    if (!linked) {
-        if (program) gl->glDeleteProgram(program);
-        return false;
-    }
-    static const GLfloat kQuad[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
-    GLint bound_buffer = 0;
-    gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound_buffer);
-    gl->glGenBuffers(1, &s_fill.buffer);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, s_fill.buffer);
-    gl->glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, (GLuint)bound_buffer);
-    s_fill.position = gl->glGetAttribLocation(program, "position");
-    s_fill.colour = gl->glGetUniformLocation(program, "colour");
-    s_fill.program = program;
-    return true;
-}
-
-// Fills a rectangle of the screen with 0xRRGGBB, leaving the GL state as the toolkit had it.
-void prv_fill_screen_rect(const WM_Rect &rect, uint32_t rgb) {
-    Ov_ServiceSdl_AcquireGl();
-    const sOvGlTable *gl = Ov_ServiceSdl_GetGlTable();
-    if (prv_fill_program(gl) && s_fill.position >= 0) {
-        GLint viewport[4] = {0, 0, 0, 0};
-        GLint program = 0, buffer = 0, framebuffer = 0;
-        GLboolean blend = GL_FALSE;
-        gl->glGetIntegerv(GL_VIEWPORT, viewport);
-        gl->glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-        gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
-        gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-        GLint blend_enabled = 0;
-        gl->glGetIntegerv(GL_BLEND, &blend_enabled);
-        blend = blend_enabled ? GL_TRUE : GL_FALSE;
-
-        gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl->glViewport(kOvServiceSdlScale * rect.x,
-                       kOvServiceSdlScale * (kScreenSize - rect.y - (int)rect.h),
-                       kOvServiceSdlScale * rect.w, kOvServiceSdlScale * rect.h);
-        gl->glDisable(GL_BLEND);
-        gl->glUseProgram(s_fill.program);
-        gl->glUniform4f(s_fill.colour, (GLfloat)((rgb >> 16) & 0xFF) / 255.0f,
-                        (GLfloat)((rgb >> 8) & 0xFF) / 255.0f, (GLfloat)(rgb & 0xFF) / 255.0f,
-                        1.0f);
-        gl->glBindBuffer(GL_ARRAY_BUFFER, s_fill.buffer);
-        gl->glVertexAttribPointer((GLuint)s_fill.position, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        gl->glEnableVertexAttribArray((GLuint)s_fill.position);
-        gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        gl->glDisableVertexAttribArray((GLuint)s_fill.position);
-
-        gl->glBindBuffer(GL_ARRAY_BUFFER, (GLuint)buffer);
-        gl->glUseProgram((GLuint)program);
-        if (blend) gl->glEnable(GL_BLEND);
-        gl->glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        gl->glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)framebuffer);
-    }
-    Ov_ServiceSdl_ReleaseGl();
-}
-
-WM_Rect prv_intersect(const WM_Rect &a, const WM_Rect &b) {
-    int left = a.x > b.x ? a.x : b.x, top = a.y > b.y ? a.y : b.y;
-    int right = a.x + a.w < b.x + b.w ? a.x + a.w : b.x + b.w;
-    int bottom = a.y + a.h < b.y + b.h ? a.y + a.h : b.y + b.h;
-    if (right <= left || bottom <= top) return {0, 0, 0, 0};
-    return {(int16_t)left, (int16_t)top, (uint16_t)(right - left), (uint16_t)(bottom - top)};
-}
-
-// Fills the painted window with the colour kept as its user data (0xRRGGBB): the part of the
-// screen this frame repaints of it (screen coordinates in the message), within the window's own
-// clip when it has one.
+// Fills the painted window with the colour kept as its user data (0xRRGGBB) through a 2-D
+// engine queue run in the window's paint: the window manager places it at the window's origin
+// and clips it to what this frame repaints of it and to the window's own clip.
 void prv_paint_test_window(const WM_Message *message) {
     uint64_t colour = 0;
     OV_ASSERT_FATAL(Ov_WM_GetWindowUserData(message->target, &colour) == kov_ok);
-    WM_Rect dirty = {0, 0, 0, 0};
-    memcpy(&dirty, message->payload, sizeof dirty);
     WM_Rect window = {0, 0, 0, 0};
-    if (Ov_WM_GetWindowScreenRect(message->target, &window) != kov_ok) return;
-    WM_Rect area = prv_intersect(dirty, window);
-    bool clipped = false;
-    WM_Rect clip = {0, 0, 0, 0};
-    if (Ov_WM_IsWindowClipped(message->target, &clipped) == kov_ok && clipped &&
-        Ov_WM_GetWindowClip(message->target, &clip) == kov_ok) {
-        clip.x = (int16_t)(clip.x + window.x);
-        clip.y = (int16_t)(clip.y + window.y);
-        area = prv_intersect(area, clip);
-    }
-    area = prv_intersect(area, {0, 0, (uint16_t)kScreenSize, (uint16_t)kScreenSize});
-    if (area.w == 0 || area.h == 0) return;
-    prv_fill_screen_rect(area, (uint32_t)colour & 0xFFFFFFu);
+    OV_ASSERT_FATAL(Ov_WM_GetWindowRect(message->target, &window) == kov_ok);
+    int32_t queue = Ov_GfxAccel_CmdQueueCreate(1, 0);
+    OV_ASSERT_FATAL(queue > 0);
+    OvGfxRect area = {0, 0, (int16_t)window.w, (int16_t)window.h};
+    Ov_GFX_FillRectCommand(queue, (uint32_t)(colour << 8) | 0xFFu, &area, nullptr, 0);
+    Ovpub_WM_Execute(message->target, queue);
+    Ov_GfxAccel_CmdQueueDelete(queue);
 }
 
 void prv_test_window_thread(void *) {
@@ -505,14 +396,19 @@ int prv_wmls(int argc, char **argv) {
     s_listed_count = 0;
     uint32_t status = Ov_WM_ForEachWindow(prv_collect_window, visual ? 1 : 0);
     for (uint32_t i = 0; status == kov_ok && i < s_listed_count; i++) {
+        // The desktop has no parent: its rectangle is its place on the screen.
         WM_Rect rect = {0, 0, 0, 0};
-        Ov_WM_GetWindowRect(s_listed[i].handle, &rect);
-        // The window manager does not name a window's parent to other threads.
+        int32_t parent = 0;
+        Ov_WM_GetWindowParent(s_listed[i].handle, &parent);
+        if (parent)
+            Ov_WM_GetWindowRect(s_listed[i].handle, &rect);
+        else
+            Ov_WM_GetWindowScreenRect(s_listed[i].handle, &rect);
         Ovsys_MftestData_PrintRecord(
             7, "handle", kOvMftestU32 | kOvMftestHex, (uint32_t)s_listed[i].handle, "name",
             kOvMftestText, s_listed[i].name, "x", kOvMftestS16, (int32_t)rect.x, "y", kOvMftestS16,
             (int32_t)rect.y, "w", kOvMftestU16, (uint32_t)rect.w, "h", kOvMftestU16,
-            (uint32_t)rect.h, "parent", kOvMftestU32 | kOvMftestHex, 0u);
+            (uint32_t)rect.h, "parent", kOvMftestU32 | kOvMftestHex, (uint32_t)parent);
     }
     Ovsys_Mftest_ReportStatus((int32_t)status);
     return 0;
@@ -671,10 +567,108 @@ int prv_launchsys(int, char **) {
     return 0;
 }
 
-int prv_show_texture(int, char **) {
-    // The desktop's 2-D accelerator makes no surfaces from files.
-    Ovsys_Mftest_Printf("Unable to read surface\r\n");
-    Ovsys_Mftest_ReportFail(5);
+// -- a texture image shown on the screen
+
+constexpr size_t kTextureHeaderSize = 40;
+constexpr uint32_t kKindCompressed = 0x80, kKindAlphaWord = 0x08;
+constexpr uint32_t kBlitModeWord = 5;
+
+struct sPrvTextureFormat {
+    uint32_t code;
+    uint32_t kind;
+};
+const sPrvTextureFormat kTextureFormats[] = {
+    {0x00080008, 0x08}, {0x00208888, 0x40}, {0x01100565, 0x10}, {0x01208888, 0x41},
+    {0x10080008, 0x88}, {0x10180888, 0xA1}, {0x10186666, 0xA0}, {0x10208888, 0xC0},
+    {0x11100565, 0x90}, {0x11180888, 0xA1}, {0x12208888, 0xC0},
+};
+
+uint32_t prv_header_word(const uint8_t *header, size_t at) {
+    uint32_t v;
+    memcpy(&v, header + at, sizeof v);
+    return v;
+}
+
+// The surface kind of a format code, 0 for a code the accelerator does not know.
+uint32_t prv_texture_kind(uint32_t code) {
+    for (const sPrvTextureFormat &f : kTextureFormats)
+        if (f.code == code) return f.kind;
+    return 0;
+}
+
+int32_t prv_texture_surface(int fd, const uint8_t *header, uint32_t kind) {
+    int32_t offset = (int32_t)prv_header_word(header, 12);
+    if (offset <= 0) offset = (int32_t)kTextureHeaderSize;
+    uint32_t bits = (prv_header_word(header, 16) >> 16) & 0xFF;
+    uint32_t width = prv_header_word(header, 24), height = prv_header_word(header, 28);
+    uint32_t size = prv_header_word(header, 32);
+    if (kind & kKindCompressed)
+        return Ov_GfxAccel_SurfaceFromFileCompressed(fd, offset, width, height, kind, size);
+    uint64_t stride = ((uint64_t)width * bits + 31) / 32 * 4;
+    if (stride == 0) return 0;
+    return Ov_GfxAccel_SurfaceFromFile(fd, offset, width, height, (uint32_t)(size / stride), kind);
+}
+
+// The whole screen from the surface; kinds with bit 3 carry an all-ones alpha word.
+void prv_texture_blit(uint8_t blit[kOvGfxBlitSize], int32_t surface, uint32_t kind) {
+    const uint32_t command = 1, mode = kBlitModeWord;
+    const int16_t screen[4] = {0, 0, kScreenSize, kScreenSize};
+    memset(blit, 0, kOvGfxBlitSize);
+    memcpy(blit, &command, 4);
+    memcpy(blit + 4, screen, sizeof screen);
+    memcpy(blit + 12, screen, sizeof screen);
+    memcpy(blit + 20, &surface, 4);
+    if (kind & kKindAlphaWord) memset(blit + 32, 0xFF, 4);
+    memcpy(blit + 40, &mode, 4);
+}
+
+void prv_present_blit(void *blit) {
+    Ov_GfxAccel_Blit(blit, (int32_t)Ov_ServiceSdl_GetFrameBufferId());
+    Ov_ServiceSdl_PresentFrame(nullptr);
+}
+
+// The system app is stopped first, so that nothing draws over the image.
+int prv_show_texture(int, char **argv) {
+    int fd = Ov_Vfs_Open(argv[1], O_RDONLY, 0);
+    if (fd < 0) {
+        Ovsys_Mftest_Printf("Failed to open file\r\n");
+        Ovsys_Mftest_ReportFail(2);
+        return 0;
+    }
+    uint8_t header[kTextureHeaderSize];
+    if (read(fd, header, sizeof header) != (ssize_t)sizeof header) {
+        Ovsys_Mftest_Printf("Failed to read file\r\n");
+        close(fd);
+        Ovsys_Mftest_ReportFail(3);
+        return 0;
+    }
+    uint32_t kind = prv_texture_kind(prv_header_word(header, 16));
+    if (kind == 0) {
+        Ovsys_Mftest_Printf("  Unsupported source format %d\r\n", (int)prv_header_word(header, 16));
+        close(fd);
+        Ovsys_Mftest_ReportFail(4);
+        return 0;
+    }
+    int32_t surface = prv_texture_surface(fd, header, kind);
+    if (surface <= 0) {
+        Ovsys_Mftest_Printf("Unable to read surface\r\n");
+        close(fd);
+        Ovsys_Mftest_ReportFail(5);
+        return 0;
+    }
+    uint8_t blit[kOvGfxBlitSize];
+    prv_texture_blit(blit, surface, kind);
+    if (Ov_Gui_SystemApp_Shutdown(kSystemAppWaitMs) != kSystemAppEnded) {
+        Ov_GfxAccel_SurfaceDelete(surface);
+        close(fd);
+        Ovsys_Mftest_ReportFail(6);
+        return 0;
+    }
+    // Between two of the window manager's frames, so that none clears the image before it shows.
+    Ov_WM_RunBetweenFrames(prv_present_blit, blit);
+    Ov_GfxAccel_SurfaceDelete(surface);
+    close(fd);
+    Ovsys_Mftest_ReportPass();
     return 0;
 }
 

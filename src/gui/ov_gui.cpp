@@ -11,6 +11,7 @@
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_gui_hooks.h"
 #include "gui/ov_wm.h"
+#include "gui/ov_wm_private.h"
 #include "gui/ovgui_popupmgr_host.h"
 #include "host/ov_service_sdl.h"
 #include "host/sim/ovsys_power_down.h"
@@ -189,12 +190,16 @@ void Ov_Gui_RunLoop(uint32_t queue) {
         WM_RemoveDeletedWindows();
         if (Ov_WM_IsDisplayOn() || Ov_WM_IsAodActive()) {
             Ov_WM_RecordLatencyMark(7);
+            // A frame is drawn and presented in one hold of the frame lock: whoever draws on
+            // the frame buffer between frames (Ov_WM_RunBetweenFrames) never sees it half done.
+            WM_LockOther(&g_wm_frame_lock);
             WM_Rect r = Ov_WM_DrawFrame(0, Ov_ServiceSdl_GetFrameBufferId(), false, true);
             if (r.w != 0 && r.h != 0) {
                 Ov_WM_RecordLatencyMark(8);
                 Ov_ServiceSdl_PresentFrame(&r);
                 Ov_WM_RecordLatencyMark(9);
             }
+            Ov_Vos_MutexUnlock(&g_wm_frame_lock);
             uint32_t delay = s_frame_delay.load();
             if (delay) Ov_Vos_ThreadSleep(delay);
         }

@@ -708,26 +708,56 @@ uint32_t Ov_WM_GetWindowUserData(int32_t handle, uint64_t *out_value) {
     return status;
 }
 
+namespace {
+
+// Surfaces a window can be drawn from: formats with bit 0x10 or 0x40; all but 16 carry alpha.
+constexpr uint32_t kSurfaceFormatBits = 0x10 | 0x40;
+constexpr uint32_t kSurfaceFormatOpaque = 16;
+
+} // namespace
+
 uint32_t Ov_WM_SetWindowSurface(int32_t handle, uint32_t surface) {
-    return prv_change(handle, [surface](WM_Window *window) {
-        // No surface ever resolves on the desktop: only detaching is possible.
-        if (surface != 0) return (uint32_t)kov_invalid_param;
-        window->surface = 0;
-        window->alpha = 255;
-        window->flags &= (uint8_t)~kWmFlagPixelAlpha;
+    uint32_t width = 0, height = 0, format = 0;
+    bool found =
+        surface != 0 && Ov_GfxAccel_SurfaceInfo((int32_t)surface, &width, &height, &format);
+    return prv_change(handle, [&](WM_Window *window) {
+        if (surface == 0) {
+            window->surface = 0;
+            window->alpha = 255;
+            window->flags &= (uint8_t)~kWmFlagPixelAlpha;
+        } else {
+            if (!found || width < window->rect.w || height < window->rect.h ||
+                !(format & kSurfaceFormatBits))
+                return (uint32_t)kov_invalid_param;
+            window->surface = surface;
+            if (format != kSurfaceFormatOpaque)
+                window->flags |= kWmFlagPixelAlpha;
+            else
+                window->flags &= (uint8_t)~kWmFlagPixelAlpha;
+        }
+        g_wm.treeChanged = true;
+        WM_InvalidateArea(window, window->rect);
         return (uint32_t)kov_ok;
     });
+}
+
+int32_t Ov_WM_GetWindowSurface(int32_t handle) {
+    WM_Lock();
+    WM_Window *window = WM_Resolve(handle);
+    int32_t surface = window ? (int32_t)window->surface : -(int32_t)kov_invalid_handle;
+    WM_Unlock();
+    return surface;
 }
 
 // A covered window (the switcher above an app) counts as see-through: the windows beneath it
 // are not taken as hidden and keep being painted. A window with a surface keeps its own
 // per-pixel alpha, so the mark cannot be taken off it (1).
-uint32_t Ov_WM_SetWindowCovered(int32_t handle, bool covered) {
+uint32_t Ov_WM_SetWindowPixelAlpha(int32_t handle, bool on) {
     WM_Lock();
     WM_Window *window = WM_Resolve(handle);
     uint32_t status = window ? (uint32_t)kov_ok : (uint32_t)kov_invalid_handle;
-    if (window && ((window->flags & kWmFlagPixelAlpha) != 0) != covered) {
-        if (covered) {
+    if (window && ((window->flags & kWmFlagPixelAlpha) != 0) != on) {
+        if (on) {
             window->flags |= kWmFlagPixelAlpha;
         } else if (window->surface != 0) {
             status = kov_invalid_param;
@@ -743,12 +773,61 @@ uint32_t Ov_WM_SetWindowCovered(int32_t handle, bool covered) {
     return status;
 }
 
+uint32_t Ov_WM_GetWindowPixelAlpha(int32_t handle, bool *out_on) {
+    return prv_get_flag(handle, kWmFlagPixelAlpha, out_on);
+}
+
+uint32_t Ov_WM_SetWindowCovered(int32_t handle, bool covered) {
+    return Ov_WM_SetWindowPixelAlpha(handle, covered);
+}
+
 uint32_t Ov_WM_SetWindowAlpha(int32_t handle, uint8_t alpha) {
     return prv_change(handle, [alpha](WM_Window *window) {
         if (alpha != 255 && window->surface == 0) return (uint32_t)kov_invalid_param;
-        window->alpha = alpha;
+        if ((window->alpha == 255) != (alpha == 255)) g_wm.treeChanged = true;
+        if (window->alpha != alpha) {
+            window->alpha = alpha;
+            WM_InvalidateArea(window->parent ? window->parent : window, window->rect);
+        }
         return (uint32_t)kov_ok;
     });
+}
+
+uint32_t Ov_WM_GetWindowAlpha(int32_t handle, uint8_t *out_alpha) {
+    WM_Lock();
+    WM_Window *window = WM_Resolve(handle);
+    uint32_t status = (window && out_alpha) ? kov_ok : kov_invalid_handle;
+    if (status == kov_ok) *out_alpha = window->alpha;
+    WM_Unlock();
+    return status;
+}
+
+// Points move by the window's absolute origin (window rectangles are kept absolute).
+uint32_t Ov_WM_WindowToScreen(int32_t handle, int16_t x, int16_t y, WM_Point *out) {
+    WM_Lock();
+    WM_Window *window = WM_Resolve(handle);
+    uint32_t status = (window && out) ? kov_ok : kov_invalid_handle;
+    if (status == kov_ok) *out = {(int16_t)(x + window->rect.x), (int16_t)(y + window->rect.y)};
+    WM_Unlock();
+    return status;
+}
+
+uint32_t Ov_WM_ScreenToWindow(int32_t handle, int16_t x, int16_t y, WM_Point *out) {
+    WM_Lock();
+    WM_Window *window = WM_Resolve(handle);
+    uint32_t status = (window && out) ? kov_ok : kov_invalid_handle;
+    if (status == kov_ok) *out = {(int16_t)(x - window->rect.x), (int16_t)(y - window->rect.y)};
+    WM_Unlock();
+    return status;
+}
+
+uint32_t Ov_WM_GetWindowParent(int32_t handle, int32_t *out_parent) {
+    WM_Lock();
+    WM_Window *window = WM_Resolve(handle);
+    uint32_t status = (window && out_parent) ? kov_ok : kov_invalid_handle;
+    if (status == kov_ok) *out_parent = window->parent ? window->parent->handle : 0;
+    WM_Unlock();
+    return status;
 }
 
 // ---- messages
@@ -1081,9 +1160,11 @@ uint32_t Ovpub_WM_Execute(int32_t handle, int32_t command_queue) {
         own.y = (int16_t)(own.y + origin.y);
         clip = WM_Intersect(clip, own);
     }
-    uint32_t target = g_wm.paintTarget;
+    // A window with a surface draws into it; the frame blends it in after the paint.
+    uint32_t target = window->surface != 0 ? window->surface : g_wm.paintTarget;
+    bool offset = window->surface == 0;
     WM_Unlock();
-    int32_t ran = Ov_GfxAccel_Execute(command_queue, (int32_t)target, &clip,
-                                      window->surface == 0 ? &origin : nullptr);
+    int32_t ran =
+        Ov_GfxAccel_Execute(command_queue, (int32_t)target, &clip, offset ? &origin : nullptr);
     return ran < 0 ? kov_fail : kov_ok;
 }

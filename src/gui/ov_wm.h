@@ -119,13 +119,30 @@ uint32_t Ov_WM_RaiseWindow(int32_t window);
 uint32_t Ov_WM_LowerWindow(int32_t window);
 uint32_t Ov_WM_SetWindowUserData(int32_t window, uint64_t value);
 uint32_t Ov_WM_GetWindowUserData(int32_t window, uint64_t *out_value);
-// With a surface: 1, as the desktop creates none and a surface never resolves. 0 detaches.
+// The window is drawn from the surface, which must be at least the window's size and of a
+// format with bit 0x10 or 0x40 (else 1); per-pixel alpha unless the format is 16. 0 detaches
+// (alpha 255, no per-pixel alpha).
 uint32_t Ov_WM_SetWindowSurface(int32_t window, uint32_t surface);
+// The surface handle, -7 for a bad window handle.
+int32_t Ov_WM_GetWindowSurface(int32_t window);
 // Any alpha but 255 needs a surface: 1.
 uint32_t Ov_WM_SetWindowAlpha(int32_t window, uint8_t alpha);
-// Marks the window as see-through for the coverage of the windows beneath it (flag 0x80), or
-// takes the mark off; 1 when a window with a surface would lose it, 7 for an unknown window.
+uint32_t Ov_WM_GetWindowAlpha(int32_t window, uint8_t *out_alpha);
+// Per-pixel alpha (flag 0x80): the window does not hide the windows beneath it. Clearing it is
+// refused with 1 while a surface is attached; 7 for an unknown window.
+uint32_t Ov_WM_SetWindowPixelAlpha(int32_t window, bool on);
+uint32_t Ov_WM_GetWindowPixelAlpha(int32_t window, bool *out_on);
+// The switcher's name for per-pixel alpha: a covered window no longer hides the app beneath.
 uint32_t Ov_WM_SetWindowCovered(int32_t window, bool covered);
+// A point in window coordinates to screen coordinates and back.
+struct WM_Point {
+    int16_t x;
+    int16_t y;
+};
+uint32_t Ov_WM_WindowToScreen(int32_t window, int16_t x, int16_t y, WM_Point *out);
+uint32_t Ov_WM_ScreenToWindow(int32_t window, int16_t x, int16_t y, WM_Point *out);
+// The parent's handle, 0 for the desktop.
+uint32_t Ov_WM_GetWindowParent(int32_t window, int32_t *out_parent);
 // The clip of the window's drawing commands (window coordinates), none to clear it.
 uint32_t Ov_WM_SetWindowClip(int32_t window, const WM_Rect *clip);
 uint32_t Ov_WM_GetWindowClip(int32_t window, WM_Rect *out_clip);
@@ -174,6 +191,9 @@ WM_Rect Ov_WM_DrawFrame(int32_t root, uint32_t target, bool full, bool clear);
 uint32_t WM_RequestRedraw(bool wake);
 void WM_FrameTickCallback(uint32_t bits);
 uint32_t Ov_WM_GateSystemDraws(bool on);
+// Runs the function while no frame is being drawn (under the frame lock), for code that draws
+// and presents the frame buffer itself.
+uint32_t Ov_WM_RunBetweenFrames(void (*function)(void *user), void *user);
 // The GUI loop's idle pass: removes every window marked deleted.
 void WM_RemoveDeletedWindows();
 

@@ -18,6 +18,7 @@ namespace {
 constexpr uint32_t kAssertType = 14;
 constexpr uint32_t kDesktopFill = 255; // opaque black in the engine's 0xRRGGBBAA colours
 constexpr uint32_t kDesktopImageAlphaMode = 1;
+constexpr uint32_t kWindowAlphaMode = 2;
 constexpr int32_t kSnapshotWaitMs = 30000;
 
 bool prv_drawable(const WM_Window *w) {
@@ -84,6 +85,48 @@ void prv_desktop_message(const WM_Message *message) {
     OV_ASSERT_FATAL(status == kov_ok);
 }
 
+// One blend record of the engine: rectangle A = B, the source surface, per-pixel alpha, the
+// alpha mode with its global value.
+void prv_build_blend(uint8_t blend[kOvGfxBlitSize], const WM_Rect &rect, uint32_t source,
+                     bool pixel_alpha, uint32_t alpha_mode, uint8_t alpha) {
+    const uint32_t kind = 1, per_pixel = pixel_alpha ? 1 : 0, constant = 5;
+    memset(blend, 0, kOvGfxBlitSize);
+    memcpy(blend, &kind, 4);
+    memcpy(blend + 4, &rect, sizeof rect);
+    memcpy(blend + 12, &rect, sizeof rect);
+    memcpy(blend + 20, &source, 4);
+    memcpy(blend + 28, &per_pixel, 4);
+    memcpy(blend + 32, &alpha_mode, 4);
+    blend[36] = alpha;
+    memcpy(blend + 40, &constant, 4);
+}
+
+// Runs one blend record on the target, clipped to its rectangle: 3 when it does not run.
+uint32_t prv_run_blend(uint32_t target, const uint8_t blend[kOvGfxBlitSize], const WM_Rect &clip) {
+    int32_t queue = Ov_GfxAccel_CmdQueueCreate(1, 0);
+    OV_ASSERT_FATAL(queue > 0);
+    int32_t ran = 0;
+    if (Ov_GfxAccel_CmdQueueAppend(queue, blend, 1, kOvGfxBlitSize) >= 0)
+        ran = Ov_GfxAccel_Execute(queue, (int32_t)target, &clip, nullptr);
+    Ov_GfxAccel_CmdQueueDelete(queue);
+    return ran < 1 ? kov_fail : kov_ok;
+}
+
+// A window drawn into its own surface is blended onto the target where this frame repaints it.
+uint32_t prv_blend_surface(uint32_t target, WM_Window *window) {
+    WM_Lock();
+    const WM_FrameCopy &f = window->frame;
+    int x = std::max(f.rect.x, f.visible.x), y = std::max(f.rect.y, f.visible.y);
+    int w = std::min(f.rect.x + f.dirty.w, f.visible.x + f.visible.w) - x;
+    int h = std::min(f.rect.y + f.dirty.h, f.visible.y + f.visible.h) - y;
+    WM_Rect rect = {(int16_t)x, (int16_t)y, (uint16_t)std::max(w, 0), (uint16_t)std::max(h, 0)};
+    uint8_t blend[kOvGfxBlitSize];
+    prv_build_blend(blend, rect, f.surface, (f.flags & kWmFlagPixelAlpha) != 0,
+                    f.alpha != 255 ? kWindowAlphaMode : 0, f.alpha);
+    WM_Unlock();
+    return prv_run_blend(target, blend, rect);
+}
+
 uint32_t prv_paint(uint32_t target, WM_Window *window) {
     WM_Lock();
     g_wm.paintWin = window;
@@ -99,6 +142,8 @@ uint32_t prv_paint(uint32_t target, WM_Window *window) {
     if (dirty) {
         status = Ov_WM_SendMessageWaitReply(&message, kWmMsgPaintDone, nullptr, kWmReplyTimeoutMs,
                                             Ov_WM_ProcessMessage);
+        if (status == kov_ok && window->frame.surface != 0)
+            status = prv_blend_surface(target, window);
     }
     WM_Lock();
     g_wm.paintWin = nullptr;
@@ -196,13 +241,49 @@ void WM_UpdateFrameCopy() {
 
 namespace {
 
+// A window (or the desktop) drawn on its own into the surface, at the surface's origin, in a
+// full frame; the window's place and visibility are restored afterwards.
+bool prv_snapshot_window(WM_Window *window, uint32_t surface) {
+    WM_Rect placed = window->rect;
+    bool visible = (window->flags & kWmFlagVisible) != 0;
+    if (window != g_wm.desktop) {
+        WM_Rect relative = {0, 0, window->rect.w, window->rect.h};
+        if (Ov_WM_GetWindowRect(window->handle, &relative) != kov_ok) return false;
+        placed = relative;
+        WM_Rect origin = {0, 0, window->rect.w, window->rect.h};
+        Ov_WM_SetWindowRect(window->handle, &origin);
+    }
+    Ov_WM_SetWindowVisible(window->handle, true, false);
+    Ov_WM_DrawFrame(window->handle, surface, true, false);
+    if (window != g_wm.desktop) Ov_WM_SetWindowRect(window->handle, &placed);
+    Ov_WM_SetWindowVisible(window->handle, visible, false);
+    return true;
+}
+
+// The screen as the last frame left it, blended into the surface.
+bool prv_snapshot_screen(uint32_t surface, uint32_t width, uint32_t height) {
+    WM_Rect all = {0, 0, (uint16_t)width, (uint16_t)height};
+    uint8_t blend[kOvGfxBlitSize];
+    prv_build_blend(blend, all, Ov_ServiceSdl_GetFrameBufferId(), false, 0, 255);
+    return prv_run_blend(surface, blend, all) == kov_ok;
+}
+
 // At the start and the end of every normal frame, under the WM lock: the pending snapshot is
-// taken. Its surface must resolve in the graphics-surface table, which this system (with no
-// graphics accelerator) never fills, so the snapshot fails and the requester hears so.
+// taken into its surface, and the requester hears whether it was.
 void prv_take_snapshot_if_requested() {
     if (!g_wm.snapshotPending) return;
     g_wm.snapshotPending = false;
-    bool success = false;
+    uint32_t width = 0, height = 0;
+    bool success = Ov_GfxAccel_SurfaceInfo((int32_t)g_wm.snapshotSurface, &width, &height, nullptr);
+    if (success && g_wm.snapshotWindow) {
+        WM_Window *window = WM_Resolve(g_wm.snapshotWindow);
+        success = window && prv_snapshot_window(window, g_wm.snapshotSurface);
+    } else if (success) {
+        success = prv_snapshot_screen(g_wm.snapshotSurface, width, height);
+    }
+    if (!success)
+        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "TakeSnapshotIfRequested",
+                   "success");
     if (g_wm.snapshotRequester) {
         WM_Message done = {};
         done.type = kWmMsgSnapshotDone;
@@ -427,6 +508,14 @@ uint32_t Ov_WM_GateSystemDraws(bool on) {
     }
     WM_Unlock();
     if (before == 1) WM_RequestRedraw(false);
+    return kov_ok;
+}
+
+uint32_t Ov_WM_RunBetweenFrames(void (*function)(void *user), void *user) {
+    if (!function) return kov_invalid_param;
+    WM_LockOther(&g_wm_frame_lock);
+    function(user);
+    Ov_Vos_MutexUnlock(&g_wm_frame_lock);
     return kov_ok;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/ov_service_sdl_input.h"
+#include "host/sim/ov_gfx_accel.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_status.h"
 #include "vos/ov_vos_cond.h"
@@ -212,6 +213,110 @@ SDL_Surface *prv_create_surface(int32_t width, int32_t height) {
                                 0xFF000000);
 }
 
+// -- the frame as the software 2-D accelerator sees it
+
+// The pixel calls of the compatibility context that the renderer's table does not carry.
+struct sPrvPixelCalls {
+    void (*glDrawPixels)(GLsizei, GLsizei, GLenum, GLenum, const void *);
+    void (*glWindowPos2i)(GLint, GLint);
+    GLboolean (*glIsEnabled)(GLenum);
+};
+sPrvPixelCalls s_pixel_calls;
+
+// The accelerator may be called by a thread that already has the context current (a window
+// drawing its frame): the context is only ever current under the GL lock, so that thread holds it.
+bool prv_take_gl_for_accel() {
+    if (SDL_GL_GetCurrentContext() == s_sdl.context && s_sdl.context) return false;
+    Ov_ServiceSdl_AcquireGl();
+    return true;
+}
+
+bool prv_load_pixel_calls() {
+    if (!s_pixel_calls.glDrawPixels) {
+        s_pixel_calls.glDrawPixels =
+            (decltype(s_pixel_calls.glDrawPixels))SDL_GL_GetProcAddress("glDrawPixels");
+        s_pixel_calls.glWindowPos2i =
+            (decltype(s_pixel_calls.glWindowPos2i))SDL_GL_GetProcAddress("glWindowPos2i");
+        s_pixel_calls.glIsEnabled =
+            (decltype(s_pixel_calls.glIsEnabled))SDL_GL_GetProcAddress("glIsEnabled");
+    }
+    return s_pixel_calls.glDrawPixels && s_pixel_calls.glWindowPos2i && s_pixel_calls.glIsEnabled;
+}
+
+// GL rows run bottom up; the accelerator's top down.
+void prv_flip_rows(uint8_t *pixels, int width, int height) {
+    size_t row = (size_t)width * kBytesPerPixel;
+    uint8_t *spare = static_cast<uint8_t *>(malloc(row));
+    if (!spare) return;
+    for (int y = 0; y < height / 2; y++) {
+        uint8_t *a = pixels + (size_t)y * row, *b = pixels + (size_t)(height - 1 - y) * row;
+        memcpy(spare, a, row);
+        memcpy(a, b, row);
+        memcpy(b, spare, row);
+    }
+    free(spare);
+}
+
+bool prv_accel_read(int x, int y, int w, int h, uint8_t *rgba) {
+    if (!s_sdl.gl_loaded || !s_sdl.context) return false;
+    bool took = prv_take_gl_for_accel();
+    const int n = kOvServiceSdlScale, frame_height = s_sdl.screen_height * n;
+    GLint read_framebuffer = 0, pack_alignment = 4;
+    s_gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
+    s_gl.glGetIntegerv(GL_PACK_ALIGNMENT, &pack_alignment);
+    if (read_framebuffer != 0) s_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    s_gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    s_gl.glReadPixels(x * n, frame_height - (y + h) * n, w * n, h * n, GL_RGBA, GL_UNSIGNED_BYTE,
+                      rgba);
+    s_gl.glPixelStorei(GL_PACK_ALIGNMENT, pack_alignment);
+    if (read_framebuffer != 0)
+        s_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read_framebuffer);
+    if (took) Ov_ServiceSdl_ReleaseGl();
+    prv_flip_rows(rgba, w * n, h * n);
+    return true;
+}
+
+// Writes the pixels straight over the frame: no program, blending, clipping or depth applies,
+// and the renderer's state is put back afterwards.
+bool prv_accel_write(int x, int y, int w, int h, const uint8_t *rgba) {
+    if (!s_sdl.gl_loaded || !s_sdl.context) return false;
+    const int n = kOvServiceSdlScale, frame_height = s_sdl.screen_height * n;
+    size_t bytes = (size_t)w * n * h * n * kBytesPerPixel;
+    uint8_t *flipped = static_cast<uint8_t *>(malloc(bytes));
+    if (!flipped) return false;
+    memcpy(flipped, rgba, bytes);
+    prv_flip_rows(flipped, w * n, h * n);
+    bool took = prv_take_gl_for_accel();
+    bool ok = prv_load_pixel_calls();
+    if (ok) {
+        static const GLenum kTests[] = {GL_BLEND, GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST,
+                                        GL_TEXTURE_2D};
+        GLboolean was[sizeof kTests / sizeof kTests[0]];
+        for (size_t i = 0; i < sizeof kTests / sizeof kTests[0]; i++) {
+            was[i] = s_pixel_calls.glIsEnabled(kTests[i]);
+            s_gl.glDisable(kTests[i]);
+        }
+        GLint program = 0, draw_framebuffer = 0, unpack_alignment = 4;
+        s_gl.glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        s_gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_framebuffer);
+        s_gl.glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack_alignment);
+        s_gl.glUseProgram(0);
+        if (draw_framebuffer != 0) s_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        s_gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        s_pixel_calls.glWindowPos2i(x * n, frame_height - (y + h) * n);
+        s_pixel_calls.glDrawPixels(w * n, h * n, GL_RGBA, GL_UNSIGNED_BYTE, flipped);
+        s_gl.glPixelStorei(GL_UNPACK_ALIGNMENT, unpack_alignment);
+        if (draw_framebuffer != 0)
+            s_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw_framebuffer);
+        s_gl.glUseProgram((GLuint)program);
+        for (size_t i = 0; i < sizeof kTests / sizeof kTests[0]; i++)
+            if (was[i]) s_gl.glEnable(kTests[i]);
+    }
+    if (took) Ov_ServiceSdl_ReleaseGl();
+    free(flipped);
+    return ok;
+}
+
 uint32_t prv_open_window() {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -261,6 +366,8 @@ uint32_t prv_open_window() {
     }
     SDL_GL_MakeCurrent(s_sdl.window, nullptr);
     prv_unlock(&s_sdl.gl_lock);
+    Ov_GfxAccel_SetFrameAccess(kOvServiceSdlScale, s_sdl.screen_width, prv_accel_read,
+                               prv_accel_write);
 
     // Frames are read straight from the GL context before the swap, so the window gets no SDL
     // window surface (which would put a second renderer with its own context on this window).

@@ -438,15 +438,52 @@ uint32_t GetNotifCenterSectionFromWidget(svgml *view, int32_t element, sOvNotifC
     return entry->centerSectionId;
 }
 
+namespace {
+
+// Two lengths added: pixels (low 16 bits) and percentages (the byte above) each on their own,
+// the flag bits of either kept.
+int32_t prv_add_lengths(int32_t a, int32_t b) {
+    uint32_t ua = (uint32_t)a, ub = (uint32_t)b;
+    uint32_t pixels = ((ua & 0xFFFFu) + (ub & 0xFFFFu)) & 0xFFFFu;
+    uint32_t percent = (((ua >> 16) & 0xFFu) + ((ub >> 16) & 0xFFu)) & 0xFFu;
+    return (int32_t)(pixels | (percent << 16) | ((ua | ub) & 0xFF000000u));
+}
+
+// Where the opened tile lies on the screen (its y in the list plus the list's y), left for the
+// single notification, which goes back there when it closes.
+void prv_leave_open_origin(svgml *view, sOvNotifCenterData *data, int32_t index) {
+    int32_t list = prv_list(data);
+    int32_t item = TileListWidget_GetItemAtIndex(view, list, index);
+    int32_t x = 0, y = (int32_t)kSvgmlUnset32, list_y = (int32_t)kSvgmlUnset32;
+    if (item) gravuGetPosition(view, item, &x, &y);
+    if (y == (int32_t)kSvgmlUnset32) {
+        OV_ASSERT_REPORT(kReportType, "IS_DEFINED_LENGTH(y)");
+        return;
+    }
+    if (gravuGetPosition(view, list, &x, &list_y) != 0) {
+        OV_ASSERT_REPORT(kReportType, "kov_ok == rc");
+        return;
+    }
+    if (list_y == (int32_t)kSvgmlUnset32) {
+        OV_ASSERT_REPORT(kReportType, "IS_DEFINED_LENGTH(tray_y)");
+        return;
+    }
+    PopupNotifCommon_ExchangeOpenOrigin(prv_add_lengths(y, list_y));
+}
+
+} // namespace
+
 int TileListButtonEvent(svgml *view, int32_t element, PopupContext *context) {
     sOvNotifCenterData *data = prv_data(context);
-    uint32_t s = GetNotifCenterSectionFromWidget(view, element, data, nullptr);
+    int32_t index = kSvgmlNone;
+    uint32_t s = GetNotifCenterSectionFromWidget(view, element, data, &index);
     if (s == 0) return 0;
     uint32_t rc = NotifCenter_DispatchSectionEvents(s, kOpenEventsField);
     if (rc != 0) return (int)rc;
     uint32_t record_id = 0;
     if (Ov_Switchboard_DataAccess_GetSectionRecordId(s, &record_id) == kov_ok)
         Ovgui_Popups_SetOpenedNotifRecord(record_id);
+    prv_leave_open_origin(view, data, index);
     return 0;
 }
 

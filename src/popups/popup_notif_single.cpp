@@ -64,6 +64,10 @@ constexpr const char *kEmojiButtonPrefix = "emoji-button-";
 constexpr const char *kQuickTextButtonPrefix = "quick-text-button-";
 
 const char *kNotifView = "./Resources/popups/popup_notif_single.gui";
+// The leave animations of the view and the full height as a length (100 %).
+constexpr char kAnimYOut[] = "anim-y-out";
+constexpr char kAnimHeightOut[] = "anim-height-out";
+constexpr int32_t kFullHeight = 0x640000;
 const char *kAlertView = "./Resources/popups/popup_notif_alert.gui";
 const char *kOptionsView = "./Resources/popups/popup_notif_single_secondary.gui";
 const char *kEmojisView = "./Resources/popups/popup_notif_single_more_emojis.gui";
@@ -993,6 +997,28 @@ bool prv_element_event(svgml *view, int32_t element, PopupContext *context,
     }
 }
 
+// The view leaves by its "custom" animations; the leave animations "anim-y-out" and
+// "anim-height-out" end at the top and the full height, except for a notification that goes
+// back to the centre: it shrinks to the tile it was opened from. True when the default leaving
+// must not run.
+bool prv_leave(svgml *view, sOvNotifSingleData *data) {
+    if (data->viewState != kNotifViewLeaving) {
+        gravuAnimateWidget(view, data->popupElement, kEvCustom, 0);
+        gravuSetAnimationValue(view, 0, kAnimYOut, 0);
+        gravuSetAnimationValue(view, 0, kAnimHeightOut, kFullHeight);
+        return false;
+    }
+    if (data->returnToCentre) {
+        gravuSetAnimationValue(view, 0, kAnimYOut, PopupNotifCommon_ExchangeOpenOrigin(0));
+        PopupNotifCommon_CollapseText(view, data->popupElement, 0);
+        return false;
+    }
+    if (!view->first) return false;
+    PopupNotifCommon_CollapseText(view, data->popupElement, 0);
+    gravuAnimateWidget(view, view->first, kEvCustom, 0);
+    return true;
+}
+
 } // namespace
 
 int NotifSingle_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t time, int32_t event,
@@ -1029,14 +1055,14 @@ int NotifSingle_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t 
                 PopupNotifCommon_ExpandText(view, data->popupElement,
                                             a1 == kPopupSignalLoaded ? 3u : 0u);
         }
-        if (data->viewState != kNotifViewNotification && view->first)
+        if (data->viewState != kNotifViewNotification && view->first) {
             gravuSetPosition(view, view->first, 0, 0);
+            gravuSetAnimationValue(view, 0, kAnimYOut, 0);
+        }
     } else if (event == kEvUnload && prv_is(name, "popup")) {
         data->popupElement = 0;
-    } else if (event == kEvSignal && a1 == kPopupSignalUnload && data->popupElement &&
-               data->viewState == kNotifViewLeaving && data->returnToCentre) {
-        PopupNotifCommon_ExchangeOpenOrigin(0);
-        PopupNotifCommon_CollapseText(view, data->popupElement, 0);
+    } else if (event == kEvSignal && a1 == kPopupSignalUnload && data->popupElement) {
+        if (prv_leave(view, data)) return 0;
     } else if (event != kEvSignal &&
                prv_element_event(view, element, context, data, name, event, a1)) {
         return 0;

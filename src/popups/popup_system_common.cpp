@@ -17,6 +17,7 @@
 #include "sysapps/widgets/system_widgets.h"
 #include "sysapps/widgets/tile_list_widget.h"
 #include "toolkit/glue/ov_gui_glue.h"
+#include "toolkit/widgets/gravu_widgets.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_debug_log.h"
 
@@ -137,15 +138,22 @@ void Ovgui_Popups_SystemInit(AppCommon *host) {
     if (status != 0) OV_LOGE("Popups: a widget class was not registered: %d", status);
 }
 
+// The classes popup views use, in the host's order: the music popup's own classes ("spinner",
+// "text-toggle") come between the battery indicator and the square toggle; "spinner" and the
+// tile lists are registered twice, which the toolkit takes as a no-op. The PIN pad's keypad
+// comes last.
 int Ovgui_Popups_RegisterSystemWidgets(GravuInstance *instance) {
     int (*const kClasses[])(GravuInstance *) = {
-        PairingScreenWidget_Register,    TileListWidget_Register,
-        KeypadWidget_Register,           PopupTrayWidget_Register,
-        ElapsedTimeValueWidget_Register, StatusBarWidget_Register,
-        SpinnerWidget_Register,          SquareButtonToggleWidget_Register,
-        BatteryIndicatorWidget_Register, DynamicResizeWidget_Register,
-        SwipeRightWidget_Register,       TextResizeWidget_Register,
-        VoiceAssistantWidget_Register};
+        PairingScreenWidget_Register,    ComboButtonWidget_Register,
+        TileListWidget_Register,         SpinnerWidget_Register,
+        MarqueeTextWidget_Register,      register_mixed_text,
+        BatteryIndicatorWidget_Register, SpinnerWidget_Register,
+        TextToggleWidget_Register,       SquareButtonToggleWidget_Register,
+        DynamicResizeWidget_Register,    PopupTrayWidget_Register,
+        SwipeRightWidget_Register,       ElapsedTimeValueWidget_Register,
+        SpinnerWidget_Register,          TileListWidget_Register,
+        TextResizeWidget_Register,       VoiceAssistantWidget_Register,
+        StatusBarWidget_Register,        KeypadWidget_Register};
     int first = 0;
     for (auto register_class : kClasses) {
         int status = register_class(instance);

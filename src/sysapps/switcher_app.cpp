@@ -314,6 +314,7 @@ void prv_register_widgets(AppCommon *context) {
     Ov_Gui_RegisterWidgetEventHandler(context, TapButtonWidget_Register);
     Ov_Gui_RegisterWidgetEventHandler(context, ApplicationPopupWidget_Register);
     Ov_Gui_RegisterWidgetEventHandler(context, CircleWipeViewWidget_Register);
+    Ov_Gui_RegisterWidgetEventHandler(context, GpsWidget_Register);
     Ov_Gui_RegisterWidgetEventHandler(context, ElapsedTimeValueWidget_Register);
     Ov_Gui_RegisterWidgetEventHandler(context, KeypadWidget_Register);
     Ov_Gui_RegisterWidgetEventHandler(context, StatusBarWidget_Register);
@@ -394,8 +395,8 @@ void prv_on_locale_changed(AppCommon *context) {
     prv_load_system_table(context, data);
     prv_install_table(context);
     // The fonts follow the locale: its scripts and fall-back faces.
-    OV_ASSERT_FATAL(Ov_Gui_FontSetLocale(
-                        OvSystemSettings_Get_Primitive(kov_system_setting_locale)) == kov_ok);
+    OV_ASSERT_FATAL(
+        Ov_Gui_FontSetLocale(OvSystemSettings_Get_Primitive(kov_system_setting_locale)) == kov_ok);
     Ovgui_Popupmgr_Enable(context, nullptr);
     if (data->view_loaded) Ov_Gui_Glue_SendSystemCommand(context->instance, 12);
 }

@@ -32,7 +32,6 @@ constexpr int32_t kImmediateMs = 20;
 // The edge rule measures against the watch's screen, whatever the grid's size.
 constexpr int32_t kScreenWidth = 300;
 // While the scroll view moves, the grid looks this often whether it came to rest.
-constexpr int64_t kScrollPollMs = 30;
 // A rect keeps its x at this offset of its record and its y right after.
 constexpr uint32_t kRectX = 48;
 constexpr uint32_t kRectY = 52;
@@ -40,7 +39,6 @@ constexpr uint32_t kRectY = 52;
 constexpr uint32_t kAnimateTo = 88;
 // Element timer arguments of the grid.
 constexpr int64_t kTimerPagination = 0;
-constexpr int64_t kTimerScrollPoll = 1;
 // Trigger flags: the animations' end state at once.
 constexpr uint32_t kModeAtOnce = 3;
 constexpr uint32_t kModeAnimated = 0;
@@ -627,17 +625,9 @@ int prv_scroll_stopped(svgml *view, int32_t grid, GridData *g, int64_t time) {
     return status;
 }
 
-int prv_timer(svgml *view, int32_t grid, int64_t time, intptr_t argument) {
+int prv_timer(svgml *view, int32_t grid, int64_t time, intptr_t) {
     GridData g;
     if (!prv_grid(view, grid, &g)) return kGravuInvalid;
-    if (argument == kTimerScrollPoll) {
-        if (!(g.flags & kFlagScrolling)) return kGravuOk;
-        if (g.scroll_view != kNone && gravuIsBaseviewIdle(view, (int32_t)g.scroll_view) == 0) {
-            set_element_timer(view, grid, kScrollPollMs, kTimerScrollPoll);
-            return kGravuOk;
-        }
-        return prv_scroll_stopped(view, grid, &g, time);
-    }
     int status = kGravuOk;
     if (g.pagination_deadline != INT64_MIN) status = prv_drag_step(view, grid, &g, time);
     if (!(g.flags & kFlagScrolling) && g.pagination_deadline != INT64_MIN) {
@@ -666,8 +656,8 @@ int32_t prv_pixels(uint32_t length) {
 }
 
 bool prv_page_look(svgml *view, const GridData &g, PageLook *out) {
-    const uint8_t *rec = g.page_transform == kNone ? nullptr
-                                                   : ev_record(view, (int32_t)g.page_transform);
+    const uint8_t *rec =
+        g.page_transform == kNone ? nullptr : ev_record(view, (int32_t)g.page_transform);
     if (!rec) return false;
     out->tx = prv_pixels(svgml_u32(rec, kPosTransform));
     out->ty = prv_pixels(svgml_u32(rec, kPosTransform + 4));
@@ -823,13 +813,8 @@ GRAVU_WIDGET(prv_observer_event) {
     }
     if (stop) return prv_scroll_stopped(view, (int32_t)grid, &g, time);
     if (code == kEvSetValue && (g.flags & (kFlagPickUp | kFlagDragging))) {
-        // The scroll view tells its position while it moves; the grid then looks after the
-        // moment it comes to rest.
-        if (!(g.flags & kFlagScrolling) && g.scroll_view != kNone &&
-            gravuIsBaseviewIdle(view, (int32_t)g.scroll_view) == 0) {
-            g.flags |= kFlagScrolling;
-            set_element_timer(view, (int32_t)grid, kScrollPollMs, kTimerScrollPoll);
-        }
+        // The scroll view tells its position while it moves; its start and stop come as the
+        // indicator's enable and disable.
         int status = kGravuOk;
         if (g.flags & kFlagDragging) status = prv_drag_step(view, (int32_t)grid, &g, time);
         prv_put(view, (int32_t)grid, g);

@@ -41,6 +41,18 @@ INSERTED = b'Popup "Notif-Center" inserted into queue'
 DISCARDED = b'Discarding popup "Notif-Center".'
 
 
+ACCENT = (60, 140, 255)
+
+
+def accent_row(frame):
+    """The first row whose middle pixel has the single notification's accent colour, or None."""
+    for y in range(0, 300, 2):
+        at = (y * 300 + 150) * 4
+        if all(abs(frame[at + k] - ACCENT[k]) <= 24 for k in range(3)):
+            return y
+    return None
+
+
 def inserted(name):
     return b'Popupmgr: Popup "%s" inserted into queue' % name.encode()
 
@@ -193,6 +205,33 @@ class CentreList(SimulatorCase):
                                 self.output())
             await control.until(lambda: b"Dispatching Popup Show events for record %d" %
                                 records[0] in self.output())
+        self.run_async(scenario())
+
+    def test_an_opened_notification_goes_back_to_its_tile(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            await self.notifications(control, ["First", "Second"])
+            await self.open_list(control)
+            await self.drag_to_top(control)
+            await self.touch(control, 150, 130, "down")
+            await self.touch(control, 150, 130, "up")
+            await control.until(lambda: b'Popup "NotifSingle" inserted into queue' in
+                                self.output())
+            # The single notification, its accent line across the top.
+            await control.until(lambda: b'"NotifSingle" did a load action' in self.output())
+            await control.idle_for(1.0)
+            self.assertEqual(accent_row(control.frames[-1][1]), 0)
+            start = len(control.frames)
+            for pressed in (True, False):
+                await control.call("input.button", {"button": "back", "pressed": pressed})
+                await control.idle_for(0.1)
+            await control.until(lambda: discarded("NotifSingle") in self.output())
+            await control.idle_for(1.0)
+            rows = [accent_row(frame) for _, frame in control.frames[start:]]
+            # On its way out the notification moves down toward the tile it came from.
+            self.assertTrue(any(row is not None and row > 4 for row in rows),
+                            "the accent line stayed at %s in %d frames" % (rows, len(rows)))
         self.run_async(scenario())
 
     async def drag(self, control, start, end, steps=12, hold=0.0):

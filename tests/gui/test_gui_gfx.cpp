@@ -78,6 +78,10 @@ int32_t Ov_GfxAccel_SurfaceDelete(int32_t) {
 int32_t Ov_GfxAccel_GetSurfaceLimits(uint32_t *, uint32_t *, uint32_t *, uint32_t *) {
     return 0;
 }
+// The window manager asks about window surfaces; none are attached here.
+bool Ov_GfxAccel_SurfaceInfo(int32_t, uint32_t *, uint32_t *, uint32_t *) {
+    return false;
+}
 int32_t Ov_GfxAccel_GetDisplayFormat(const void *, uint32_t *out_format, uint32_t, uint32_t,
                                      uint32_t) {
     *out_format = s_accel.format;

@@ -4,6 +4,7 @@
 
 #include "gui_test_support.h"
 
+#include "host/sim/ov_gfx_accel.h"
 #include "vos/ov_handle.h"
 
 using guitest::drain_wm;
@@ -263,6 +264,71 @@ TEST_F(Wm, ASnapshotIsTakenAtTheNextNormalFrameAndItsRequesterHearsTheOutcome) {
     // Taken: the next request is accepted.
     run_as(kOvAppIdSystem, [&] { first = Ov_WM_RequestSnapshot(0, 7, requester); });
     EXPECT_EQ(first, 0u);
+}
+
+TEST_F(Wm, PointsSurfacesAndAlphaOfAWindow) {
+    int32_t parent = make_window("parent", {50, 40, 200, 200}, queue_);
+    int32_t child = make_window("child", {10, 20, 60, 60}, queue_, parent);
+    WM_Point p = {0, 0};
+    ASSERT_EQ(Ov_WM_WindowToScreen(child, 5, 6, &p), kov_ok);
+    EXPECT_EQ(p.x, 65);
+    EXPECT_EQ(p.y, 66);
+    ASSERT_EQ(Ov_WM_ScreenToWindow(child, 65, 66, &p), kov_ok);
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.y, 6);
+    EXPECT_EQ(Ov_WM_WindowToScreen(0x7777, 0, 0, &p), kov_invalid_handle);
+
+    // A surface must be the window's size or more and of a drawable format.
+    int32_t small = Ov_GfxAccel_SurfaceCreate(nullptr, 30, 60, 30, 60, 64, 0x40);
+    int32_t opaque = Ov_GfxAccel_SurfaceCreate(nullptr, 60, 60, 60, 60, 64, 16);
+    int32_t rgba = Ov_GfxAccel_SurfaceCreate(nullptr, 60, 60, 60, 60, 64, kOvGfxAccelFormatRgba);
+    EXPECT_EQ(Ov_WM_SetWindowSurface(child, (uint32_t)small), kov_invalid_param);
+    EXPECT_EQ(Ov_WM_SetWindowSurface(child, (uint32_t)rgba), kov_invalid_param);
+    EXPECT_EQ(Ov_WM_SetWindowAlpha(child, 128), kov_invalid_param) << "alpha needs a surface";
+    ASSERT_EQ(Ov_WM_SetWindowSurface(child, (uint32_t)opaque), kov_ok);
+    EXPECT_EQ(Ov_WM_GetWindowSurface(child), opaque);
+    EXPECT_EQ(Ov_WM_GetWindowSurface(0x7777), -(int32_t)kov_invalid_handle);
+    bool pixel_alpha = true;
+    ASSERT_EQ(Ov_WM_GetWindowPixelAlpha(child, &pixel_alpha), kov_ok);
+    EXPECT_FALSE(pixel_alpha) << "format 16 has no alpha";
+    g_wm.treeChanged = false;
+    ASSERT_EQ(Ov_WM_SetWindowAlpha(child, 128), kov_ok);
+    EXPECT_TRUE(g_wm.treeChanged) << "no longer opaque";
+    uint8_t alpha = 0;
+    ASSERT_EQ(Ov_WM_GetWindowAlpha(child, &alpha), kov_ok);
+    EXPECT_EQ(alpha, 128);
+    ASSERT_EQ(Ov_WM_SetWindowPixelAlpha(child, true), kov_ok);
+    EXPECT_EQ(Ov_WM_SetWindowPixelAlpha(child, false), kov_invalid_param)
+        << "kept while a surface is attached";
+    ASSERT_EQ(Ov_WM_SetWindowSurface(child, 0), kov_ok);
+    ASSERT_EQ(Ov_WM_GetWindowAlpha(child, &alpha), kov_ok);
+    EXPECT_EQ(alpha, 255);
+    ASSERT_EQ(Ov_WM_GetWindowPixelAlpha(child, &pixel_alpha), kov_ok);
+    EXPECT_FALSE(pixel_alpha);
+    int32_t up = -1;
+    ASSERT_EQ(Ov_WM_GetWindowParent(child, &up), kov_ok);
+    EXPECT_EQ(up, parent);
+    ASSERT_EQ(Ov_WM_GetWindowParent(Ov_WM_GetDesktopWindow(), &up), kov_ok);
+    EXPECT_EQ(up, 0);
+    for (int32_t id : {small, opaque, rgba}) Ov_GfxAccel_SurfaceDelete(id);
+}
+
+TEST_F(Wm, AScreenSnapshotIntoARealSurfaceSucceeds) {
+    int32_t requester = make_window("snapper", kFull, queue_);
+    drain_wm(queue_);
+    int32_t surface = Ov_GfxAccel_SurfaceCreate(nullptr, 300, 300, 300, 300, 64, 0x40);
+    ASSERT_GT(surface, 0);
+    uint32_t status = 99;
+    run_as(kOvAppIdSystem,
+           [&] { status = Ov_WM_RequestSnapshot(0, (uint32_t)surface, requester); });
+    ASSERT_EQ(status, 0u);
+    Ov_WM_DrawFrame(0, 0, false, true);
+    std::vector<WM_Message> got = drain_wm(queue_);
+    auto done = std::find_if(got.begin(), got.end(),
+                             [](const WM_Message &m) { return m.type == kWmMsgSnapshotDone; });
+    ASSERT_NE(done, got.end());
+    EXPECT_EQ(done->payload[8], 1) << "the surface resolves";
+    Ov_GfxAccel_SurfaceDelete(surface);
 }
 
 } // namespace

@@ -112,6 +112,20 @@ TEST_P(PopupViews, LoadsWithTheIdsItsPopupUses) {
     settle();
 }
 
+class PopupClasses : public popuptest::PopupLiveView {};
+
+// The classes the popup host registers for its views, the music popup's among them.
+TEST_F(PopupClasses, TheHostRegistersEveryClassItsViewsName) {
+    for (const char *name :
+         {"pairing-screen-widget", "combo-button", "scroll-indicator-cog-tracking", "spinner",
+          "marquee-text-widget", "mixed-text", "battery-indicator", "text-toggle",
+          "square-button-toggle", "dynamic-resize", "popup-tray", "swipe-right",
+          "elapsed-time-value", "text-resize", "voice-assistant", "status-bar"}) {
+        GravuWidgetHandler handler = nullptr;
+        EXPECT_NE(lookup_widget_type(instance->event_loop, name, &handler), 0) << name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SystemPopups, PopupViews, ::testing::ValuesIn(kViews),
                          [](const ::testing::TestParamInfo<ViewRow> &info) {
                              std::string name = info.param.file;

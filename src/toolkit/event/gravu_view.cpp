@@ -16,6 +16,8 @@
 #include "toolkit/svgml/create_view.h"
 #include "toolkit/svgml/find_element_in_subtree.h"
 #include "toolkit/svgml/get_element_handle.h"
+#include "toolkit/svgml/lookup_element_name.h"
+#include "toolkit/svgml/set_attribute.h"
 #include "toolkit/svgml/set_element_text.h"
 #include "toolkit/widgets/gravu_widgets.h"
 
@@ -386,4 +388,21 @@ int gravuRefreshAsset(svgml *view, const char *path) {
     GravuAssetCache *cache = get_cache(view->instance);
     if (cache) invalidate_cache_path(cache, path);
     return kGravuOk;
+}
+
+int gravuSetAnimationValue(svgml *view, int32_t element, const char *name, int32_t value) {
+    if (!prv_view(view) || !name) return kGravuInvalid;
+    if (element != 0 && !ev_in_view(view, element)) return prv_fail(kGravuInvalid);
+    int32_t start = element ? element : view->first;
+    if (!ev_in_view(view, start)) return prv_fail(kGravuInvalid);
+    // Every length animation of that name in the subtree: its end value is the one given, so the
+    // next run of the animation goes there from wherever it starts.
+    bool found = false;
+    int32_t end = ev_subtree_end(view, start);
+    for (int32_t at = start; at < end && ev_in_view(view, at); at = ev_next(view, at, false)) {
+        if (ev_code(view, at) != kElemAnimateLength || strcmp(ev_id(view, at), name) != 0) continue;
+        if (set_attribute_length(view, at, kAttrTo, value) != kGravuOk) return kGravuInvalid;
+        found = true;
+    }
+    return found ? kGravuOk : kGravuInvalid;
 }

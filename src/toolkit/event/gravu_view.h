@@ -66,6 +66,10 @@ int gravuCopyElement(svgml *view, const char *after, const char *parent, const c
                      svgml *source_view, const char *source, uint32_t search_flags,
                      bool symbol_only);
 int gravuRemoveElement(svgml *view, const char *name);
+// Sets the end value ("to", a length: pixels in the low 16 bits, a percentage above them) of
+// every length animation named `name` inside the element (0: the whole view); 22 when none is
+// found.
+int gravuSetAnimationValue(svgml *view, int32_t element, const char *name, int32_t value);
 int gravuRegisterWidgetType(svgml *view, const char *name, GravuWidgetHandler handler);
 
 // Host and instance.

@@ -70,6 +70,8 @@ struct BaseviewState {
 };
 static_assert(sizeof(BaseviewState) == 128, "baseview state block");
 
+constexpr char kRangeMinName[] = "scroll-indicator-range-min";
+
 enum : uint32_t {
     kBvHandling = 1u << 0,
     kBvPressed = 1u << 1,
@@ -82,6 +84,8 @@ enum : uint32_t {
     kBvPaused = 1u << 8,
     kBvIndicators = 1u << 12,
     kBvMoving = 1u << 13,
+    kBvIndicatorsShown = 1u << 14,
+    kBvInIndicatorRange = 1u << 15,
     kBvHeaderChanged = 1u << 16,
     kBvInitialPending = 1u << 20,
 };
@@ -408,20 +412,51 @@ int32_t prv_snap(svgml *view, const BaseviewState &s, const Units &u, int32_t of
     return (int32_t)n;
 }
 
-void prv_indicators(svgml *view, int32_t element, const BaseviewState &s, int64_t time,
-                    int32_t visual, int32_t viewport, intptr_t argument) {
-    if (!(s.flags & kBvIndicators)) return;
-    int32_t total = s.cached_length;
+// Calls the function with every scroll indicator among the baseview's children.
+template <typename Each> void prv_each_indicator(svgml *view, int32_t element, Each each) {
     int32_t end = ev_subtree_end(view, element);
     for (int32_t at = ev_next(view, element, false); at < end && ev_in_view(view, at);) {
         if (is_scroll_indicator(view, at)) {
-            send_setvalue_record(view, element, at, time, -visual,
-                                 viewport < total ? viewport : total, total, argument);
+            each(at);
             at = ev_subtree_end(view, at);
             continue;
         }
         at = ev_next(view, at, false);
     }
+}
+
+// The indicators are shown while the list moves and hidden once it stops, and only past the
+// range start (the item named by "scroll-indicator-range-min"); each hears where the list is,
+// counted from the range start.
+void prv_indicators(svgml *view, int32_t element, BaseviewState &s, int64_t time, int32_t visual,
+                    int32_t viewport, intptr_t argument) {
+    if (!(s.flags & kBvIndicators)) return;
+    int32_t scrolled = -visual;
+    bool in_range = s.range_min == kSvgmlNone || scrolled >= s.range_start;
+    bool shown = (s.flags & kBvIndicatorsShown) != 0;
+    bool show = in_range && (s.flags & kBvMoving) != 0;
+    if (show != shown && (in_range || shown)) {
+        intptr_t how = !in_range && (s.flags & kBvInIndicatorRange) ? 3 : argument;
+        prv_each_indicator(view, element, [&](int32_t at) {
+            send_event(view, element, at, time, kEvSetState, (intptr_t)kEvUnset, how,
+                       show ? kEvEnable : kEvDisable);
+        });
+        s.flags = show ? s.flags | kBvIndicatorsShown : s.flags & ~kBvIndicatorsShown;
+    }
+    s.flags = in_range ? s.flags | kBvInIndicatorRange : s.flags & ~kBvInIndicatorRange;
+    int32_t start = s.range_min == kSvgmlNone ? 0 : s.range_start;
+    int32_t total = s.cached_length - start;
+    prv_each_indicator(view, element, [&](int32_t at) {
+        send_setvalue_record(view, element, at, time, scrolled - start,
+                             viewport < total ? viewport : total, total, argument);
+    });
+}
+
+// The content position of the range-minimum unit.
+void prv_range_start(BaseviewState &s, const Units &u) {
+    if (s.range_min == kSvgmlNone) return;
+    size_t index = s.range_min < 0 ? 0 : (size_t)s.range_min;
+    s.range_start = index < u.size() ? u.starts[index] : s.cached_length;
 }
 
 // Moves a mark (selection bit 0 or highlight bit 1) to the unit at `index`: the old item loses
@@ -479,7 +514,13 @@ void prv_highlight(svgml *view, int32_t element, BaseviewState &s, int64_t time,
 // Places the units and tells the indicators; with `select`, the unit at the focus line becomes
 // the selected one.
 // Command steps of a layout pass.
-enum : uint32_t { kStepArm = 4, kStepDisarm = 8, kStepActivate = 0x10 };
+enum : uint32_t {
+    kStepArm = 4,
+    kStepDisarm = 8,
+    kStepActivate = 0x10,
+    kStepMarkMoving = 0x40,
+    kStepMarkStopped = 0x80
+};
 
 // The pull commands of the baseview: a command whose mode is 2 sits after the content end,
 // any other before its start. With the steps, one showing more than 5/8 of its length is
@@ -723,6 +764,9 @@ int32_t prv_layout(svgml *view, int32_t element, BaseviewState &s, int64_t time,
         prv_select(view, element, s, time, index, u);
     prv_highlight(view, element, s, time, index, u, argument);
     prv_commands(view, element, s, time, visual, viewport, steps);
+    if (steps & kStepMarkMoving) s.flags |= kBvMoving;
+    if (steps & kStepMarkStopped) s.flags &= ~kBvMoving;
+    prv_range_start(s, u);
     prv_indicators(view, element, s, time, prv_wrap(s, visual), viewport, argument);
     prv_animated_headers(view, element, s, time, argument);
     Ov_Gui_Glue_InvalidateAppWindow(view->instance);
@@ -786,7 +830,8 @@ void prv_release(svgml *view, int32_t element, BaseviewState &s, int64_t time) {
         s.offset = prv_limit(s, prv_wrap(s, s.offset), viewport);
     }
     prv_select(view, element, s, time, index, u);
-    prv_layout(view, element, s, time, false, false, 0);
+    prv_layout(view, element, s, time, false, false, 0,
+               (s.flags & kBvAnimating) ? 0u : (uint32_t)kStepMarkStopped);
 }
 
 int prv_pointer(svgml *view, int32_t element, void *, int64_t time, int32_t code, intptr_t x,
@@ -814,7 +859,7 @@ int prv_pointer(svgml *view, int32_t element, void *, int64_t time, int32_t code
             cancel_longpress(view->instance);
             push_event_grab(view, element, nullptr, prv_pointer);
         }
-        int32_t visual = prv_layout(view, element, s, time, false, false, 0);
+        int32_t visual = prv_layout(view, element, s, time, false, false, 0, kStepMarkMoving);
         // The item under the press point keeps its place while the list changes.
         const uint8_t *rec = ev_record(view, element);
         int32_t place = (int16_t)(svgml_u32(rec, vertical ? kPosBoxY : kPosBoxX) & 0xffff);
@@ -910,7 +955,8 @@ int prv_scroll_to(svgml *view, int32_t element, BaseviewState &s, int64_t time, 
         }
     }
     prv_anchor_at(view, element, s, kSvgmlNone, 0, false);
-    int32_t visual = prv_layout(view, element, s, time, false, false, flags);
+    int32_t visual = prv_layout(view, element, s, time, false, false, flags,
+                                (s.flags & kBvAnimating) ? kStepMarkMoving : kStepMarkStopped);
     // The item at the viewport start keeps its place while the list changes.
     prv_anchor_at(view, element, s, 0, visual, true);
     return kGravuOk;
@@ -954,6 +1000,16 @@ int prv_first_load(svgml *view, int32_t element, BaseviewState &s) {
     for (int32_t at = ev_next(view, element, false); at < end && ev_in_view(view, at);
          at = ev_next(view, at, false)) {
         if (is_scroll_indicator(view, at)) s.flags |= kBvIndicators;
+    }
+    // The indicators count from this item on (a list's heading items scroll by without them).
+    s.range_min = kSvgmlNone;
+    for (int32_t at = ev_next(view, element, false); at < end && ev_in_view(view, at);
+         at = ev_subtree_end(view, at)) {
+        if (ev_code(view, at) == kElemVar && strcmp(ev_id(view, at), kRangeMinName) == 0) {
+            const uint8_t *rec = ev_record(view, at);
+            s.range_min = rec ? svgml_i32(rec, kPosVarValue) : kSvgmlNone;
+            break;
+        }
     }
     return kGravuOk;
 }
@@ -1047,7 +1103,7 @@ GRAVU_WIDGET(baseview_event) {
                 set_element_timer(view, element, delay < 0 ? 0 : delay, 0);
             } else {
                 s.offset = prv_wrap(s, s.offset);
-                prv_layout(view, element, s, time, true, false, 0, kStepDisarm);
+                prv_layout(view, element, s, time, true, false, 0, kStepDisarm | kStepMarkStopped);
             }
             prv_store(view, element, s);
         }

@@ -111,6 +111,34 @@ TEST_F(WidgetBaseview, APullCommandArmsAndActivatesOnRelease) {
     settle();
 }
 
+// The indicators fade in when the list starts moving and out once it rests.
+TEST_F(WidgetBaseview, IndicatorsAreShownWhileTheListMovesAndHiddenWhenItStops) {
+    ASSERT_EQ(gravuSetWidgetValue(view, list, 3, 0), 0);
+    EXPECT_EQ(app_texts(kEvSetState), (std::vector<std::string>{"bar 55 - 0 26"}));
+    app_events().clear();
+    settle();
+    EXPECT_EQ(app_texts(kEvSetState), (std::vector<std::string>{"bar 55 - 0 27"}));
+    app_events().clear();
+    // A press shows them, a tap's release with nothing to move hides them again.
+    down(30, 40);
+    up(30, 40);
+    EXPECT_EQ(app_texts(kEvSetState), (std::vector<std::string>{"bar 55 - 0 26",
+                                                                "bar 55 - 0 27"}));
+}
+
+// With "scroll-indicator-range-min" the indicators stay hidden until the list has scrolled past
+// that item.
+TEST_F(WidgetBaseview, IndicatorsWaitForTheRangeMinimumItem) {
+    int32_t ranged = find("ranged");
+    ASSERT_EQ(gravuSetWidgetValue(view, ranged, 1, 0), 0);
+    EXPECT_TRUE(app_texts(kEvSetState).empty()) << "20 pixels, before item 2";
+    for (int i = 0; i < 300 && gravuIsBaseviewIdle(view, ranged) == 0; i++) advance(10);
+    ASSERT_EQ(gravuSetWidgetValue(view, ranged, 3, 0), 0);
+    for (int i = 0; i < 300 && gravuIsBaseviewIdle(view, ranged) == 0; i++) advance(10);
+    EXPECT_EQ(app_texts(kEvSetState),
+              (std::vector<std::string>{"rbar 55 - 0 26", "rbar 55 - 0 27"}));
+}
+
 TEST_F(WidgetBaseview, TheListAfterScrolling) {
     ASSERT_EQ(gravuSetWidgetValue(view, list, 1, 2), 0);
     gfxtest::Image f = frame();

@@ -1,5 +1,7 @@
 // The default widget: state events travel to the parent from the widget, or from the child
 // that sent them, and a text for a widget with nothing to show it changes nothing.
+#include "toolkit/svgml/lookup_element_name.h"
+#include "toolkit/svgml/set_attribute.h"
 #include "toolkit/widgets/live_view_support.h"
 
 namespace {
@@ -47,6 +49,20 @@ TEST_F(DefaultWidget, TextWithoutATextElementChangesNothing) {
     // No change notice either: the parent hears nothing.
     EXPECT_EQ(gravuSetWidgetText(view, find("named"), 2, "hi"), 0);
     EXPECT_TRUE(parent_saw().empty());
+}
+
+// An animation's end value set from code: the next run of the animation goes there.
+TEST_F(DefaultWidget, AnAnimationsEndValueCanBeSetFromCode) {
+    int32_t animation = find("move-out");
+    ASSERT_NE(animation, 0);
+    EXPECT_EQ(get_attribute_length(view, animation, kAttrTo), 0);
+    EXPECT_EQ(gravuSetAnimationValue(view, 0, "move-out", 40), 0);
+    EXPECT_EQ(get_attribute_length(view, animation, kAttrTo), 40);
+    EXPECT_EQ(gravuSetAnimationValue(view, find("mover"), "move-out", 0x640000), 0);
+    EXPECT_EQ(get_attribute_length(view, animation, kAttrTo), 0x640000);
+    EXPECT_EQ(gravuSetAnimationValue(view, find("named"), "move-out", 1), 22)
+        << "only inside the element";
+    EXPECT_EQ(gravuSetAnimationValue(view, 0, "no-such", 1), 22);
 }
 
 } // namespace
