@@ -33,9 +33,17 @@ async def main():
         await watch.open(bridge=True)
         await watch.install(app_bundle(UUID, "BenchFace", app_type="clockface", script=FACE))
         await watch.log(r"bench: face ready", 60)
+        # The screen goes dark after its delay and a dark face stops ticking: the longest delay,
+        # and a press of the screen's corner well inside each delay, keep it on.
+        watch.console("settings set backlight_delay 96 234")
         start = len(watch.sim.stdout())
         end = time.monotonic() + seconds
+        woken = time.monotonic()
         while time.monotonic() < end:
+            if time.monotonic() - woken > 20:
+                await watch.touch("down", 5, 5)
+                await watch.touch("up", 5, 5)
+                woken = time.monotonic()
             await asyncio.sleep(1)
         ticks = [(int(a), int(b)) for a, b in TICK.findall(watch.sim.stdout()[start:])]
     finally:
