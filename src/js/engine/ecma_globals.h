@@ -28,6 +28,19 @@ struct qmem_heap_free_t {
 };
 
 // Header of one node of the per-context data list; the host's data follows it.
+// Index of the free regions, so that neither an allocation nor a free walks the list: one bit
+// per 8-byte area unit where a region starts, grouped by 64 units; one bit per group that holds
+// a start; and a tree over the groups whose leaves hold the size of the largest region starting
+// in the group and whose inner nodes hold the largest of their two children. The leftmost group
+// able to take a block holds the lowest-addressed region that fits, which keeps first fit.
+constexpr uint32_t QMEM_FREE_INDEX_GROUP_UNITS = 64;
+constexpr uint32_t QMEM_FREE_INDEX_GROUPS = QMEM_HEAP_MAX_SIZE / 8 / QMEM_FREE_INDEX_GROUP_UNITS;
+struct qmem_free_index_t {
+    uint64_t starts[QMEM_FREE_INDEX_GROUPS];
+    uint64_t groups_used[QMEM_FREE_INDEX_GROUPS / 64];
+    uint32_t largest[2 * QMEM_FREE_INDEX_GROUPS];
+};
+
 struct quoll_context_data_header_t {
     quoll_context_data_header_t *next_p;
     const quoll_context_data_manager_t *manager_p;
@@ -91,6 +104,7 @@ struct quoll_context_t {
     qmem_heap_stats_t qmem_heap_stats;
     uint32_t ecma_lookup_cache_epoch;
     ecma_lookup_cache_entry_t ecma_lookup_cache[ECMA_LOOKUP_CACHE_SIZE];
+    qmem_free_index_t qmem_free_index;
     uint8_t qmem_alloc_end_map[QMEM_ALLOC_END_MAP_SIZE];
 };
 

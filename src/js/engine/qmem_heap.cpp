@@ -1,4 +1,5 @@
-// Engine heap: first-fit free list, 8-byte pool, compressed pointers and statistics.
+// Engine heap: first-fit free list with a free-region index, 8-byte pool, compressed pointers and
+// statistics.
 #include "js/engine/qmem_heap.h"
 
 #include <cstdint>
@@ -43,6 +44,128 @@ inline void prv_raise_limit(quoll_context_t *ctx) {
 
 void prv_flush_deferred(quoll_context_t *ctx);
 
+// ---- Free-region index ----
+
+constexpr uint32_t kGroupUnits = QMEM_FREE_INDEX_GROUP_UNITS;
+constexpr uint32_t kGroups = QMEM_FREE_INDEX_GROUPS;
+
+inline uint32_t prv_unit_of(uint32_t offset) {
+    return offset >> QMEM_ALIGNMENT_LOG;
+}
+
+inline uint32_t prv_group_of(uint32_t offset) {
+    return prv_unit_of(offset) / kGroupUnits;
+}
+
+inline uint32_t prv_unit_offset(uint32_t unit) {
+    return unit << QMEM_ALIGNMENT_LOG;
+}
+
+// Recomputes the largest region starting in a group and carries it up the tree.
+void prv_index_refresh(quoll_context_t *ctx, uint32_t group) {
+    qmem_free_index_t *index = &ctx->qmem_free_index;
+    uint32_t largest = 0;
+    for (uint64_t bits = index->starts[group]; bits != 0; bits &= bits - 1) {
+        uint32_t unit = group * kGroupUnits + (uint32_t)__builtin_ctzll(bits);
+        uint32_t size = prv_region_at(ctx, prv_unit_offset(unit))->size;
+        if (size > largest) largest = size;
+    }
+    uint64_t used_bit = 1ull << (group % 64);
+    if (index->starts[group] != 0)
+        index->groups_used[group / 64] |= used_bit;
+    else
+        index->groups_used[group / 64] &= ~used_bit;
+    uint32_t node = kGroups + group;
+    index->largest[node] = largest;
+    for (node /= 2; node >= 1; node /= 2) {
+        uint32_t up = index->largest[2 * node] > index->largest[2 * node + 1]
+                          ? index->largest[2 * node]
+                          : index->largest[2 * node + 1];
+        if (index->largest[node] == up) break;
+        index->largest[node] = up;
+    }
+}
+
+inline void prv_index_mark(quoll_context_t *ctx, uint32_t offset, bool set) {
+    uint32_t unit = prv_unit_of(offset);
+    uint64_t bit = 1ull << (unit % kGroupUnits);
+    uint64_t *word = &ctx->qmem_free_index.starts[unit / kGroupUnits];
+    if (set)
+        *word |= bit;
+    else
+        *word &= ~bit;
+}
+
+// The offset of the lowest-addressed region of at least size bytes, or the end marker.
+uint32_t prv_index_first_fit(const quoll_context_t *ctx, uint32_t size) {
+    const qmem_free_index_t *index = &ctx->qmem_free_index;
+    if (index->largest[1] < size) return QMEM_HEAP_END_OF_LIST;
+    uint32_t node = 1;
+    while (node < kGroups) {
+        node *= 2;
+        if (index->largest[node] < size) node++;
+    }
+    uint32_t group = node - kGroups;
+    for (uint64_t bits = index->starts[group]; bits != 0; bits &= bits - 1) {
+        uint32_t offset = prv_unit_offset(group * kGroupUnits + (uint32_t)__builtin_ctzll(bits));
+        if (prv_region_at(ctx, offset)->size >= size) return offset;
+    }
+    return QMEM_HEAP_END_OF_LIST;
+}
+
+// The region that precedes an area offset in the list: the highest-addressed region starting
+// below it, or the list head.
+qmem_heap_free_t *prv_index_predecessor(quoll_context_t *ctx, uint32_t offset) {
+    const qmem_free_index_t *index = &ctx->qmem_free_index;
+    uint32_t unit = prv_unit_of(offset);
+    uint32_t group = unit / kGroupUnits;
+    uint64_t below = index->starts[group] & ((1ull << (unit % kGroupUnits)) - 1);
+    if (below == 0) {
+        // The nearest lower group holding a start, found through the group bits.
+        uint32_t word = group / 64;
+        uint64_t used = index->groups_used[word] & ((1ull << (group % 64)) - 1);
+        while (used == 0) {
+            if (word == 0) return prv_list_head(ctx);
+            used = index->groups_used[--word];
+        }
+        group = word * 64 + 63 - (uint32_t)__builtin_clzll(used);
+        below = index->starts[group];
+    }
+    uint32_t found = group * kGroupUnits + 63 - (uint32_t)__builtin_clzll(below);
+    return prv_region_at(ctx, prv_unit_offset(found));
+}
+
+void prv_index_reset(quoll_context_t *ctx) {
+    memset(&ctx->qmem_free_index, 0, sizeof(ctx->qmem_free_index));
+    prv_index_mark(ctx, 0, true);
+    prv_index_refresh(ctx, 0);
+}
+
+// ---- Allocation and free ----
+
+// Takes a block of size bytes from the front of the region at offset, whose predecessor in
+// the list is prev.
+uint8_t *prv_take_from_region(quoll_context_t *ctx, qmem_heap_free_t *prev, uint32_t offset,
+                              uint32_t size) {
+    qmem_heap_free_t *region = prv_region_at(ctx, offset);
+    uint8_t *block = (uint8_t *)region;
+    prv_index_mark(ctx, offset, false);
+    if (region->size > size) {
+        qmem_heap_free_t *rest = (qmem_heap_free_t *)(block + size);
+        rest->next_offset = region->next_offset;
+        rest->size = region->size - size;
+        prev->next_offset = offset + size;
+        prv_index_mark(ctx, offset + size, true);
+        if (prv_group_of(offset + size) != prv_group_of(offset))
+            prv_index_refresh(ctx, prv_group_of(offset + size));
+    } else {
+        prev->next_offset = region->next_offset;
+    }
+    prv_index_refresh(ctx, prv_group_of(offset));
+    ctx->qmem_heap_allocated_size += size;
+    return block;
+}
+
 void *prv_alloc_raw(size_t size) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     // Blocks put aside by a sweep are freed before anything is taken from the list.
@@ -53,46 +176,23 @@ void *prv_alloc_raw(size_t size) {
     uint8_t *block = nullptr;
 
     if (required == QMEM_ALIGNMENT && head->next_offset != QMEM_HEAP_END_OF_LIST) {
-        // The 8-byte case takes the front of the first region without walking.
+        // The 8-byte case takes the front of the first region.
         qmem_heap_free_t *first = prv_region_at(ctx, head->next_offset);
         stats->alloc_iter_count++;
-        block = (uint8_t *)first;
-        if (first->size == QMEM_ALIGNMENT) {
-            head->next_offset = first->next_offset;
-        } else {
-            qmem_heap_free_t *rest = (qmem_heap_free_t *)(block + QMEM_ALIGNMENT);
-            rest->next_offset = first->next_offset;
-            rest->size = first->size - QMEM_ALIGNMENT;
-            head->next_offset = prv_offset_of(ctx, rest);
-        }
+        block = prv_take_from_region(ctx, head, head->next_offset, required);
         if (ctx->qmem_free_skip_p == first) {
             ctx->qmem_free_skip_p = head->next_offset == QMEM_HEAP_END_OF_LIST
                                         ? head
                                         : prv_region_at(ctx, head->next_offset);
         }
-        ctx->qmem_heap_allocated_size += QMEM_ALIGNMENT;
     } else {
-        qmem_heap_free_t *prev = head;
-        uint32_t offset = head->next_offset;
-        while (offset != QMEM_HEAP_END_OF_LIST) {
-            qmem_heap_free_t *region = prv_region_at(ctx, offset);
-            stats->alloc_iter_count++;
-            if (region->size >= required) {
-                block = (uint8_t *)region;
-                if (region->size > required) {
-                    qmem_heap_free_t *rest = (qmem_heap_free_t *)(block + required);
-                    rest->next_offset = region->next_offset;
-                    rest->size = region->size - required;
-                    prev->next_offset = prv_offset_of(ctx, rest);
-                } else {
-                    prev->next_offset = region->next_offset;
-                }
-                ctx->qmem_free_skip_p = prev;
-                ctx->qmem_heap_allocated_size += required;
-                break;
-            }
-            prev = region;
-            offset = region->next_offset;
+        // First fit: the index finds the lowest-addressed region that is large enough.
+        uint32_t offset = prv_index_first_fit(ctx, required);
+        stats->alloc_iter_count++;
+        if (offset != QMEM_HEAP_END_OF_LIST) {
+            qmem_heap_free_t *prev = prv_index_predecessor(ctx, offset);
+            block = prv_take_from_region(ctx, prev, offset, required);
+            ctx->qmem_free_skip_p = prev;
         }
     }
 
@@ -135,18 +235,12 @@ void prv_free_now(quoll_context_t *ctx, void *ptr, size_t size) {
     const uint32_t block_offset = prv_offset_of(ctx, block);
 
     stats->free_iter_count++;
-    qmem_heap_free_t *prev;
-    if (block > (uint8_t *)ctx->qmem_free_skip_p) {
-        prev = ctx->qmem_free_skip_p;
+    if (block > (uint8_t *)ctx->qmem_free_skip_p)
         stats->skip_count++;
-    } else {
-        prev = head;
+    else
         stats->nonskip_count++;
-    }
-    while (prev->next_offset != QMEM_HEAP_END_OF_LIST && prev->next_offset < block_offset) {
-        prev = prv_region_at(ctx, prev->next_offset);
-        stats->free_iter_count++;
-    }
+    // The list is sorted by address: the predecessor is the highest region below the block.
+    qmem_heap_free_t *prev = prv_index_predecessor(ctx, block_offset);
 
     qmem_heap_free_t *region;
     if (prev != head && (uint8_t *)prev + prev->size == block) {
@@ -157,13 +251,19 @@ void prv_free_now(quoll_context_t *ctx, void *ptr, size_t size) {
         region->next_offset = prev->next_offset;
         region->size = size_aligned;
         prev->next_offset = block_offset;
+        prv_index_mark(ctx, block_offset, true);
     }
     if (region->next_offset != QMEM_HEAP_END_OF_LIST &&
         (uint8_t *)region + region->size == (uint8_t *)prv_region_at(ctx, region->next_offset)) {
-        qmem_heap_free_t *next = prv_region_at(ctx, region->next_offset);
+        uint32_t next_offset = region->next_offset;
+        qmem_heap_free_t *next = prv_region_at(ctx, next_offset);
         region->size += next->size;
         region->next_offset = next->next_offset;
+        prv_index_mark(ctx, next_offset, false);
+        if (prv_group_of(next_offset) != prv_group_of(prv_offset_of(ctx, region)))
+            prv_index_refresh(ctx, prv_group_of(next_offset));
     }
+    prv_index_refresh(ctx, prv_group_of(prv_offset_of(ctx, region)));
     ctx->qmem_free_skip_p = prev;
 
     ctx->qmem_heap_allocated_size -= size_aligned;
@@ -248,6 +348,7 @@ void qmem_heap_init(void) {
     ctx->qmem_heap_limit = QMEM_HEAP_LIMIT_STEP;
     memset(ctx->qmem_alloc_end_map, 0, sizeof(ctx->qmem_alloc_end_map));
     ctx->qmem_heap_stats.size = ctx->heap_size - QMEM_ALIGNMENT;
+    prv_index_reset(ctx);
 }
 
 void qmem_heap_finalize(void) {
