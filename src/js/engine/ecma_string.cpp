@@ -2,6 +2,7 @@
 #include "js/engine/ecma_string.h"
 
 #include "js/engine/ecma_number.h"
+#include "js/engine/ecma_object.h"
 #include "js/engine/lit_char.h"
 #include "js/engine/lit_strings.h"
 #include "js/engine/qmem_heap.h"
@@ -241,6 +242,7 @@ void ecma_deref_ecma_string(ecma_string_t *string_p) {
     if ((string_p->refs_and_container & ~ECMA_STRING_CONTAINER_MASK) >= ECMA_STRING_MAX_REF) return;
     string_p->refs_and_container = (uint16_t)(string_p->refs_and_container - ECMA_STRING_REF_ONE);
     if ((string_p->refs_and_container & ~ECMA_STRING_CONTAINER_MASK) != 0) return;
+    ecma_lookup_cache_forget_name(quoll_port_get_current_context(), string_p);
     switch (ecma_string_get_container(string_p)) {
     case ECMA_STRING_CONTAINER_HEAP_UTF8_STRING:
     case ECMA_STRING_CONTAINER_HEAP_LONG_UTF8_STRING:

@@ -61,20 +61,8 @@ inline uint32_t prv_unit_offset(uint32_t unit) {
     return unit << QMEM_ALIGNMENT_LOG;
 }
 
-// Recomputes the largest region starting in a group and carries it up the tree.
-void prv_index_refresh(quoll_context_t *ctx, uint32_t group) {
-    qmem_free_index_t *index = &ctx->qmem_free_index;
-    uint32_t largest = 0;
-    for (uint64_t bits = index->starts[group]; bits != 0; bits &= bits - 1) {
-        uint32_t unit = group * kGroupUnits + (uint32_t)__builtin_ctzll(bits);
-        uint32_t size = prv_region_at(ctx, prv_unit_offset(unit))->size;
-        if (size > largest) largest = size;
-    }
-    uint64_t used_bit = 1ull << (group % 64);
-    if (index->starts[group] != 0)
-        index->groups_used[group / 64] |= used_bit;
-    else
-        index->groups_used[group / 64] &= ~used_bit;
+// Sets a group's leaf and carries the change up the tree as far as it changes a node.
+void prv_index_set_leaf(qmem_free_index_t *index, uint32_t group, uint32_t largest) {
     uint32_t node = kGroups + group;
     index->largest[node] = largest;
     for (node /= 2; node >= 1; node /= 2) {
@@ -86,14 +74,45 @@ void prv_index_refresh(quoll_context_t *ctx, uint32_t group) {
     }
 }
 
+// Recomputes the largest region starting in a group from its regions.
+void prv_index_refresh(quoll_context_t *ctx, uint32_t group) {
+    qmem_free_index_t *index = &ctx->qmem_free_index;
+    uint32_t largest = 0;
+    for (uint64_t bits = index->starts[group]; bits != 0; bits &= bits - 1) {
+        uint32_t unit = group * kGroupUnits + (uint32_t)__builtin_ctzll(bits);
+        uint32_t size = prv_region_at(ctx, prv_unit_offset(unit))->size;
+        if (size > largest) largest = size;
+    }
+    prv_index_set_leaf(index, group, largest);
+}
+
+// A region starting in the group now has this size (it is new or grew).
+inline void prv_index_grown(quoll_context_t *ctx, uint32_t offset, uint32_t size) {
+    qmem_free_index_t *index = &ctx->qmem_free_index;
+    uint32_t group = prv_group_of(offset);
+    if (size > index->largest[kGroups + group]) prv_index_set_leaf(index, group, size);
+}
+
+// A region of this size starting in the group is gone or smaller: only when it was the group's
+// largest must the group be looked at again.
+inline void prv_index_shrunk(quoll_context_t *ctx, uint32_t offset, uint32_t old_size) {
+    uint32_t group = prv_group_of(offset);
+    if (old_size == ctx->qmem_free_index.largest[kGroups + group]) prv_index_refresh(ctx, group);
+}
+
 inline void prv_index_mark(quoll_context_t *ctx, uint32_t offset, bool set) {
+    qmem_free_index_t *index = &ctx->qmem_free_index;
     uint32_t unit = prv_unit_of(offset);
+    uint32_t group = unit / kGroupUnits;
     uint64_t bit = 1ull << (unit % kGroupUnits);
-    uint64_t *word = &ctx->qmem_free_index.starts[unit / kGroupUnits];
-    if (set)
-        *word |= bit;
-    else
-        *word &= ~bit;
+    uint64_t used_bit = 1ull << (group % 64);
+    if (set) {
+        index->starts[group] |= bit;
+        index->groups_used[group / 64] |= used_bit;
+    } else {
+        index->starts[group] &= ~bit;
+        if (index->starts[group] == 0) index->groups_used[group / 64] &= ~used_bit;
+    }
 }
 
 // The offset of the lowest-addressed region of at least size bytes, or the end marker.
@@ -138,7 +157,7 @@ qmem_heap_free_t *prv_index_predecessor(quoll_context_t *ctx, uint32_t offset) {
 void prv_index_reset(quoll_context_t *ctx) {
     memset(&ctx->qmem_free_index, 0, sizeof(ctx->qmem_free_index));
     prv_index_mark(ctx, 0, true);
-    prv_index_refresh(ctx, 0);
+    prv_index_grown(ctx, 0, prv_region_at(ctx, 0)->size);
 }
 
 // ---- Allocation and free ----
@@ -149,19 +168,20 @@ uint8_t *prv_take_from_region(quoll_context_t *ctx, qmem_heap_free_t *prev, uint
                               uint32_t size) {
     qmem_heap_free_t *region = prv_region_at(ctx, offset);
     uint8_t *block = (uint8_t *)region;
+    const uint32_t old_size = region->size;
     prv_index_mark(ctx, offset, false);
-    if (region->size > size) {
+    if (old_size > size) {
         qmem_heap_free_t *rest = (qmem_heap_free_t *)(block + size);
         rest->next_offset = region->next_offset;
-        rest->size = region->size - size;
+        rest->size = old_size - size;
         prev->next_offset = offset + size;
         prv_index_mark(ctx, offset + size, true);
-        if (prv_group_of(offset + size) != prv_group_of(offset))
-            prv_index_refresh(ctx, prv_group_of(offset + size));
+        prv_index_shrunk(ctx, offset, old_size);
+        prv_index_grown(ctx, offset + size, old_size - size);
     } else {
         prev->next_offset = region->next_offset;
+        prv_index_shrunk(ctx, offset, old_size);
     }
-    prv_index_refresh(ctx, prv_group_of(offset));
     ctx->qmem_heap_allocated_size += size;
     return block;
 }
@@ -257,13 +277,13 @@ void prv_free_now(quoll_context_t *ctx, void *ptr, size_t size) {
         (uint8_t *)region + region->size == (uint8_t *)prv_region_at(ctx, region->next_offset)) {
         uint32_t next_offset = region->next_offset;
         qmem_heap_free_t *next = prv_region_at(ctx, next_offset);
-        region->size += next->size;
+        uint32_t next_size = next->size;
+        region->size += next_size;
         region->next_offset = next->next_offset;
         prv_index_mark(ctx, next_offset, false);
-        if (prv_group_of(next_offset) != prv_group_of(prv_offset_of(ctx, region)))
-            prv_index_refresh(ctx, prv_group_of(next_offset));
+        prv_index_shrunk(ctx, next_offset, next_size);
     }
-    prv_index_refresh(ctx, prv_group_of(prv_offset_of(ctx, region)));
+    prv_index_grown(ctx, prv_offset_of(ctx, region), region->size);
     ctx->qmem_free_skip_p = prev;
 
     ctx->qmem_heap_allocated_size -= size_aligned;
