@@ -29,14 +29,27 @@ namespace {
 
 // Only heap strings, numbers and objects (tags 1 to 3) carry references; every other value
 // word is copied and dropped as it is, without a call.
-inline bool prv_is_counted(ecma_value_t v) {
+// Both are on almost every instruction's path: they are kept inline whatever the size of the
+// interpreter loop, and only a number's copy (a new block) or a last release leaves it.
+__attribute__((always_inline)) inline bool prv_is_counted(ecma_value_t v) {
     return (uint32_t)(v & ECMA_VALUE_TYPE_MASK) - 1u < 3u;
 }
-inline void prv_free(ecma_value_t v) {
+__attribute__((always_inline)) inline void prv_free(ecma_value_t v) {
     if (prv_is_counted(v)) ecma_free_value(v);
 }
-inline ecma_value_t prv_copy(ecma_value_t v) {
-    return prv_is_counted(v) ? ecma_copy_value(v) : v;
+__attribute__((always_inline)) inline ecma_value_t prv_copy(ecma_value_t v) {
+    switch (ecma_get_value_type_field(v)) {
+    case ECMA_TYPE_STRING:
+        ecma_ref_ecma_string(ecma_get_string_from_value(v));
+        return v;
+    case ECMA_TYPE_OBJECT:
+        ecma_ref_object(ecma_get_object_from_value(v));
+        return v;
+    case ECMA_TYPE_FLOAT:
+        return ecma_copy_value(v);
+    default:
+        return v;
+    }
 }
 
 // ---- Decode table ----
@@ -373,6 +386,7 @@ enum : uint8_t {
     VM_FAST_BINARY_LITERAL,
     VM_FAST_BINARY_TWO_LITERALS,
     VM_FAST_RETURN,
+    VM_FAST_PROP_GET,
 };
 
 constexpr std::array<uint8_t, 256> prv_build_fast_table() {
@@ -392,6 +406,8 @@ constexpr std::array<uint8_t, 256> prv_build_fast_table() {
         t[op + CBC_BINARY_WITH_TWO_LITERALS] = VM_FAST_BINARY_TWO_LITERALS;
     }
     t[CBC_RETURN] = t[CBC_RETURN_WITH_LITERAL] = VM_FAST_RETURN;
+    t[CBC_PUSH_PROP_LITERAL] = t[CBC_PUSH_PROP_LITERAL_LITERAL] = VM_FAST_PROP_GET;
+    t[CBC_PUSH_PROP_THIS_LITERAL] = VM_FAST_PROP_GET;
     return t;
 }
 
@@ -515,8 +531,8 @@ ecma_value_t vm_construct_literal_object(vm_frame_ctx_t *frame, ecma_value_t ent
 namespace {
 
 // Reads one literal operand's value (a new reference), or the error marker.
-inline ecma_value_t prv_get_literal(vm_frame_ctx_t *frame, const vm_code_info_t *info,
-                                    uint32_t index) {
+__attribute__((always_inline)) inline ecma_value_t
+prv_get_literal(vm_frame_ctx_t *frame, const vm_code_info_t *info, uint32_t index) {
     if (index < info->register_end) return prv_copy(frame->registers_p[index]);
     ecma_value_t entry = frame->literal_start_p[index];
     if (index < info->ident_end)
@@ -1185,6 +1201,39 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             if (next >= CBC_BRANCH_IF_TRUE_BACKWARD && next < CBC_BRANCH_IF_TRUE_BACKWARD + 3)
                 break;
             *stack_top++ = r;
+            pc = p;
+            continue;
+        }
+        case VM_FAST_PROP_GET: {
+            // A constant name read from an object (this, the value on the stack, or a register
+            // or constant): the object's [[Get]] at once, without taking and dropping
+            // references on the operands. Any other base or name takes the general path.
+            const uint8_t *p = pc;
+            ecma_value_t base;
+            if (opcode == CBC_PUSH_PROP_THIS_LITERAL)
+                base = frame->this_binding;
+            else if (opcode == CBC_PUSH_PROP_LITERAL)
+                base = stack_top[-1];
+            else if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &base))
+                break;
+            uint32_t index = prv_read_index_enc(full, &p);
+            if (index < info.ident_end || index >= info.const_literal_end) break;
+            ecma_value_t name = frame->literal_start_p[index];
+            if (!ecma_is_value_object(base) || !ecma_is_value_string(name)) break;
+            ecma_value_t v = ecma_op_object_get(ecma_get_object_from_value(base),
+                                                ecma_get_string_from_value(name));
+            if (ecma_is_value_error(v)) {
+                // A value-stack base is released with the rest of the stack.
+                left = right = result = ECMA_VALUE_EMPTY;
+                lent = 0;
+                goto error;
+            }
+            if (opcode == CBC_PUSH_PROP_LITERAL) {
+                stack_top[-1] = v;
+                prv_free(base);
+            } else {
+                *stack_top++ = v;
+            }
             pc = p;
             continue;
         }
