@@ -46,8 +46,9 @@ struct quoll_context_data_header_t {
     const quoll_context_data_manager_t *manager_p;
 };
 
-// Slots of the cache of recent named-property lookups (a power of two).
-constexpr uint32_t ECMA_LOOKUP_CACHE_LOG = 7;
+// Slots of the cache of recent named-property lookups (a power of two): enough for the
+// objects of a list or tree walked over and over.
+constexpr uint32_t ECMA_LOOKUP_CACHE_LOG = 10;
 constexpr uint32_t ECMA_LOOKUP_CACHE_SIZE = 1u << ECMA_LOOKUP_CACHE_LOG;
 // Bits of the filter of names that absent-property entries hold.
 constexpr uint32_t ECMA_LOOKUP_CACHE_NAME_FILTER_WORDS = 4;

@@ -387,6 +387,7 @@ enum : uint8_t {
     VM_FAST_BINARY_TWO_LITERALS,
     VM_FAST_RETURN,
     VM_FAST_PROP_GET,
+    VM_FAST_PROP_REFERENCE,
 };
 
 constexpr std::array<uint8_t, 256> prv_build_fast_table() {
@@ -408,6 +409,9 @@ constexpr std::array<uint8_t, 256> prv_build_fast_table() {
     t[CBC_RETURN] = t[CBC_RETURN_WITH_LITERAL] = VM_FAST_RETURN;
     t[CBC_PUSH_PROP_LITERAL] = t[CBC_PUSH_PROP_LITERAL_LITERAL] = VM_FAST_PROP_GET;
     t[CBC_PUSH_PROP_THIS_LITERAL] = VM_FAST_PROP_GET;
+    t[CBC_PUSH_PROP_LITERAL_REFERENCE] = t[CBC_PUSH_PROP_LITERAL_LITERAL_REFERENCE] =
+        VM_FAST_PROP_REFERENCE;
+    t[CBC_PUSH_PROP_THIS_LITERAL_REFERENCE] = VM_FAST_PROP_REFERENCE;
     return t;
 }
 
@@ -1234,6 +1238,34 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             } else {
                 *stack_top++ = v;
             }
+            pc = p;
+            continue;
+        }
+        case VM_FAST_PROP_REFERENCE: {
+            // The same read for a call or an update: the base and the name stay on the stack
+            // under the value.
+            const uint8_t *p = pc;
+            ecma_value_t base;
+            if (opcode == CBC_PUSH_PROP_THIS_LITERAL_REFERENCE)
+                base = frame->this_binding;
+            else if (opcode == CBC_PUSH_PROP_LITERAL_REFERENCE)
+                base = stack_top[-1];
+            else if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &base))
+                break;
+            uint32_t index = prv_read_index_enc(full, &p);
+            if (index < info.ident_end || index >= info.const_literal_end) break;
+            ecma_value_t name = frame->literal_start_p[index];
+            if (!ecma_is_value_object(base) || !ecma_is_value_string(name)) break;
+            ecma_value_t v = ecma_op_object_get(ecma_get_object_from_value(base),
+                                                ecma_get_string_from_value(name));
+            if (ecma_is_value_error(v)) {
+                left = right = result = ECMA_VALUE_EMPTY;
+                lent = 0;
+                goto error;
+            }
+            if (opcode != CBC_PUSH_PROP_LITERAL_REFERENCE) *stack_top++ = prv_copy(base);
+            *stack_top++ = prv_copy(name);
+            *stack_top++ = v;
             pc = p;
             continue;
         }
