@@ -93,11 +93,14 @@ inline void prv_index_grown(quoll_context_t *ctx, uint32_t offset, uint32_t size
     if (size > index->largest[kGroups + group]) prv_index_set_leaf(index, group, size);
 }
 
-// A region of this size starting in the group is gone or smaller: only when it was the group's
-// largest must the group be looked at again.
-inline void prv_index_shrunk(quoll_context_t *ctx, uint32_t offset, uint32_t old_size) {
+// A region starting in the group is gone or smaller. A leaf may stay above the group's largest
+// region (the search puts it right when it finds no fit there), so only an emptied group is
+// set at once.
+inline void prv_index_shrunk(quoll_context_t *ctx, uint32_t offset) {
+    qmem_free_index_t *index = &ctx->qmem_free_index;
     uint32_t group = prv_group_of(offset);
-    if (old_size == ctx->qmem_free_index.largest[kGroups + group]) prv_index_refresh(ctx, group);
+    if (index->starts[group] == 0 && index->largest[kGroups + group] != 0)
+        prv_index_set_leaf(index, group, 0);
 }
 
 inline void prv_index_mark(quoll_context_t *ctx, uint32_t offset, bool set) {
@@ -115,19 +118,24 @@ inline void prv_index_mark(quoll_context_t *ctx, uint32_t offset, bool set) {
     }
 }
 
-// The offset of the lowest-addressed region of at least size bytes, or the end marker.
-uint32_t prv_index_first_fit(const quoll_context_t *ctx, uint32_t size) {
-    const qmem_free_index_t *index = &ctx->qmem_free_index;
-    if (index->largest[1] < size) return QMEM_HEAP_END_OF_LIST;
-    uint32_t node = 1;
-    while (node < kGroups) {
-        node *= 2;
-        if (index->largest[node] < size) node++;
-    }
-    uint32_t group = node - kGroups;
-    for (uint64_t bits = index->starts[group]; bits != 0; bits &= bits - 1) {
-        uint32_t offset = prv_unit_offset(group * kGroupUnits + (uint32_t)__builtin_ctzll(bits));
-        if (prv_region_at(ctx, offset)->size >= size) return offset;
+// The offset of the lowest-addressed region of at least size bytes, or the end marker. Every
+// leaf is at least its group's largest region, so no group left of the one found can hold a
+// fit; a group that holds none after all gets its exact leaf and the search goes on.
+uint32_t prv_index_first_fit(quoll_context_t *ctx, uint32_t size) {
+    qmem_free_index_t *index = &ctx->qmem_free_index;
+    while (index->largest[1] >= size) {
+        uint32_t node = 1;
+        while (node < kGroups) {
+            node *= 2;
+            if (index->largest[node] < size) node++;
+        }
+        uint32_t group = node - kGroups;
+        for (uint64_t bits = index->starts[group]; bits != 0; bits &= bits - 1) {
+            uint32_t offset =
+                prv_unit_offset(group * kGroupUnits + (uint32_t)__builtin_ctzll(bits));
+            if (prv_region_at(ctx, offset)->size >= size) return offset;
+        }
+        prv_index_refresh(ctx, group);
     }
     return QMEM_HEAP_END_OF_LIST;
 }
@@ -176,11 +184,11 @@ uint8_t *prv_take_from_region(quoll_context_t *ctx, qmem_heap_free_t *prev, uint
         rest->size = old_size - size;
         prev->next_offset = offset + size;
         prv_index_mark(ctx, offset + size, true);
-        prv_index_shrunk(ctx, offset, old_size);
+        prv_index_shrunk(ctx, offset);
         prv_index_grown(ctx, offset + size, old_size - size);
     } else {
         prev->next_offset = region->next_offset;
-        prv_index_shrunk(ctx, offset, old_size);
+        prv_index_shrunk(ctx, offset);
     }
     ctx->qmem_heap_allocated_size += size;
     return block;
@@ -277,11 +285,10 @@ void prv_free_now(quoll_context_t *ctx, void *ptr, size_t size) {
         (uint8_t *)region + region->size == (uint8_t *)prv_region_at(ctx, region->next_offset)) {
         uint32_t next_offset = region->next_offset;
         qmem_heap_free_t *next = prv_region_at(ctx, next_offset);
-        uint32_t next_size = next->size;
-        region->size += next_size;
+        region->size += next->size;
         region->next_offset = next->next_offset;
         prv_index_mark(ctx, next_offset, false);
-        prv_index_shrunk(ctx, next_offset, next_size);
+        prv_index_shrunk(ctx, next_offset);
     }
     prv_index_grown(ctx, prv_offset_of(ctx, region), region->size);
     ctx->qmem_free_skip_p = prev;
