@@ -214,7 +214,8 @@ ecma_value_t ecma_make_uint32_value(uint32_t n);
 ecma_value_t ecma_make_nan_value(void);
 ecma_value_t ecma_make_magic_string_value(lit_magic_string_id_t id);
 
-inline ecma_value_t ecma_copy_value(ecma_value_t v) {
+// Inline wherever it is used: most copies are a count raised in place.
+__attribute__((always_inline)) inline ecma_value_t ecma_copy_value(ecma_value_t v) {
     switch (ecma_get_value_type_field(v)) {
     case ECMA_TYPE_STRING:
         ecma_ref_ecma_string(ecma_get_string_from_value(v));

@@ -1084,6 +1084,19 @@ inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_v
     }
 }
 
+// Strict (in)equality of two values that are equal exactly when their words are: objects,
+// direct integers and the simple values (null, undefined, booleans). Numbers in blocks and
+// strings compare by content and are left to the general path.
+inline bool prv_identity_compare(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_value_t *out) {
+    if (base != CBC_STRICT_EQUAL && base != CBC_STRICT_NOT_EQUAL) return false;
+    uint32_t ta = ecma_get_value_type_field(a), tb = ecma_get_value_type_field(b);
+    if ((ta != ECMA_TYPE_DIRECT && ta != ECMA_TYPE_OBJECT) ||
+        (tb != ECMA_TYPE_DIRECT && tb != ECMA_TYPE_OBJECT))
+        return false;
+    *out = ecma_make_boolean_value((a == b) == (base == CBC_STRICT_EQUAL));
+    return true;
+}
+
 // Runs instructions until the function completes or throws out.
 ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     const ecma_compiled_code_t *code_p = frame->bytecode_header_p;
@@ -1176,18 +1189,24 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             continue;
         }
         case VM_FAST_BINARY: {
-            ecma_value_t r;
-            if (!prv_int_binary(opcode, stack_top[-2], stack_top[-1], &r)) break;
+            ecma_value_t a = stack_top[-2], b = stack_top[-1], r;
+            if (!prv_int_binary(opcode, a, b, &r)) {
+                if (!prv_identity_compare(opcode, a, b, &r)) break;
+                prv_free(a);
+                prv_free(b);
+            }
             stack_top[-2] = r;
             stack_top--;
             continue;
         }
         case VM_FAST_BINARY_LITERAL: {
             const uint8_t *p = pc;
-            ecma_value_t b, r;
-            if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b) ||
-                !prv_int_binary(opcode - CBC_BINARY_WITH_LITERAL, stack_top[-1], b, &r))
-                break;
+            ecma_value_t a = stack_top[-1], b, r;
+            if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b)) break;
+            if (!prv_int_binary(opcode - CBC_BINARY_WITH_LITERAL, a, b, &r)) {
+                if (!prv_identity_compare(opcode - CBC_BINARY_WITH_LITERAL, a, b, &r)) break;
+                prv_free(a);
+            }
             stack_top[-1] = r;
             pc = p;
             continue;
