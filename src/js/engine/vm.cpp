@@ -388,6 +388,7 @@ enum : uint8_t {
     VM_FAST_RETURN,
     VM_FAST_PROP_GET,
     VM_FAST_PROP_REFERENCE,
+    VM_FAST_ASSIGN_PROP,
 };
 
 constexpr std::array<uint8_t, 256> prv_build_fast_table() {
@@ -412,6 +413,7 @@ constexpr std::array<uint8_t, 256> prv_build_fast_table() {
     t[CBC_PUSH_PROP_LITERAL_REFERENCE] = t[CBC_PUSH_PROP_LITERAL_LITERAL_REFERENCE] =
         VM_FAST_PROP_REFERENCE;
     t[CBC_PUSH_PROP_THIS_LITERAL_REFERENCE] = VM_FAST_PROP_REFERENCE;
+    t[CBC_ASSIGN_PROP_LITERAL] = t[CBC_ASSIGN_PROP_THIS_LITERAL] = VM_FAST_ASSIGN_PROP;
     return t;
 }
 
@@ -1285,6 +1287,33 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             if (opcode != CBC_PUSH_PROP_LITERAL_REFERENCE) *stack_top++ = prv_copy(base);
             *stack_top++ = prv_copy(name);
             *stack_top++ = v;
+            pc = p;
+            continue;
+        }
+        case VM_FAST_ASSIGN_PROP: {
+            // A statement that stores the value on the stack under a constant name of an
+            // object (this, or the object under the value): the object's [[Put]] at once.
+            const uint8_t *p = pc;
+            uint32_t index = prv_read_index_enc(full, &p);
+            if (index < info.ident_end || index >= info.const_literal_end) break;
+            ecma_value_t name = frame->literal_start_p[index];
+            bool on_this = opcode == CBC_ASSIGN_PROP_THIS_LITERAL;
+            ecma_value_t base = on_this ? frame->this_binding : stack_top[-2];
+            if (!ecma_is_value_object(base) || !ecma_is_value_string(name) ||
+                ecma_is_lexical_environment(ecma_get_object_from_value(base)))
+                break;
+            ecma_value_t status =
+                ecma_op_object_put(ecma_get_object_from_value(base),
+                                   ecma_get_string_from_value(name), stack_top[-1], is_strict);
+            if (ecma_is_value_error(status)) {
+                // The value (and the object) are released with the rest of the stack.
+                left = right = result = ECMA_VALUE_EMPTY;
+                lent = 0;
+                goto error;
+            }
+            prv_free(status);
+            prv_free(*--stack_top);
+            if (!on_this) prv_free(*--stack_top);
             pc = p;
             continue;
         }
