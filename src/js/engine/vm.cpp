@@ -400,9 +400,9 @@ constexpr std::array<uint8_t, 256> prv_build_fast_table() {
     t[CBC_ASSIGN_SET_IDENT] = VM_FAST_ASSIGN_SET_IDENT;
     for (uint16_t op : {CBC_POST_INCR, CBC_PRE_INCR, CBC_POST_DECR, CBC_PRE_DECR})
         t[op + CBC_UNARY_LVALUE_WITH_IDENT] = VM_FAST_INCR_DECR_IDENT;
-    for (uint16_t op : {CBC_ADD, CBC_SUBTRACT, CBC_LESS, CBC_GREATER, CBC_LESS_EQUAL,
-                        CBC_GREATER_EQUAL, CBC_EQUAL, CBC_NOT_EQUAL, CBC_STRICT_EQUAL,
-                        CBC_STRICT_NOT_EQUAL, CBC_BIT_AND, CBC_BIT_OR}) {
+    for (uint16_t op : {CBC_ADD, CBC_SUBTRACT, CBC_MULTIPLY, CBC_DIVIDE, CBC_LESS, CBC_GREATER,
+                        CBC_LESS_EQUAL, CBC_GREATER_EQUAL, CBC_EQUAL, CBC_NOT_EQUAL,
+                        CBC_STRICT_EQUAL, CBC_STRICT_NOT_EQUAL, CBC_BIT_AND, CBC_BIT_OR}) {
         t[op] = VM_FAST_BINARY;
         t[op + CBC_BINARY_WITH_LITERAL] = VM_FAST_BINARY_LITERAL;
         t[op + CBC_BINARY_WITH_TWO_LITERALS] = VM_FAST_BINARY_TWO_LITERALS;
@@ -1086,6 +1086,54 @@ inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_v
     }
 }
 
+// Arithmetic and comparisons of two numbers of which one at least is in a block: the same
+// double operations and results as the general path, without its decoding. Kept out of the
+// interpreter loop, whose integer paths it would otherwise slow down.
+__attribute__((noinline)) bool prv_number_binary_slow(uint32_t base, ecma_value_t a, ecma_value_t b,
+                                                      ecma_value_t *out) {
+    double x = ecma_get_number_from_value(a), y = ecma_get_number_from_value(b);
+    switch (base) {
+    case CBC_ADD:
+        *out = ecma_make_number_value(x + y);
+        return true;
+    case CBC_SUBTRACT:
+        *out = ecma_make_number_value(x - y);
+        return true;
+    case CBC_MULTIPLY:
+        *out = ecma_make_number_value(x * y);
+        return true;
+    case CBC_DIVIDE:
+        *out = ecma_make_number_value(x / y);
+        return true;
+    case CBC_LESS:
+        *out = ecma_make_boolean_value(x < y);
+        return true;
+    case CBC_GREATER:
+        *out = ecma_make_boolean_value(x > y);
+        return true;
+    case CBC_LESS_EQUAL:
+        *out = ecma_make_boolean_value(x <= y);
+        return true;
+    case CBC_GREATER_EQUAL:
+        *out = ecma_make_boolean_value(x >= y);
+        return true;
+    case CBC_EQUAL:
+    case CBC_STRICT_EQUAL:
+        *out = ecma_make_boolean_value(x == y);
+        return true;
+    case CBC_NOT_EQUAL:
+    case CBC_STRICT_NOT_EQUAL:
+        *out = ecma_make_boolean_value(x != y);
+        return true;
+    default:
+        return false;
+    }
+}
+inline bool prv_number_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_value_t *out) {
+    if (!ecma_is_value_number(a) || !ecma_is_value_number(b)) return false;
+    return prv_number_binary_slow(base, a, b, out);
+}
+
 // Strict (in)equality of two values that are equal exactly when their words are: objects,
 // direct integers and the simple values (null, undefined, booleans). Numbers in blocks and
 // strings compare by content and are left to the general path.
@@ -1193,7 +1241,8 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         case VM_FAST_BINARY: {
             ecma_value_t a = stack_top[-2], b = stack_top[-1], r;
             if (!prv_int_binary(opcode, a, b, &r)) {
-                if (!prv_identity_compare(opcode, a, b, &r)) break;
+                if (!prv_number_binary(opcode, a, b, &r) && !prv_identity_compare(opcode, a, b, &r))
+                    break;
                 prv_free(a);
                 prv_free(b);
             }
@@ -1205,8 +1254,10 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             const uint8_t *p = pc;
             ecma_value_t a = stack_top[-1], b, r;
             if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b)) break;
-            if (!prv_int_binary(opcode - CBC_BINARY_WITH_LITERAL, a, b, &r)) {
-                if (!prv_identity_compare(opcode - CBC_BINARY_WITH_LITERAL, a, b, &r)) break;
+            uint32_t base = opcode - CBC_BINARY_WITH_LITERAL;
+            if (!prv_int_binary(base, a, b, &r)) {
+                if (!prv_number_binary(base, a, b, &r) && !prv_identity_compare(base, a, b, &r))
+                    break;
                 prv_free(a);
             }
             stack_top[-1] = r;
@@ -1217,14 +1268,15 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             const uint8_t *p = pc;
             ecma_value_t a, b, r;
             if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &a) ||
-                !prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b) ||
-                !prv_int_binary(opcode - CBC_BINARY_WITH_TWO_LITERALS, a, b, &r))
+                !prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b))
                 break;
             // A counted loop's condition is left to the general path, which takes its
             // backward branch directly.
             uint8_t next = *p;
             if (next >= CBC_BRANCH_IF_TRUE_BACKWARD && next < CBC_BRANCH_IF_TRUE_BACKWARD + 3)
                 break;
+            uint32_t base = opcode - CBC_BINARY_WITH_TWO_LITERALS;
+            if (!prv_int_binary(base, a, b, &r) && !prv_number_binary(base, a, b, &r)) break;
             *stack_top++ = r;
             pc = p;
             continue;
