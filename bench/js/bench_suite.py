@@ -18,7 +18,7 @@ import time
 
 SPEED_TARGET = 1.25
 HEAP_GROWTH_LIMIT = 1.3
-WORKLOADS = ("scheduler", "solver", "bignum", "raytrace", "strloop")
+WORKLOADS = ("scheduler", "solver", "bignum", "raytrace", "fragmented", "strloop")
 
 args = sys.argv[1:]
 if not args:
