@@ -86,11 +86,15 @@ void prv_index_refresh(quoll_context_t *ctx, uint32_t group) {
     prv_index_set_leaf(index, group, largest);
 }
 
-// A region starting in the group now has this size (it is new or grew).
+// A region starting in the group now has this size (it is new or grew). A larger figure only
+// climbs the tree while it is above what a node holds already.
 inline void prv_index_grown(quoll_context_t *ctx, uint32_t offset, uint32_t size) {
     qmem_free_index_t *index = &ctx->qmem_free_index;
-    uint32_t group = prv_group_of(offset);
-    if (size > index->largest[kGroups + group]) prv_index_set_leaf(index, group, size);
+    uint32_t node = kGroups + prv_group_of(offset);
+    while (node >= 1 && index->largest[node] < size) {
+        index->largest[node] = size;
+        node /= 2;
+    }
 }
 
 // A region starting in the group is gone or smaller. A leaf may stay above the group's largest
