@@ -328,6 +328,7 @@ void ecma_gc_run(qmem_free_unused_memory_severity_t severity) {
         prv_free_object(obj);
         obj = next;
     }
+    ecma_lookup_cache_forget_absent(ctx);
     qmem_heap_defer_frees_end();
 
     // The objects marked during the passes lie in front of the roots: drop their marks.

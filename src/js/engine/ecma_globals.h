@@ -28,21 +28,41 @@ struct qmem_heap_free_t {
 };
 
 // Header of one node of the per-context data list; the host's data follows it.
+// Index of the free regions, so that neither an allocation nor a free walks the list: one bit
+// per 8-byte area unit where a region starts, grouped by 64 units; one bit per group that holds
+// a start; and a tree over the groups whose leaves hold the size of the largest region starting
+// in the group and whose inner nodes hold the largest of their two children. The leftmost group
+// able to take a block holds the lowest-addressed region that fits, which keeps first fit.
+constexpr uint32_t QMEM_FREE_INDEX_GROUP_UNITS = 64;
+constexpr uint32_t QMEM_FREE_INDEX_GROUPS = QMEM_HEAP_MAX_SIZE / 8 / QMEM_FREE_INDEX_GROUP_UNITS;
+struct qmem_free_index_t {
+    uint64_t starts[QMEM_FREE_INDEX_GROUPS];
+    uint64_t groups_used[QMEM_FREE_INDEX_GROUPS / 64];
+    uint32_t largest[2 * QMEM_FREE_INDEX_GROUPS];
+};
+
 struct quoll_context_data_header_t {
     quoll_context_data_header_t *next_p;
     const quoll_context_data_manager_t *manager_p;
 };
 
-// Slots of the cache of recent named-property lookups.
-constexpr uint32_t ECMA_LOOKUP_CACHE_SIZE = 64;
+// Slots of the cache of recent named-property lookups (a power of two): enough for the
+// objects of a list or tree walked over and over.
+constexpr uint32_t ECMA_LOOKUP_CACHE_LOG = 10;
+constexpr uint32_t ECMA_LOOKUP_CACHE_SIZE = 1u << ECMA_LOOKUP_CACHE_LOG;
+// Bits of the filter of names that absent-property entries hold.
+constexpr uint32_t ECMA_LOOKUP_CACHE_NAME_FILTER_WORDS = 4;
 
-// One remembered lookup: the object, the name asked (the very string the property stores) and
-// the property found, valid while the epoch is the context's (a freed property moves it on).
+// One remembered lookup of an object's own stored property: the object, the name asked and the
+// property found, or null when the object has none of that name. A slot is chosen from the
+// object and the name's hash, so every name of the same text maps to the same slot. Creating a
+// property forgets the slot of its object and name, freeing one forgets its entry, a sweep
+// forgets the absent entries (an object at a freed address is a new one), and freeing a name
+// that such an entry may hold forgets that entry.
 struct ecma_lookup_cache_entry_t {
     const ecma_object_t *obj_p;
     const void *name_p;
     uint8_t *prop_p;
-    uint32_t epoch;
 };
 
 // All state of one engine instance. The heap lies in the same block, behind this record.
@@ -89,8 +109,11 @@ struct quoll_context_t {
     // no limit. A host that must bound a script's running time sets it.
     uint32_t vm_exec_budget;
     qmem_heap_stats_t qmem_heap_stats;
-    uint32_t ecma_lookup_cache_epoch;
     ecma_lookup_cache_entry_t ecma_lookup_cache[ECMA_LOOKUP_CACHE_SIZE];
+    // Whether any absent entry was stored since the last sweep, and which heap names they hold.
+    bool ecma_lookup_cache_has_absent;
+    uint64_t ecma_lookup_cache_absent_names[ECMA_LOOKUP_CACHE_NAME_FILTER_WORDS];
+    qmem_free_index_t qmem_free_index;
     uint8_t qmem_alloc_end_map[QMEM_ALLOC_END_MAP_SIZE];
 };
 

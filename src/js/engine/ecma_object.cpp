@@ -58,6 +58,10 @@ ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t *name_p,
         else
             obj->u1_cp = qmem_compress_pointer(pair);
     }
+    // A remembered absence of this name ends here.
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
+    if (entry->obj_p == obj) entry->obj_p = nullptr;
     uint16_t name_cp;
     uint8_t name_type = ecma_string_to_property_name(name_p, &name_cp);
     pair->types[index] = (uint8_t)(type_and_flags | (name_type << ECMA_PROPERTY_NAME_TYPE_SHIFT));
@@ -265,19 +269,40 @@ ecma_property_t *prv_find_named_property(quoll_context_t *ctx, ecma_object_t *ob
 void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *entry,
                             const ecma_object_t *obj, const ecma_string_t *name_p,
                             ecma_property_t *prop) {
+    // A property is a type byte of a pair, and pairs are 8-byte aligned.
+    uint32_t index = (uint32_t)((uintptr_t)prop & 1u);
+    const ecma_property_pair_t *pair = (const ecma_property_pair_t *)(prop - index);
+    uint8_t name_type = (uint8_t)(*prop >> ECMA_PROPERTY_NAME_TYPE_SHIFT);
     if (!ecma_is_direct_string(name_p)) {
-        // A property is a type byte of a pair, and pairs are 8-byte aligned.
-        uint32_t index = (uint32_t)((uintptr_t)prop & 1u);
-        const ecma_property_pair_t *pair = (const ecma_property_pair_t *)(prop - index);
-        if ((*prop >> ECMA_PROPERTY_NAME_TYPE_SHIFT) != ECMA_DIRECT_STRING_PTR ||
+        if (name_type != ECMA_DIRECT_STRING_PTR ||
             ctx->heap_p + ((size_t)pair->names_cp[index] << QMEM_ALIGNMENT_LOG) !=
                 (const uint8_t *)name_p)
             return;
+    } else if (ecma_create_direct_string((ecma_direct_string_type_t)name_type,
+                                         pair->names_cp[index]) != name_p) {
+        // Freeing the property finds the entry again from the name it stores.
+        return;
     }
     entry->obj_p = obj;
     entry->name_p = name_p;
     entry->prop_p = prop;
-    entry->epoch = ctx->ecma_lookup_cache_epoch;
+}
+
+// Remembers that the object has no stored property of the name. Objects and heap names that
+// the entry holds no reference on are tracked so that their freeing forgets it.
+void prv_lookup_cache_store_absent(quoll_context_t *ctx, ecma_lookup_cache_entry_t *entry,
+                                   const ecma_object_t *obj, const ecma_string_t *name_p) {
+    if (ecma_is_direct_string(name_p)) {
+        // Stored names keep 16 bits of payload: a longer one is not remembered.
+        if (ecma_get_direct_string_value(name_p) > 0xffffu) return;
+    } else {
+        uint32_t bit = ecma_lookup_cache_name_bit(name_p);
+        ctx->ecma_lookup_cache_absent_names[bit / 64] |= 1ull << (bit % 64);
+    }
+    ctx->ecma_lookup_cache_has_absent = true;
+    entry->obj_p = obj;
+    entry->name_p = name_p;
+    entry->prop_p = nullptr;
 }
 
 } // namespace
@@ -289,8 +314,26 @@ ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx, ecma_ob
     ecma_property_header_t *list =
         (ecma_property_header_t *)(ctx->heap_p + ((size_t)obj->u1_cp << QMEM_ALIGNMENT_LOG));
     ecma_property_t *found = prv_find_named_property(ctx, obj, list, name_p);
-    if (found != nullptr) prv_lookup_cache_store(ctx, entry, obj, name_p, found);
+    if (found != nullptr)
+        prv_lookup_cache_store(ctx, entry, obj, name_p, found);
+    else
+        prv_lookup_cache_store_absent(ctx, entry, obj, name_p);
     return found;
+}
+
+void ecma_lookup_cache_forget_absent(quoll_context_t *ctx) {
+    if (!ctx->ecma_lookup_cache_has_absent) return;
+    for (ecma_lookup_cache_entry_t &entry : ctx->ecma_lookup_cache) {
+        if (entry.prop_p == nullptr) entry.obj_p = nullptr;
+    }
+    memset(ctx->ecma_lookup_cache_absent_names, 0, sizeof ctx->ecma_lookup_cache_absent_names);
+    ctx->ecma_lookup_cache_has_absent = false;
+}
+
+void ecma_lookup_cache_forget_name_slow(quoll_context_t *ctx, const ecma_string_t *name_p) {
+    for (ecma_lookup_cache_entry_t &entry : ctx->ecma_lookup_cache) {
+        if (entry.name_p == name_p) entry.obj_p = nullptr;
+    }
 }
 
 ecma_value_t *ecma_get_named_data_property(ecma_object_t *obj, ecma_string_t *name_p) {
@@ -325,14 +368,19 @@ void ecma_set_named_accessor_property_setter(ecma_object_t *obj, ecma_value_t *v
 }
 
 void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair, uint32_t index) {
-    (void)obj;
-    // Remembered lookups may name this property: they all end here.
+    // A remembered lookup of this property was stored under its owner and the very name the
+    // property holds, so it can only sit in that one slot: forget it there.
     quoll_context_t *ctx = quoll_port_get_current_context();
-    if (++ctx->ecma_lookup_cache_epoch == 0) {
-        memset(ctx->ecma_lookup_cache, 0, sizeof ctx->ecma_lookup_cache);
-        ctx->ecma_lookup_cache_epoch = 1;
-    }
     uint8_t type = pair->types[index];
+    uint8_t name_type = (uint8_t)(type >> ECMA_PROPERTY_NAME_TYPE_SHIFT);
+    const ecma_string_t *name_p =
+        name_type == ECMA_DIRECT_STRING_PTR
+            ? (const ecma_string_t *)(ctx->heap_p +
+                                      ((size_t)pair->names_cp[index] << QMEM_ALIGNMENT_LOG))
+            : ecma_create_direct_string((ecma_direct_string_type_t)name_type,
+                                        pair->names_cp[index]);
+    ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
+    if (entry->prop_p == &pair->types[index]) entry->obj_p = nullptr;
     if (ecma_property_get_type(type) == ECMA_PROPERTY_TYPE_NAMEDDATA)
         ecma_free_value_if_not_object(pair->values[index]);
     if ((type >> ECMA_PROPERTY_NAME_TYPE_SHIFT) == ECMA_DIRECT_STRING_PTR) {

@@ -94,12 +94,15 @@ ecma_value_t *ecma_create_named_data_property(ecma_object_t *obj, ecma_string_t 
 ecma_value_t *ecma_create_named_accessor_property(ecma_object_t *obj, ecma_string_t *name_p,
                                                   ecma_object_t *get_p, ecma_object_t *set_p,
                                                   uint8_t flags, ecma_property_t **out_prop_p);
-// The cache slot of an object and a name in the context's cache of recent lookups.
+// The cache slot of an object and a name in the context's cache of recent lookups: heap names
+// count by their hash, so that names of the same text share the slot.
 inline ecma_lookup_cache_entry_t *ecma_lookup_cache_slot(quoll_context_t *ctx,
                                                          const ecma_object_t *obj,
                                                          const ecma_string_t *name_p) {
-    uintptr_t key = ((uintptr_t)obj * 0x9e3779b1u) ^ (uintptr_t)name_p;
-    return &ctx->ecma_lookup_cache[((key >> 4) ^ (key >> 11)) & (ECMA_LOOKUP_CACHE_SIZE - 1)];
+    uint32_t name_key =
+        ((uintptr_t)name_p & 1u) ? (uint32_t)(uintptr_t)name_p : (uint32_t)name_p->hash;
+    uint32_t key = (uint32_t)((uintptr_t)obj >> 3) * 0x9e3779b1u + name_key * 0x85ebca77u;
+    return &ctx->ecma_lookup_cache[key >> (32 - ECMA_LOOKUP_CACHE_LOG)];
 }
 // Looks the name up in the object's list when the cache does not remember it.
 ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx, ecma_object_t *obj,
@@ -110,10 +113,20 @@ ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx, ecma_ob
 inline ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *name_p) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
-    if (entry->obj_p == obj && entry->name_p == name_p &&
-        entry->epoch == ctx->ecma_lookup_cache_epoch)
-        return entry->prop_p;
+    if (entry->obj_p == obj && entry->name_p == name_p) return entry->prop_p;
     return ecma_find_named_property_uncached(ctx, obj, name_p, entry);
+}
+// Forgets the absent entries: called after a sweep, which may free objects they name.
+void ecma_lookup_cache_forget_absent(quoll_context_t *ctx);
+// Forgets the entries that hold a heap name about to be freed.
+void ecma_lookup_cache_forget_name_slow(quoll_context_t *ctx, const ecma_string_t *name_p);
+inline uint32_t ecma_lookup_cache_name_bit(const ecma_string_t *name_p) {
+    return (uint32_t)((uintptr_t)name_p >> 3) & (ECMA_LOOKUP_CACHE_NAME_FILTER_WORDS * 64 - 1);
+}
+inline void ecma_lookup_cache_forget_name(quoll_context_t *ctx, const ecma_string_t *name_p) {
+    uint32_t bit = ecma_lookup_cache_name_bit(name_p);
+    if (ctx->ecma_lookup_cache_absent_names[bit / 64] & (1ull << (bit % 64)))
+        ecma_lookup_cache_forget_name_slow(ctx, name_p);
 }
 ecma_value_t *ecma_get_named_data_property(ecma_object_t *obj, ecma_string_t *name_p);
 void ecma_named_data_property_assign_value(ecma_object_t *obj, ecma_value_t *value_p,

@@ -2,6 +2,7 @@
 #include "js/engine/ecma_string.h"
 
 #include "js/engine/ecma_number.h"
+#include "js/engine/ecma_object.h"
 #include "js/engine/lit_char.h"
 #include "js/engine/lit_strings.h"
 #include "js/engine/qmem_heap.h"
@@ -227,20 +228,9 @@ ecma_string_t *ecma_new_ecma_string_from_code_unit(ecma_char_t code_unit) {
     return ecma_new_ecma_string_from_utf8(buf, size);
 }
 
-// A string can be held by far more values and property names than its count can hold (one
-// text stored in every element of a long array, one name shared by thousands of objects): a
-// count that reaches the limit stays there, and the string then lives as long as the context.
-void ecma_ref_ecma_string(ecma_string_t *string_p) {
-    if (ecma_is_direct_string(string_p)) return;
-    if ((string_p->refs_and_container & ~ECMA_STRING_CONTAINER_MASK) >= ECMA_STRING_MAX_REF) return;
-    string_p->refs_and_container = (uint16_t)(string_p->refs_and_container + ECMA_STRING_REF_ONE);
-}
-
-void ecma_deref_ecma_string(ecma_string_t *string_p) {
-    if (ecma_is_direct_string(string_p)) return;
-    if ((string_p->refs_and_container & ~ECMA_STRING_CONTAINER_MASK) >= ECMA_STRING_MAX_REF) return;
-    string_p->refs_and_container = (uint16_t)(string_p->refs_and_container - ECMA_STRING_REF_ONE);
-    if ((string_p->refs_and_container & ~ECMA_STRING_CONTAINER_MASK) != 0) return;
+// The last reference is gone: names remembered by lookups are forgotten and the record freed.
+void ecma_destroy_ecma_string(ecma_string_t *string_p) {
+    ecma_lookup_cache_forget_name(quoll_port_get_current_context(), string_p);
     switch (ecma_string_get_container(string_p)) {
     case ECMA_STRING_CONTAINER_HEAP_UTF8_STRING:
     case ECMA_STRING_CONTAINER_HEAP_LONG_UTF8_STRING:

@@ -49,9 +49,6 @@ ecma_string_t *ecma_concat_ecma_strings_list(ecma_string_t **acc_p, ...);
 ecma_string_t *ecma_string_substr(ecma_string_t *string_p, uint32_t start, uint32_t end);
 ecma_string_t *ecma_string_trim(ecma_string_t *string_p);
 
-void ecma_ref_ecma_string(ecma_string_t *string_p);
-void ecma_deref_ecma_string(ecma_string_t *string_p);
-
 // The CESU-8 bytes of a string. Number strings are written into a new heap buffer of exactly
 // their digit count (flag 0x2: free it with qmem_heap_free_block and the size); flag 0x1, when
 // the caller sets it, stays set only for ASCII text.

@@ -156,8 +156,23 @@ inline double *ecma_get_float_pointer_from_value(ecma_value_t v) {
 }
 
 // Reference counts of strings and objects (the string module and the collector own them).
-void ecma_ref_ecma_string(ecma_string_t *string_p);
-void ecma_deref_ecma_string(ecma_string_t *string_p);
+// A string can be held by far more values and property names than its count can hold (one
+// text stored in every element of a long array, one name shared by thousands of objects): a
+// count that reaches the limit stays there, and the string then lives as long as the context.
+// Counting is inline, as strings are copied and released on almost every instruction.
+void ecma_destroy_ecma_string(ecma_string_t *string_p);
+inline void ecma_ref_ecma_string(ecma_string_t *string_p) {
+    if (ecma_is_direct_string(string_p)) return;
+    if ((string_p->refs_and_container & ~ECMA_STRING_CONTAINER_MASK) >= ECMA_STRING_MAX_REF) return;
+    string_p->refs_and_container = (uint16_t)(string_p->refs_and_container + ECMA_STRING_REF_ONE);
+}
+inline void ecma_deref_ecma_string(ecma_string_t *string_p) {
+    if (ecma_is_direct_string(string_p)) return;
+    uint32_t refs = string_p->refs_and_container & ~ECMA_STRING_CONTAINER_MASK;
+    if (refs >= ECMA_STRING_MAX_REF) return;
+    string_p->refs_and_container = (uint16_t)(string_p->refs_and_container - ECMA_STRING_REF_ONE);
+    if (refs == ECMA_STRING_REF_ONE) ecma_destroy_ecma_string(string_p);
+}
 inline void ecma_ref_object(ecma_object_t *obj) {
     if (obj->type_flags_refs >= ECMA_OBJECT_MAX_REF) quoll_fatal(ERR_REF_COUNT_LIMIT);
     obj->type_flags_refs = (uint16_t)(obj->type_flags_refs + ECMA_OBJECT_REF_ONE);
@@ -199,7 +214,8 @@ ecma_value_t ecma_make_uint32_value(uint32_t n);
 ecma_value_t ecma_make_nan_value(void);
 ecma_value_t ecma_make_magic_string_value(lit_magic_string_id_t id);
 
-inline ecma_value_t ecma_copy_value(ecma_value_t v) {
+// Inline wherever it is used: most copies are a count raised in place.
+__attribute__((always_inline)) inline ecma_value_t ecma_copy_value(ecma_value_t v) {
     switch (ecma_get_value_type_field(v)) {
     case ECMA_TYPE_STRING:
         ecma_ref_ecma_string(ecma_get_string_from_value(v));

@@ -1,4 +1,5 @@
-// Engine heap: first-fit free list, 8-byte pool, compressed pointers and statistics.
+// Engine heap: first-fit free list with a free-region index, 8-byte pool, compressed pointers and
+// statistics.
 #include "js/engine/qmem_heap.h"
 
 #include <cstdint>
@@ -43,6 +44,160 @@ inline void prv_raise_limit(quoll_context_t *ctx) {
 
 void prv_flush_deferred(quoll_context_t *ctx);
 
+// ---- Free-region index ----
+
+constexpr uint32_t kGroupUnits = QMEM_FREE_INDEX_GROUP_UNITS;
+constexpr uint32_t kGroups = QMEM_FREE_INDEX_GROUPS;
+
+inline uint32_t prv_unit_of(uint32_t offset) {
+    return offset >> QMEM_ALIGNMENT_LOG;
+}
+
+inline uint32_t prv_group_of(uint32_t offset) {
+    return prv_unit_of(offset) / kGroupUnits;
+}
+
+inline uint32_t prv_unit_offset(uint32_t unit) {
+    return unit << QMEM_ALIGNMENT_LOG;
+}
+
+// Sets a group's leaf and carries the change up the tree as far as it changes a node.
+void prv_index_set_leaf(qmem_free_index_t *index, uint32_t group, uint32_t largest) {
+    uint32_t node = kGroups + group;
+    index->largest[node] = largest;
+    for (node /= 2; node >= 1; node /= 2) {
+        uint32_t up = index->largest[2 * node] > index->largest[2 * node + 1]
+                          ? index->largest[2 * node]
+                          : index->largest[2 * node + 1];
+        if (index->largest[node] == up) break;
+        index->largest[node] = up;
+    }
+}
+
+// Recomputes the largest region starting in a group from its regions.
+void prv_index_refresh(quoll_context_t *ctx, uint32_t group) {
+    qmem_free_index_t *index = &ctx->qmem_free_index;
+    uint32_t largest = 0;
+    for (uint64_t bits = index->starts[group]; bits != 0; bits &= bits - 1) {
+        uint32_t unit = group * kGroupUnits + (uint32_t)__builtin_ctzll(bits);
+        uint32_t size = prv_region_at(ctx, prv_unit_offset(unit))->size;
+        if (size > largest) largest = size;
+    }
+    prv_index_set_leaf(index, group, largest);
+}
+
+// A region starting in the group now has this size (it is new or grew). A larger figure only
+// climbs the tree while it is above what a node holds already.
+inline void prv_index_grown(quoll_context_t *ctx, uint32_t offset, uint32_t size) {
+    qmem_free_index_t *index = &ctx->qmem_free_index;
+    uint32_t node = kGroups + prv_group_of(offset);
+    while (node >= 1 && index->largest[node] < size) {
+        index->largest[node] = size;
+        node /= 2;
+    }
+}
+
+// A region starting in the group is gone or smaller. A leaf may stay above the group's largest
+// region (the search puts it right when it finds no fit there), so only an emptied group is
+// set at once.
+inline void prv_index_shrunk(quoll_context_t *ctx, uint32_t offset) {
+    qmem_free_index_t *index = &ctx->qmem_free_index;
+    uint32_t group = prv_group_of(offset);
+    if (index->starts[group] == 0 && index->largest[kGroups + group] != 0)
+        prv_index_set_leaf(index, group, 0);
+}
+
+inline void prv_index_mark(quoll_context_t *ctx, uint32_t offset, bool set) {
+    qmem_free_index_t *index = &ctx->qmem_free_index;
+    uint32_t unit = prv_unit_of(offset);
+    uint32_t group = unit / kGroupUnits;
+    uint64_t bit = 1ull << (unit % kGroupUnits);
+    uint64_t used_bit = 1ull << (group % 64);
+    if (set) {
+        index->starts[group] |= bit;
+        index->groups_used[group / 64] |= used_bit;
+    } else {
+        index->starts[group] &= ~bit;
+        if (index->starts[group] == 0) index->groups_used[group / 64] &= ~used_bit;
+    }
+}
+
+// The offset of the lowest-addressed region of at least size bytes, or the end marker. Every
+// leaf is at least its group's largest region, so no group left of the one found can hold a
+// fit; a group that holds none after all gets its exact leaf and the search goes on.
+uint32_t prv_index_first_fit(quoll_context_t *ctx, uint32_t size) {
+    qmem_free_index_t *index = &ctx->qmem_free_index;
+    while (index->largest[1] >= size) {
+        uint32_t node = 1;
+        while (node < kGroups) {
+            node *= 2;
+            if (index->largest[node] < size) node++;
+        }
+        uint32_t group = node - kGroups;
+        for (uint64_t bits = index->starts[group]; bits != 0; bits &= bits - 1) {
+            uint32_t offset =
+                prv_unit_offset(group * kGroupUnits + (uint32_t)__builtin_ctzll(bits));
+            if (prv_region_at(ctx, offset)->size >= size) return offset;
+        }
+        prv_index_refresh(ctx, group);
+    }
+    return QMEM_HEAP_END_OF_LIST;
+}
+
+// The region that precedes an area offset in the list: the highest-addressed region starting
+// below it, or the list head.
+qmem_heap_free_t *prv_index_predecessor(quoll_context_t *ctx, uint32_t offset) {
+    const qmem_free_index_t *index = &ctx->qmem_free_index;
+    uint32_t unit = prv_unit_of(offset);
+    uint32_t group = unit / kGroupUnits;
+    uint64_t below = index->starts[group] & ((1ull << (unit % kGroupUnits)) - 1);
+    if (below == 0) {
+        // The nearest lower group holding a start, found through the group bits.
+        uint32_t word = group / 64;
+        uint64_t used = index->groups_used[word] & ((1ull << (group % 64)) - 1);
+        while (used == 0) {
+            if (word == 0) return prv_list_head(ctx);
+            used = index->groups_used[--word];
+        }
+        group = word * 64 + 63 - (uint32_t)__builtin_clzll(used);
+        below = index->starts[group];
+    }
+    uint32_t found = group * kGroupUnits + 63 - (uint32_t)__builtin_clzll(below);
+    return prv_region_at(ctx, prv_unit_offset(found));
+}
+
+void prv_index_reset(quoll_context_t *ctx) {
+    memset(&ctx->qmem_free_index, 0, sizeof(ctx->qmem_free_index));
+    prv_index_mark(ctx, 0, true);
+    prv_index_grown(ctx, 0, prv_region_at(ctx, 0)->size);
+}
+
+// ---- Allocation and free ----
+
+// Takes a block of size bytes from the front of the region at offset, whose predecessor in
+// the list is prev.
+uint8_t *prv_take_from_region(quoll_context_t *ctx, qmem_heap_free_t *prev, uint32_t offset,
+                              uint32_t size) {
+    qmem_heap_free_t *region = prv_region_at(ctx, offset);
+    uint8_t *block = (uint8_t *)region;
+    const uint32_t old_size = region->size;
+    prv_index_mark(ctx, offset, false);
+    if (old_size > size) {
+        qmem_heap_free_t *rest = (qmem_heap_free_t *)(block + size);
+        rest->next_offset = region->next_offset;
+        rest->size = old_size - size;
+        prev->next_offset = offset + size;
+        prv_index_mark(ctx, offset + size, true);
+        prv_index_shrunk(ctx, offset);
+        prv_index_grown(ctx, offset + size, old_size - size);
+    } else {
+        prev->next_offset = region->next_offset;
+        prv_index_shrunk(ctx, offset);
+    }
+    ctx->qmem_heap_allocated_size += size;
+    return block;
+}
+
 void *prv_alloc_raw(size_t size) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     // Blocks put aside by a sweep are freed before anything is taken from the list.
@@ -53,46 +208,23 @@ void *prv_alloc_raw(size_t size) {
     uint8_t *block = nullptr;
 
     if (required == QMEM_ALIGNMENT && head->next_offset != QMEM_HEAP_END_OF_LIST) {
-        // The 8-byte case takes the front of the first region without walking.
+        // The 8-byte case takes the front of the first region.
         qmem_heap_free_t *first = prv_region_at(ctx, head->next_offset);
         stats->alloc_iter_count++;
-        block = (uint8_t *)first;
-        if (first->size == QMEM_ALIGNMENT) {
-            head->next_offset = first->next_offset;
-        } else {
-            qmem_heap_free_t *rest = (qmem_heap_free_t *)(block + QMEM_ALIGNMENT);
-            rest->next_offset = first->next_offset;
-            rest->size = first->size - QMEM_ALIGNMENT;
-            head->next_offset = prv_offset_of(ctx, rest);
-        }
+        block = prv_take_from_region(ctx, head, head->next_offset, required);
         if (ctx->qmem_free_skip_p == first) {
             ctx->qmem_free_skip_p = head->next_offset == QMEM_HEAP_END_OF_LIST
                                         ? head
                                         : prv_region_at(ctx, head->next_offset);
         }
-        ctx->qmem_heap_allocated_size += QMEM_ALIGNMENT;
     } else {
-        qmem_heap_free_t *prev = head;
-        uint32_t offset = head->next_offset;
-        while (offset != QMEM_HEAP_END_OF_LIST) {
-            qmem_heap_free_t *region = prv_region_at(ctx, offset);
-            stats->alloc_iter_count++;
-            if (region->size >= required) {
-                block = (uint8_t *)region;
-                if (region->size > required) {
-                    qmem_heap_free_t *rest = (qmem_heap_free_t *)(block + required);
-                    rest->next_offset = region->next_offset;
-                    rest->size = region->size - required;
-                    prev->next_offset = prv_offset_of(ctx, rest);
-                } else {
-                    prev->next_offset = region->next_offset;
-                }
-                ctx->qmem_free_skip_p = prev;
-                ctx->qmem_heap_allocated_size += required;
-                break;
-            }
-            prev = region;
-            offset = region->next_offset;
+        // First fit: the index finds the lowest-addressed region that is large enough.
+        uint32_t offset = prv_index_first_fit(ctx, required);
+        stats->alloc_iter_count++;
+        if (offset != QMEM_HEAP_END_OF_LIST) {
+            qmem_heap_free_t *prev = prv_index_predecessor(ctx, offset);
+            block = prv_take_from_region(ctx, prev, offset, required);
+            ctx->qmem_free_skip_p = prev;
         }
     }
 
@@ -135,18 +267,12 @@ void prv_free_now(quoll_context_t *ctx, void *ptr, size_t size) {
     const uint32_t block_offset = prv_offset_of(ctx, block);
 
     stats->free_iter_count++;
-    qmem_heap_free_t *prev;
-    if (block > (uint8_t *)ctx->qmem_free_skip_p) {
-        prev = ctx->qmem_free_skip_p;
+    if (block > (uint8_t *)ctx->qmem_free_skip_p)
         stats->skip_count++;
-    } else {
-        prev = head;
+    else
         stats->nonskip_count++;
-    }
-    while (prev->next_offset != QMEM_HEAP_END_OF_LIST && prev->next_offset < block_offset) {
-        prev = prv_region_at(ctx, prev->next_offset);
-        stats->free_iter_count++;
-    }
+    // The list is sorted by address: the predecessor is the highest region below the block.
+    qmem_heap_free_t *prev = prv_index_predecessor(ctx, block_offset);
 
     qmem_heap_free_t *region;
     if (prev != head && (uint8_t *)prev + prev->size == block) {
@@ -157,13 +283,18 @@ void prv_free_now(quoll_context_t *ctx, void *ptr, size_t size) {
         region->next_offset = prev->next_offset;
         region->size = size_aligned;
         prev->next_offset = block_offset;
+        prv_index_mark(ctx, block_offset, true);
     }
     if (region->next_offset != QMEM_HEAP_END_OF_LIST &&
         (uint8_t *)region + region->size == (uint8_t *)prv_region_at(ctx, region->next_offset)) {
-        qmem_heap_free_t *next = prv_region_at(ctx, region->next_offset);
+        uint32_t next_offset = region->next_offset;
+        qmem_heap_free_t *next = prv_region_at(ctx, next_offset);
         region->size += next->size;
         region->next_offset = next->next_offset;
+        prv_index_mark(ctx, next_offset, false);
+        prv_index_shrunk(ctx, next_offset);
     }
+    prv_index_grown(ctx, prv_offset_of(ctx, region), region->size);
     ctx->qmem_free_skip_p = prev;
 
     ctx->qmem_heap_allocated_size -= size_aligned;
@@ -248,6 +379,7 @@ void qmem_heap_init(void) {
     ctx->qmem_heap_limit = QMEM_HEAP_LIMIT_STEP;
     memset(ctx->qmem_alloc_end_map, 0, sizeof(ctx->qmem_alloc_end_map));
     ctx->qmem_heap_stats.size = ctx->heap_size - QMEM_ALIGNMENT;
+    prv_index_reset(ctx);
 }
 
 void qmem_heap_finalize(void) {

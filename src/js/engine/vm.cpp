@@ -29,14 +29,27 @@ namespace {
 
 // Only heap strings, numbers and objects (tags 1 to 3) carry references; every other value
 // word is copied and dropped as it is, without a call.
-inline bool prv_is_counted(ecma_value_t v) {
+// Both are on almost every instruction's path: they are kept inline whatever the size of the
+// interpreter loop, and only a number's copy (a new block) or a last release leaves it.
+__attribute__((always_inline)) inline bool prv_is_counted(ecma_value_t v) {
     return (uint32_t)(v & ECMA_VALUE_TYPE_MASK) - 1u < 3u;
 }
-inline void prv_free(ecma_value_t v) {
+__attribute__((always_inline)) inline void prv_free(ecma_value_t v) {
     if (prv_is_counted(v)) ecma_free_value(v);
 }
-inline ecma_value_t prv_copy(ecma_value_t v) {
-    return prv_is_counted(v) ? ecma_copy_value(v) : v;
+__attribute__((always_inline)) inline ecma_value_t prv_copy(ecma_value_t v) {
+    switch (ecma_get_value_type_field(v)) {
+    case ECMA_TYPE_STRING:
+        ecma_ref_ecma_string(ecma_get_string_from_value(v));
+        return v;
+    case ECMA_TYPE_OBJECT:
+        ecma_ref_object(ecma_get_object_from_value(v));
+        return v;
+    case ECMA_TYPE_FLOAT:
+        return ecma_copy_value(v);
+    default:
+        return v;
+    }
 }
 
 // ---- Decode table ----
@@ -373,6 +386,9 @@ enum : uint8_t {
     VM_FAST_BINARY_LITERAL,
     VM_FAST_BINARY_TWO_LITERALS,
     VM_FAST_RETURN,
+    VM_FAST_PROP_GET,
+    VM_FAST_PROP_REFERENCE,
+    VM_FAST_ASSIGN_PROP,
 };
 
 constexpr std::array<uint8_t, 256> prv_build_fast_table() {
@@ -384,14 +400,20 @@ constexpr std::array<uint8_t, 256> prv_build_fast_table() {
     t[CBC_ASSIGN_SET_IDENT] = VM_FAST_ASSIGN_SET_IDENT;
     for (uint16_t op : {CBC_POST_INCR, CBC_PRE_INCR, CBC_POST_DECR, CBC_PRE_DECR})
         t[op + CBC_UNARY_LVALUE_WITH_IDENT] = VM_FAST_INCR_DECR_IDENT;
-    for (uint16_t op : {CBC_ADD, CBC_SUBTRACT, CBC_LESS, CBC_GREATER, CBC_LESS_EQUAL,
-                        CBC_GREATER_EQUAL, CBC_EQUAL, CBC_NOT_EQUAL, CBC_STRICT_EQUAL,
-                        CBC_STRICT_NOT_EQUAL, CBC_BIT_AND, CBC_BIT_OR}) {
+    for (uint16_t op : {CBC_ADD, CBC_SUBTRACT, CBC_MULTIPLY, CBC_DIVIDE, CBC_LESS, CBC_GREATER,
+                        CBC_LESS_EQUAL, CBC_GREATER_EQUAL, CBC_EQUAL, CBC_NOT_EQUAL,
+                        CBC_STRICT_EQUAL, CBC_STRICT_NOT_EQUAL, CBC_BIT_AND, CBC_BIT_OR}) {
         t[op] = VM_FAST_BINARY;
         t[op + CBC_BINARY_WITH_LITERAL] = VM_FAST_BINARY_LITERAL;
         t[op + CBC_BINARY_WITH_TWO_LITERALS] = VM_FAST_BINARY_TWO_LITERALS;
     }
     t[CBC_RETURN] = t[CBC_RETURN_WITH_LITERAL] = VM_FAST_RETURN;
+    t[CBC_PUSH_PROP_LITERAL] = t[CBC_PUSH_PROP_LITERAL_LITERAL] = VM_FAST_PROP_GET;
+    t[CBC_PUSH_PROP_THIS_LITERAL] = VM_FAST_PROP_GET;
+    t[CBC_PUSH_PROP_LITERAL_REFERENCE] = t[CBC_PUSH_PROP_LITERAL_LITERAL_REFERENCE] =
+        VM_FAST_PROP_REFERENCE;
+    t[CBC_PUSH_PROP_THIS_LITERAL_REFERENCE] = VM_FAST_PROP_REFERENCE;
+    t[CBC_ASSIGN_PROP_LITERAL] = t[CBC_ASSIGN_PROP_THIS_LITERAL] = VM_FAST_ASSIGN_PROP;
     return t;
 }
 
@@ -515,8 +537,8 @@ ecma_value_t vm_construct_literal_object(vm_frame_ctx_t *frame, ecma_value_t ent
 namespace {
 
 // Reads one literal operand's value (a new reference), or the error marker.
-inline ecma_value_t prv_get_literal(vm_frame_ctx_t *frame, const vm_code_info_t *info,
-                                    uint32_t index) {
+__attribute__((always_inline)) inline ecma_value_t
+prv_get_literal(vm_frame_ctx_t *frame, const vm_code_info_t *info, uint32_t index) {
     if (index < info->register_end) return prv_copy(frame->registers_p[index]);
     ecma_value_t entry = frame->literal_start_p[index];
     if (index < info->ident_end)
@@ -1064,6 +1086,67 @@ inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_v
     }
 }
 
+// Arithmetic and comparisons of two numbers of which one at least is in a block: the same
+// double operations and results as the general path, without its decoding. Kept out of the
+// interpreter loop, whose integer paths it would otherwise slow down.
+__attribute__((noinline)) bool prv_number_binary_slow(uint32_t base, ecma_value_t a, ecma_value_t b,
+                                                      ecma_value_t *out) {
+    double x = ecma_get_number_from_value(a), y = ecma_get_number_from_value(b);
+    switch (base) {
+    case CBC_ADD:
+        *out = ecma_make_number_value(x + y);
+        return true;
+    case CBC_SUBTRACT:
+        *out = ecma_make_number_value(x - y);
+        return true;
+    case CBC_MULTIPLY:
+        *out = ecma_make_number_value(x * y);
+        return true;
+    case CBC_DIVIDE:
+        *out = ecma_make_number_value(x / y);
+        return true;
+    case CBC_LESS:
+        *out = ecma_make_boolean_value(x < y);
+        return true;
+    case CBC_GREATER:
+        *out = ecma_make_boolean_value(x > y);
+        return true;
+    case CBC_LESS_EQUAL:
+        *out = ecma_make_boolean_value(x <= y);
+        return true;
+    case CBC_GREATER_EQUAL:
+        *out = ecma_make_boolean_value(x >= y);
+        return true;
+    case CBC_EQUAL:
+    case CBC_STRICT_EQUAL:
+        *out = ecma_make_boolean_value(x == y);
+        return true;
+    case CBC_NOT_EQUAL:
+    case CBC_STRICT_NOT_EQUAL:
+        *out = ecma_make_boolean_value(x != y);
+        return true;
+    default:
+        return false;
+    }
+}
+inline bool prv_number_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_value_t *out) {
+    if (!ecma_is_value_number(a) || !ecma_is_value_number(b)) return false;
+    return prv_number_binary_slow(base, a, b, out);
+}
+
+// Strict (in)equality of two values that are equal exactly when their words are: objects,
+// direct integers and the simple values (null, undefined, booleans). Numbers in blocks and
+// strings compare by content and are left to the general path.
+inline bool prv_identity_compare(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_value_t *out) {
+    if (base != CBC_STRICT_EQUAL && base != CBC_STRICT_NOT_EQUAL) return false;
+    uint32_t ta = ecma_get_value_type_field(a), tb = ecma_get_value_type_field(b);
+    if ((ta != ECMA_TYPE_DIRECT && ta != ECMA_TYPE_OBJECT) ||
+        (tb != ECMA_TYPE_DIRECT && tb != ECMA_TYPE_OBJECT))
+        return false;
+    *out = ecma_make_boolean_value((a == b) == (base == CBC_STRICT_EQUAL));
+    return true;
+}
+
 // Runs instructions until the function completes or throws out.
 ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     const ecma_compiled_code_t *code_p = frame->bytecode_header_p;
@@ -1156,18 +1239,27 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             continue;
         }
         case VM_FAST_BINARY: {
-            ecma_value_t r;
-            if (!prv_int_binary(opcode, stack_top[-2], stack_top[-1], &r)) break;
+            ecma_value_t a = stack_top[-2], b = stack_top[-1], r;
+            if (!prv_int_binary(opcode, a, b, &r)) {
+                if (!prv_number_binary(opcode, a, b, &r) && !prv_identity_compare(opcode, a, b, &r))
+                    break;
+                prv_free(a);
+                prv_free(b);
+            }
             stack_top[-2] = r;
             stack_top--;
             continue;
         }
         case VM_FAST_BINARY_LITERAL: {
             const uint8_t *p = pc;
-            ecma_value_t b, r;
-            if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b) ||
-                !prv_int_binary(opcode - CBC_BINARY_WITH_LITERAL, stack_top[-1], b, &r))
-                break;
+            ecma_value_t a = stack_top[-1], b, r;
+            if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b)) break;
+            uint32_t base = opcode - CBC_BINARY_WITH_LITERAL;
+            if (!prv_int_binary(base, a, b, &r)) {
+                if (!prv_number_binary(base, a, b, &r) && !prv_identity_compare(base, a, b, &r))
+                    break;
+                prv_free(a);
+            }
             stack_top[-1] = r;
             pc = p;
             continue;
@@ -1176,15 +1268,104 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             const uint8_t *p = pc;
             ecma_value_t a, b, r;
             if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &a) ||
-                !prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b) ||
-                !prv_int_binary(opcode - CBC_BINARY_WITH_TWO_LITERALS, a, b, &r))
+                !prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b))
                 break;
             // A counted loop's condition is left to the general path, which takes its
             // backward branch directly.
             uint8_t next = *p;
             if (next >= CBC_BRANCH_IF_TRUE_BACKWARD && next < CBC_BRANCH_IF_TRUE_BACKWARD + 3)
                 break;
+            uint32_t base = opcode - CBC_BINARY_WITH_TWO_LITERALS;
+            if (!prv_int_binary(base, a, b, &r) && !prv_number_binary(base, a, b, &r)) break;
             *stack_top++ = r;
+            pc = p;
+            continue;
+        }
+        case VM_FAST_PROP_GET: {
+            // A constant name read from an object (this, the value on the stack, or a register
+            // or constant): the object's [[Get]] at once, without taking and dropping
+            // references on the operands. Any other base or name takes the general path.
+            const uint8_t *p = pc;
+            ecma_value_t base;
+            if (opcode == CBC_PUSH_PROP_THIS_LITERAL)
+                base = frame->this_binding;
+            else if (opcode == CBC_PUSH_PROP_LITERAL)
+                base = stack_top[-1];
+            else if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &base))
+                break;
+            uint32_t index = prv_read_index_enc(full, &p);
+            if (index < info.ident_end || index >= info.const_literal_end) break;
+            ecma_value_t name = frame->literal_start_p[index];
+            if (!ecma_is_value_object(base) || !ecma_is_value_string(name)) break;
+            ecma_value_t v = ecma_op_object_get(ecma_get_object_from_value(base),
+                                                ecma_get_string_from_value(name));
+            if (ecma_is_value_error(v)) {
+                // A value-stack base is released with the rest of the stack.
+                left = right = result = ECMA_VALUE_EMPTY;
+                lent = 0;
+                goto error;
+            }
+            if (opcode == CBC_PUSH_PROP_LITERAL) {
+                stack_top[-1] = v;
+                prv_free(base);
+            } else {
+                *stack_top++ = v;
+            }
+            pc = p;
+            continue;
+        }
+        case VM_FAST_PROP_REFERENCE: {
+            // The same read for a call or an update: the base and the name stay on the stack
+            // under the value.
+            const uint8_t *p = pc;
+            ecma_value_t base;
+            if (opcode == CBC_PUSH_PROP_THIS_LITERAL_REFERENCE)
+                base = frame->this_binding;
+            else if (opcode == CBC_PUSH_PROP_LITERAL_REFERENCE)
+                base = stack_top[-1];
+            else if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &base))
+                break;
+            uint32_t index = prv_read_index_enc(full, &p);
+            if (index < info.ident_end || index >= info.const_literal_end) break;
+            ecma_value_t name = frame->literal_start_p[index];
+            if (!ecma_is_value_object(base) || !ecma_is_value_string(name)) break;
+            ecma_value_t v = ecma_op_object_get(ecma_get_object_from_value(base),
+                                                ecma_get_string_from_value(name));
+            if (ecma_is_value_error(v)) {
+                left = right = result = ECMA_VALUE_EMPTY;
+                lent = 0;
+                goto error;
+            }
+            if (opcode != CBC_PUSH_PROP_LITERAL_REFERENCE) *stack_top++ = prv_copy(base);
+            *stack_top++ = prv_copy(name);
+            *stack_top++ = v;
+            pc = p;
+            continue;
+        }
+        case VM_FAST_ASSIGN_PROP: {
+            // A statement that stores the value on the stack under a constant name of an
+            // object (this, or the object under the value): the object's [[Put]] at once.
+            const uint8_t *p = pc;
+            uint32_t index = prv_read_index_enc(full, &p);
+            if (index < info.ident_end || index >= info.const_literal_end) break;
+            ecma_value_t name = frame->literal_start_p[index];
+            bool on_this = opcode == CBC_ASSIGN_PROP_THIS_LITERAL;
+            ecma_value_t base = on_this ? frame->this_binding : stack_top[-2];
+            if (!ecma_is_value_object(base) || !ecma_is_value_string(name) ||
+                ecma_is_lexical_environment(ecma_get_object_from_value(base)))
+                break;
+            ecma_value_t status =
+                ecma_op_object_put(ecma_get_object_from_value(base),
+                                   ecma_get_string_from_value(name), stack_top[-1], is_strict);
+            if (ecma_is_value_error(status)) {
+                // The value (and the object) are released with the rest of the stack.
+                left = right = result = ECMA_VALUE_EMPTY;
+                lent = 0;
+                goto error;
+            }
+            prv_free(status);
+            prv_free(*--stack_top);
+            if (!on_this) prv_free(*--stack_top);
             pc = p;
             continue;
         }

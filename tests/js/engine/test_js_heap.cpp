@@ -182,6 +182,79 @@ TEST_F(JsHeapTest, PutOffFreesLeaveTheListAsImmediateFreesDo) {
     EXPECT_EQ(ctx_->qmem_heap_stats.allocated_bytes, 0u);
 }
 
+// A sorted list of free (offset, size) regions, first fit from the lowest address and merged
+// with both neighbours on free: what the heap must hand out, block for block.
+struct RefHeap {
+    std::vector<std::pair<uint32_t, uint32_t>> regions;
+
+    uint32_t Alloc(uint32_t size) {
+        for (size_t i = 0; i < regions.size(); i++) {
+            auto &[offset, free] = regions[i];
+            if (free < size) continue;
+            uint32_t at = offset;
+            if (free == size) {
+                regions.erase(regions.begin() + (long)i);
+            } else {
+                offset += size;
+                free -= size;
+            }
+            return at;
+        }
+        return UINT32_MAX;
+    }
+    void Free(uint32_t offset, uint32_t size) {
+        auto it = std::lower_bound(regions.begin(), regions.end(), std::make_pair(offset, 0u));
+        it = regions.insert(it, {offset, size});
+        if (it + 1 != regions.end() && it->first + it->second == (it + 1)->first) {
+            it->second += (it + 1)->second;
+            regions.erase(it + 1);
+        }
+        if (it != regions.begin() && (it - 1)->first + (it - 1)->second == it->first) {
+            (it - 1)->second += it->second;
+            regions.erase(it);
+        }
+    }
+};
+
+// Random allocations (mostly small, some large enough to need a search past many small holes)
+// and frees in random order, with the heap run close to full: every block must be where the
+// plain first-fit list puts it, and the free list must match after each step.
+TEST_F(JsHeapTest, BlocksGoWhereFirstFitPutsThem) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        qmem_heap_init();
+        ctx_->qmem_heap_allocated_size = 0;
+        RefHeap ref{{{0u, kHeapSize - 8}}};
+        std::mt19937 rng(seed);
+        std::vector<std::pair<uint8_t *, size_t>> live;
+        for (int step = 0; step < 20000; step++) {
+            bool alloc = live.empty() || rng() % 100 < 55;
+            if (alloc) {
+                size_t size = rng() % 4 == 0 ? 1 + rng() % 3000 : 1 + rng() % 40;
+                uint8_t *p = (uint8_t *)qmem_heap_alloc_block_null_on_error(size);
+                uint32_t expected = ref.Alloc((uint32_t)qmem_align(size));
+                if (expected == UINT32_MAX) {
+                    ASSERT_EQ(p, nullptr) << "seed " << seed << " step " << step;
+                    continue;
+                }
+                ASSERT_EQ(p, ctx_->heap_p + 8 + expected) << "seed " << seed << " step " << step;
+                live.emplace_back(p, size);
+            } else {
+                size_t pick = rng() % live.size();
+                auto [p, size] = live[pick];
+                live[pick] = live.back();
+                live.pop_back();
+                qmem_heap_free_block(p, size);
+                ref.Free((uint32_t)(p - ctx_->heap_p - 8), (uint32_t)qmem_align(size));
+            }
+            if (step % 64 == 0) {
+                ASSERT_EQ(FreeList(), ref.regions) << "seed " << seed;
+            }
+        }
+        for (auto &[p, size] : live) qmem_heap_free_block(p, size);
+        EXPECT_EQ(FreeList(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, kHeapSize - 8}}));
+    }
+}
+
 // Fills the heap so that the free list is empty.
 void prv_fill_heap(void) {
     while (qmem_heap_alloc_block_null_on_error(4096) != nullptr) {

@@ -43,6 +43,21 @@ TEST_F(JsPropertyCacheTest, LookupsSeeDeletesRedefinitionsAndReusedNames) {
          " for (var i = 0; i < 40; i += 2) { s += o['p' + i]; delete o['p' + i]; }"
          " for (var i = 0; i < 40; i++) s += o['p' + i] === undefined ? 1000 : o['p' + i]; s",
          "20780"},
+        // A remembered absence ends when the name is made: on the object itself, on its
+        // prototype, through defineProperty, under a name of the same text built at run time,
+        // and for index names short and long.
+        {"var p = {}; var o = Object.create(p); var r = '' + o.m + p.m; p.m = 4; r + o.m",
+         "undefinedundefined4"},
+        {"var o = {}; var r = '' + o.z; Object.defineProperty(o, 'z', {value: 9}); r + o.z",
+         "undefined9"},
+        {"var o = {}; var r = '' + o.ab; o[['a', 'b'].join('')] = 1; r + o.ab", "undefined1"},
+        {"var a = [], o = {}; var r = '' + a[3] + o[70000]; a[3] = 1; o[70000] = 2;"
+         " r + a[3] + o[70000]",
+         "undefinedundefined12"},
+        // Objects asked for a missing name, freed, and others made in their place that have it.
+        {"var s = 0; for (var i = 0; i < 20000; i++) {"
+         " var e = {}; if (e.v !== undefined) s = -1e9; var o = {v: i}; s += o.v; } s",
+         "199990000"},
     };
     for (const Case &c : cases) EXPECT_EQ(js_run(c.script), c.expected) << c.script;
 }

@@ -92,6 +92,37 @@ const ScriptCase kExpressions[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Expressions, JsVmTest, ::testing::ValuesIn(kExpressions));
 
+// Operators and property accesses the interpreter runs on its short paths: numbers in
+// blocks, -0 and NaN, identity comparisons, constant-name reads and writes on this, on a
+// register and on the stack, with getters, setters and errors.
+const ScriptCase kShortPaths[] = {
+    {"var a = 0.5, b = 0.25; [a + b, a - b, a * b, a / b, a < b, a >= b, a == 0.5, a === b].join()",
+     "0.75,0.25,0.125,2,false,true,true,false"},
+    {"var z = 0, n = -5; 1 / (z * n)", "-Infinity"},
+    {"var x = NaN; [x == x, x === x, x != x, x !== x, x < 1, x >= 1].join()",
+     "false,false,true,true,false,false"},
+    {"var a = 1.5; var b = a * 2; typeof b + b", "number3"},
+    {"var m = 65536; m * m * m", "281474976710656"},
+    {"var q = 7; q / 2", "3.5"},
+    {"var o = {}, p = {}; [o === o, o === p, o !== p, null === undefined, null !== null,"
+     " 1 === 1.0].join()",
+     "true,false,true,false,false,true"},
+    {"var s = 'a'; [s === 'a', s + 1 === 'a1'].join()", "true,true"},
+    {"var o = {get g() { throw new Error('boom'); }}; try { o.g } catch (e) { e.message }", "boom"},
+    {"try { var u; u.x } catch (e) { e.name }", "TypeError"},
+    {"'use strict'; var o = Object.freeze({a: 1}); try { o.a = 2; 'no' } catch (e) { e.name }",
+     "TypeError"},
+    {"var o = Object.freeze({a: 1}); o.a = 2; o.a", "1"},
+    {"function C() { this.v = 1; } C.prototype = {set v(x) { this.w = x * 2; }};"
+     " var c = new C(); '' + c.w + c.hasOwnProperty('v')",
+     "2false"},
+    {"var o = {n: 3, f: function () { return this.n; }}; o.f() + o['f']()", "6"},
+    {"var o = {get g() { throw 1; }}; var c = 0;"
+     " for (var j = 0; j < 5; j++) { try { c += o.g; } catch (e) { c++; } } c",
+     "5"},
+};
+INSTANTIATE_TEST_SUITE_P(ShortPaths, JsVmTest, ::testing::ValuesIn(kShortPaths));
+
 // Statements and control flow.
 const ScriptCase kStatements[] = {
     {"var s = 0; for (var i = 0; i < 10; i++) s += i; s", "45"},
