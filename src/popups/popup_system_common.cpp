@@ -10,6 +10,7 @@
 #include "host/sim/ov_sim_autodetect.h"
 #include "host/sim/ov_sim_pay.h"
 #include "host/sim/ov_vibe.h"
+#include "popups/popup_music.h"
 #include "services/ov_i18n.h"
 #include "services/ov_service_display.h"
 #include "services/ovsys_goals.h"
@@ -145,7 +146,7 @@ int Ovgui_Popups_RegisterSystemWidgets(GravuInstance *instance) {
         SpinnerWidget_Register,          SquareButtonToggleWidget_Register,
         BatteryIndicatorWidget_Register, DynamicResizeWidget_Register,
         SwipeRightWidget_Register,       TextResizeWidget_Register,
-        VoiceAssistantWidget_Register};
+        VoiceAssistantWidget_Register,   MusicTrayAnimWidget_Register};
     int first = 0;
     for (auto register_class : kClasses) {
         int status = register_class(instance);
