@@ -54,6 +54,7 @@ constexpr uint32_t kTextEmptyTitle = 923120303;
 constexpr uint32_t kTextEmptyArtist = 405514797;
 constexpr uint32_t kTextNoTrack = 195977962;
 
+constexpr uint32_t kAssertLogType = 2;
 constexpr uint32_t kMusicWidgetTag = 0x4D555349; // "MUSI"
 
 uint32_t s_sync_start; // seconds, 0 none
@@ -99,6 +100,11 @@ bool prv_source(sOvMusicSource *source) {
 bool prv_is_phone() {
     sOvMusicSource source = {};
     return prv_source(&source) && source.local_source == kSourcePhone;
+}
+
+bool prv_is_watch_provider(uint32_t provider) {
+    sOvMusicSource source = {};
+    return prv_source(&source) && source.local_source == kSourceWatch && source.source == provider;
 }
 
 bool prv_track(char *artist, char *title, uint32_t *duration) {
@@ -294,6 +300,13 @@ void prv_popup_element(svgml *view, int32_t element, sOvMusicData *data, int32_t
         colour = "quil-color-id";
     int32_t colour_element = gravuFindElement(view, 0, 4, colour);
     if (colour_element) gravuAnimateWidget(view, colour_element, kEvCustom, 0);
+    // The more button leads to the output choice, which an output status of 9 rules out.
+    int32_t more = gravuFindElement(view, 0, 4, "m-more-button");
+    if (!more)
+        ASSERT_Log(kAssertLogType, (const void *)prv_popup_music_view_event, __FILE__, __LINE__,
+                   "prv_popup_music_popup_event", "more_button != NULL");
+    else
+        gravuAnimateWidget(view, more, Ov_Music_GetOutputStatus() == 9 ? kEvDisable : kEvEnable, 0);
     if (data->textUpdate & 0x2) data->textSlot ^= 1;
     int32_t progress = gravuFindElement(view, 0, 4, "track-progress");
     if (progress)
@@ -359,6 +372,20 @@ void prv_track_text(svgml *view, int32_t element, sOvMusicData *data, bool title
         gravuSetWidgetState(view, element, kEvDisable, 0);
     else
         MarqueeTextWidget_StartScroll(view, element);
+}
+
+// The phone's status: lit while its media link is up, dimmed while it is down but the phone
+// reports a state, hidden for the watch source or when the phone tells nothing.
+void prv_phone_status(svgml *view, int32_t element, sOvMusicData *data) {
+    uint32_t link = 0;
+    bool reports = Ov_Music_GetPhoneConnectionState(&link) == kov_ok && link != 0;
+    if (!prv_is_phone() || (!reports && (data->status & kPhoneUnlinked))) {
+        gravuAnimateWidget(view, element, kEvDisable, 0);
+        return;
+    }
+    gravuAnimateWidget(view, element, kEvEnable, 0);
+    gravuAnimateWidget(view, element, data->status & kPhoneUnlinked ? kEvUnhighlight : kEvHighlight,
+                       0);
 }
 
 void prv_output_view(svgml *view, sOvMusicData *data) {
@@ -586,6 +613,10 @@ const char *const kMusicElements[] = {
     "m-playpause-button",
     "music-select-output",
     "shuffle-button",
+    "shuffle-tile",
+    "m-prev-button",
+    "m-replay-button",
+    "remote-phone-status",
 };
 } // namespace
 
@@ -680,11 +711,28 @@ int prv_music_element_event(svgml *view, int32_t element, int32_t target, int64_
     } else if (is("m-playpause-button")) {
         if (second) gravuSetWidgetState(view, element, shown_none ? kEvEnable : kEvDisable, 0);
         if (activate) Ov_Music_Play();
-    } else if (is("m-prev-button") || is("m-replay-button")) {
-        if (activate) {
-            bool known = data->status & 0x1000, forbidden = data->status & 0x0800;
-            if (is("m-replay-button") || !known || !forbidden) Ov_Music_PreviousTrack();
+    } else if (is("m-prev-button")) {
+        bool known = data->status & 0x1000, forbidden = data->status & 0x0800;
+        if (activate && (!known || !forbidden)) Ov_Music_PreviousTrack();
+        if (second) {
+            // Provider 2 replays the track instead of going back.
+            gravuAnimateWidget(view, element, prv_is_watch_provider(2) ? kEvDisable : kEvEnable, 0);
+            if (known && forbidden) gravuAnimateWidget(view, element, kEvCustom, 0);
         }
+    } else if (is("m-replay-button")) {
+        if (activate) Ov_Music_PreviousTrack();
+        if (second)
+            gravuAnimateWidget(view, element, prv_is_watch_provider(2) ? kEvEnable : kEvDisable, 0);
+    } else if (is("shuffle-tile")) {
+        if (second) {
+            uint8_t flags = kLibraryPreset;
+            sOvBtAudioDevice device = {};
+            bool shown = prv_is_watch_provider(1) && Ov_Music_GetLibraryFlags(&flags) == 0 &&
+                         Ov_BtAudio_GetConnectedDevice(&device) == kov_ok;
+            gravuAnimateWidget(view, element, shown ? kEvEnable : kEvDisable, 0);
+        }
+    } else if (is("remote-phone-status")) {
+        if (second) prv_phone_status(view, element, data);
     } else if (is("m-volume-up-button")) {
         if (activate) Ov_Music_VolumeUp();
     } else if (is("m-volume-down-button")) {
@@ -707,10 +755,12 @@ int prv_music_element_event(svgml *view, int32_t element, int32_t target, int64_
         if (second) {
             gravuSetWidgetValue(view, element, shuffle ? 1 : 0, 3);
             data->shuffleButtonState = shuffle ? kEvSelect : kEvUnselect;
+            gravuSetWidgetState(view, element, data->shuffleButtonState, 0);
         } else if (event == kEvSelect || event == kEvUnselect) {
             if (event != data->shuffleButtonState) {
                 Ov_Music_TogglePlayPause();
                 data->shuffleButtonState = event;
+                gravuSetWidgetState(view, element, event, 0);
             }
         }
     } else if ((is("watch-button") || is("phone-button")) && event == kEvSelect) {
