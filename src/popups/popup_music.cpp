@@ -9,8 +9,12 @@
 #include "popups/ovgui_popups_product.h"
 #include "popups/popup_texts.h"
 #include "popups/popup_view_fill.h"
+#include "sysapps/widgets/system_widgets.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
+#include "toolkit/glue/ov_gui_glue.h"
+#include "toolkit/gravulib/gravu_status.h"
+#include "toolkit/widgets/gravu_widgets.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
@@ -50,6 +54,9 @@ constexpr uint32_t kTextEmptyTitle = 923120303;
 constexpr uint32_t kTextEmptyArtist = 405514797;
 constexpr uint32_t kTextNoTrack = 195977962;
 
+constexpr uint32_t kAssertLogType = 2;
+constexpr uint32_t kMusicWidgetTag = 0x4D555349; // "MUSI"
+
 uint32_t s_sync_start; // seconds, 0 none
 uint32_t s_last_event; // ms tick, 0 none
 
@@ -69,6 +76,23 @@ sOvMusicData *prv_data(PopupContext *context) {
     return context ? (sOvMusicData *)Ovgui_Popupmgr_GetUserData(context) : nullptr;
 }
 
+// The nearest "m-texts[n]" ancestor of the element (or the element itself), 0 when none; a
+// slot number other than 0 or 1 is reported and reads as none.
+int32_t prv_text_slot(svgml *view, int32_t element, int *slot) {
+    for (int32_t at = element; at > 0; at = gravuGetParentElement(view, at)) {
+        const char *id = gravuGetElementName(view, at);
+        int number = -1;
+        if (!id || strncmp(id, "m-texts", 7) != 0 || sscanf(id + 7, "[%d]", &number) != 1) continue;
+        if (number < 0 || number > 1) {
+            ASSERT_Print(__FILE__, __LINE__, "prv_popup_music_get_text_slot", "slot above 1");
+            return 0;
+        }
+        if (slot) *slot = number;
+        return at;
+    }
+    return 0;
+}
+
 bool prv_source(sOvMusicSource *source) {
     return Ov_Music_GetSource(source) == kov_ok;
 }
@@ -76,6 +100,11 @@ bool prv_source(sOvMusicSource *source) {
 bool prv_is_phone() {
     sOvMusicSource source = {};
     return prv_source(&source) && source.local_source == kSourcePhone;
+}
+
+bool prv_is_watch_provider(uint32_t provider) {
+    sOvMusicSource source = {};
+    return prv_source(&source) && source.local_source == kSourceWatch && source.source == provider;
 }
 
 bool prv_track(char *artist, char *title, uint32_t *duration) {
@@ -271,6 +300,13 @@ void prv_popup_element(svgml *view, int32_t element, sOvMusicData *data, int32_t
         colour = "quil-color-id";
     int32_t colour_element = gravuFindElement(view, 0, 4, colour);
     if (colour_element) gravuAnimateWidget(view, colour_element, kEvCustom, 0);
+    // The more button leads to the output choice, which an output status of 9 rules out.
+    int32_t more = gravuFindElement(view, 0, 4, "m-more-button");
+    if (!more)
+        ASSERT_Log(kAssertLogType, (const void *)prv_popup_music_view_event, __FILE__, __LINE__,
+                   "prv_popup_music_popup_event", "more_button != NULL");
+    else
+        gravuAnimateWidget(view, more, Ov_Music_GetOutputStatus() == 9 ? kEvDisable : kEvEnable, 0);
     if (data->textUpdate & 0x2) data->textSlot ^= 1;
     int32_t progress = gravuFindElement(view, 0, 4, "track-progress");
     if (progress)
@@ -284,20 +320,44 @@ void prv_popup_element(svgml *view, int32_t element, sOvMusicData *data, int32_t
     data->status &= ~kPlaybackChanged;
 }
 
+// The track texts go into the slot that shows the current texts (`textSlot`, already flipped
+// for a swap by the popup element). With a swap the other slot collapses while this one takes
+// the new texts hidden and plays its intro; without, this slot shows at once.
 void prv_track_text(svgml *view, int32_t element, sOvMusicData *data, bool title_element) {
     if (!data->textUpdate) return;
+    int number = 0;
+    int32_t slot = prv_text_slot(view, element, &number);
+    if (!slot) {
+        if (title_element)
+            ASSERT_Print(__FILE__, 917, "prv_popup_music_track_text_event", "no text slot");
+        return;
+    }
+    bool swap = data->textUpdate & 0x2;
+    bool info = (data->status & 0x048F) == kTrackInfo;
+    if (number != data->textSlot) {
+        if (title_element && info && swap) gravuAnimateWidget(view, slot, kEvCollapse, 0);
+        return;
+    }
     char artist[100] = "", title[100] = "";
     sTrackTexts texts = {0, 0, 100, artist, 0, 100, title, 0};
-    bool info = (data->status & 0x048F) == kTrackInfo && Ov_Music_GetTrackInfo(0, &texts) == kov_ok;
+    if (info) info = Ov_Music_GetTrackInfo(0, &texts) == kov_ok;
     if (title_element) {
         if (!info) {
-            gravuAnimateWidget(view, element, kEvDisable, 0);
+            gravuAnimateWidget(view, slot, kEvDisable, 0);
             return;
+        }
+        if (!swap) {
+            char other[16];
+            snprintf(other, sizeof other, "m-texts[%d]", number ^ 1);
+            int32_t other_slot = gravuFindElement(view, 0, 4, other);
+            if (other_slot) gravuAnimateWidget(view, other_slot, kEvCollapse, 3);
+            gravuAnimateWidget(view, slot, kEvExpand, 3);
         }
         PopupMusic_FitText(title, sizeof title, texts.titleTruncated);
         gravuSetWidgetText(view, element, (int32_t)0x80000000,
                            title[0] ? title : Popup_GetViewText(view, kTextEmptyTitle));
-        gravuAnimateWidget(view, element, kEvEnable, 0);
+        gravuSetWidgetState(view, element, swap ? kEvDisable : kEvEnable, 0);
+        if (swap) gravuAnimateWidget(view, slot, kEvExpand, 0);
         return;
     }
     const char *text = "";
@@ -308,6 +368,24 @@ void prv_track_text(svgml *view, int32_t element, sOvMusicData *data, bool title
         text = Popup_GetViewText(view, kTextNoTrack);
     }
     gravuSetWidgetText(view, element, (int32_t)0x80000000, text);
+    if (swap)
+        gravuSetWidgetState(view, element, kEvDisable, 0);
+    else
+        MarqueeTextWidget_StartScroll(view, element);
+}
+
+// The phone's status: lit while its media link is up, dimmed while it is down but the phone
+// reports a state, hidden for the watch source or when the phone tells nothing.
+void prv_phone_status(svgml *view, int32_t element, sOvMusicData *data) {
+    uint32_t link = 0;
+    bool reports = Ov_Music_GetPhoneConnectionState(&link) == kov_ok && link != 0;
+    if (!prv_is_phone() || (!reports && (data->status & kPhoneUnlinked))) {
+        gravuAnimateWidget(view, element, kEvDisable, 0);
+        return;
+    }
+    gravuAnimateWidget(view, element, kEvEnable, 0);
+    gravuAnimateWidget(view, element, data->status & kPhoneUnlinked ? kEvUnhighlight : kEvHighlight,
+                       0);
 }
 
 void prv_output_view(svgml *view, sOvMusicData *data) {
@@ -535,6 +613,10 @@ const char *const kMusicElements[] = {
     "m-playpause-button",
     "music-select-output",
     "shuffle-button",
+    "shuffle-tile",
+    "m-prev-button",
+    "m-replay-button",
+    "remote-phone-status",
 };
 } // namespace
 
@@ -629,11 +711,28 @@ int prv_music_element_event(svgml *view, int32_t element, int32_t target, int64_
     } else if (is("m-playpause-button")) {
         if (second) gravuSetWidgetState(view, element, shown_none ? kEvEnable : kEvDisable, 0);
         if (activate) Ov_Music_Play();
-    } else if (is("m-prev-button") || is("m-replay-button")) {
-        if (activate) {
-            bool known = data->status & 0x1000, forbidden = data->status & 0x0800;
-            if (is("m-replay-button") || !known || !forbidden) Ov_Music_PreviousTrack();
+    } else if (is("m-prev-button")) {
+        bool known = data->status & 0x1000, forbidden = data->status & 0x0800;
+        if (activate && (!known || !forbidden)) Ov_Music_PreviousTrack();
+        if (second) {
+            // Provider 2 replays the track instead of going back.
+            gravuAnimateWidget(view, element, prv_is_watch_provider(2) ? kEvDisable : kEvEnable, 0);
+            if (known && forbidden) gravuAnimateWidget(view, element, kEvCustom, 0);
         }
+    } else if (is("m-replay-button")) {
+        if (activate) Ov_Music_PreviousTrack();
+        if (second)
+            gravuAnimateWidget(view, element, prv_is_watch_provider(2) ? kEvEnable : kEvDisable, 0);
+    } else if (is("shuffle-tile")) {
+        if (second) {
+            uint8_t flags = kLibraryPreset;
+            sOvBtAudioDevice device = {};
+            bool shown = prv_is_watch_provider(1) && Ov_Music_GetLibraryFlags(&flags) == 0 &&
+                         Ov_BtAudio_GetConnectedDevice(&device) == kov_ok;
+            gravuAnimateWidget(view, element, shown ? kEvEnable : kEvDisable, 0);
+        }
+    } else if (is("remote-phone-status")) {
+        if (second) prv_phone_status(view, element, data);
     } else if (is("m-volume-up-button")) {
         if (activate) Ov_Music_VolumeUp();
     } else if (is("m-volume-down-button")) {
@@ -656,10 +755,12 @@ int prv_music_element_event(svgml *view, int32_t element, int32_t target, int64_
         if (second) {
             gravuSetWidgetValue(view, element, shuffle ? 1 : 0, 3);
             data->shuffleButtonState = shuffle ? kEvSelect : kEvUnselect;
+            gravuSetWidgetState(view, element, data->shuffleButtonState, 0);
         } else if (event == kEvSelect || event == kEvUnselect) {
             if (event != data->shuffleButtonState) {
                 Ov_Music_TogglePlayPause();
                 data->shuffleButtonState = event;
+                gravuSetWidgetState(view, element, event, 0);
             }
         }
     } else if ((is("watch-button") || is("phone-button")) && event == kEvSelect) {
@@ -687,3 +788,30 @@ int prv_music_element_event(svgml *view, int32_t element, int32_t target, int64_
     return 0;
 }
 } // namespace
+
+int MusicTrayAnimWidget_HandleEvent(svgml *view, int32_t source, int32_t element, int64_t time,
+                                    int32_t code, intptr_t a1, intptr_t a2, intptr_t a3) {
+    if (code != kEvAnimationEnd)
+        return default_widget_event(view, source, element, time, code, a1, a2, a3);
+    const char *id = source > 0 ? gravuGetElementName(view, source) : nullptr;
+    if (!id || strcmp(id, "intro") != 0) return 0;
+    // The slot's intro has played: its title shows and its artist starts to scroll.
+    int32_t slot = prv_text_slot(view, source, nullptr);
+    int32_t title = slot ? gravuFindElement(view, slot, 4, "m-track-title-text") : 0;
+    int32_t artist = slot ? gravuFindElement(view, slot, 4, "m-track-artist-text") : 0;
+    if (!title || !artist) {
+        ASSERT_Print(__FILE__, __LINE__, "Music_AnimEvent", "intro outside a text slot");
+        return 0;
+    }
+    gravuSetWidgetState(view, title, kEvEnable, 0);
+    MarqueeTextWidget_StartScroll(view, artist);
+    return 0;
+}
+
+int MusicTrayAnimWidget_Register(GravuInstance *instance) {
+    if (SpinnerWidget_Register(instance) != 0 || TextToggleWidget_Register(instance) != 0)
+        return kGravuInvalid;
+    int status = register_widget_type(instance, "music-tray-anim", MusicTrayAnimWidget_HandleEvent);
+    if (status != 0) Ov_Gui_Glue_ReportError(status, kMusicWidgetTag);
+    return status;
+}

@@ -32,6 +32,13 @@ const char *prv_popup_music_get_gui_path(PopupContext *context, svgml *below);
 int prv_popup_music_view_event(svgml *view, int32_t element, int32_t target, int64_t time,
                                int32_t event, intptr_t a1, intptr_t a2, intptr_t a3);
 
+// The "music-tray-anim" class: when a text slot's "intro" animation ends, the slot's title is
+// enabled and its artist starts scrolling. Registers "spinner" and "text-toggle" first (22 when
+// either fails); then 0 or the registry's status.
+int MusicTrayAnimWidget_Register(GravuInstance *instance);
+int MusicTrayAnimWidget_HandleEvent(svgml *view, int32_t source, int32_t element, int64_t time,
+                                    int32_t code, intptr_t a1, intptr_t a2, intptr_t a3);
+
 inline constexpr PopupDescriptor kMusicDescriptor = {"Music",
                                                      prv_popup_music_notice_action,
                                                      prv_popup_music_get_gui_path,

@@ -10,6 +10,7 @@
 #include "host/sim/ov_sim_autodetect.h"
 #include "host/sim/ov_sim_pay.h"
 #include "host/sim/ov_vibe.h"
+#include "popups/popup_music.h"
 #include "services/ov_i18n.h"
 #include "services/ov_service_display.h"
 #include "services/ovsys_goals.h"
@@ -139,21 +140,31 @@ void Ovgui_Popups_SystemInit(AppCommon *host) {
 }
 
 // The classes popup views use, in the host's order: the music popup's own classes ("spinner",
-// "text-toggle") come between the battery indicator and the square toggle; "spinner" and the
-// tile lists are registered twice, which the toolkit takes as a no-op. The PIN pad's keypad
-// comes last.
+// "text-toggle", then "music-tray-anim") come between the battery indicator and the square
+// toggle; "spinner" and the tile lists are registered twice, which the toolkit takes as a no-op.
+// The PIN pad's keypad comes last.
 int Ovgui_Popups_RegisterSystemWidgets(GravuInstance *instance) {
-    int (*const kClasses[])(GravuInstance *) = {
-        PairingScreenWidget_Register,    ComboButtonWidget_Register,
-        TileListWidget_Register,         SpinnerWidget_Register,
-        MarqueeTextWidget_Register,      register_mixed_text,
-        BatteryIndicatorWidget_Register, SpinnerWidget_Register,
-        TextToggleWidget_Register,       SquareButtonToggleWidget_Register,
-        DynamicResizeWidget_Register,    PopupTrayWidget_Register,
-        SwipeRightWidget_Register,       ElapsedTimeValueWidget_Register,
-        SpinnerWidget_Register,          TileListWidget_Register,
-        TextResizeWidget_Register,       VoiceAssistantWidget_Register,
-        StatusBarWidget_Register,        KeypadWidget_Register};
+    int (*const kClasses[])(GravuInstance *) = {PairingScreenWidget_Register,
+                                                ComboButtonWidget_Register,
+                                                TileListWidget_Register,
+                                                SpinnerWidget_Register,
+                                                MarqueeTextWidget_Register,
+                                                register_mixed_text,
+                                                BatteryIndicatorWidget_Register,
+                                                SpinnerWidget_Register,
+                                                TextToggleWidget_Register,
+                                                MusicTrayAnimWidget_Register,
+                                                SquareButtonToggleWidget_Register,
+                                                DynamicResizeWidget_Register,
+                                                PopupTrayWidget_Register,
+                                                SwipeRightWidget_Register,
+                                                ElapsedTimeValueWidget_Register,
+                                                SpinnerWidget_Register,
+                                                TileListWidget_Register,
+                                                TextResizeWidget_Register,
+                                                VoiceAssistantWidget_Register,
+                                                StatusBarWidget_Register,
+                                                KeypadWidget_Register};
     int first = 0;
     for (auto register_class : kClasses) {
         int status = register_class(instance);

@@ -107,6 +107,19 @@ class AlertAndMusicPopups(PopupCase):
             await control.until(lambda: self.seen(b"Discarding popup \"Music\""))
         self.run_async(scenario())
 
+    def test_provider_two_replays_instead_of_going_back(self):
+        async def scenario():
+            control = await self.gui.start()
+            # The watch plays its own music from provider 2: replay takes the previous button's
+            # place, and it restarts the track.
+            await self.run_console("music s.source 1 2")
+            await self.run_console("popup show 29")
+            await control.until(lambda: self.seen(b"Popup \"Music\" inserted into queue"))
+            check_reference(self, await self.settled(control), "music_replay", (0, 190, 300, 262))
+            await self.touch(control, 55, 226)
+            await control.until(lambda: self.seen(b"Music: previous track"))
+        self.run_async(scenario())
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "popup_live_view.h"
+#include "popups/popup_music.h"
 
 namespace {
 
@@ -56,6 +57,11 @@ const ViewRow kViews[] = {
     {"popup_charger_fault.gui", {"popup", "primary-button"}},
     {"popup_critical_battery.gui", {"popup", "next-button", "info-view"}},
     {"popup_music_download_paused.gui", {"popup", "primary-button"}},
+    {"popup_music.gui",
+     {"popup", "m-texts[0]", "m-texts[1]", "intro", "m-track-title-text", "m-track-artist-text",
+      "track-progress", "progress-animation", "m-more-button", "m-prev-button", "m-replay-button",
+      "m-play-button", "m-pause-button", "m-playpause-button", "shuffle-tile", "shuffle-button",
+      "remote-phone-status"}},
     {"popup_aod_clock_digital.gui", {"popup-aod-clock", "status-bar", "dial-1", "dial-2", "m0"}},
     {"popup_aod_clock_analog.gui", {"popup-aod-clock", "status-bar", "dial-1", "dial-2", "m0"}},
     {"popup_aod_clock_minimal.gui", {"popup-aod-clock", "status-bar"}},
@@ -124,6 +130,13 @@ TEST_F(PopupClasses, TheHostRegistersEveryClassItsViewsName) {
         GravuWidgetHandler handler = nullptr;
         EXPECT_NE(lookup_widget_type(instance->event_loop, name, &handler), 0) << name;
     }
+}
+
+// The music popup's text slots are of the popup's own class, registered with the others.
+TEST_F(PopupClasses, TheMusicTrayClassIsRegistered) {
+    GravuWidgetHandler handler = nullptr;
+    EXPECT_NE(lookup_widget_type_ref(instance, "music-tray-anim", &handler), 0);
+    EXPECT_EQ(handler, MusicTrayAnimWidget_HandleEvent);
 }
 
 INSTANTIATE_TEST_SUITE_P(SystemPopups, PopupViews, ::testing::ValuesIn(kViews),
