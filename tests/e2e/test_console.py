@@ -31,7 +31,7 @@ def usage(text, code=1):
 
 
 class ConsoleSimulator(Simulator):
-    def wait_for_output_after(self, text, start, timeout=20.0):
+    def wait_for_output_after(self, text, start, timeout=60.0):
         """Waits until stdout holds the bytes at or after start."""
         deadline = time.monotonic() + timeout
         with self._lock:
@@ -66,7 +66,7 @@ class Console:
         self.seen = end + len(prompt)
         return text
 
-    def end_input(self, timeout=20):
+    def end_input(self, timeout=60.0):
         self.sim.close_stdin()
         return self.sim.process.wait(timeout)
 

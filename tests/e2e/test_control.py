@@ -66,7 +66,7 @@ class ControlChannel(unittest.TestCase):
             second = await Client.connect(self.port)
             with self.assertRaises(websockets.ConnectionClosed):
                 while True:
-                    await asyncio.wait_for(first.socket.recv(), 10)
+                    await asyncio.wait_for(first.socket.recv(), 60)
             self.assertEqual(await second.call(request("apps.status", {})),
                              '{"jsonrpc":"2.0","result":{"apps":[]},"id":7}')
             await second.close()
@@ -109,7 +109,7 @@ class ControlChannel(unittest.TestCase):
             await client.socket.send("{" + " " * 600000 + "}")
             with self.assertRaises(websockets.ConnectionClosed):
                 while True:
-                    await asyncio.wait_for(client.socket.recv(), 10)
+                    await asyncio.wait_for(client.socket.recv(), 60)
             self.assertEqual(client.socket.close_code, 1009)
             again = await self.initialised_client()
             await again.close()

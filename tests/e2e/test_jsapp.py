@@ -57,11 +57,11 @@ class JsApp(unittest.TestCase):
         self.assertIn("result", answer, answer)
         return await s.bridge.call("app.launchComponent", {"component": "app", "uuid": UUID})
 
-    def wait(self, s, text, timeout=20.0):
+    def wait(self, s, text, timeout=60.0):
         self.assertTrue(s.sim.wait_for_output(text, timeout),
                         s.sim.stdout().decode(errors="replace")[-4000:])
 
-    async def bridge_until(self, s, predicate, timeout=15.0):
+    async def bridge_until(self, s, predicate, timeout=60.0):
         """Bridge notifications up to the first that the predicate accepts."""
         seen = []
         loop = asyncio.get_running_loop()

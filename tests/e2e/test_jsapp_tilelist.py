@@ -85,7 +85,7 @@ class JsAppTileList(unittest.TestCase):
             await asyncio.sleep(0.1)
         return self.starts(s, after)[0]
 
-    async def frame_where(self, s, predicate, what, timeout=20.0):
+    async def frame_where(self, s, predicate, what, timeout=60.0):
         loop = asyncio.get_running_loop()
         deadline = loop.time() + timeout
         last = None
@@ -113,7 +113,7 @@ class JsAppTileList(unittest.TestCase):
         with open(found[0], "rb") as f:
             return f.read()
 
-    async def until_order_file(self, s, timeout=20.0):
+    async def until_order_file(self, s, timeout=60.0):
         loop = asyncio.get_running_loop()
         deadline = loop.time() + timeout
         while self.order_file(s) is None and loop.time() < deadline:

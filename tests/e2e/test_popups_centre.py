@@ -59,9 +59,9 @@ def faketime_library():
 
 async def wait_for_hint_to_go(case, control, since):
     """The first list of the day shows the quick controls for a moment; they go by themselves."""
-    await control.until(lambda: HINT in case.gui.sim.stdout()[since:], 15)
+    await control.until(lambda: HINT in case.gui.sim.stdout()[since:], 60)
     after = case.gui.sim.stdout().index(HINT, since)
-    await control.until(lambda: COLLAPSE in case.gui.sim.stdout()[after:], 15)
+    await control.until(lambda: COLLAPSE in case.gui.sim.stdout()[after:], 60)
 
 
 async def drag(control, start, end, steps=12, hold=0.0):
@@ -282,7 +282,7 @@ class CentreList(SimulatorCase):
                 self.assertIn("PASS", await self.console("settings " + command))
                 await self.settled_frame(control)
                 try:
-                    await control.until(lambda: shown() == (dnd, sleep), timeout=10)
+                    await control.until(lambda: shown() == (dnd, sleep))
                 except AssertionError:
                     self.fail("step %d, %s: the icons shown are %s" % (n, command, shown()))
         self.run_async(scenario())

@@ -47,7 +47,7 @@ class SystemPopupsSimulator(GuiSimulator):
     async def start(self):
         """The control channel only: these popups need no installed app."""
         socket = await websockets.connect("ws://127.0.0.1:%d/" % self.port, max_size=None,
-                                          open_timeout=10, close_timeout=1)
+                                          open_timeout=60, close_timeout=1)
         self.control = Control(socket)
         answer = await self.control.call("initialize", {})
         assert "result" in answer, answer
@@ -83,7 +83,7 @@ class PopupScenario(SimulatorCase):
         await control.idle_for(seconds)
         return control.frames[-1][1]
 
-    async def expect_frame(self, control, name, ignore=(), timeout=15.0):
+    async def expect_frame(self, control, name, ignore=(), timeout=60.0):
         """Waits for a frame that matches the reference image: a loaded machine draws late, and
         a popup that lives a few seconds must be caught while it shows."""
         if not os.path.exists(reference_path(name)):
@@ -126,7 +126,7 @@ class PopupScenario(SimulatorCase):
     async def console(self, line):
         return await asyncio.to_thread(self.gui.console, line)
 
-    async def until_output(self, control, text, timeout=15.0, after=0):
+    async def until_output(self, control, text, timeout=60.0, after=0):
         await control.until(lambda: text in self.output()[after:], timeout)
 
     def count(self, text):

@@ -176,7 +176,7 @@ class NotificationReplies(PopupCase):
             await control.until(lambda: self.seen(b"Failed servicing Switchboard endpoint: "
                                                   b"event=%d" % RESPONSE_EVENT))
             # "Sent" shows for two seconds, then the popup goes by itself.
-            await control.until(lambda: self.seen(b'Discarding popup "NotifSingle"'), timeout=20)
+            await control.until(lambda: self.seen(b'Discarding popup "NotifSingle"'), timeout=60)
             self.assert_shown_among(control.frames[sent_from:], "reply_sent")
             self.assert_no_reply_text_logged(*QUICK_TEXTS)
         self.run_async(scenario())

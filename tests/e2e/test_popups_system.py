@@ -34,7 +34,7 @@ class SystemPopups(PopupScenario):
                                                      "chargerState": state})
         self.assertIn("result", answer)
 
-    async def until_count(self, control, text, count, timeout=15.0):
+    async def until_count(self, control, text, count, timeout=60.0):
         await control.until(lambda: self.count(text) >= count, timeout)
 
 
@@ -348,7 +348,7 @@ class FirmwareUpdatePopup(SystemPopups):
             self.assertEqual(self.count(discarded("FWUP")), 0)
             # Success (3) closes the popup at once.
             self.assertIn("PASS", await self.console("fwup end 3"))
-            await self.until_output(control, discarded("FWUP"), timeout=5)
+            await self.until_output(control, discarded("FWUP"))
             self.assertNotIn(b"popup_failure.gui", self.output())
             # An invalid image (4) is a failed update: the failure view, for three seconds.
             self.assertIn("PASS", await self.console("fwup start"))

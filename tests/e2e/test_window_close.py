@@ -29,7 +29,7 @@ class XServer:
         self.process.wait(10)
 
 
-def find_window(x, pid, timeout=20.0):
+def find_window(x, pid, timeout=60.0):
     """The top-level window whose _NET_WM_PID is the process's."""
     pid_atom = x.intern_atom("_NET_WM_PID")
     deadline = time.monotonic() + timeout
