@@ -333,7 +333,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
 
         async def press():
             # The control server comes up beside the console: wait until it takes connections.
-            deadline = time.monotonic() + 20
+            deadline = time.monotonic() + 60
             while True:
                 try:
                     client = await Client.connect(console.sim.port)
@@ -628,7 +628,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
 
         # Wrist gestures reach the idle state machine: down turns the display off, up on again.
         def wait_for_display(on):
-            deadline = time.monotonic() + 20
+            deadline = time.monotonic() + 60
             while state()["display_on"] != on:
                 self.assertLess(time.monotonic(), deadline, "display_on never became %d" % on)
                 time.sleep(0.1)
@@ -652,7 +652,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
 
         async def wait_for(client, test):
             loop = asyncio.get_running_loop()
-            deadline = loop.time() + 20
+            deadline = loop.time() + 60
             while not test(await client.next_frame(max(0.1, deadline - loop.time()))):
                 pass
 

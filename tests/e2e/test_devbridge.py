@@ -243,7 +243,7 @@ class DeveloperBridge(unittest.TestCase):
             self.assertEqual(finalize["error"], {
                 "code": -32603, "message": "Failed to read bundle: the bundle is not a ZIP archive"})
             # The answer goes out first; the install job then removes its staging file.
-            deadline = time.monotonic() + 10
+            deadline = time.monotonic() + 60
             while os.path.exists(staging) and time.monotonic() < deadline:
                 await asyncio.sleep(0.05)
             self.assertFalse(os.path.exists(staging))

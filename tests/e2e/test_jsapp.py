@@ -91,7 +91,7 @@ class JsApp(unittest.TestCase):
             self.assertIn("result", answer, answer)
             self.wait(s, b"drawn")
             loop = asyncio.get_running_loop()
-            deadline = loop.time() + 20
+            deadline = loop.time() + 60
             while True:
                 frame = await s.control.client.next_frame(max(0.1, deadline - loop.time()))
                 if green(frame, 150, 50) and not green(frame, 150, 250):

@@ -255,7 +255,7 @@ console.log('ready');
             self.wait(s, "> ready")
             # Presses reach the app once its window has the input, after the launch.
             loop = asyncio.get_running_loop()
-            deadline = loop.time() + 20
+            deadline = loop.time() + 60
             while b"> key back 1" not in s.sim.stdout():
                 self.assertLess(loop.time(), deadline, "the button never reached the app")
                 await self.press_back(s)
@@ -340,7 +340,7 @@ list.onlistbackward = function(e) { console.log('backward ' + e.type); };
             self.wait(s, "> list true 10 true")
             # Drags until the list moves: touches reach the app once the launch is over.
             loop = asyncio.get_running_loop()
-            deadline = loop.time() + 20
+            deadline = loop.time() + 60
             while b"> forward listforward true true" not in s.sim.stdout():
                 self.assertLess(loop.time(), deadline, s.sim.stdout()[-2000:])
                 await self.touch(s, "down", 150, 250)

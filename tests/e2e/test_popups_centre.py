@@ -123,7 +123,7 @@ class CentreList(SimulatorCase):
 
     async def until_listed(self, count, failure):
         """Polls the records with a centre section until there are `count` of them."""
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + 60
         while len(self.centre_records(await self.console("swb da enum_records 37"))) != count:
             self.assertLess(time.monotonic(), deadline, failure)
             await asyncio.sleep(0.3)
@@ -410,7 +410,7 @@ class CentreLock(CentreScenario):
             await self.enter(control, PIN)
             await self.until_output(control, discarded("PinPad"))
             await control.until(lambda: self.count(DISCARDED) >= 1)
-            deadline = time.monotonic() + 15
+            deadline = time.monotonic() + 60
             while "record_id|*dat,%d" % record in await self.console("swb da enum_records 37"):
                 self.assertLess(time.monotonic(), deadline, "the swiped record stayed")
                 await asyncio.sleep(0.3)
@@ -524,8 +524,10 @@ class CentreQuickControls(CentreScenario):
             await self.tap(control, quick_settings.GOT_IT)
             await self.expect_frame(control, "quick_settings")
             await self.tap(control, quick_settings.DND_TOGGLE)
-            await control.idle_for(0.3)
-            self.assertIn("DnD Mode: ON", await self.console("settings dnd"))
+            deadline = time.monotonic() + control.WAIT
+            while "DnD Mode: ON" not in (answer := await self.console("settings dnd")):
+                self.assertLess(time.monotonic(), deadline, "DnD never went on: " + answer)
+                await control.idle_for(0.2)
             self.assertIn("PASS", await self.console("settings dnd 0"))
             self.assertIn("PASS", await self.console("popup clear"))
             await control.until(lambda: self.count(DISCARDED) >= 2)

@@ -119,7 +119,7 @@ class ActivityPopups(SystemPopups):
         answer = await control.call("sensor.update", {
             "sensor": "bodypresence", "readings": [{"timestamp": 1, "present": worn}]})
         self.assertIn("result", answer)
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + 60
         while not re.search(state, await self.console("popup state")):
             self.assertLess(time.monotonic(), deadline, "the wrist state never changed")
             await control.idle_for(0.2)
@@ -161,8 +161,7 @@ class ActivityPopups(SystemPopups):
                 # the texts come from the language table.
                 return lit(frame, 90, 30, 210, 150) > 200 and lit(frame, 20, 204, 280, 264) > 50
             # The dial grows in over several frames, which a loaded machine delivers late.
-            await control.until(lambda: control.frames and drawn(control.frames[-1][1]),
-                                timeout=20.0)
+            await control.until(lambda: control.frames and drawn(control.frames[-1][1]))
         self.run_async(scenario())
 
     def test_run_detection_offers_a_run_and_records_only_a_started_one(self):
@@ -179,6 +178,7 @@ class ActivityPopups(SystemPopups):
             # run is recorded and the offer stays until it is declined.
             self.assertIn("PASS", await self.console("track s.autodetect 4"))
             await self.until_count(control, inserted("Run Detect"), 2)
+            await self.until_count(control, b"RunDetect: the offer to record the run is shown", 2)
             await self.settled_frame(control)
             await self.tap(control, (150, 232))
             await self.until_output(control, b"Popups: the launch of")

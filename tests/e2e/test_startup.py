@@ -10,8 +10,7 @@ import unittest
 from simulator_process import SIMULATOR, Simulator
 
 LOG_LINE = re.compile(rb"\[[VDIWEA?]\]\[\d\d:\d\d:\d\d\.\d\d\d\]\[\] [^\r\n]*\r\n")
-# Logged by the popup manager once the system is up and its first screen shown; the control
-# server's line, when asked for, comes before it.
+# Logged by the popup manager once the system is up and its first screen shown.
 STARTED = b'Popupmgr: precached popup "Notif-Center" context cleared.'
 
 
