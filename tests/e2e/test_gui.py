@@ -57,7 +57,9 @@ class GuiCore(GuiCase):
         async def scenario():
             control = await self.gui.start()
             await self.started(control)
-            await control.until(lambda: control.frames)
+            # The app's first paint, which can come after "started" on a loaded machine.
+            await control.until(lambda: control.frames
+                                and colour(control.frames[-1][1])[:3] != (0, 0, 0))
             await control.idle_for(0.5)
             control.frames.clear()
             await control.idle_for(1.5)

@@ -156,10 +156,20 @@ class ActivityPopups(SystemPopups):
                 return sum(1 for y in range(y0, y1) for x in range(x0, x1)
                            if max(frame[(y * 300 + x) * 4:(y * 300 + x) * 4 + 3]) > 96)
 
+            def ring(frame, x0, y0, x1, y1):
+                # Pixels in the dial's colours: its dark track (#26262E) or its orange part.
+                def near(at, colour):
+                    return all(abs(frame[at + c] - colour[c]) <= 12 for c in range(3))
+                return sum(1 for y in range(y0, y1) for x in range(x0, x1)
+                           if near((y * 300 + x) * 4, (38, 38, 46))
+                           or near((y * 300 + x) * 4, (255, 159, 28)))
+
             def drawn(frame):
                 # The dial's track and the band's explanation (the view has none of its own);
-                # the texts come from the language table.
-                return lit(frame, 90, 30, 210, 150) > 200 and lit(frame, 20, 204, 280, 264) > 50
+                # the texts come from the language table. The dial shows what is left of a
+                # random value, so its orange part may be a sliver or nothing at all.
+                return (ring(frame, 90, 30, 210, 150) > 3000
+                        and lit(frame, 20, 204, 280, 264) > 50)
             # The dial grows in over several frames, which a loaded machine delivers late.
             await control.until(lambda: control.frames and drawn(control.frames[-1][1]))
         self.run_async(scenario())
