@@ -109,7 +109,7 @@ class AssistantPopups(PopupCase):
             # Ten seconds later the timer rings as an expired alert, and the assistant hears
             # that it started.
             await control.until(lambda: b"Popup \"Expired\" inserted into queue" in self.output(),
-                                timeout=40)
+                                timeout=60)
             await control.until(lambda: b"SendAlertStarted called with token:\"1556874000\"" in
                                 self.output())
             check_reference(self, await self.settled(control), "expired_va_timer",

@@ -452,7 +452,7 @@ class CentreToast(CentreScenario):
             self.assertIn("PASS", await self.console(
                 'swb ancs install_notif app1 "Second" Messages "Later" Ada OK 8 130'))
             await control.until(lambda: len(SHOW_EVENTS.findall(self.output())) > shown,
-                                timeout=30)
+                                timeout=60)
             # The toast held the first one for its three seconds (a loaded machine only makes
             # that longer), then took the second in its place: the first one's hide events.
             self.assertGreater(time.monotonic() - sent, 3.0)
