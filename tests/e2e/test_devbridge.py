@@ -128,7 +128,11 @@ class Control:
         """Waits until the bridge has reported the status (now or earlier)."""
         deadline = time.monotonic() + timeout
         while wanted not in self.statuses:
-            await self.next(max(0.1, deadline - time.monotonic()))
+            try:
+                await self.next(max(0.1, deadline - time.monotonic()))
+            except asyncio.TimeoutError:
+                raise AssertionError("no %r status in %.0f s; the statuses seen: %s" %
+                                     (wanted, timeout, self.statuses)) from None
         self.statuses = self.statuses[self.statuses.index(wanted) + 1:]
 
 

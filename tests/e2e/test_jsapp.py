@@ -67,7 +67,11 @@ class JsApp(unittest.TestCase):
         loop = asyncio.get_running_loop()
         deadline = loop.time() + timeout
         while True:
-            message = await s.bridge.receive(max(0.1, deadline - loop.time()))
+            try:
+                message = await s.bridge.receive(max(0.1, deadline - loop.time()))
+            except asyncio.TimeoutError:
+                raise AssertionError("no such bridge notification in %.0f s; seen: %s" %
+                                     (timeout, [m.get("method") for m in seen])) from None
             seen.append(message)
             if predicate(message):
                 return seen
