@@ -27,21 +27,21 @@ class Client:
     @classmethod
     async def connect(cls, port, path="/"):
         socket = await websockets.connect("ws://127.0.0.1:%d%s" % (port, path), max_size=None,
-                                          open_timeout=10)
+                                          open_timeout=60)
         return cls(socket)
 
-    async def next_text(self, timeout=10.0):
+    async def next_text(self, timeout=60.0):
         """The next text message; frames that arrive meanwhile are skipped."""
         while True:
             message = await asyncio.wait_for(self.socket.recv(), timeout)
             if isinstance(message, str):
                 return message
 
-    async def call(self, text, timeout=10.0):
+    async def call(self, text, timeout=60.0):
         await self.socket.send(text)
         return await self.next_text(timeout)
 
-    async def next_frame(self, timeout=10.0):
+    async def next_frame(self, timeout=60.0):
         while True:
             message = await asyncio.wait_for(self.socket.recv(), timeout)
             if isinstance(message, bytes):

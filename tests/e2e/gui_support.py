@@ -53,22 +53,39 @@ class Control:
             self.notifications.append(message)
         return message
 
-    async def call(self, method, params=None, timeout=15.0):
+    # How long a wait on the running system lasts before it is taken as lost: long enough for a
+    # machine where every test runs at once beside other builds, since a wait ends on its event.
+    WAIT = 60.0
+
+    async def call(self, method, params=None, timeout=WAIT):
         text = request(method, params)
         await self.client.socket.send(text)
         deadline = time.monotonic() + timeout
         while True:
-            message = await self.pump(max(0.1, deadline - time.monotonic()))
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("no answer to %s in %.0f s; %s" % (method, timeout,
+                                                                       self.seen()))
+            try:
+                message = await self.pump(max(0.1, left))
+            except asyncio.TimeoutError:
+                continue
             if message and message.get("id") == 7 and "method" not in message:
                 return message
 
-    async def until(self, predicate, timeout=15.0):
+    def seen(self):
+        """What arrived so far, for a wait that ran out: the frame count and the last notices."""
+        last = [json.dumps(n, separators=(",", ":"))[:200] for n in self.notifications[-5:]]
+        return "%d frames, last notifications: %s" % (len(self.frames), last or "none")
+
+    async def until(self, predicate, timeout=WAIT):
         """Reads until the predicate holds over what arrived (it is checked first)."""
         deadline = time.monotonic() + timeout
         while not predicate():
             left = deadline - time.monotonic()
             if left <= 0:
-                raise AssertionError("timed out waiting")
+                raise AssertionError("timed out after %.0f s waiting; %s" % (timeout,
+                                                                            self.seen()))
             try:
                 # Short reads, so that conditions on the program's output are checked often.
                 await self.pump(min(left, 0.1))
@@ -103,7 +120,7 @@ class GuiSimulator:
 
     async def start(self):
         socket = await websockets.connect("ws://127.0.0.1:%d/" % self.port, max_size=None,
-                                          open_timeout=10, close_timeout=1)
+                                          open_timeout=60, close_timeout=1)
         self.control = Control(socket)
         answer = await self.control.call("initialize", {})
         assert "result" in answer, answer
@@ -115,7 +132,7 @@ class GuiSimulator:
         bridge_port = await server.start()
         await self.control.call("devbridge.connect", {
             "uri": "ws://127.0.0.1:%d/bridge" % bridge_port, "authorization": "Bearer gui"})
-        bridge = Bridge(await asyncio.wait_for(server.connections.get(), 15))
+        bridge = Bridge(await asyncio.wait_for(server.connections.get(), 60))
         await bridge.call("initialize", {"additionalEncodings": ["none"]})
         begin = await bridge.call("app.install.stream.begin", {"componentBundle": "app"})
         stream = begin["result"]["stream"]

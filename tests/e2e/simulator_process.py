@@ -74,7 +74,7 @@ class Simulator:
         with self._lock:
             return bytes(self._err)
 
-    def wait_for_output(self, text, timeout=20.0):
+    def wait_for_output(self, text, timeout=60.0):
         """Waits until stdout holds the bytes; False when the time runs out or the process ends."""
         deadline = time.monotonic() + timeout
         with self._lock:

@@ -134,7 +134,7 @@ class Watch:
 
     async def open(self, bridge=False):
         self.socket = await websockets.connect("ws://127.0.0.1:%d/" % self.port, max_size=None,
-                                               open_timeout=10, close_timeout=1)
+                                               open_timeout=60, close_timeout=1)
         self.reader = asyncio.ensure_future(self._read())
         answer = await self.call("initialize", {})
         assert "result" in answer, answer
@@ -143,7 +143,7 @@ class Watch:
             bridge_port = await self.server.start()
             await self.call("devbridge.connect", {
                 "uri": "ws://127.0.0.1:%d/bridge" % bridge_port, "authorization": "Bearer sw"})
-            self.bridge = Bridge(await asyncio.wait_for(self.server.connections.get(), 15))
+            self.bridge = Bridge(await asyncio.wait_for(self.server.connections.get(), 60))
             assert "result" in await self.bridge.call("initialize", {})
         return self
 
@@ -161,7 +161,7 @@ class Watch:
         except websockets.ConnectionClosed:
             pass
 
-    async def call(self, method, params=None, timeout=15.0):
+    async def call(self, method, params=None, timeout=60.0):
         self.next_id += 1
         future = asyncio.get_running_loop().create_future()
         self.waiting[self.next_id] = future
@@ -189,19 +189,19 @@ class Watch:
     def output(self):
         return (self.sim.stdout() + self.sim.stderr()).decode(errors="replace")
 
-    async def until(self, predicate, timeout=20.0, what="condition"):
+    async def until(self, predicate, timeout=60.0, what="condition"):
         deadline = time.monotonic() + timeout
         while not predicate():
             if time.monotonic() > deadline:
                 raise AssertionError("timed out waiting for %s\n%s" % (what, self.output()[-3000:]))
             await asyncio.sleep(0.05)
 
-    async def log(self, text, timeout=20.0):
+    async def log(self, text, timeout=60.0):
         """Waits until the program's output holds the text (a regular expression)."""
         await self.until(lambda: re.search(text, self.output()), timeout, repr(text))
         return re.search(text, self.output())
 
-    async def settled_frame(self, quiet=0.6, timeout=20.0):
+    async def settled_frame(self, quiet=0.6, timeout=60.0):
         """The last frame once no new one has come for a while."""
         await self.until(lambda: self.frames, timeout, "a frame")
         deadline = time.monotonic() + timeout
@@ -212,7 +212,7 @@ class Watch:
                 return self.frames[-1][1]
         return self.frames[-1][1]
 
-    async def frame_where(self, predicate, timeout=20.0, what="frame"):
+    async def frame_where(self, predicate, timeout=60.0, what="frame"):
         seen = 0
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -239,7 +239,7 @@ class Watch:
         answer = await self.call("input.touch", {"state": state, "location": {"x": x, "y": y}})
         assert "result" in answer, answer
 
-    async def touches(self, *events, timeout=15.0):
+    async def touches(self, *events, timeout=60.0):
         """Touch events (state, x, y) sent back to back, their answers awaited afterwards: the
         program takes them within moments of each other, however slowly the answers come."""
         futures = []

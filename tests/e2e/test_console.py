@@ -31,7 +31,7 @@ def usage(text, code=1):
 
 
 class ConsoleSimulator(Simulator):
-    def wait_for_output_after(self, text, start, timeout=20.0):
+    def wait_for_output_after(self, text, start, timeout=60.0):
         """Waits until stdout holds the bytes at or after start."""
         deadline = time.monotonic() + timeout
         with self._lock:
@@ -66,7 +66,7 @@ class Console:
         self.seen = end + len(prompt)
         return text
 
-    def end_input(self, timeout=20):
+    def end_input(self, timeout=60.0):
         self.sim.close_stdin()
         return self.sim.process.wait(timeout)
 
@@ -333,7 +333,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
 
         async def press():
             # The control server comes up beside the console: wait until it takes connections.
-            deadline = time.monotonic() + 20
+            deadline = time.monotonic() + 60
             while True:
                 try:
                     client = await Client.connect(console.sim.port)
@@ -352,7 +352,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
 
         asyncio.run(press())
         self.assertTrue(console.sim.wait_for_output_after(b"  Mode button pressed\r\n",
-                                                          console.seen, 20))
+                                                          console.seen, 60))
         self.check_table(console, [
             ("tact count stop", ["Tact Counter stopped. Results:",
                                  "*hdr,A_count,B_count,Mode_count|*dat,0,0,1", PASS]),
@@ -447,7 +447,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
 
     def test_view_debug_commands_reach_the_system_apps_views(self):
         console = self.start()
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 60
         while "*hdr,app_id,state|*dat,116,5" not in records(console.run("app control astate 116")):
             self.assertLess(time.monotonic(), deadline, "the system app did not start")
             time.sleep(0.1)
@@ -517,7 +517,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
         ])
 
     def wait_for_system_app(self, console):
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 60
         while "*hdr,app_id,state|*dat,116,5" not in records(console.run("app control astate 116")):
             self.assertLess(time.monotonic(), deadline, "the system app did not start")
             time.sleep(0.1)
@@ -628,7 +628,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
 
         # Wrist gestures reach the idle state machine: down turns the display off, up on again.
         def wait_for_display(on):
-            deadline = time.monotonic() + 20
+            deadline = time.monotonic() + 60
             while state()["display_on"] != on:
                 self.assertLess(time.monotonic(), deadline, "display_on never became %d" % on)
                 time.sleep(0.1)
@@ -652,7 +652,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
 
         async def wait_for(client, test):
             loop = asyncio.get_running_loop()
-            deadline = loop.time() + 20
+            deadline = loop.time() + 60
             while not test(await client.next_frame(max(0.1, deadline - loop.time()))):
                 pass
 
@@ -689,7 +689,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
         # The system app's end is the program's end; the command's result comes out first.
         self.assertTrue(console.sim.wait_for_output_after(PASS.encode() + b"\r\n", console.seen,
                                                           30), console.sim.stdout()[console.seen:])
-        self.assertEqual(console.sim.process.wait(timeout=30), 0)
+        self.assertEqual(console.sim.process.wait(timeout=60), 0)
 
     def test_install_list_and_delete_a_real_bundle(self):
         staging = os.path.join(self.folder, "staging")
@@ -772,7 +772,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
     def test_quit_answers_pass_and_ends_the_program_with_zero(self):
         console = self.start()
         # The shut-down message goes to the system app, which starts beside the console.
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 60
         while "*hdr,app_id,state|*dat,116,5" not in records(console.run("app control astate 116")):
             self.assertLess(time.monotonic(), deadline, "the system app did not start")
             time.sleep(0.1)
@@ -780,7 +780,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
         console.sim.process.stdin.flush()
         # The result comes first; then the system app ends the program while input stays open.
         self.assertTrue(console.sim.wait_for_output_after(PASS.encode() + b"\r\n", console.seen))
-        self.assertEqual(console.sim.process.wait(timeout=30), 0)
+        self.assertEqual(console.sim.process.wait(timeout=60), 0)
 
 
 if __name__ == "__main__":

@@ -66,7 +66,7 @@ class ControlChannel(unittest.TestCase):
             second = await Client.connect(self.port)
             with self.assertRaises(websockets.ConnectionClosed):
                 while True:
-                    await asyncio.wait_for(first.socket.recv(), 10)
+                    await asyncio.wait_for(first.socket.recv(), 60)
             self.assertEqual(await second.call(request("apps.status", {})),
                              '{"jsonrpc":"2.0","result":{"apps":[]},"id":7}')
             await second.close()
@@ -107,7 +107,7 @@ class ControlChannel(unittest.TestCase):
         async def scenario():
             client = await Client.connect(self.port)
             # Cut to the announced maximum, the text no longer parses.
-            self.assertEqual(await client.call("{" + " " * 600000 + "}", 20),
+            self.assertEqual(await client.call("{" + " " * 600000 + "}", 60),
                              error_text(-32700, "Parse Error", "null"))
             self.assertEqual(await client.call(request("initialize", {}, 1)), INITIALIZE_RESULT)
             await client.close()

@@ -67,7 +67,7 @@ class Bridge:
         self.ws = ws
         self.next_id = 1
 
-    async def receive(self, timeout=15.0):
+    async def receive(self, timeout=60.0):
         return json.loads(await asyncio.wait_for(self.ws.recv(), timeout))
 
     async def call(self, method, params=None):
@@ -120,15 +120,19 @@ class Control:
         id_ = json.loads(text)["id"]
         await self.client.socket.send(text)
         while True:
-            message = await self.next(10.0)
+            message = await self.next(60.0)
             if message.get("id") == id_ and "method" not in message:
                 return message
 
-    async def status(self, wanted, timeout=15.0):
+    async def status(self, wanted, timeout=60.0):
         """Waits until the bridge has reported the status (now or earlier)."""
         deadline = time.monotonic() + timeout
         while wanted not in self.statuses:
-            await self.next(max(0.1, deadline - time.monotonic()))
+            try:
+                await self.next(max(0.1, deadline - time.monotonic()))
+            except asyncio.TimeoutError:
+                raise AssertionError("no %r status in %.0f s; the statuses seen: %s" %
+                                     (wanted, timeout, self.statuses)) from None
         self.statuses = self.statuses[self.statuses.index(wanted) + 1:]
 
 
@@ -147,7 +151,7 @@ class DeveloperBridge(unittest.TestCase):
         # Frames pile up unread between the requests: a short close time-out lets the
         # connection go at once when the simulator ends.
         socket = await websockets.connect("ws://127.0.0.1:%d/" % self.port, max_size=None,
-                                          open_timeout=10, close_timeout=1)
+                                          open_timeout=60, close_timeout=1)
         control = Control(Client(socket))
         await control.call(request("initialize", {}, 1))
         await control.status("disconnected")
@@ -164,7 +168,7 @@ class DeveloperBridge(unittest.TestCase):
             bridge_port = await server.start()
             control = await self.control()
             await self.connect(control, bridge_port)
-            _, headers = await asyncio.wait_for(server.attempts.get(), 15)
+            _, headers = await asyncio.wait_for(server.attempts.get(), 60)
             self.assertEqual(headers["X-Relay-Host-Roles"], "APP_HOST")
             self.assertEqual(headers["X-Relay-Host-ID"], "Arlet 2 Simulator")
             self.assertEqual(headers["X-Relay-Host-Display-Name"], "Arlet 2 Simulator")
@@ -172,7 +176,7 @@ class DeveloperBridge(unittest.TestCase):
                                  headers["User-Agent"])
             self.assertIsNotNone(agent, headers["User-Agent"])
             self.assertEqual(headers["Authorization"], TOKEN)
-            bridge = Bridge(await asyncio.wait_for(server.connections.get(), 15))
+            bridge = Bridge(await asyncio.wait_for(server.connections.get(), 60))
             await control.status("connected")
 
             version = agent.group(1) + "-sim-d2b0f0bc9f"
@@ -243,7 +247,7 @@ class DeveloperBridge(unittest.TestCase):
             self.assertEqual(finalize["error"], {
                 "code": -32603, "message": "Failed to read bundle: the bundle is not a ZIP archive"})
             # The answer goes out first; the install job then removes its staging file.
-            deadline = time.monotonic() + 10
+            deadline = time.monotonic() + 60
             while os.path.exists(staging) and time.monotonic() < deadline:
                 await asyncio.sleep(0.05)
             self.assertFalse(os.path.exists(staging))
@@ -262,7 +266,7 @@ class DeveloperBridge(unittest.TestCase):
             await self.connect(control, bridge_port)
             times = []
             for _ in range(4):
-                when, _ = await asyncio.wait_for(server.attempts.get(), 15)
+                when, _ = await asyncio.wait_for(server.attempts.get(), 60)
                 times.append(when)
             await control.status("reconnectBackoff")
             for gap, delay in zip([b - a for a, b in zip(times, times[1:])], [0, 1, 2]):
@@ -278,7 +282,7 @@ class DeveloperBridge(unittest.TestCase):
             bridge_port = await server.start()
             control = await self.control()
             await self.connect(control, bridge_port)
-            await asyncio.wait_for(server.attempts.get(), 15)
+            await asyncio.wait_for(server.attempts.get(), 60)
             await control.status("unauthorized")
             with self.assertRaises(asyncio.TimeoutError):
                 await asyncio.wait_for(server.attempts.get(), 2.5)
@@ -287,7 +291,7 @@ class DeveloperBridge(unittest.TestCase):
             # what comes after the new request counts.
             control.statuses = []
             await self.connect(control, bridge_port)
-            await asyncio.wait_for(server.attempts.get(), 15)
+            await asyncio.wait_for(server.attempts.get(), 60)
             await control.status("unauthorized")
 
             # URLs of the control client that are no WebSocket URL, or would add lines to the

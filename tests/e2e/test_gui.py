@@ -57,7 +57,9 @@ class GuiCore(GuiCase):
         async def scenario():
             control = await self.gui.start()
             await self.started(control)
-            await control.until(lambda: control.frames)
+            # The app's first paint, which can come after "started" on a loaded machine.
+            await control.until(lambda: control.frames
+                                and colour(control.frames[-1][1])[:3] != (0, 0, 0))
             await control.idle_for(0.5)
             control.frames.clear()
             await control.idle_for(1.5)
@@ -103,12 +105,12 @@ class GuiCore(GuiCase):
             await control.call("input.touch", {"state": "down", "location": {"x": 1, "y": 299}})
             await control.until(lambda: b"testapp: hanging" in self.output())
             hung = time.monotonic()
-            await control.until(lambda: "stopped" in control.app_statuses(), timeout=30)
+            await control.until(lambda: "stopped" in control.app_statuses(), timeout=60)
             self.assertGreater(time.monotonic() - hung, 8.0)
             # The status goes out as the launcher marks the app; its log line follows it.
             await control.until(lambda: b"Terminating app_id 1: Unresponsive" in self.output())
             await control.call("app.start", {"app": APP_REF})
-            await control.until(lambda: control.app_statuses()[-1:] == ["started"], timeout=20)
+            await control.until(lambda: control.app_statuses()[-1:] == ["started"], timeout=60)
             self.assertEqual(self.output().count(b"testapp: created app 1"), 2)
             self.assertIsNone(self.gui.sim.process.poll())
         self.run_async(scenario())
@@ -122,11 +124,11 @@ class GuiCore(GuiCase):
             await control.call("input.touch", {"state": "down", "location": {"x": 295, "y": 295}})
             await control.until(lambda: b"testapp: stalling" in self.output())
             await control.until(lambda: b"Terminating app_id 1: Unresponsive" in self.output(),
-                                timeout=30)
+                                timeout=60)
             await control.call("app.start", {"app": APP_REF})
             await control.until(lambda: self.output().count(b"testapp: created app 1") == 2,
-                                timeout=20)
-            await control.until(lambda: b"testapp: ended" in self.output(), timeout=20)
+                                timeout=60)
+            await control.until(lambda: b"testapp: ended" in self.output(), timeout=60)
             self.assertIn(b"testapp: resumed", self.output())
             self.assertIsNone(self.gui.sim.process.poll())
             await control.until(lambda: control.app_statuses()[-1:] == ["started"])
@@ -147,7 +149,7 @@ class GuiCore(GuiCase):
             await self.started(control)
             self.gui.sim.close_stdin()
         self.run_async(scenario())
-        self.assertEqual(self.gui.sim.process.wait(20), 0)
+        self.assertEqual(self.gui.sim.process.wait(60), 0)
         self.assertIn(b"testapp: ended", self.output())
 
     def test_a_fresh_start_maps_the_system_apps_folders(self):

@@ -97,13 +97,13 @@ class Session:
         self.server = BridgeServer()
         bridge_port = await self.server.start()
         socket = await websockets.connect("ws://127.0.0.1:%d/" % self.port, max_size=None,
-                                          open_timeout=10, close_timeout=1)
+                                          open_timeout=60, close_timeout=1)
         self.control = Control(Client(socket))
         await self.control.call(request("initialize", {}, 1))
         answer = await self.control.call(request("devbridge.connect", {
             "uri": "ws://127.0.0.1:%d/bridge" % bridge_port, "authorization": TOKEN}))
         self.test.assertEqual(json.dumps(answer, separators=(",", ":")), NULL_RESULT)
-        self.bridge = Bridge(await asyncio.wait_for(self.server.connections.get(), 15))
+        self.bridge = Bridge(await asyncio.wait_for(self.server.connections.get(), 60))
         initialized = await self.bridge.call("initialize", {})
         self.test.assertIn("result", initialized)
         await self.control.status("initialized")

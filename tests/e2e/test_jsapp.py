@@ -57,17 +57,21 @@ class JsApp(unittest.TestCase):
         self.assertIn("result", answer, answer)
         return await s.bridge.call("app.launchComponent", {"component": "app", "uuid": UUID})
 
-    def wait(self, s, text, timeout=20.0):
+    def wait(self, s, text, timeout=60.0):
         self.assertTrue(s.sim.wait_for_output(text, timeout),
                         s.sim.stdout().decode(errors="replace")[-4000:])
 
-    async def bridge_until(self, s, predicate, timeout=15.0):
+    async def bridge_until(self, s, predicate, timeout=60.0):
         """Bridge notifications up to the first that the predicate accepts."""
         seen = []
         loop = asyncio.get_running_loop()
         deadline = loop.time() + timeout
         while True:
-            message = await s.bridge.receive(max(0.1, deadline - loop.time()))
+            try:
+                message = await s.bridge.receive(max(0.1, deadline - loop.time()))
+            except asyncio.TimeoutError:
+                raise AssertionError("no such bridge notification in %.0f s; seen: %s" %
+                                     (timeout, [m.get("method") for m in seen])) from None
             seen.append(message)
             if predicate(message):
                 return seen
@@ -91,7 +95,7 @@ class JsApp(unittest.TestCase):
             self.assertIn("result", answer, answer)
             self.wait(s, b"drawn")
             loop = asyncio.get_running_loop()
-            deadline = loop.time() + 20
+            deadline = loop.time() + 60
             while True:
                 frame = await s.control.client.next_frame(max(0.1, deadline - loop.time()))
                 if green(frame, 150, 50) and not green(frame, 150, 250):

@@ -68,7 +68,7 @@ class JsAppDocument(unittest.TestCase):
         self.assertIn("result", launched, launched)
         return s
 
-    def wait(self, s, text, timeout=20.0):
+    def wait(self, s, text, timeout=60.0):
         self.assertTrue(s.sim.wait_for_output(text.encode() if isinstance(text, str) else text,
                                               timeout),
                         s.sim.stdout().decode(errors="replace")[-3000:])
@@ -78,7 +78,7 @@ class JsAppDocument(unittest.TestCase):
         text = s.sim.stdout().decode(errors="replace")
         return re.findall(r"\./app/index\.js:\d+:\d+> (.*?)\r\n", text)
 
-    async def bridge_until(self, s, predicate, timeout=15.0):
+    async def bridge_until(self, s, predicate, timeout=60.0):
         loop = asyncio.get_running_loop()
         deadline = loop.time() + timeout
         while True:
@@ -86,7 +86,7 @@ class JsAppDocument(unittest.TestCase):
             if predicate(message):
                 return message
 
-    async def frame_where(self, s, predicate, timeout=20.0):
+    async def frame_where(self, s, predicate, timeout=60.0):
         loop = asyncio.get_running_loop()
         deadline = loop.time() + timeout
         while True:
@@ -103,7 +103,7 @@ class JsAppDocument(unittest.TestCase):
         await self.touch(s, "down", x, y)
         await self.touch(s, "up", x, y)
 
-    async def until_touches_reach_the_app(self, s, x, y, text, timeout=20.0):
+    async def until_touches_reach_the_app(self, s, x, y, text, timeout=60.0):
         """Taps until the app prints the text once more: touches reach the app only once its
         window has the input, after the launch transition. A tap whose down and up both come
         while the window manager still holds the previous tap's up is merged away, so a tap
@@ -255,7 +255,7 @@ console.log('ready');
             self.wait(s, "> ready")
             # Presses reach the app once its window has the input, after the launch.
             loop = asyncio.get_running_loop()
-            deadline = loop.time() + 20
+            deadline = loop.time() + 60
             while b"> key back 1" not in s.sim.stdout():
                 self.assertLess(loop.time(), deadline, "the button never reached the app")
                 await self.press_back(s)
@@ -340,7 +340,7 @@ list.onlistbackward = function(e) { console.log('backward ' + e.type); };
             self.wait(s, "> list true 10 true")
             # Drags until the list moves: touches reach the app once the launch is over.
             loop = asyncio.get_running_loop()
-            deadline = loop.time() + 20
+            deadline = loop.time() + 60
             while b"> forward listforward true true" not in s.sim.stdout():
                 self.assertLess(loop.time(), deadline, s.sim.stdout()[-2000:])
                 await self.touch(s, "down", 150, 250)

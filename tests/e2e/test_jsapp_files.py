@@ -169,7 +169,7 @@ class JsAppFiles(unittest.TestCase):
                              "ok,ok,ok,refused,refused,refused,ok,refused,ok,true")
         self.run_async(scenario())
 
-    async def control_request(self, s, method, timeout=20.0):
+    async def control_request(self, s, method, timeout=60.0):
         """The simulator's next request of that method on the control channel."""
         loop = asyncio.get_running_loop()
         deadline = loop.time() + timeout

@@ -82,7 +82,7 @@ class JsAppMessaging(unittest.TestCase):
         payload = base64.b64encode(cbor2.dumps(value)).decode()
         return await self.call(s, request("appcomm.messaging.message", {"payload": payload}))
 
-    async def from_app(self, s, timeout=20.0):
+    async def from_app(self, s, timeout=60.0):
         """The value of the app's next message to the phone."""
         loop = asyncio.get_running_loop()
         deadline = loop.time() + timeout
@@ -93,7 +93,7 @@ class JsAppMessaging(unittest.TestCase):
             if message.get("method") == "appcomm.messaging.message":
                 return cbor2.loads(base64.b64decode(message["params"]["payload"]))
 
-    async def wait_count(self, s, text, count, timeout=20.0):
+    async def wait_count(self, s, text, count, timeout=60.0):
         """Waits until the program's output holds the text count times."""
         deadline = asyncio.get_running_loop().time() + timeout
         while (s.sim.stdout().count(text) < count

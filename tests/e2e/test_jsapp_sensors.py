@@ -179,7 +179,7 @@ class JsAppSensors(unittest.TestCase):
     install_and_launch = test_jsapp.JsApp.install_and_launch
     wait = test_jsapp.JsApp.wait
 
-    def wait_after(self, s, mark, text, timeout=20.0):
+    def wait_after(self, s, mark, text, timeout=60.0):
         """Waits until the output after the first mark bytes holds the text."""
         deadline = time.monotonic() + timeout
         with s.sim._lock:
@@ -192,7 +192,7 @@ class JsAppSensors(unittest.TestCase):
         self.assertIn(text, out, out.decode(errors="replace")[-4000:])
         return out
 
-    async def send_reading(self, s, sensor, reading, timeout=20.0):
+    async def send_reading(self, s, sensor, reading, timeout=60.0):
         """One reading; the hub holds 14 unread samples, so a full hub is asked again once the
         app has read."""
         loop = asyncio.get_running_loop()

@@ -85,7 +85,7 @@ class JsAppTileList(unittest.TestCase):
             await asyncio.sleep(0.1)
         return self.starts(s, after)[0]
 
-    async def frame_where(self, s, predicate, what, timeout=20.0):
+    async def frame_where(self, s, predicate, what, timeout=60.0):
         loop = asyncio.get_running_loop()
         deadline = loop.time() + timeout
         last = None
@@ -113,7 +113,7 @@ class JsAppTileList(unittest.TestCase):
         with open(found[0], "rb") as f:
             return f.read()
 
-    async def until_order_file(self, s, timeout=20.0):
+    async def until_order_file(self, s, timeout=60.0):
         loop = asyncio.get_running_loop()
         deadline = loop.time() + timeout
         while self.order_file(s) is None and loop.time() < deadline:
@@ -125,13 +125,13 @@ class JsAppTileList(unittest.TestCase):
         edge black. A press that reached the app before its window had the input, or that the
         simulator took as a tap, is let go and tried again."""
         loop = asyncio.get_running_loop()
-        deadline = loop.time() + 40
+        deadline = loop.time() + 90
         while True:
             self.assertLess(loop.time(), deadline, "c was never lifted")
             await self.touch(s, "down", 150, 250)
             try:
                 await self.frame_where(s, lambda f: colour_at(f, 250) == "black"
-                                       and colour_at(f, 50) == "a", "c lifted", timeout=5)
+                                       and colour_at(f, 50) == "a", "c lifted", timeout=15)
                 return
             except AssertionError:
                 await self.touch(s, "up", 150, 250)

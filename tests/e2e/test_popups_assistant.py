@@ -4,6 +4,7 @@ answers (each view compared with its reference image), an answer that sets a tim
 rings as an expired alert, and the microphone switch."""
 import asyncio
 import re
+import time
 import unittest
 
 from png_images import check_reference
@@ -109,7 +110,7 @@ class AssistantPopups(PopupCase):
             # Ten seconds later the timer rings as an expired alert, and the assistant hears
             # that it started.
             await control.until(lambda: b"Popup \"Expired\" inserted into queue" in self.output(),
-                                timeout=40)
+                                timeout=60)
             await control.until(lambda: b"SendAlertStarted called with token:\"1556874000\"" in
                                 self.output())
             check_reference(self, await self.settled(control), "expired_va_timer",
@@ -199,7 +200,8 @@ class AssistantPopups(PopupCase):
             check_reference(self, await self.settled(control), "mic_disabled")
             await self.touch(control, 150, 212)
             # The setting is written on the popup's thread once the tap has gone through.
-            for attempt in range(50):
+            deadline = time.monotonic() + control.WAIT
+            while time.monotonic() < deadline:
                 answer = await self.run_console("settings list 1")
                 if re.search(r"microphone_enabled @\w+:1 0 0 0", answer):
                     break

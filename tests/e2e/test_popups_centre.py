@@ -71,9 +71,9 @@ def faketime_library():
 
 async def wait_for_hint_to_go(case, control, since):
     """The first list of the day shows the quick controls for a moment; they go by themselves."""
-    await control.until(lambda: HINT in case.gui.sim.stdout()[since:], 15)
+    await control.until(lambda: HINT in case.gui.sim.stdout()[since:], 60)
     after = case.gui.sim.stdout().index(HINT, since)
-    await control.until(lambda: COLLAPSE in case.gui.sim.stdout()[after:], 15)
+    await control.until(lambda: COLLAPSE in case.gui.sim.stdout()[after:], 60)
 
 
 async def drag(control, start, end, steps=12, hold=0.0):
@@ -135,7 +135,7 @@ class CentreList(SimulatorCase):
 
     async def until_listed(self, count, failure):
         """Polls the records with a centre section until there are `count` of them."""
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + 60
         while len(self.centre_records(await self.console("swb da enum_records 37"))) != count:
             self.assertLess(time.monotonic(), deadline, failure)
             await asyncio.sleep(0.3)
@@ -323,7 +323,7 @@ class CentreList(SimulatorCase):
                 self.assertIn("PASS", await self.console("settings " + command))
                 await self.settled_frame(control)
                 try:
-                    await control.until(lambda: shown() == (dnd, sleep), timeout=10)
+                    await control.until(lambda: shown() == (dnd, sleep))
                 except AssertionError:
                     self.fail("step %d, %s: the icons shown are %s" % (n, command, shown()))
         self.run_async(scenario())
@@ -451,7 +451,7 @@ class CentreLock(CentreScenario):
             await self.enter(control, PIN)
             await self.until_output(control, discarded("PinPad"))
             await control.until(lambda: self.count(DISCARDED) >= 1)
-            deadline = time.monotonic() + 15
+            deadline = time.monotonic() + 60
             while "record_id|*dat,%d" % record in await self.console("swb da enum_records 37"):
                 self.assertLess(time.monotonic(), deadline, "the swiped record stayed")
                 await asyncio.sleep(0.3)
@@ -493,7 +493,7 @@ class CentreToast(CentreScenario):
             self.assertIn("PASS", await self.console(
                 'swb ancs install_notif app1 "Second" Messages "Later" Ada OK 8 130'))
             await control.until(lambda: len(SHOW_EVENTS.findall(self.output())) > shown,
-                                timeout=30)
+                                timeout=60)
             # The toast held the first one for its three seconds (a loaded machine only makes
             # that longer), then took the second in its place: the first one's hide events.
             self.assertGreater(time.monotonic() - sent, 3.0)
@@ -565,8 +565,10 @@ class CentreQuickControls(CentreScenario):
             await self.tap(control, quick_settings.GOT_IT)
             await self.expect_frame(control, "quick_settings")
             await self.tap(control, quick_settings.DND_TOGGLE)
-            await control.idle_for(0.3)
-            self.assertIn("DnD Mode: ON", await self.console("settings dnd"))
+            deadline = time.monotonic() + control.WAIT
+            while "DnD Mode: ON" not in (answer := await self.console("settings dnd")):
+                self.assertLess(time.monotonic(), deadline, "DnD never went on: " + answer)
+                await control.idle_for(0.2)
             self.assertIn("PASS", await self.console("settings dnd 0"))
             self.assertIn("PASS", await self.console("popup clear"))
             await control.until(lambda: self.count(DISCARDED) >= 2)

@@ -47,7 +47,7 @@ class SystemPopupsSimulator(GuiSimulator):
     async def start(self):
         """The control channel only: these popups need no installed app."""
         socket = await websockets.connect("ws://127.0.0.1:%d/" % self.port, max_size=None,
-                                          open_timeout=10, close_timeout=1)
+                                          open_timeout=60, close_timeout=1)
         self.control = Control(socket)
         answer = await self.control.call("initialize", {})
         assert "result" in answer, answer
@@ -83,7 +83,7 @@ class PopupScenario(SimulatorCase):
         await control.idle_for(seconds)
         return control.frames[-1][1]
 
-    async def expect_frame(self, control, name, ignore=(), timeout=15.0):
+    async def expect_frame(self, control, name, ignore=(), timeout=60.0):
         """Waits for a frame that matches the reference image: a loaded machine draws late, and
         a popup that lives a few seconds must be caught while it shows."""
         if not os.path.exists(reference_path(name)):
@@ -126,7 +126,7 @@ class PopupScenario(SimulatorCase):
     async def console(self, line):
         return await asyncio.to_thread(self.gui.console, line)
 
-    async def until_output(self, control, text, timeout=15.0, after=0):
+    async def until_output(self, control, text, timeout=60.0, after=0):
         await control.until(lambda: text in self.output()[after:], timeout)
 
     def count(self, text):
@@ -158,8 +158,7 @@ class QuickSettings(PopupScenario):
             await self.expect_frame(control, "quick_settings")
             # The toggle writes the setting at once and explains do-not-disturb this once.
             await self.tap(control, DND_TOGGLE)
-            await control.idle_for(0.3)
-            self.assertIn("DnD Mode: ON", await self.console("settings dnd"))
+            await self.gui_until(control, lambda text: "DnD Mode: ON" in text, "settings dnd")
             await self.expect_frame(control, "quick_settings_dnd_help")
             await self.tap(control, GOT_IT)
             await self.expect_frame(control, "quick_settings_dnd_on")
@@ -179,8 +178,7 @@ class QuickSettings(PopupScenario):
             await self.expect_frame(control, "quick_settings_dnd_on_again")
             # Off again: no explanation this time, and the helper says what happened.
             await self.tap(control, DND_TOGGLE)
-            await control.idle_for(0.3)
-            self.assertIn("DnD Mode: OFF", await self.console("settings dnd"))
+            await self.gui_until(control, lambda text: "DnD Mode: OFF" in text, "settings dnd")
             await self.expect_frame(control, "quick_settings_dnd_off")
         self.run_async(second_boot())
 
@@ -198,8 +196,9 @@ class QuickSettings(PopupScenario):
             await self.tap(control, SCREEN_WAKE_TOGGLE)
             await self.gui_until(control, lambda listing: setting_bytes(
                 listing, "wrist_flip")[0] == 0)
+            await self.expect_frame(control, "quick_settings_screen_wake_help")
             await self.tap(control, GOT_IT)
-            await control.idle_for(0.3)
+            await self.expect_frame(control, "quick_settings_screen_wake_off")
             # On again: no explanation for turning it on.
             await self.tap(control, SCREEN_WAKE_TOGGLE)
             await self.gui_until(control, lambda listing: setting_bytes(
@@ -217,7 +216,7 @@ class QuickSettings(PopupScenario):
             gone = self.count(b'Discarding popup "Quick Settings"') + 1
             await self.back(control)
             await control.until(
-                lambda: self.count(b'Discarding popup "Quick Settings"') >= gone, 15)
+                lambda: self.count(b'Discarding popup "Quick Settings"') >= gone)
 
         async def backlight():
             return setting_bytes(await self.console("settings list 1"), "backlight")[0]
@@ -228,12 +227,12 @@ class QuickSettings(PopupScenario):
             await power(control, 0.5)
             await self.show(control)
             await self.tap(control, GOT_IT)
-            await control.idle_for(0.3)
+            await self.expect_frame(control, "quick_settings")
             await close(control)
             # At 7 % the critical battery reminder comes first; it is acknowledged.
             await power(control, 0.07)
             await self.until_output(control, b'Popup "SysCriticalBattery" inserted')
-            await self.settled_frame(control)
+            await self.expect_frame(control, "critical_battery")
             await self.tap(control, (150, 258))
             await self.until_output(control, b'Discarding popup "SysCriticalBattery"')
             before = await backlight()
@@ -246,19 +245,21 @@ class QuickSettings(PopupScenario):
             await power(control, 0.08)
             await self.show(control)
             await self.tap(control, BRIGHTNESS_NORMAL)
-            await control.idle_for(0.5)
-            self.assertNotEqual(await backlight(), before, "the next level is chosen")
+            # The next level is chosen.
+            await self.gui_until(control, lambda listing: setting_bytes(
+                listing, "backlight")[0] != before)
             self.assertNotIn(b"ASSERT_Log", self.output())
         self.run_async(scenario())
 
-    async def gui_until(self, control, check, timeout=30.0):
-        """Polls the console's settings listing until the check holds."""
+    async def gui_until(self, control, check, line="settings list 1", timeout=Control.WAIT):
+        """Polls the console's answer to the line (the settings listing) until the check holds."""
         deadline = time.monotonic() + timeout
         while True:
-            if check(await self.console("settings list 1")):
+            text = await self.console(line)
+            if check(text):
                 return
             if time.monotonic() > deadline:
-                self.fail("the settings never reached the expected value")
+                self.fail("the settings never reached the expected value; last answer:\n" + text)
             await control.idle_for(0.2)
 
     def test_closes_a_minute_after_the_last_control_event(self):

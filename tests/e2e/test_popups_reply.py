@@ -166,7 +166,7 @@ class NotificationReplies(PopupCase):
             # message reaches the endpoint, which has no phone to send it to on the desktop.
             await control.until(lambda: self.seen(
                 b"Dispatching event %d (context %d)" % (RESPONSE_EVENT, QUICK_REPLY_1)),
-                timeout=20)
+                timeout=60)
             self.assert_shown_among(control.frames[chosen_from:], "reply_quick_text_undo")
             await control.until(lambda: self.seen(
                 b"Handling endpoint response message from switchboard router"))
@@ -176,7 +176,7 @@ class NotificationReplies(PopupCase):
             await control.until(lambda: self.seen(b"Failed servicing Switchboard endpoint: "
                                                   b"event=%d" % RESPONSE_EVENT))
             # "Sent" shows for two seconds, then the popup goes by itself.
-            await control.until(lambda: self.seen(b'Discarding popup "NotifSingle"'), timeout=20)
+            await control.until(lambda: self.seen(b'Discarding popup "NotifSingle"'), timeout=60)
             self.assert_shown_among(control.frames[sent_from:], "reply_sent")
             self.assert_no_reply_text_logged(*QUICK_TEXTS)
         self.run_async(scenario())
@@ -215,7 +215,7 @@ class NotificationReplies(PopupCase):
             # After the undo window the text goes to the voice-reply option's response section.
             await control.until(lambda: self.seen(b"Sending to record_id: %d, (%d chars)" %
                                                   (RECORD, len("Be there at eight"))),
-                                timeout=20)
+                                timeout=60)
             self.assert_shown_among(control.frames[sent_from:], "reply_dictated_undo")
             self.assertNotIn(b"Sending to record_id: %d, (%d chars)" %
                              (RECORD, len("Running late")), self.output())
@@ -265,7 +265,7 @@ class NotificationReplies(PopupCase):
             await control.until(lambda: self.seen(b"popup_notif_single_response.gui"))
             await control.until(lambda: self.seen(
                 b"Dispatching event %d (context %d)" % (RESPONSE_EVENT, quick_reply_section(3))),
-                timeout=20)
+                timeout=60)
             self.assertNotIn(b"Dispatching event %d (context %d)" %
                              (RESPONSE_EVENT, quick_reply_section(0)), self.output())
         self.run_async(scenario())
@@ -287,7 +287,7 @@ class NotificationReplies(PopupCase):
             await control.until(lambda: self.seen(b"popup_notif_single_response.gui"))
             composed = (EMOJIS[0] + EMOJIS[2]).encode()
             await control.until(lambda: self.seen(b"Sending to record_id: %d, (%d chars)" %
-                                                  (RECORD, len(composed))), timeout=20)
+                                                  (RECORD, len(composed))), timeout=60)
             await control.until(lambda: self.seen(b'Popup "NotifReplyError" inserted into queue'))
             self.assertEqual(self.output().count(composed), 0)
         self.run_async(scenario())

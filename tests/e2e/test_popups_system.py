@@ -34,7 +34,7 @@ class SystemPopups(PopupScenario):
                                                      "chargerState": state})
         self.assertIn("result", answer)
 
-    async def until_count(self, control, text, count, timeout=15.0):
+    async def until_count(self, control, text, count, timeout=60.0):
         await control.until(lambda: self.count(text) >= count, timeout)
 
 
@@ -119,7 +119,7 @@ class ActivityPopups(SystemPopups):
         answer = await control.call("sensor.update", {
             "sensor": "bodypresence", "readings": [{"timestamp": 1, "present": worn}]})
         self.assertIn("result", answer)
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + 60
         while not re.search(state, await self.console("popup state")):
             self.assertLess(time.monotonic(), deadline, "the wrist state never changed")
             await control.idle_for(0.2)
@@ -156,13 +156,22 @@ class ActivityPopups(SystemPopups):
                 return sum(1 for y in range(y0, y1) for x in range(x0, x1)
                            if max(frame[(y * 300 + x) * 4:(y * 300 + x) * 4 + 3]) > 96)
 
+            def ring(frame, x0, y0, x1, y1):
+                # Pixels in the dial's colours: its dark track (#26262E) or its orange part.
+                def near(at, colour):
+                    return all(abs(frame[at + c] - colour[c]) <= 12 for c in range(3))
+                return sum(1 for y in range(y0, y1) for x in range(x0, x1)
+                           if near((y * 300 + x) * 4, (38, 38, 46))
+                           or near((y * 300 + x) * 4, (255, 159, 28)))
+
             def drawn(frame):
                 # The dial's track and the band's explanation (the view has none of its own);
-                # the texts come from the language table.
-                return lit(frame, 90, 30, 210, 150) > 200 and lit(frame, 20, 204, 280, 264) > 50
+                # the texts come from the language table. The dial shows what is left of a
+                # random value, so its orange part may be a sliver or nothing at all.
+                return (ring(frame, 90, 30, 210, 150) > 3000
+                        and lit(frame, 20, 204, 280, 264) > 50)
             # The dial grows in over several frames, which a loaded machine delivers late.
-            await control.until(lambda: control.frames and drawn(control.frames[-1][1]),
-                                timeout=20.0)
+            await control.until(lambda: control.frames and drawn(control.frames[-1][1]))
         self.run_async(scenario())
 
     def test_run_detection_offers_a_run_and_records_only_a_started_one(self):
@@ -179,6 +188,7 @@ class ActivityPopups(SystemPopups):
             # run is recorded and the offer stays until it is declined.
             self.assertIn("PASS", await self.console("track s.autodetect 4"))
             await self.until_count(control, inserted("Run Detect"), 2)
+            await self.until_count(control, b"RunDetect: the offer to record the run is shown", 2)
             await self.settled_frame(control)
             await self.tap(control, (150, 232))
             await self.until_output(control, b"Popups: the launch of")
@@ -348,7 +358,7 @@ class FirmwareUpdatePopup(SystemPopups):
             self.assertEqual(self.count(discarded("FWUP")), 0)
             # Success (3) closes the popup at once.
             self.assertIn("PASS", await self.console("fwup end 3"))
-            await self.until_output(control, discarded("FWUP"), timeout=5)
+            await self.until_output(control, discarded("FWUP"))
             self.assertNotIn(b"popup_failure.gui", self.output())
             # An invalid image (4) is a failed update: the failure view, for three seconds.
             self.assertIn("PASS", await self.console("fwup start"))

@@ -42,7 +42,7 @@ UPDATES = [settings("fr-FR", "24h"), settings("de-DE", "12h")]
 LANGUAGES = {packed_language("fr_fr"), packed_language("de_de")}
 
 
-async def answer(client, text, timeout=10.0):
+async def answer(client, text, timeout=60.0):
     """Sends a request and returns its answer; notifications that arrive meanwhile are skipped."""
     await client.socket.send(text)
     while True:
@@ -95,9 +95,12 @@ class RestartAfterKilledSettingsWrite(unittest.TestCase):
     async def update_until_killed(self, delay):
         client = await Client.connect(self.port)
         self.assertIn('"result"', await answer(client, request("initialize", {}, 1)))
+        # The kill's delay runs from the first answered update, so that on a loaded machine it
+        # still falls among the writes rather than before the first one.
+        await self.update(client, UPDATES[0])
         loop = asyncio.get_running_loop()
         killer = loop.run_in_executor(None, lambda: (time.sleep(delay), self.kill()))
-        updates = 0
+        updates = 1
         try:
             while True:
                 await answer(client, request("usersettings.update", UPDATES[updates % 2]), 5)
@@ -117,7 +120,7 @@ class RestartAfterKilledSettingsWrite(unittest.TestCase):
 
     def test_a_kill_during_settings_writes_leaves_whole_settings(self):
         self.start()
-        asyncio.run(asyncio.wait_for(self.first_update(), 30))
+        asyncio.run(asyncio.wait_for(self.first_update(), 60))
         rounds = 4
         chooser = random.Random(20261227)
         for round_ in range(rounds):
@@ -128,7 +131,7 @@ class RestartAfterKilledSettingsWrite(unittest.TestCase):
             self.start()  # a restart on the files the killed process left
             self.expect_whole_settings(context)
         # The restarted simulator still takes updates and stores them.
-        asyncio.run(asyncio.wait_for(self.last_update(), 30))
+        asyncio.run(asyncio.wait_for(self.last_update(), 60))
         language = setting_record(self.store(), LANGUAGE_SETTING)
         self.assertEqual(language, (8, packed_language("it_it")))
 

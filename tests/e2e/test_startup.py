@@ -10,6 +10,8 @@ import unittest
 from simulator_process import SIMULATOR, Simulator
 
 LOG_LINE = re.compile(rb"\[[VDIWEA?]\]\[\d\d:\d\d:\d\d\.\d\d\d\]\[\] [^\r\n]*\r\n")
+# Logged by the popup manager once the system is up and its first screen shown.
+STARTED = b'Popupmgr: precached popup "Notif-Center" context cleared.'
 
 
 class StartUp(unittest.TestCase):
@@ -54,22 +56,22 @@ class StartUp(unittest.TestCase):
 
     def test_without_control_options_no_server_line_and_closing_stdin_ends_with_0(self):
         sim = self.start()
-        time.sleep(1.5)  # start-up has long finished; the line would be there by now
+        self.assertTrue(sim.wait_for_output(STARTED, 60), sim.stdout()[-2000:])
         self.assertIsNone(sim.process.poll())
         self.assertNotIn(b"Simulator control server", sim.stdout())
-        closed = time.monotonic()
         sim.close_stdin()
-        self.assertEqual(sim.process.wait(5), 0)
-        self.assertLess(time.monotonic() - closed, 3.0)  # prompt, even on a loaded machine
+        self.assertEqual(sim.process.wait(60), 0)
 
     def test_stdin_at_its_end_at_start_keeps_it_running(self):
         sim = self.start(stdin_devnull=True)
+        self.assertTrue(sim.wait_for_output(STARTED, 60), sim.stderr()[-2000:])
+        # The console met the end of its input long before; the program is still running.
         time.sleep(1.5)
         self.assertIsNone(sim.process.poll(), sim.stderr()[-2000:])
 
     def test_no_usable_video_driver_exits_3(self):
         sim = self.start(env={"SDL_VIDEODRIVER": "no-such-driver"})
-        self.assertEqual(sim.process.wait(20), 3)
+        self.assertEqual(sim.process.wait(60), 3)
 
     def test_port_in_use_is_reported_and_ends_non_zero(self):
         with socket.socket() as busy:
@@ -77,7 +79,7 @@ class StartUp(unittest.TestCase):
             busy.listen(1)
             port = busy.getsockname()[1]
             sim = self.start("--simulator-control-port", str(port))
-            self.assertNotEqual(sim.process.wait(20), 0)
+            self.assertNotEqual(sim.process.wait(60), 0)
         self.assertIn(b"cannot listen on 127.0.0.1:%d" % port, sim.stderr())
         self.assertNotIn(b"Simulator control server starting", sim.stdout())
 

@@ -27,6 +27,15 @@ MANY = [("b%07x-0000-4000-8000-%012x" % (i, i), "App %d" % i,
 TIME_AREA = (0, 96, 300, 104)
 
 
+async def until_lifted(watch, seen, tiles):
+    """Waits until a long press has started a reorder: the other tiles, (slot, colour), dim in
+    a frame after the press."""
+    def dimmed(frame):
+        return all(not near(pixel(frame, *ICON_CENTRES[slot]), colour) for slot, colour in tiles)
+    await watch.until(lambda: any(dimmed(f) for _, f in watch.frames[seen:]),
+                      what="the other tiles dimmed by the long press")
+
+
 class FreshWatch(SwitcherCase):
     def test_first_start_migrates_and_shows_the_built_in_clock_and_a_restart_does_not(self):
         async def scenario():
@@ -125,7 +134,7 @@ class AppGrid(SwitcherCase):
             # Long press on the first tile, drag it onto the third one's place and let go.
             seen = len(watch.frames)
             await watch.touch("down", 84, 62)
-            await asyncio.sleep(0.9)
+            await until_lifted(watch, seen, [(1, APPS[0][2]), (2, APPS[1][2])])
             for x, y in [(84, 90), (84, 140), (84, 190), (84, 200)]:
                 await watch.touch("move", x, y)
                 await asyncio.sleep(0.05)
@@ -266,8 +275,9 @@ class GridPages(SwitcherCase):
     def test_a_tile_held_at_the_right_edge_turns_the_page_and_lands_on_the_next_one(self):
         async def scenario():
             watch, five = await self.five_apps_on_the_grid()
+            seen = len(watch.frames)
             await watch.touch("down", *ICON_CENTRES[0])
-            await asyncio.sleep(0.9)
+            await until_lifted(watch, seen, [(slot, five[slot][2]) for slot in (1, 2, 3)])
             for x in (120, 180, 240, 285):
                 await watch.touch("move", x, 74)
                 await asyncio.sleep(0.05)

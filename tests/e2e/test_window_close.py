@@ -29,7 +29,7 @@ class XServer:
         self.process.wait(10)
 
 
-def find_window(x, pid, timeout=20.0):
+def find_window(x, pid, timeout=60.0):
     """The top-level window whose _NET_WM_PID is the process's."""
     pid_atom = x.intern_atom("_NET_WM_PID")
     deadline = time.monotonic() + timeout
@@ -53,7 +53,7 @@ class WindowClose(unittest.TestCase):
         self.xserver.stop()
 
     def test_the_close_button_ends_the_program_with_0(self):
-        self.assertTrue(self.sim.wait_for_output(BANNER, timeout=30), self.sim.stderr()[-2000:])
+        self.assertTrue(self.sim.wait_for_output(BANNER, timeout=60), self.sim.stderr()[-2000:])
         x = display.Display(self.xserver.name)
         window = find_window(x, self.sim.process.pid)
         self.assertIsNotNone(window, "the simulator's window did not appear")
@@ -64,7 +64,7 @@ class WindowClose(unittest.TestCase):
         window.send_event(event)
         x.flush()
         # Input stays open: the close request alone ends the program.
-        self.assertEqual(self.sim.process.wait(timeout=30), 0)
+        self.assertEqual(self.sim.process.wait(timeout=60), 0)
         x.close()
 
 
