@@ -36,7 +36,10 @@ def app_bundle(files, build_id=1, extra=None, drop=()):
     return bundle(members + list(files.items()))
 
 
-class JsApp(unittest.TestCase):
+class JsAppHarness(unittest.TestCase):
+    """Sessions of a simulator with a bridge host, shared by every JavaScript app suite; it holds
+    no tests of its own."""
+
     def setUp(self):
         self.sessions = []
 
@@ -76,6 +79,17 @@ class JsApp(unittest.TestCase):
             if predicate(message):
                 return seen
 
+    async def control_request(self, s, method, timeout=60.0):
+        """The simulator's next request of that method on the control channel."""
+        loop = asyncio.get_running_loop()
+        deadline = loop.time() + timeout
+        while True:
+            message = await s.control.next(max(0.1, deadline - loop.time()))
+            if message.get("method") == method:
+                return message
+
+
+class JsApp(JsAppHarness):
     def test_the_apps_view_is_drawn(self):
         """The bundle's main view is loaded from its assets and reaches the control client."""
         view = (b"<svg id='main' width='300' height='300' viewport-fill='black'>"

@@ -61,14 +61,7 @@ s.importKey("raw", bytes(16, 100), "AES-GCM", false, ["encrypt", "decrypt"]).the
 """
 
 
-class JsAppCrypto(unittest.TestCase):
-    setUp = test_jsapp.JsApp.setUp
-    tearDown = test_jsapp.JsApp.tearDown
-    run_async = test_jsapp.JsApp.run_async
-    session = test_jsapp.JsApp.session
-    install_and_launch = test_jsapp.JsApp.install_and_launch
-    wait = test_jsapp.JsApp.wait
-
+class JsAppCrypto(test_jsapp.JsAppHarness):
     def test_digests_hmac_and_aes_gcm_agree_with_python(self):
         sealed_by_python = AESGCM(AES_KEY).encrypt(IV, MESSAGE[::-1], AAD)
         source = APP % {

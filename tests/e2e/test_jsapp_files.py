@@ -91,13 +91,7 @@ LATE = b"""console.log("late ready");
 """
 
 
-class JsAppFiles(unittest.TestCase):
-    setUp = test_jsapp.JsApp.setUp
-    tearDown = test_jsapp.JsApp.tearDown
-    run_async = test_jsapp.JsApp.run_async
-    session = test_jsapp.JsApp.session
-    wait = test_jsapp.JsApp.wait
-
+class JsAppFiles(test_jsapp.JsAppHarness):
     async def launch(self, s, data, uuid=UUID):
         answer = await s.install(data)
         self.assertIn("result", answer, answer)
@@ -168,15 +162,6 @@ class JsAppFiles(unittest.TestCase):
             self.assertEqual(await self.eval(s, "t('/private/data/t.txt')"),
                              "ok,ok,ok,refused,refused,refused,ok,refused,ok,true")
         self.run_async(scenario())
-
-    async def control_request(self, s, method, timeout=60.0):
-        """The simulator's next request of that method on the control channel."""
-        loop = asyncio.get_running_loop()
-        deadline = loop.time() + timeout
-        while True:
-            message = await s.control.next(max(0.1, deadline - loop.time()))
-            if message.get("method") == method:
-                return message
 
     def test_files_reach_the_app_and_the_phone_over_appcomm_file(self):
         async def scenario():

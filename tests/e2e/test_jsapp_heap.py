@@ -17,14 +17,7 @@ console.log("ready " + namedFunction().heapMarkerProperty.length + " " + long.le
 """
 
 
-class JsAppHeapSnapshot(unittest.TestCase):
-    setUp = test_jsapp.JsApp.setUp
-    tearDown = test_jsapp.JsApp.tearDown
-    run_async = test_jsapp.JsApp.run_async
-    session = test_jsapp.JsApp.session
-    install_and_launch = test_jsapp.JsApp.install_and_launch
-    wait = test_jsapp.JsApp.wait
-
+class JsAppHeapSnapshot(test_jsapp.JsAppHarness):
     async def capture(self, s, stream):
         answer = await s.bridge.call("app.debug.heapSnapshot.capture",
                                      {"format": "quoll-1", "stream": stream})

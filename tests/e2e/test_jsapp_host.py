@@ -132,14 +132,7 @@ class ClockFaceHost(unittest.TestCase):
         self.run_face(MINUTES_FACE, body)
 
 
-class JsAppValues(unittest.TestCase):
-    setUp = test_jsapp.JsApp.setUp
-    tearDown = test_jsapp.JsApp.tearDown
-    run_async = test_jsapp.JsApp.run_async
-    session = test_jsapp.JsApp.session
-    install_and_launch = test_jsapp.JsApp.install_and_launch
-    wait = test_jsapp.JsApp.wait
-
+class JsAppGarbage(test_jsapp.JsAppHarness):
     def test_garbage_after_the_main_script_is_collected_before_the_heap_fills(self):
         for version in ("1.0.0", "3.0.0", "6.0.0"):
             with self.subTest(version=version):

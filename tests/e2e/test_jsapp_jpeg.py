@@ -87,14 +87,7 @@ def read_txi(path):
     return magic, fmt, width, height, data[header:header + size], size // height
 
 
-class JsAppJpeg(unittest.TestCase):
-    setUp = test_jsapp.JsApp.setUp
-    tearDown = test_jsapp.JsApp.tearDown
-    run_async = test_jsapp.JsApp.run_async
-    session = test_jsapp.JsApp.session
-    install_and_launch = test_jsapp.JsApp.install_and_launch
-    wait = test_jsapp.JsApp.wait
-
+class JsAppJpeg(test_jsapp.JsAppHarness):
     def data_file(self, s, name):
         found = glob.glob(os.path.join(s.sim.folder, "**", "private", "data", name),
                           recursive=True)

@@ -35,12 +35,7 @@ def resident_mb(pid):
     raise AssertionError("no VmRSS for process %d" % pid)
 
 
-class JsAppLaunches(unittest.TestCase):
-    setUp = test_jsapp.JsApp.setUp
-    tearDown = test_jsapp.JsApp.tearDown
-    session = test_jsapp.JsApp.session
-    wait = test_jsapp.JsApp.wait
-
+class JsAppLaunches(test_jsapp.JsAppHarness):
     def run_async(self, coroutine):
         # Sixty launches on a loaded machine take longer than one app's scenario.
         return asyncio.run(asyncio.wait_for(coroutine, 280))

@@ -76,14 +76,7 @@ setTimeout(function () {
 """
 
 
-class JsAppLocation(unittest.TestCase):
-    setUp = test_jsapp.JsApp.setUp
-    tearDown = test_jsapp.JsApp.tearDown
-    run_async = test_jsapp.JsApp.run_async
-    session = test_jsapp.JsApp.session
-    install_and_launch = test_jsapp.JsApp.install_and_launch
-    wait = test_jsapp.JsApp.wait
-
+class JsAppLocation(test_jsapp.JsAppHarness):
     async def control(self, s, method, params, requests):
         """The answer of one control request; requests from the simulator seen meanwhile are
         collected."""

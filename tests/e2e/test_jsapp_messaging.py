@@ -47,14 +47,7 @@ console.log("late socket " + socket.readyState);
 """
 
 
-class JsAppMessaging(unittest.TestCase):
-    setUp = test_jsapp.JsApp.setUp
-    tearDown = test_jsapp.JsApp.tearDown
-    run_async = test_jsapp.JsApp.run_async
-    session = test_jsapp.JsApp.session
-    install_and_launch = test_jsapp.JsApp.install_and_launch
-    wait = test_jsapp.JsApp.wait
-
+class JsAppMessaging(test_jsapp.JsAppHarness):
     @staticmethod
     def app_messages(s):
         """The app's messages to the phone that came while a call waited for its answer."""

@@ -96,14 +96,8 @@ OTHER = b"""console.log("other app runs");
 """
 
 
-class JsAppModules(unittest.TestCase):
+class JsAppModules(test_jsapp.JsAppHarness):
     # The app tests' session helpers, without inheriting their tests.
-    setUp = test_jsapp.JsApp.setUp
-    tearDown = test_jsapp.JsApp.tearDown
-    run_async = test_jsapp.JsApp.run_async
-    session = test_jsapp.JsApp.session
-    install_and_launch = test_jsapp.JsApp.install_and_launch
-    wait = test_jsapp.JsApp.wait
 
     def test_power_update_changes_the_battery_and_raises_its_events(self):
         async def scenario():

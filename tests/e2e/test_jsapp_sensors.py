@@ -171,14 +171,7 @@ console.log("new " + JSON.stringify(acc) + " " + typeof acc.Accelerometer + " " 
 """
 
 
-class JsAppSensors(unittest.TestCase):
-    setUp = test_jsapp.JsApp.setUp
-    tearDown = test_jsapp.JsApp.tearDown
-    run_async = test_jsapp.JsApp.run_async
-    session = test_jsapp.JsApp.session
-    install_and_launch = test_jsapp.JsApp.install_and_launch
-    wait = test_jsapp.JsApp.wait
-
+class JsAppSensors(test_jsapp.JsAppHarness):
     def wait_after(self, s, mark, text, timeout=60.0):
         """Waits until the output after the first mark bytes holds the text."""
         deadline = time.monotonic() + timeout

@@ -47,14 +47,7 @@ def language_table():
             return f.read()
 
 
-class JsAppTexts(unittest.TestCase):
-    setUp = test_jsapp.JsApp.setUp
-    tearDown = test_jsapp.JsApp.tearDown
-    run_async = test_jsapp.JsApp.run_async
-    session = test_jsapp.JsApp.session
-    install_and_launch = test_jsapp.JsApp.install_and_launch
-    wait = test_jsapp.JsApp.wait
-
+class JsAppTexts(test_jsapp.JsAppHarness):
     def launch_with_table(self, source, version, build_id):
         files = {"app/index.js": source, "resources/en_US.bin": language_table()}
         i18n = {"en-US": {"resources": "resources/en_US.bin"}}

@@ -16,14 +16,7 @@ IDLE = b"console.log('values ready');\n"
 READY = b"> values ready\r\n"
 
 
-class JsAppValues(unittest.TestCase):
-    setUp = test_jsapp.JsApp.setUp
-    tearDown = test_jsapp.JsApp.tearDown
-    run_async = test_jsapp.JsApp.run_async
-    session = test_jsapp.JsApp.session
-    install_and_launch = test_jsapp.JsApp.install_and_launch
-    wait = test_jsapp.JsApp.wait
-
+class JsAppValues(test_jsapp.JsAppHarness):
     async def start(self, script=IDLE, **extra):
         s = await self.session()
         answer = await self.install_and_launch(s, app_bundle({"app/index.js": script},
@@ -120,15 +113,6 @@ function send(name) {
             self.assertEqual(asked["params"]["filename"], "report.txt", asked)
             self.wait(s, b"> enqueued report.txt\r\n")
         self.run_async(scenario())
-
-    async def control_request(self, s, method, timeout=20.0):
-        """The simulator's next request of that method on the control channel."""
-        loop = asyncio.get_running_loop()
-        deadline = loop.time() + timeout
-        while True:
-            message = await s.control.next(max(0.1, deadline - loop.time()))
-            if message.get("method") == method:
-                return message
 
     def test_eval_runs_commands_up_to_127_characters_and_refuses_longer_ones(self):
         async def scenario():
