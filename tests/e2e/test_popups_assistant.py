@@ -147,6 +147,37 @@ class AssistantPopups(PopupCase):
             self.assertNotIn(b"Could not get alert token", self.output())
         self.run_async(scenario())
 
+    async def open_alert_list(self, control):
+        await self.open_assistant(control)
+        await self.back(control)
+        await self.state(control, 4, 2)
+        await self.settled(control)
+        await self.touch(control, 242, 266)
+        await self.state(control, 2, 10)
+        await control.until(lambda: b"popup_voice_assistant_alert_list.gui" in self.output())
+        return await self.settled(control)
+
+    def test_the_alerts_list_switches_an_alarm_off_and_lists_a_reminder(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.run_console("alarms create 07:30 540 1 norep", expect="*dat")
+            await self.run_console("alarms set_type 0 1 wake Wake", expect="*dat")
+            await self.run_console("alarms create 18:15 540 1 norep", expect="*dat")
+            await self.run_console("alarms set_type 1 2 milk Milk", expect="*dat")
+            await self.run_console("alarms enable 0", expect="*dat")
+            await self.run_console("alarms enable 1", expect="*dat")
+            # The alarm row with its switch on, the reminder with its message, both footers.
+            check_reference(self, await self.open_alert_list(control), "va_alert_list_alarm")
+            await self.touch(control, 252, 136)
+            for attempt in range(50):
+                answer = await self.run_console("alarms list")
+                if re.search(r"id=\w+ disable @07:30", answer):
+                    break
+                await control.idle_for(0.2)
+            self.assertRegex(answer, r"id=\w+ disable @07:30", "the alarm stayed on")
+            check_reference(self, await self.settled(control), "va_alert_list_alarm_off")
+        self.run_async(scenario())
+
     def test_a_timer_that_cannot_be_stored_opens_the_alert_error(self):
         async def scenario():
             control = await self.gui.start()
