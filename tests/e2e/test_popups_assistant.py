@@ -7,7 +7,7 @@ import re
 import unittest
 
 from png_images import check_reference
-from test_popups_notifications import PopupCase
+from test_popups_notifications import PopupCase, PopupsSimulator
 
 # The listening prompt is one of two texts picked at random: its row is left out.
 ABOVE_PROMPT = (0, 0, 300, 108)
@@ -177,6 +177,24 @@ class AssistantPopups(PopupCase):
             self.assertRegex(answer, r"id=\w+ disable @07:30", "the alarm stayed on")
             check_reference(self, await self.settled(control), "va_alert_list_alarm_off")
         self.run_async(scenario())
+
+    async def idle_in_locale(self, locale):
+        control = await self.gui.start()
+        await self.run_console("apps locale " + locale)
+        await self.open_assistant(control)
+        await self.back(control)
+        await self.state(control, 4, 2)
+        self.idle_frame = await self.settled(control)
+
+    def test_the_idle_screen_suggests_skills_in_english_and_german_only(self):
+        cases = (("en_US", "va_idle_skills"), ("fr_FR", "va_idle_no_skills"))
+        for index, (locale, reference) in enumerate(cases):
+            with self.subTest(locale=locale):
+                if index:
+                    self.gui.stop()
+                    self.gui = PopupsSimulator()
+                self.run_async(self.idle_in_locale(locale))
+                check_reference(self, self.idle_frame, reference, (0, 90, 300, 236))
 
     def test_a_timer_that_cannot_be_stored_opens_the_alert_error(self):
         async def scenario():
