@@ -74,7 +74,12 @@ class AssistantPopups(PopupCase):
             await self.state(control, 4, 7)
             await self.run_console("va respond 2")
             await self.state(control, 7, 9)
+            # The card's caption shows above it (with the mark that more follows), and the
+            # assistant is told it was shown.
+            await control.until(lambda: b"SendCaptionDisplayed called with dialog_id" in
+                                self.output())
             check_reference(self, await self.settled(control), "va_default_card")
+            self.assertNotIn(b"Lookup of widget", self.output())
 
             # A new question from the card, then the phone reports a communication error.
             await self.touch(control, 150, 268)
