@@ -8,7 +8,7 @@ import time
 import unittest
 
 from png_images import check_reference
-from test_popups_notifications import PopupCase
+from test_popups_notifications import PopupCase, PopupsSimulator
 
 # The listening prompt is one of two texts picked at random: its row is left out.
 ABOVE_PROMPT = (0, 0, 300, 108)
@@ -75,7 +75,12 @@ class AssistantPopups(PopupCase):
             await self.state(control, 4, 7)
             await self.run_console("va respond 2")
             await self.state(control, 7, 9)
+            # The card's caption shows above it (with the mark that more follows), and the
+            # assistant is told it was shown.
+            await control.until(lambda: b"SendCaptionDisplayed called with dialog_id" in
+                                self.output())
             check_reference(self, await self.settled(control), "va_default_card")
+            self.assertNotIn(b"Lookup of widget", self.output())
 
             # A new question from the card, then the phone reports a communication error.
             await self.touch(control, 150, 268)
@@ -147,6 +152,55 @@ class AssistantPopups(PopupCase):
             self.assertNotIn("alert_timer", await self.run_console("alarms list"))
             self.assertNotIn(b"Could not get alert token", self.output())
         self.run_async(scenario())
+
+    async def open_alert_list(self, control):
+        await self.open_assistant(control)
+        await self.back(control)
+        await self.state(control, 4, 2)
+        await self.settled(control)
+        await self.touch(control, 242, 266)
+        await self.state(control, 2, 10)
+        await control.until(lambda: b"popup_voice_assistant_alert_list.gui" in self.output())
+        return await self.settled(control)
+
+    def test_the_alerts_list_switches_an_alarm_off_and_lists_a_reminder(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.run_console("alarms create 07:30 540 1 norep", expect="*dat")
+            await self.run_console("alarms set_type 0 1 wake Wake", expect="*dat")
+            await self.run_console("alarms create 18:15 540 1 norep", expect="*dat")
+            await self.run_console("alarms set_type 1 2 milk Milk", expect="*dat")
+            await self.run_console("alarms enable 0", expect="*dat")
+            await self.run_console("alarms enable 1", expect="*dat")
+            # The alarm row with its switch on, the reminder with its message, both footers.
+            check_reference(self, await self.open_alert_list(control), "va_alert_list_alarm")
+            await self.touch(control, 252, 136)
+            for attempt in range(50):
+                answer = await self.run_console("alarms list")
+                if re.search(r"id=\w+ disable @07:30", answer):
+                    break
+                await control.idle_for(0.2)
+            self.assertRegex(answer, r"id=\w+ disable @07:30", "the alarm stayed on")
+            check_reference(self, await self.settled(control), "va_alert_list_alarm_off")
+        self.run_async(scenario())
+
+    async def idle_in_locale(self, locale):
+        control = await self.gui.start()
+        await self.run_console("apps locale " + locale)
+        await self.open_assistant(control)
+        await self.back(control)
+        await self.state(control, 4, 2)
+        self.idle_frame = await self.settled(control)
+
+    def test_the_idle_screen_suggests_skills_in_english_and_german_only(self):
+        cases = (("en_US", "va_idle_skills"), ("fr_FR", "va_idle_no_skills"))
+        for index, (locale, reference) in enumerate(cases):
+            with self.subTest(locale=locale):
+                if index:
+                    self.gui.stop()
+                    self.gui = PopupsSimulator()
+                self.run_async(self.idle_in_locale(locale))
+                check_reference(self, self.idle_frame, reference, (0, 90, 300, 236))
 
     def test_a_timer_that_cannot_be_stored_opens_the_alert_error(self):
         async def scenario():
