@@ -111,7 +111,8 @@ class GuiCore(GuiCase):
             await control.until(lambda: b"Terminating app_id 1: Unresponsive" in self.output())
             await control.call("app.start", {"app": APP_REF})
             await control.until(lambda: control.app_statuses()[-1:] == ["started"], timeout=60)
-            self.assertEqual(self.output().count(b"testapp: created app 1"), 2)
+            # The app's own line may follow the status that the launcher sends.
+            await control.until(lambda: self.output().count(b"testapp: created app 1") == 2)
             self.assertIsNone(self.gui.sim.process.poll())
         self.run_async(scenario())
 
