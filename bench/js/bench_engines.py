@@ -17,7 +17,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
+
+import engine_timing
 
 args = sys.argv[1:]
 instructions = "--instructions" in args
@@ -49,16 +50,7 @@ def instruction_count(command, script):
 
 
 def best_time(command, script):
-    best, output = None, None
-    for _ in range(runs):
-        started = time.perf_counter()
-        done = subprocess.run(command + [script], capture_output=True, text=True, check=False)
-        elapsed = time.perf_counter() - started
-        if done.returncode != 0:
-            sys.exit(f"{' '.join(command)} {script} failed: {done.stderr.strip()}")
-        best = elapsed if best is None else min(best, elapsed)
-        output = done.stdout
-    return best, output
+    return engine_timing.best_time(command, script, runs)
 
 
 measure = instruction_count if instructions else best_time

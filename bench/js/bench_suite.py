@@ -14,7 +14,8 @@ import os
 import shutil
 import subprocess
 import sys
-import time
+
+import engine_timing
 
 SPEED_TARGET = 1.25
 HEAP_GROWTH_LIMIT = 1.3
@@ -35,16 +36,7 @@ for name in ("duk", "mujs"):
 
 
 def best_time(command, script):
-    best, output = None, None
-    for _ in range(runs):
-        started = time.perf_counter()
-        done = subprocess.run(command + [script], capture_output=True, text=True, check=False)
-        elapsed = time.perf_counter() - started
-        if done.returncode != 0:
-            sys.exit(f"{' '.join(command)} {script} failed: {done.stderr.strip()[-400:]}")
-        best = elapsed if best is None else min(best, elapsed)
-        output = done.stdout
-    return best, output
+    return engine_timing.best_time(command, script, runs)
 
 
 print(f"{'workload':<16}{'quoll':>10}{'duk':>10}{'mujs':>10}{'speed-up':>10}")

@@ -1042,6 +1042,25 @@ inline bool prv_plain_operand(const vm_frame_ctx_t *frame, const vm_code_info_t 
     return false;
 }
 
+// The base and constant name of a fast property read: the base is this, the value on the stack
+// or a register or constant operand; false leaves any other base or name to the general path.
+// The operands are read from *pc_p, which is moved past them.
+inline bool prv_fast_prop_operands(const vm_frame_ctx_t *frame, const vm_code_info_t *info,
+                                   bool full, bool from_this, bool from_stack,
+                                   const ecma_value_t *stack_top, const uint8_t **pc_p,
+                                   ecma_value_t *base_p, ecma_value_t *name_p) {
+    if (from_this)
+        *base_p = frame->this_binding;
+    else if (from_stack)
+        *base_p = stack_top[-1];
+    else if (!prv_plain_operand(frame, info, prv_read_index_enc(full, pc_p), base_p))
+        return false;
+    uint32_t index = prv_read_index_enc(full, pc_p);
+    if (index < info->ident_end || index >= info->const_literal_end) return false;
+    *name_p = frame->literal_start_p[index];
+    return ecma_is_value_object(*base_p) && ecma_is_value_string(*name_p);
+}
+
 // Binary operators on two direct integers that give a direct value without a conversion or a
 // heap number; false leaves the operation to the general path.
 inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_value_t *out) {
@@ -1286,17 +1305,11 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             // or constant): the object's [[Get]] at once, without taking and dropping
             // references on the operands. Any other base or name takes the general path.
             const uint8_t *p = pc;
-            ecma_value_t base;
-            if (opcode == CBC_PUSH_PROP_THIS_LITERAL)
-                base = frame->this_binding;
-            else if (opcode == CBC_PUSH_PROP_LITERAL)
-                base = stack_top[-1];
-            else if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &base))
+            ecma_value_t base, name;
+            if (!prv_fast_prop_operands(frame, &info, full, opcode == CBC_PUSH_PROP_THIS_LITERAL,
+                                        opcode == CBC_PUSH_PROP_LITERAL, stack_top, &p, &base,
+                                        &name))
                 break;
-            uint32_t index = prv_read_index_enc(full, &p);
-            if (index < info.ident_end || index >= info.const_literal_end) break;
-            ecma_value_t name = frame->literal_start_p[index];
-            if (!ecma_is_value_object(base) || !ecma_is_value_string(name)) break;
             ecma_value_t v = ecma_op_object_get(ecma_get_object_from_value(base),
                                                 ecma_get_string_from_value(name));
             if (ecma_is_value_error(v)) {
@@ -1318,17 +1331,11 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             // The same read for a call or an update: the base and the name stay on the stack
             // under the value.
             const uint8_t *p = pc;
-            ecma_value_t base;
-            if (opcode == CBC_PUSH_PROP_THIS_LITERAL_REFERENCE)
-                base = frame->this_binding;
-            else if (opcode == CBC_PUSH_PROP_LITERAL_REFERENCE)
-                base = stack_top[-1];
-            else if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &base))
+            ecma_value_t base, name;
+            if (!prv_fast_prop_operands(
+                    frame, &info, full, opcode == CBC_PUSH_PROP_THIS_LITERAL_REFERENCE,
+                    opcode == CBC_PUSH_PROP_LITERAL_REFERENCE, stack_top, &p, &base, &name))
                 break;
-            uint32_t index = prv_read_index_enc(full, &p);
-            if (index < info.ident_end || index >= info.const_literal_end) break;
-            ecma_value_t name = frame->literal_start_p[index];
-            if (!ecma_is_value_object(base) || !ecma_is_value_string(name)) break;
             ecma_value_t v = ecma_op_object_get(ecma_get_object_from_value(base),
                                                 ecma_get_string_from_value(name));
             if (ecma_is_value_error(v)) {
