@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,20 @@
 
 namespace tiletest {
 
+// The test process's data folder: emptied when first used (an earlier process with the same pid
+// may have left saved orders there) and removed when the process ends.
+struct OwnFolder {
+    explicit OwnFolder(const std::string &relative) : path(std::filesystem::absolute(relative)) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    ~OwnFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
 class TileView : public livetest::LiveView {
   protected:
     void SetUp() override {
@@ -24,6 +39,7 @@ class TileView : public livetest::LiveView {
         // The app's own data folder, where lists keep their saved orders: one per test process,
         // since the test cases run as parallel processes over the same host root.
         static const std::string folder = "apps/tilelist_test_" + std::to_string(getpid()) + "/";
+        static const OwnFolder own(folder);
         Ov_Vfs_Init(folder.c_str(), "/private/data/");
     }
     // Opens the fixture and remembers the list element by id.
