@@ -202,6 +202,15 @@ def copy_run_resources(resources):
     shutil.copytree(run_fonts(), os.path.join(resources, "fonts"))
 
 
+def keep_the_screen_on(console):
+    """Sets the longest backlight delay (60 s) through a console function that answers with the
+    command's output. The screen goes dark by itself after 10 s untouched, and a touch on a dark
+    screen wakes it instead of pressing what it aims at; a scenario on a loaded machine easily
+    spends that long between two touches. Tests of the time-out set their own delay."""
+    answer = console("settings set backlight_delay 96 234")
+    assert "PASS" in answer, answer
+
+
 class ViewAppSimulator(GuiSimulator):
     """The simulator whose test app is a toolkit app: its main view and widget definitions are
     the fixture files, copied into the device's Resources tree."""

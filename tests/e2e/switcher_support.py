@@ -17,7 +17,7 @@ import zipfile
 import websockets
 
 from control_client import request
-from gui_support import copy_run_resources
+from gui_support import copy_run_resources, keep_the_screen_on
 from png_images import png_bytes, read_png
 from simulator_process import Simulator
 from test_devbridge import Bridge, BridgeServer
@@ -138,6 +138,7 @@ class Watch:
         self.reader = asyncio.ensure_future(self._read())
         answer = await self.call("initialize", {})
         assert "result" in answer, answer
+        keep_the_screen_on(self.console)
         if bridge:
             self.server = BridgeServer()
             bridge_port = await self.server.start()

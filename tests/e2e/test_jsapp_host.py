@@ -68,9 +68,6 @@ class ClockFaceHost(unittest.TestCase):
             watch = self.watch
             try:
                 await watch.open(bridge=True)
-                # A face paused by the screen going dark stops ticking: the longest delay
-                # (60 s) keeps the screen on through each scenario's ticks.
-                self.assertIn("PASS", watch.console("settings set backlight_delay 96 234"))
                 await watch.install(app_bundle(FACE_UUID, "Face", app_type="clockface",
                                                script=script))
                 await watch.log(r"> face ready", 30)

@@ -97,9 +97,6 @@ class AssistantPopups(PopupCase):
     def test_an_answer_that_sets_a_timer_creates_it_and_it_rings(self):
         async def scenario():
             control = await self.gui.start()
-            # The timer rings well after the last touch: the longest screen delay keeps the
-            # screen on, so the touch that dismisses the alert is not taken to wake it.
-            await self.run_console("settings set backlight_delay 96 234")
             await self.open_assistant(control)
             await self.run_console("va state 4")
             await self.state(control, 4, 7)

@@ -306,8 +306,6 @@ class CentreList(SimulatorCase):
         async def scenario():
             control = await self.gui.start()
             await control.until(lambda: control.frames)
-            # The steps take longer than the screen stays on untouched: the longest delay.
-            self.assertIn("PASS", await self.console("settings set backlight_delay 96 234"))
             await self.notifications(control, ["Tea?"])
             await self.open_list(control)
             # (command, do-not-disturb icon shown, sleep icon shown): sleep mode outranks

@@ -9,7 +9,8 @@ import tempfile
 import time
 import unittest
 
-from gui_support import APP_REF, FRAME_BYTES, GuiSimulator, SimulatorCase, copy_run_resources
+from gui_support import (APP_REF, FRAME_BYTES, GuiSimulator, SimulatorCase, copy_run_resources,
+                         keep_the_screen_on)
 from popup_frames import compare_with_reference
 from simulator_process import Simulator
 
@@ -96,6 +97,11 @@ class PopupsSimulator(GuiSimulator):
         self.sim = Simulator.with_control_port(folder=self.folder)
         self.port = self.sim.port
         self.seen = 0
+
+    async def start(self):
+        control = await super().start()
+        keep_the_screen_on(self.console)
+        return control
 
     def console(self, line, timeout=30):
         start = len(self.sim.stdout())

@@ -12,7 +12,8 @@ import unittest
 
 import websockets
 
-from gui_support import Control, GuiSimulator, SimulatorCase, copy_run_resources
+from gui_support import (Control, GuiSimulator, SimulatorCase, copy_run_resources,
+                         keep_the_screen_on)
 from popup_frames import (compare_with_reference, matches_reference, reference_path,
                           write_png)
 from simulator_process import Simulator
@@ -51,6 +52,7 @@ class SystemPopupsSimulator(GuiSimulator):
         self.control = Control(socket)
         answer = await self.control.call("initialize", {})
         assert "result" in answer, answer
+        keep_the_screen_on(self.console)
         return self.control
 
     def console(self, line, timeout=30):

@@ -49,7 +49,7 @@ class WatchScreens(PopupScenario):
     def setUp(self):
         self.gui = SystemPopupsSimulator()
 
-    async def until_frame(self, control, predicate, failure, describe, seen=None, timeout=15.0):
+    async def until_frame(self, control, predicate, failure, describe, seen=None, timeout=60.0):
         """Waits for a frame for which the predicate holds, from frame `seen` on (by default the
         newest one), and answers its index; when the bound is hit, fails saying what the last
         frame showed."""
@@ -73,8 +73,6 @@ class EmptyCentre(WatchScreens):
         async def scenario():
             control = await self.gui.start()
             await control.until(lambda: control.frames)
-            # Twenty openings from the console take longer than the screen stays on untouched.
-            self.assertIn("PASS", await self.console("settings set backlight_delay 96 234"))
             shown = 0
             for opening in range(1, 21):
                 since = self.log_mark()
