@@ -206,10 +206,11 @@ class AssistantPopups(PopupCase):
                                    ("alarms", "va_alert_tab_alarms")):
                 await self.touch(control, *ALERT_TABS[tab])
                 check_reference(self, await self.settled(control), reference)
-            # A swipe to the left turns to the next tab, one to the right back to the one before.
-            for start, end, reference in (((200, 150), (60, 150), "va_alert_tab_reminders"),
-                                          ((200, 150), (60, 150), "va_alert_tab_timers"),
-                                          ((100, 150), (240, 150), "va_alert_tab_reminders")):
+            # A swipe to the left turns to the next tab, one to the right back to the one before;
+            # the first starts where an empty row keeps its hidden switch.
+            for start, end, reference in (((248, 160), (40, 160), "va_alert_tab_reminders"),
+                                          ((220, 120), (20, 120), "va_alert_tab_timers"),
+                                          ((20, 120), (220, 120), "va_alert_tab_reminders")):
                 await drag(control, start, end)
                 check_reference(self, await self.settled(control), reference)
         self.run_async(scenario())
