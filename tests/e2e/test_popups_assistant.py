@@ -8,11 +8,15 @@ import time
 import unittest
 
 from png_images import check_reference
+from test_popups_centre import drag
 from test_popups_notifications import PopupCase, PopupsSimulator
 
 # The listening prompt is one of two texts picked at random: its row is left out.
 ABOVE_PROMPT = (0, 0, 300, 108)
 VA_STATUS_SET_UP = "settings set va_status 1 0 0 0 1 0 0 0"
+# The alert list's tabs, and the switch of its first alarm row.
+ALERT_TABS = {"alarms": (52, 26), "reminders": (150, 26), "timers": (248, 26)}
+ALARM_SWITCH = (248, 80)
 
 
 class AssistantPopups(PopupCase):
@@ -163,18 +167,21 @@ class AssistantPopups(PopupCase):
         await control.until(lambda: b"popup_voice_assistant_alert_list.gui" in self.output())
         return await self.settled(control)
 
-    def test_the_alerts_list_switches_an_alarm_off_and_lists_a_reminder(self):
+    async def create_alerts(self, kinds):
+        """One alert per (type, token) in `kinds`, each switched on; alarm ids count from 0."""
+        for index, (kind, token) in enumerate(kinds):
+            await self.run_console("alarms create 07:3%d 540 1 norep" % index, expect="*dat")
+            await self.run_console("alarms set_type %d %d %s %s" % (index, kind, token,
+                                                                  token.title()), expect="*dat")
+            await self.run_console("alarms enable %d" % index, expect="*dat")
+
+    def test_the_alerts_list_switches_an_alarm_off(self):
         async def scenario():
             control = await self.gui.start()
-            await self.run_console("alarms create 07:30 540 1 norep", expect="*dat")
-            await self.run_console("alarms set_type 0 1 wake Wake", expect="*dat")
-            await self.run_console("alarms create 18:15 540 1 norep", expect="*dat")
-            await self.run_console("alarms set_type 1 2 milk Milk", expect="*dat")
-            await self.run_console("alarms enable 0", expect="*dat")
-            await self.run_console("alarms enable 1", expect="*dat")
-            # The alarm row with its switch on, the reminder with its message, both footers.
+            await self.create_alerts(((1, "wake"),))
+            # The alarm row with its switch on and the alarm footer, on the alarms tab.
             check_reference(self, await self.open_alert_list(control), "va_alert_list_alarm")
-            await self.touch(control, 252, 136)
+            await self.touch(control, *ALARM_SWITCH)
             for attempt in range(50):
                 answer = await self.run_console("alarms list")
                 if re.search(r"id=\w+ disable @07:30", answer):
@@ -182,6 +189,27 @@ class AssistantPopups(PopupCase):
                 await control.idle_for(0.2)
             self.assertRegex(answer, r"id=\w+ disable @07:30", "the alarm stayed on")
             check_reference(self, await self.settled(control), "va_alert_list_alarm_off")
+        self.run_async(scenario())
+
+    def test_the_alert_tabs_show_alarms_reminders_and_timers(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.create_alerts(((1, "wake"), (2, "milk"), (3, "tea")))
+            # The list opens on the alarms; each tab slides its own kind in (the timer's row
+            # stays lit while its remaining time is refreshed every second).
+            check_reference(self, await self.open_alert_list(control), "va_alert_tab_alarms")
+            for tab, reference in (("reminders", "va_alert_tab_reminders"),
+                                   ("timers", "va_alert_tab_timers"),
+                                   ("alarms", "va_alert_tab_alarms")):
+                await self.touch(control, *ALERT_TABS[tab])
+                check_reference(self, await self.settled(control), reference)
+            # A swipe to the left turns to the next tab, one to the right back to the one before;
+            # the first starts where an empty row keeps its hidden switch.
+            for start, end, reference in (((248, 160), (40, 160), "va_alert_tab_reminders"),
+                                          ((220, 120), (20, 120), "va_alert_tab_timers"),
+                                          ((20, 120), (220, 120), "va_alert_tab_reminders")):
+                await drag(control, start, end)
+                check_reference(self, await self.settled(control), reference)
         self.run_async(scenario())
 
     async def idle_in_locale(self, locale):

@@ -393,13 +393,17 @@ int32_t prv_snap(svgml *view, const BaseviewState &s, const Units &u, int32_t of
             base -= length;
         }
     };
-    if (s.digits[kSlotFling] == 2 && fling != 0) {
+    if (!centred) {
+        // The fling counts toward the next unit only where it was not already taken into x.
+        // A backward fling needs no step of its own: a unit dragged back past its start
+        // already has the previous unit at the focus line, and stepping again would skip it.
+        int32_t g = s.digits[kSlotFling] == 2 ? fling : 0;
+        if (can_next && start(n) + u.lengths[n] - x + g < x - g - start(n)) step(1);
+    } else if (s.digits[kSlotFling] == 2 && fling != 0) {
         if (fling < 0 && can_next)
             step(1);
         else if (fling > 0 && can_prev)
             step(-1);
-    } else if (!centred && can_next && start(n) + u.lengths[n] - x < x - start(n)) {
-        step(1);
     }
     int32_t target = base + x;
     if (snapping)

@@ -1,6 +1,7 @@
 // The baseview's headers and units: sticky headers pushed out by the next header, an animated
 // header told when it scrolls past the start, highlight events, a cyclic list that turns the
-// short way round and a pager whose units are pages of one viewport.
+// short way round, a pager whose units are pages of one viewport, and a sideways pager whose
+// flings turn one page at a time.
 #include <algorithm>
 
 #include "toolkit/svgml/insert_content.h"
@@ -193,6 +194,51 @@ TEST_F(WidgetBaseviewUnits, APagerCountsPagesOfOneViewport) {
     settle(pager);
     EXPECT_EQ(value(pager), 1);
     EXPECT_EQ(y_of("p0"), -56);
+}
+
+// Three pages side by side whose flings step one page in their direction.
+class WidgetBaseviewFlingPages : public LiveView {
+  protected:
+    void SetUp() override {
+        LiveView::SetUp();
+        ASSERT_EQ(open("pages.gui"), 0);
+        pages = find("pages");
+    }
+    int32_t page() {
+        int32_t v = -1;
+        EXPECT_EQ(gravuGetWidgetValue(view, pages, &v), 0);
+        return v;
+    }
+    // A quick flick of 40 pixels along x, lifted while the finger still moves.
+    void flick(int from, int to) {
+        down(from, 32);
+        for (int step = 1; step <= 5; step++) {
+            advance(10);
+            drag(from + (to - from) * step / 5, 32);
+        }
+        up(to, 32);
+        for (int i = 0; i < 300 && gravuIsBaseviewIdle(view, pages) == 0; i++) advance(10);
+    }
+    int32_t pages = 0;
+};
+
+TEST_F(WidgetBaseviewFlingPages, AFlickTurnsToTheNeighbourPageInItsDirection) {
+    struct Case {
+        int32_t start, from, to, expected;
+    };
+    // Leftward flicks go forward, rightward ones back; the ends stay where they are.
+    const Case cases[] = {
+        {0, 50, 10, 1}, {1, 50, 10, 2}, {2, 50, 10, 2},
+        {2, 10, 50, 1}, {1, 10, 50, 0}, {0, 10, 50, 0},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(gravuSetWidgetValue(view, pages, c.start, 2), 0);
+        flick(c.from, c.to);
+        EXPECT_EQ(page(), c.expected)
+            << "from page " << c.start << ", " << c.from << " to " << c.to;
+        EXPECT_EQ((int16_t)(svgml_i32(get_element(view, find("q0"), 0), kPosBoxX) & 0xffff),
+                  -64 * c.expected);
+    }
 }
 
 } // namespace
