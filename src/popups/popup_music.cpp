@@ -16,6 +16,7 @@
 #include "toolkit/gravulib/gravu_status.h"
 #include "toolkit/widgets/gravu_widgets.h"
 #include "vfs/ov_vfs_sim.h"
+#include "vfs/ovutil_filesystem_sim.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_time.h"
@@ -724,12 +725,10 @@ int prv_music_element_event(svgml *view, int32_t element, int32_t target, int64_
         prv_popup_element(view, element, data, 2);
     } else if (is("splash-button") && activate) {
         data->firstUseSeen = 1;
-        FILE *file = Ov_Vfs_Fopen(kFirstUseFile, "wb");
-        if (file) {
-            uint8_t seen = 1;
-            if (fwrite(&seen, 1, 1, file) != 1) OV_LOGE("Music: first-use mark not written");
-            fclose(file);
-        }
+        // Replaced whole, so a stop half way leaves the old mark rather than an empty file.
+        const uint8_t seen = 1;
+        if (OvUtil_FileSystem_WriteFile(kFirstUseFile, &seen, sizeof seen) != kov_ok)
+            OV_LOGE("Music: first-use mark not written");
         Ovgui_Popupmgr_SetActionFlags(context, kPopupActionRefresh);
     } else if (is("m-track-title-text") || is("m-track-artist-text")) {
         if (second) prv_track_text(view, element, data, is("m-track-title-text"));

@@ -2,10 +2,15 @@
 simulated player a track and connects the simulated headset; the popup's progress bar stands on
 the played share of the track and runs while it plays, the first-use explanation shows only
 until it is acknowledged, and provider 4's "previous" follows what the track's position allows."""
+import asyncio
 import os
 import unittest
 
+import websockets
+
+from gui_support import Control
 from png_images import check_reference
+from simulator_process import Simulator
 from test_popups_notifications import PopupCase, pixel
 
 MUSIC = 29
@@ -42,6 +47,16 @@ class MusicPopup(PopupCase):
         control = await self.gui.start()
         await self.run_console("settings set backlight_delay 96 234")
         return control
+
+    async def reconnect(self):
+        """The control channel of a restarted program, whose app is already installed."""
+        socket = await websockets.connect("ws://127.0.0.1:%d/" % self.gui.port, max_size=None,
+                                          open_timeout=60, close_timeout=1)
+        self.gui.control = Control(socket)
+        answer = await self.gui.control.call("initialize", {})
+        self.assertIn("result", answer, answer)
+        await self.run_console("settings set backlight_delay 96 234")
+        return self.gui.control
 
     async def update(self, control, **fields):
         params = dict(TRACK)
@@ -96,6 +111,19 @@ class MusicPopup(PopupCase):
             # Opened again, it goes straight to the remote.
             await self.run_console("popup show %d" % MUSIC)
             await control.until(lambda: self.output().count(INSERTED) >= 2)
+            check_reference(self, await self.settled(control), "music_no_headset")
+            # And so it does after a restart on the same storage.
+            await self.gui.close()
+            first = self.gui.sim
+            first.close_stdin()  # the program ends; its folder stays
+            self.assertEqual(await asyncio.to_thread(first.process.wait, 60), 0)
+            first.process.stdout.close()
+            first.process.stderr.close()
+            self.gui.sim = Simulator.with_control_port(folder=self.gui.folder)
+            self.gui.port = self.gui.sim.port
+            control = await self.reconnect()
+            await self.run_console("popup show %d" % MUSIC)
+            await control.until(lambda: self.seen(INSERTED))
             check_reference(self, await self.settled(control), "music_no_headset")
         self.run_async(scenario())
 
