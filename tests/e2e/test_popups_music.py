@@ -21,6 +21,8 @@ SPLASH_BUTTON = (150, 245)
 PLAY, PAUSE, PREVIOUS = (150, 225), (150, 281), (55, 226)
 # The progress bar: 220 pixels wide from x 40, rows 110 to 113.
 BAR_X, BAR_WIDTH, BAR_ROW = 40, 220, 111
+PLAY_FACE = (150, 210)  # inside the play button's disc, off its arrow
+PAUSE_BAR = (143, 281)  # one of the pause button's two white bars
 PREVIOUS_MARK = (45, 228)  # a white pixel of the previous button's "<<"
 # The popups keep their files in the system app's own folder.
 FIRST_USE_FILE = os.path.join("apps", "112", "private", "data", "music_first_use_data.bin")
@@ -33,6 +35,15 @@ def played_width(frame):
         r, g, b, _ = pixel(frame, x, BAR_ROW)
         return r > 200 and g < 110 and b < 150
     return sum(1 for x in range(BAR_X, BAR_X + BAR_WIDTH) if accent(x))
+
+
+def play_shown(frame):
+    r, g, _, _ = pixel(frame, *PLAY_FACE)
+    return r > 200 and g < 110
+
+
+def pause_shown(frame):
+    return min(pixel(frame, *PAUSE_BAR)[:3]) > 200
 
 
 class MusicPopup(PopupCase):
@@ -152,6 +163,26 @@ class MusicPopup(PopupCase):
             # And the play button starts it again.
             await self.touch(control, *PLAY)
             await self.bar_until(control, lambda w: w >= stopped + 3, "played again")
+        self.run_async(scenario())
+
+    def test_a_track_played_to_its_end_stops_there(self):
+        async def scenario():
+            control = await self.start()
+            await self.connect_headset(control, duration=3, position=1000, playing=False)
+            await self.open_music(control)
+            await self.update(control, duration=3, position=1000, playing=True)
+            await self.bar_until(control, lambda w: w >= BAR_WIDTH - 1, "played to the end")
+            # The remote hears that it stopped: play shows again in place of pause.
+            def stopped():
+                frame = control.frames[-1][1]
+                return play_shown(frame) and not pause_shown(frame)
+            try:
+                await control.until(stopped, timeout=30)
+            except AssertionError:
+                frame = control.frames[-1][1]
+                self.fail("after the end: play %s, pause %s" % (play_shown(frame),
+                                                                pause_shown(frame)))
+            self.assertGreaterEqual(played_width(await self.settled(control)), BAR_WIDTH - 1)
         self.run_async(scenario())
 
     def test_previous_on_provider_four_follows_the_tracks_position(self):

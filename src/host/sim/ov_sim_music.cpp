@@ -49,6 +49,7 @@ struct sPlayer {
     bool has_track;
     sOvMusicTrack track;
     uint32_t started_ms; // clock time at which track.position_ms was reached while playing
+    bool end_untold;     // the track played to its end and the client was not told yet
 };
 std::mutex s_player_lock;
 sPlayer s_player;
@@ -62,6 +63,7 @@ uint32_t prv_position_locked(uint32_t now) {
     if (played >= end - track.position_ms) {
         track.position_ms = end;
         track.playing = false;
+        s_player.end_untold = true;
     } else {
         track.position_ms += played;
         s_player.started_ms = now;
@@ -103,6 +105,17 @@ void prv_send_if_asked(int16_t subtype) {
     uint32_t bit =
         subtype == kOvMusicEventSubtypeSource ? kOvMusicEventSource : kOvMusicEventPlayback;
     if (s_client_queue != 0 && (s_mask & bit)) prv_send(subtype);
+}
+
+// A track found played to its end is paused there, and the client hears so once.
+void prv_tell_end() {
+    bool untold;
+    {
+        std::lock_guard<std::mutex> guard(s_player_lock);
+        untold = s_player.end_untold;
+        s_player.end_untold = false;
+    }
+    if (untold) prv_send_if_asked(kOvMusicEventSubtypePaused);
 }
 
 } // namespace
@@ -189,6 +202,7 @@ eOvStatus Ov_Music_SetTrack(const sOvMusicTrack *track) {
         s_player.has_track = track != nullptr;
         if (track) {
             s_player.track = *track;
+            s_player.end_untold = false;
             uint32_t end = track->duration_s * 1000;
             if (s_player.track.position_ms > end) s_player.track.position_ms = end;
             s_player.started_ms = Ov_SimClock_GetMs();
@@ -201,8 +215,10 @@ eOvStatus Ov_Music_SetTrack(const sOvMusicTrack *track) {
     return kov_ok;
 }
 
-eOvStatus Ov_Music_GetTrackInfo(sOvMusicTrackRecord *record, uint32_t, sOvMusicTrackTexts *texts,
-                                uint32_t, uint32_t *position_ms) {
+namespace {
+
+eOvStatus prv_track_info(sOvMusicTrackRecord *record, sOvMusicTrackTexts *texts,
+                         uint32_t *position_ms) {
     std::lock_guard<std::mutex> guard(s_player_lock);
     if (!s_player.has_track) return kNoTrackInfo;
     uint32_t position = prv_position_locked(Ov_SimClock_GetMs());
@@ -220,6 +236,15 @@ eOvStatus Ov_Music_GetTrackInfo(sOvMusicTrackRecord *record, uint32_t, sOvMusicT
     return kov_ok;
 }
 
+} // namespace
+
+eOvStatus Ov_Music_GetTrackInfo(sOvMusicTrackRecord *record, uint32_t, sOvMusicTrackTexts *texts,
+                                uint32_t, uint32_t *position_ms) {
+    eOvStatus status = prv_track_info(record, texts, position_ms);
+    prv_tell_end();
+    return status;
+}
+
 // Starts or stops the track; false when there is none. `changed` tells whether it did.
 bool prv_set_playing(bool on, bool *changed) {
     std::lock_guard<std::mutex> guard(s_player_lock);
@@ -231,6 +256,8 @@ bool prv_set_playing(bool on, bool *changed) {
     // A track played to its end starts again from its beginning.
     if (on && track.position_ms >= track.duration_s * 1000) track.position_ms = 0;
     if (track.playing == on || (on && track.duration_s == 0)) return true;
+    // The caller tells the client of the change, which says all an end would.
+    s_player.end_untold = false;
     track.playing = on;
     s_player.started_ms = now;
     *changed = true;
@@ -274,13 +301,15 @@ eOvStatus Ov_Music_Stop() {
 
 eOvStatus Ov_Music_GetPlaybackState(uint32_t *out_state) {
     if (!out_state) return kov_invalid_param;
-    std::lock_guard<std::mutex> guard(s_player_lock);
-    if (!s_player.has_track) {
+    {
+        std::lock_guard<std::mutex> guard(s_player_lock);
         *out_state = kOvMusicStopped;
-        return kov_ok;
+        if (s_player.has_track) {
+            prv_position_locked(Ov_SimClock_GetMs());
+            *out_state = s_player.track.playing ? kOvMusicPlaying : kOvMusicPaused;
+        }
     }
-    prv_position_locked(Ov_SimClock_GetMs());
-    *out_state = s_player.track.playing ? kOvMusicPlaying : kOvMusicPaused;
+    prv_tell_end();
     return kov_ok;
 }
 

@@ -141,10 +141,12 @@ TEST_F(Music, AGivenTrackPlaysOnTheClockAndStopsAtItsEnd) {
     EXPECT_EQ(Ov_Music_Play(), kov_ok); // already playing: nothing to tell
     EXPECT_EQ(prv_subtypes(client), (std::vector<int16_t>{2, 4}));
 
-    // Played past its end, the track stops there; played again, it starts from the beginning.
+    // Played past its end, the track stops there and the client hears it paused, once; played
+    // again, it starts from the beginning.
     FakeClock::advance_ms(60000);
     EXPECT_EQ(prv_position(), 10000u);
     EXPECT_EQ(prv_state(), kOvMusicPaused);
+    EXPECT_EQ(prv_subtypes(client), (std::vector<int16_t>{2}));
     EXPECT_EQ(Ov_Music_Play(), kov_ok);
     EXPECT_EQ(prv_position(), 0u);
 
