@@ -61,6 +61,9 @@ uint32_t prv_simctl_low_bits(double value);
 // -- sensor readings (ov_simcontrol_sensors.cpp)
 int32_t prv_simctl_sensor_update(OvJsonRpcContext *endpoint, const char *id, const char *params);
 
+// -- the simulated player's track (ov_simcontrol_music.cpp)
+int32_t prv_simctl_music_update(OvJsonRpcContext *endpoint, const char *id, const char *params);
+
 // -- notifications and outgoing requests (ov_simcontrol_notifications.cpp)
 void prv_simctl_notify_devbridge_status(OvJsonRpcContext *endpoint);
 void prv_simctl_notify_display_status(OvJsonRpcContext *endpoint);

@@ -707,6 +707,7 @@ const sOvSimCtlMethod kMethods[] = {
     {"appcomm.messaging.status", prv_simctl_appcomm_status},
     {"appcomm.messaging.message", prv_simctl_appcomm_message},
     {"sensor.update", prv_simctl_sensor_update},
+    {"music.update", prv_simctl_music_update},
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "toolkit/gravulib/gravu_status.h"
 #include "toolkit/widgets/gravu_widgets.h"
 #include "vfs/ov_vfs_sim.h"
+#include "vfs/ovutil_filesystem_sim.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_time.h"
@@ -38,6 +39,8 @@ enum : uint16_t {
     kLibrary = 0x0100,
     kTrackQuery = 0x0200,
     kSyncing = 0x0400,
+    kPreviousForbidden = 0x0800,
+    kPreviousKnown = 0x1000,
     kProgress = 0x2000,
     kErrorBits = 0x040F,
 };
@@ -54,23 +57,16 @@ constexpr uint32_t kTextEmptyTitle = 923120303;
 constexpr uint32_t kTextEmptyArtist = 405514797;
 constexpr uint32_t kTextNoTrack = 195977962;
 
+// The progress bar is put back on the track's position this often while it plays.
+constexpr int64_t kProgressTimerMs = 500;
+constexpr int64_t kProgressTimerId = 1;
+constexpr int32_t kDisplayWidth = 300;
+
 constexpr uint32_t kAssertLogType = 2;
 constexpr uint32_t kMusicWidgetTag = 0x4D555349; // "MUSI"
 
 uint32_t s_sync_start; // seconds, 0 none
 uint32_t s_last_event; // ms tick, 0 none
-
-// The track texts the music service reports.
-struct sTrackTexts {
-    uint32_t reserved;
-    uint32_t duration;
-    uint64_t artistSize;
-    char *artist;
-    uint8_t artistTruncated;
-    uint64_t titleSize;
-    char *title;
-    uint8_t titleTruncated;
-};
 
 sOvMusicData *prv_data(PopupContext *context) {
     return context ? (sOvMusicData *)Ovgui_Popupmgr_GetUserData(context) : nullptr;
@@ -108,10 +104,79 @@ bool prv_is_watch_provider(uint32_t provider) {
 }
 
 bool prv_track(char *artist, char *title, uint32_t *duration) {
-    sTrackTexts texts = {0, 0, 100, artist, 0, 100, title, 0};
-    eOvStatus status = Ov_Music_GetTrackInfo(0, &texts);
-    if (duration) *duration = texts.duration;
+    sOvMusicTrackTexts texts = {0, 0, 100, artist, 0, 100, title, 0};
+    eOvStatus status = Ov_Music_GetTrackInfo(nullptr, 0, &texts, 0, nullptr);
+    if (duration) *duration = texts.duration_s;
     return status == kov_ok;
+}
+
+// Provider 4 tells from the track's position whether "previous" may go back; for the other
+// sources nothing is known, so nothing forbids it.
+void prv_read_previous(sOvMusicData *data) {
+    data->status &= ~(kPreviousKnown | kPreviousForbidden);
+    sOvMusicTrackRecord record = {};
+    if (!prv_is_watch_provider(4) ||
+        Ov_Music_GetTrackInfo(&record, 0, nullptr, 0, nullptr) != kov_ok)
+        return;
+    data->status |= kPreviousKnown;
+    if (record.positionClass == kOvMusicPositionNoPrevious) data->status |= kPreviousForbidden;
+}
+
+// The bar's width in pixels: a percentage is taken of the display width.
+int32_t prv_bar_width(svgml *view, int32_t bar) {
+    int32_t width = 0, height = 0;
+    if (gravuGetSize(view, bar, &width, &height) != 0) return 0;
+    return Popup_ResolveLength(width, kDisplayWidth);
+}
+
+// The played share of the bar: position (ms) x width / duration; 0 without a track.
+int32_t prv_played_width(int32_t width, uint32_t position_ms, uint32_t duration_s) {
+    uint64_t total = (uint64_t)duration_s * 1000;
+    if (total == 0) return 0;
+    if (position_ms > total) position_ms = (uint32_t)total;
+    return (int32_t)((uint64_t)position_ms * (uint64_t)width / total);
+}
+
+int32_t prv_progress_animation(svgml *view, int32_t *bar) {
+    *bar = gravuFindElement(view, 0, 4, "track-progress");
+    return *bar ? gravuFindElement(view, *bar, 4, "progress-animation") : 0;
+}
+
+// While the track plays the bar runs from where it stands to its end in the time left, and the
+// timer keeps putting it back on the service's position.
+void prv_start_progress(svgml *view, sOvMusicData *data) {
+    int32_t bar = 0;
+    int32_t animation = prv_progress_animation(view, &bar);
+    if (animation && (data->status & 0x048F) == kTrackInfo) {
+        char artist[100] = "", title[100] = "";
+        sOvMusicTrackTexts texts = {0, 0, 100, artist, 0, 100, title, 0};
+        uint32_t position = 0;
+        if (Ov_Music_GetTrackInfo(nullptr, 0, &texts, 0, &position) == kov_ok && texts.duration_s) {
+            int32_t width = prv_bar_width(view, bar);
+            uint32_t total = texts.duration_s * 1000;
+            if (position > total) position = total;
+            gravuSetAnimationRun(view, animation,
+                                 prv_played_width(width, position, texts.duration_s), width,
+                                 (int32_t)(total - position));
+            gravuAnimateWidget(view, animation, kEvSelect, 1);
+        }
+    }
+    gravuSetTimer(view, kProgressTimerMs, kProgressTimerId);
+}
+
+// A bar that does not play stands still on the played share of the track.
+void prv_stop_progress(svgml *view) {
+    int32_t bar = 0;
+    int32_t animation = prv_progress_animation(view, &bar);
+    if (!animation) return;
+    char artist[100] = "", title[100] = "";
+    sOvMusicTrackTexts texts = {0, 0, 100, artist, 0, 100, title, 0};
+    uint32_t position = 0;
+    int32_t played = 0;
+    if (Ov_Music_GetTrackInfo(nullptr, 0, &texts, 0, &position) == kov_ok)
+        played = prv_played_width(prv_bar_width(view, bar), position, texts.duration_s);
+    gravuSetAnimationRun(view, animation, 0, played, 0);
+    gravuAnimateWidget(view, animation, kEvSelect, 3);
 }
 
 void prv_refresh_play_state(sOvMusicData *data) {
@@ -272,8 +337,8 @@ void prv_popup_element(svgml *view, int32_t element, sOvMusicData *data, int32_t
                 data->status &= ~(kTrackInfo | kTrackQuery);
             } else {
                 char artist[100] = "", title[100] = "";
-                sTrackTexts texts = {0, 0, 100, artist, 0, 100, title, 0};
-                eOvStatus status = Ov_Music_GetTrackInfo(0, &texts);
+                sOvMusicTrackTexts texts = {0, 0, 100, artist, 0, 100, title, 0};
+                eOvStatus status = Ov_Music_GetTrackInfo(nullptr, 0, &texts, 0, nullptr);
                 if (status != kov_ok) {
                     data->status &= ~kTrackInfo;
                     if (status == 3)
@@ -311,11 +376,14 @@ void prv_popup_element(svgml *view, int32_t element, sOvMusicData *data, int32_t
     int32_t progress = gravuFindElement(view, 0, 4, "track-progress");
     if (progress)
         gravuAnimateWidget(view, progress, data->status & kTrackInfo ? kEvEnable : kEvDisable, 0);
-    uint32_t state = 1;
-    if (Ov_Music_GetPlaybackState(&state) == kov_ok && state == 0)
+    uint32_t state = kOvMusicStopped;
+    if (Ov_Music_GetPlaybackState(&state) == kov_ok && state == kOvMusicPlaying) {
         data->status |= kProgress;
-    else
+        prv_start_progress(view, data);
+    } else {
         data->status &= ~kProgress;
+        prv_stop_progress(view);
+    }
     (void)element;
     data->status &= ~kPlaybackChanged;
 }
@@ -339,8 +407,8 @@ void prv_track_text(svgml *view, int32_t element, sOvMusicData *data, bool title
         return;
     }
     char artist[100] = "", title[100] = "";
-    sTrackTexts texts = {0, 0, 100, artist, 0, 100, title, 0};
-    if (info) info = Ov_Music_GetTrackInfo(0, &texts) == kov_ok;
+    sOvMusicTrackTexts texts = {0, 0, 100, artist, 0, 100, title, 0};
+    if (info) info = Ov_Music_GetTrackInfo(nullptr, 0, &texts, 0, nullptr) == kov_ok;
     if (title_element) {
         if (!info) {
             gravuAnimateWidget(view, slot, kEvDisable, 0);
@@ -640,7 +708,10 @@ int prv_music_element_event(svgml *view, int32_t element, int32_t target, int64_
     PopupContext *context = (PopupContext *)client;
     sOvMusicData *data = prv_data(context);
     if (!data) return 0;
-    if (event == kEvTimer) return 0;
+    if (event == kEvTimer) {
+        if (a3 == kProgressTimerId && (data->status & kProgress)) prv_start_progress(view, data);
+        return 0;
+    }
     const char *name = element ? gravuGetElementName(view, element) : nullptr;
     auto is = [&](const char *id) { return name && strcmp(name, id) == 0; };
     bool second = (event == kEvLoad || event == kEvReload) && a3 == 2;
@@ -654,12 +725,10 @@ int prv_music_element_event(svgml *view, int32_t element, int32_t target, int64_
         prv_popup_element(view, element, data, 2);
     } else if (is("splash-button") && activate) {
         data->firstUseSeen = 1;
-        FILE *file = Ov_Vfs_Fopen(kFirstUseFile, "wb");
-        if (file) {
-            uint8_t seen = 1;
-            if (fwrite(&seen, 1, 1, file) != 1) OV_LOGE("Music: first-use mark not written");
-            fclose(file);
-        }
+        // Replaced whole, so a stop half way leaves the old mark rather than an empty file.
+        const uint8_t seen = 1;
+        if (OvUtil_FileSystem_WriteFile(kFirstUseFile, &seen, sizeof seen) != kov_ok)
+            OV_LOGE("Music: first-use mark not written");
         Ovgui_Popupmgr_SetActionFlags(context, kPopupActionRefresh);
     } else if (is("m-track-title-text") || is("m-track-artist-text")) {
         if (second) prv_track_text(view, element, data, is("m-track-title-text"));
@@ -696,6 +765,7 @@ int prv_music_element_event(svgml *view, int32_t element, int32_t target, int64_
             }
         } else if (activate) {
             Ov_Music_Play();
+            prv_start_progress(view, data);
         }
     } else if (is("m-pause-button")) {
         if (second) {
@@ -704,20 +774,22 @@ int prv_music_element_event(svgml *view, int32_t element, int32_t target, int64_
             data->pauseButtonState = state;
         } else if (activate) {
             Ov_Music_Pause();
-            int32_t bar = gravuFindElement(view, 0, 4, "track-progress");
-            int32_t animation = bar ? gravuFindElement(view, bar, 4, "progress-animation") : 0;
+            int32_t bar = 0;
+            int32_t animation = prv_progress_animation(view, &bar);
             if (animation) gravuAnimateWidget(view, animation, kEvUnselect, 1);
         }
     } else if (is("m-playpause-button")) {
         if (second) gravuSetWidgetState(view, element, shown_none ? kEvEnable : kEvDisable, 0);
         if (activate) Ov_Music_Play();
     } else if (is("m-prev-button")) {
-        bool known = data->status & 0x1000, forbidden = data->status & 0x0800;
-        if (activate && (!known || !forbidden)) Ov_Music_PreviousTrack();
+        // The view shows what a press would do, so it reads the availability as a press does.
+        if (activate || second) prv_read_previous(data);
+        bool forbidden = (data->status & kPreviousKnown) && (data->status & kPreviousForbidden);
+        if (activate && !forbidden) Ov_Music_PreviousTrack();
         if (second) {
             // Provider 2 replays the track instead of going back.
             gravuAnimateWidget(view, element, prv_is_watch_provider(2) ? kEvDisable : kEvEnable, 0);
-            if (known && forbidden) gravuAnimateWidget(view, element, kEvCustom, 0);
+            if (forbidden) gravuAnimateWidget(view, element, kEvCustom, 0);
         }
     } else if (is("m-replay-button")) {
         if (activate) Ov_Music_PreviousTrack();

@@ -15,6 +15,13 @@ class AlertAndMusicPopups(PopupCase):
     def seen(self, text):
         return text in self.output()
 
+    async def open_music(self, control):
+        """The music remote from the console, past the explanation its first opening shows."""
+        await self.run_console("popup show 29")
+        await control.until(lambda: self.seen(b"Popup \"Music\" inserted into queue"))
+        await self.settled(control)
+        await self.touch(control, 150, 245)
+
     async def alarm_due_in(self, seconds, hhmm):
         """A classic one-time alarm made due a few seconds from the program's own clock."""
         answer = await self.run_console("alarms create %s 540 1 norep" % hhmm, expect="*dat")
@@ -86,8 +93,7 @@ class AlertAndMusicPopups(PopupCase):
     def test_the_music_buttons_reach_the_music_library(self):
         async def scenario():
             control = await self.gui.start()
-            await self.run_console("popup show 29")
-            await control.until(lambda: self.seen(b"Popup \"Music\" inserted into queue"))
+            await self.open_music(control)
             # No headset is connected for the user, and the message says to connect one.
             check_reference(self, await self.settled(control), "music_no_headset")
             for (x, y), line in (((150, 225), b"Music: play"), ((245, 226), b"Music: next track"),
@@ -113,8 +119,7 @@ class AlertAndMusicPopups(PopupCase):
             # The watch plays its own music from provider 2: replay takes the previous button's
             # place, and it restarts the track.
             await self.run_console("music s.source 1 2")
-            await self.run_console("popup show 29")
-            await control.until(lambda: self.seen(b"Popup \"Music\" inserted into queue"))
+            await self.open_music(control)
             check_reference(self, await self.settled(control), "music_replay", (0, 190, 300, 262))
             await self.touch(control, 55, 226)
             await control.until(lambda: self.seen(b"Music: previous track"))

@@ -259,6 +259,9 @@ class MusicPlayPause(WatchScreens):
             await control.until(lambda: control.frames)
             self.assertIn("PASS", await self.console("popup show %d" % MUSIC))
             await self.until_output(control, b'Popup "Music" inserted into queue')
+            # The first opening explains the remote until its button is used.
+            await self.settled_frame(control)
+            await self.tap(control, (150, 245))
             def describe(frame):
                 return "play %s, pause %s" % (play_shown(frame), pause_shown(frame))
             # Nothing plays (the desktop's library has no tracks): the play button alone, and

@@ -61,7 +61,7 @@ const ViewRow kViews[] = {
      {"popup", "m-texts[0]", "m-texts[1]", "intro", "m-track-title-text", "m-track-artist-text",
       "track-progress", "progress-animation", "m-more-button", "m-prev-button", "m-replay-button",
       "m-play-button", "m-pause-button", "m-playpause-button", "shuffle-tile", "shuffle-button",
-      "remote-phone-status"}},
+      "remote-phone-status", "m-splash", "splash-button"}},
     {"popup_aod_clock_digital.gui", {"popup-aod-clock", "status-bar", "dial-1", "dial-2", "m0"}},
     {"popup_aod_clock_analog.gui", {"popup-aod-clock", "status-bar", "dial-1", "dial-2", "m0"}},
     {"popup_aod_clock_minimal.gui", {"popup-aod-clock", "status-bar"}},

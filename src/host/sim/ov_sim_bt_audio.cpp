@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "host/sim/ov_sim_bt_pair.h"
 #include "host/sim/ov_sim_clock.h"
@@ -15,7 +16,8 @@ namespace {
 constexpr int16_t kSubtypeHeadsetSelected = 4;
 constexpr int32_t kNone = -1;
 
-// Called from the popups' thread only.
+// Used by the popups' thread and, for a headset the control channel connects, by its thread.
+std::mutex s_lock;
 sOvBtAudioDevice s_devices[kOvBtMaxDevices];
 uint32_t s_count;
 int32_t s_current = kNone;
@@ -30,6 +32,7 @@ int32_t prv_find(const uint8_t *address) {
 } // namespace
 
 eOvStatus Ov_BtAudio_GetConnectedDevice(sOvBtAudioDevice *out) {
+    std::lock_guard<std::mutex> guard(s_lock);
     if (s_current == kNone) return kov_invalid_handle;
     if (!out) return kov_invalid_param;
     const sOvBtAudioDevice &device = s_devices[s_current];
@@ -42,19 +45,23 @@ eOvStatus Ov_BtAudio_ListDevices(sOvBtAudioDevice *out, uint32_t *in_out_count) 
     if (!out || !in_out_count) return kov_invalid_param;
     uint32_t room = *in_out_count < kOvBtMaxDevices ? *in_out_count : kOvBtMaxDevices;
     uint32_t copied = 0;
-    for (; copied < room && copied < s_count; copied++) {
-        out[copied] = s_devices[copied];
-        Ov_BtPair_AddPaired(s_devices[copied].name, s_devices[copied].address);
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        for (; copied < room && copied < s_count; copied++) out[copied] = s_devices[copied];
     }
+    for (uint32_t i = 0; i < copied; i++) Ov_BtPair_AddPaired(out[i].name, out[i].address);
     *in_out_count = copied;
     return kov_ok;
 }
 
 eOvStatus Ov_BtAudio_SelectDevice(const sOvBtAudioDevice *device) {
     if (!device) return kov_invalid_param;
-    int32_t index = prv_find(device->address);
-    if (index == kNone) return kov_fail;
-    s_current = index;
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        int32_t index = prv_find(device->address);
+        if (index == kNone) return kov_fail;
+        s_current = index;
+    }
     uint8_t connected = 1;
     Ov_SimNotify_ToClient(Ov_Music_GetClientQueue(), kov_msg_bt_headset, kSubtypeHeadsetSelected,
                           Ov_SimClock_GetMs(), &connected, sizeof connected);
@@ -63,6 +70,7 @@ eOvStatus Ov_BtAudio_SelectDevice(const sOvBtAudioDevice *device) {
 
 eOvStatus Ov_BtAudio_AddDevice(const sOvBtAudioDevice *device) {
     if (!device) return kov_invalid_param;
+    std::lock_guard<std::mutex> guard(s_lock);
     if (prv_find(device->address) != kNone) return kov_ok;
     if (s_count >= kOvBtMaxDevices) return kov_invalid_handle;
     sOvBtAudioDevice &slot = s_devices[s_count++];
@@ -73,6 +81,7 @@ eOvStatus Ov_BtAudio_AddDevice(const sOvBtAudioDevice *device) {
 
 eOvStatus Ov_BtAudio_RemoveDevice(const uint8_t address[kOvBtAddressLength]) {
     if (!address) return kov_invalid_param;
+    std::lock_guard<std::mutex> guard(s_lock);
     int32_t index = prv_find(address);
     if (index == kNone) return kov_not_found;
     if (s_current == index)

@@ -1,5 +1,5 @@
-// Simulated music service: a source record, playlist enumerators and a client, without any
-// playlist or selected track.
+// Simulated music service: a source record, playlist enumerators, a client and the one track
+// the control channel may give the player.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,9 @@ constexpr uint32_t kOvMusicEventSource = 0x1;
 constexpr uint32_t kOvMusicEventPlayback = 0x4;
 enum : int16_t {
     kOvMusicEventSubtypeSource = 1,
+    kOvMusicEventSubtypePaused = 2,
     kOvMusicEventSubtypePlayback = 4,
+    kOvMusicEventSubtypeStopped = 8,
 };
 
 struct sOvMusicEventMsg {
@@ -26,9 +28,42 @@ struct sOvMusicEventMsg {
 };
 static_assert(sizeof(sOvMusicEventMsg) == 12, "a music event carries 12 bytes");
 
-// Playback states of Ov_Music_GetPlaybackState.
-constexpr uint32_t kOvMusicPlaying = 1;
+// Playback states of Ov_Music_GetPlaybackState: playing or paused on the track, stopped while
+// there is none.
+constexpr uint32_t kOvMusicPlaying = 0;
+constexpr uint32_t kOvMusicPaused = 1;
 constexpr uint32_t kOvMusicStopped = 2;
+
+// The track the player holds, as the control channel describes it.
+constexpr uint32_t kOvMusicTextSize = 256;
+struct sOvMusicTrack {
+    char title[kOvMusicTextSize];
+    char artist[kOvMusicTextSize];
+    uint32_t duration_s;
+    uint32_t position_ms; // where playback stands when the track is given
+    bool playing;
+    bool previous_allowed; // false: the position forbids going back a track
+};
+
+// The caller's text record of the track information: the sizes of its two buffers in, the
+// texts (cut to fit, with their truncated flags) and the duration out.
+struct sOvMusicTrackTexts {
+    uint32_t reserved;
+    uint32_t duration_s;
+    uint64_t artistSize;
+    char *artist;
+    uint8_t artistTruncated;
+    uint64_t titleSize;
+    char *title;
+    uint8_t titleTruncated;
+};
+
+// The caller's track record: the position class 4 forbids "previous".
+constexpr uint32_t kOvMusicPositionNoPrevious = 4;
+struct sOvMusicTrackRecord {
+    uint32_t id;
+    uint32_t positionClass;
+};
 
 // 2 when a different queue is registered; 3 for a negative queue without mask bit 0; else
 // the queue and mask are stored and the track library is built (once); 0. A refused
@@ -52,9 +87,18 @@ eOvStatus Ov_Music_OpenTrackEnumerator(int32_t playlist);
 eOvStatus Ov_Music_SelectTrack(int32_t playlist, int32_t track);
 // 1 for an id below 1, 3 when it is not open; else 0.
 eOvStatus Ov_Music_CloseTrackEnumerator(int32_t id);
-// 8: no track or source selected.
-eOvStatus Ov_Music_GetTrackInfo(int32_t track, void *out_info);
-// Without a selected track: play, stop, previous and next answer 3.
+// Gives the player a track (nullptr takes it away) and tells the client: subtype 1 for the
+// track, then 4 or 2 when it starts or stops playing. A title or artist too long for its field
+// is refused with 1.
+eOvStatus Ov_Music_SetTrack(const sOvMusicTrack *track);
+// 8 while the player has no track; else fills what is asked for (each pointer may be null):
+// the track record, the texts and the position in ms, which moves on while the track plays.
+// The two 0 arguments are kept for the watch's calling convention.
+eOvStatus Ov_Music_GetTrackInfo(sOvMusicTrackRecord *track, uint32_t, sOvMusicTrackTexts *texts,
+                                uint32_t, uint32_t *position_ms);
+// Without a track: play, stop, previous and next answer 3. With one, play and pause start and
+// stop it (subtypes 4 and 2), stop goes back to its start (subtype 8), previous restarts it
+// (subtype 1) and next answers 3: there is no further track.
 eOvStatus Ov_Music_Play();
 eOvStatus Ov_Music_Pause();
 eOvStatus Ov_Music_Stop();

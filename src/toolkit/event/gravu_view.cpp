@@ -406,3 +406,21 @@ int gravuSetAnimationValue(svgml *view, int32_t element, const char *name, int32
     }
     return found ? kGravuOk : kGravuInvalid;
 }
+
+int gravuSetAnimationRun(svgml *view, int32_t element, int32_t from, int32_t to,
+                         int32_t duration_ms) {
+    if (!prv_view(view) || !ev_in_view(view, element)) return prv_fail(kGravuInvalid);
+    // A bar that follows a position is run from code: where it starts, where it ends and how
+    // long it takes all come from the caller.
+    bool found = false;
+    int32_t end = ev_subtree_end(view, element);
+    for (int32_t at = element; at < end && ev_in_view(view, at); at = ev_next(view, at, false)) {
+        if (ev_code(view, at) != kElemAnimateLength) continue;
+        if (set_attribute_length(view, at, kAttrFrom, from) != kGravuOk ||
+            set_attribute_length(view, at, kAttrTo, to) != kGravuOk ||
+            set_attribute_duration(view, at, kAttrDur, duration_ms) != kGravuOk)
+            return kGravuInvalid;
+        found = true;
+    }
+    return found ? kGravuOk : kGravuInvalid;
+}

@@ -70,6 +70,10 @@ int gravuRemoveElement(svgml *view, const char *name);
 // every length animation named `name` inside the element (0: the whole view); 22 when none is
 // found.
 int gravuSetAnimationValue(svgml *view, int32_t element, const char *name, int32_t value);
+// Gives every length animation inside the element its start and end values (lengths as above)
+// and its duration in ms, for the run the next trigger starts; 22 when there is none.
+int gravuSetAnimationRun(svgml *view, int32_t element, int32_t from, int32_t to,
+                         int32_t duration_ms);
 int gravuRegisterWidgetType(svgml *view, const char *name, GravuWidgetHandler handler);
 
 // Host and instance.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -79,11 +81,118 @@ TEST_F(Music, SourceChangesReachTheClientAndPlaybackNeedsATrack) {
     EXPECT_EQ(Ov_Music_Play(), kov_fail);
     EXPECT_EQ(Ov_Music_Stop(), kov_fail);
     EXPECT_EQ(Ov_Music_NextTrack(), kov_fail);
-    EXPECT_EQ(Ov_Music_GetTrackInfo(0, nullptr), (eOvStatus)8);
+    EXPECT_EQ(Ov_Music_GetTrackInfo(nullptr, 0, nullptr, 0, nullptr), (eOvStatus)8);
     uint32_t state = 0;
     Ov_Music_GetPlaybackState(&state);
     EXPECT_EQ(state, kOvMusicStopped);
     EXPECT_TRUE(client.drain().empty()); // nothing started, nothing sent
+}
+
+namespace {
+
+sOvMusicTrack prv_track(uint32_t duration_s, uint32_t position_ms, bool playing) {
+    sOvMusicTrack track{};
+    snprintf(track.title, sizeof track.title, "%s", "Blue Hour");
+    snprintf(track.artist, sizeof track.artist, "%s", "The Quiet Coast");
+    track.duration_s = duration_s;
+    track.position_ms = position_ms;
+    track.playing = playing;
+    track.previous_allowed = true;
+    return track;
+}
+
+uint32_t prv_position() {
+    uint32_t position = 0;
+    EXPECT_EQ(Ov_Music_GetTrackInfo(nullptr, 0, nullptr, 0, &position), kov_ok);
+    return position;
+}
+
+uint32_t prv_state() {
+    uint32_t state = 99;
+    Ov_Music_GetPlaybackState(&state);
+    return state;
+}
+
+std::vector<int16_t> prv_subtypes(Queue &client) {
+    std::vector<int16_t> subtypes;
+    for (const auto &m : client.drain()) subtypes.push_back(m.subtype);
+    return subtypes;
+}
+
+} // namespace
+
+TEST_F(Music, AGivenTrackPlaysOnTheClockAndStopsAtItsEnd) {
+    FakeClock clock;
+    Queue client;
+    ASSERT_EQ(Ov_Music_RegisterClient(client.handle(), kOvMusicEventSource | kOvMusicEventPlayback),
+              kov_ok);
+    sOvMusicTrack track = prv_track(10, 4000, true);
+    ASSERT_EQ(Ov_Music_SetTrack(&track), kov_ok);
+    EXPECT_EQ(prv_subtypes(client), (std::vector<int16_t>{1, 4})); // the track, then playing
+
+    EXPECT_EQ(prv_state(), kOvMusicPlaying);
+    FakeClock::advance_ms(2500);
+    EXPECT_EQ(prv_position(), 6500u);
+    EXPECT_EQ(Ov_Music_Pause(), kov_ok);
+    EXPECT_EQ(prv_state(), kOvMusicPaused);
+    FakeClock::advance_ms(2000);
+    EXPECT_EQ(prv_position(), 6500u); // a paused track stands still
+    EXPECT_EQ(Ov_Music_Play(), kov_ok);
+    EXPECT_EQ(Ov_Music_Play(), kov_ok); // already playing: nothing to tell
+    EXPECT_EQ(prv_subtypes(client), (std::vector<int16_t>{2, 4}));
+
+    // Played past its end, the track stops there and the client hears it paused, once; played
+    // again, it starts from the beginning.
+    FakeClock::advance_ms(60000);
+    EXPECT_EQ(prv_position(), 10000u);
+    EXPECT_EQ(prv_state(), kOvMusicPaused);
+    EXPECT_EQ(prv_subtypes(client), (std::vector<int16_t>{2}));
+    EXPECT_EQ(Ov_Music_Play(), kov_ok);
+    EXPECT_EQ(prv_position(), 0u);
+
+    // Previous starts the one track again; next has nowhere to go.
+    FakeClock::advance_ms(3000);
+    EXPECT_EQ(Ov_Music_PreviousTrack(), kov_ok);
+    EXPECT_EQ(prv_position(), 0u);
+    EXPECT_EQ(Ov_Music_NextTrack(), kov_fail);
+    EXPECT_EQ(Ov_Music_Stop(), kov_ok);
+    EXPECT_EQ(prv_state(), kOvMusicPaused);
+    EXPECT_EQ(prv_subtypes(client), (std::vector<int16_t>{4, 1, 8}));
+
+    // Taken away, the player is back to having nothing.
+    ASSERT_EQ(Ov_Music_SetTrack(nullptr), kov_ok);
+    EXPECT_EQ(Ov_Music_GetTrackInfo(nullptr, 0, nullptr, 0, nullptr), (eOvStatus)8);
+    EXPECT_EQ(prv_state(), kOvMusicStopped);
+    EXPECT_EQ(Ov_Music_Play(), kov_fail);
+}
+
+TEST_F(Music, TrackInformationFitsTheCallersBuffers) {
+    Queue client;
+    // A client without the playback events hears of the track only.
+    ASSERT_EQ(Ov_Music_RegisterClient(client.handle(), kOvMusicEventSource), kov_ok);
+    sOvMusicTrack track = prv_track(200, 1000, true);
+    snprintf(track.title, sizeof track.title, "%s", "A title that is longer than eight");
+    track.previous_allowed = false;
+    ASSERT_EQ(Ov_Music_SetTrack(&track), kov_ok);
+    EXPECT_EQ(prv_subtypes(client), (std::vector<int16_t>{1}));
+
+    char artist[100], title[8];
+    sOvMusicTrackTexts texts = {0, 0, sizeof artist, artist, 9, sizeof title, title, 0};
+    sOvMusicTrackRecord record = {};
+    ASSERT_EQ(Ov_Music_GetTrackInfo(&record, 0, &texts, 0, nullptr), kov_ok);
+    EXPECT_STREQ(artist, "The Quiet Coast");
+    EXPECT_EQ(texts.artistTruncated, 0);
+    EXPECT_STREQ(title, "A title");
+    EXPECT_EQ(texts.titleTruncated, 1);
+    EXPECT_EQ(texts.duration_s, 200u);
+    EXPECT_EQ(record.positionClass, kOvMusicPositionNoPrevious);
+
+    // A text that fills its whole field has no terminator: refused, the old track stays.
+    sOvMusicTrack unterminated = prv_track(5, 0, false);
+    memset(unterminated.artist, 'a', sizeof unterminated.artist);
+    EXPECT_EQ(Ov_Music_SetTrack(&unterminated), kov_invalid_param);
+    ASSERT_EQ(Ov_Music_GetTrackInfo(nullptr, 0, &texts, 0, nullptr), kov_ok);
+    EXPECT_EQ(texts.duration_s, 200u);
 }
 
 TEST_F(Music, ARefusedRegistrationStoresNothing) {

@@ -65,4 +65,16 @@ TEST_F(DefaultWidget, AnAnimationsEndValueCanBeSetFromCode) {
     EXPECT_EQ(gravuSetAnimationValue(view, 0, "no-such", 1), 22);
 }
 
+// A whole run set from code: where it starts, where it ends and how long it takes.
+TEST_F(DefaultWidget, AnAnimationsRunCanBeSetFromCode) {
+    int32_t animation = find("move-out");
+    ASSERT_NE(animation, 0);
+    EXPECT_EQ(gravuSetAnimationRun(view, find("mover"), 5, 0x320000, 250), 0);
+    EXPECT_EQ(get_attribute_length(view, animation, kAttrFrom), 5);
+    EXPECT_EQ(get_attribute_length(view, animation, kAttrTo), 0x320000);
+    EXPECT_EQ(get_attribute_duration(view, animation, kAttrDur), 250);
+    EXPECT_EQ(gravuSetAnimationRun(view, find("named"), 0, 1, 1), 22) << "no animation inside";
+    EXPECT_EQ(gravuSetAnimationRun(view, 0x7fffff, 0, 1, 1), 22) << "no such element";
+}
+
 } // namespace

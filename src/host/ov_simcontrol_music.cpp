@@ -1,0 +1,111 @@
+// Simulator-control music: "music.update" gives the simulated player the track it plays and,
+// when asked, connects the simulated headset it plays through.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "host/ov_simcontrol_private.h"
+#include "host/sim/ov_sim_bt_audio.h"
+#include "host/sim/ov_sim_music.h"
+
+namespace {
+
+constexpr int32_t kInvalidParams = kov_jsonrpc_invalid_params;
+constexpr int32_t kInternalError = kov_jsonrpc_internal_error;
+// A day is longer than any track; the bound keeps the position in milliseconds in 32 bits.
+constexpr double kMaxDurationS = 86400;
+// The headset the control channel connects: the simulated earbuds of the pairing scan.
+constexpr uint8_t kHeadsetAddress[kOvBtAddressLength] = {0xAC, 0x7A, 0x4D, 0x00, 0x00, 0x01};
+constexpr const char *kHeadsetName = "Arlet Buds";
+
+// "true" or "false": 1, 0, or -1 for any other text.
+int prv_bool(const char *text) {
+    if (strcmp(text, "true") == 0) return 1;
+    if (strcmp(text, "false") == 0) return 0;
+    return -1;
+}
+
+bool prv_reject(OvJsonRpcContext *endpoint, const char *id, const char *message) {
+    prv_simctl_reply_error(endpoint, id, kInvalidParams, "%s", message);
+    return false;
+}
+
+// A text member of at most kOvMusicTextSize - 1 bytes.
+bool prv_text(OvJsonRpcContext *endpoint, const char *id, const char *params, const char *key,
+              char *out) {
+    if (prv_simctl_get_text(params, key, -1, out, kOvMusicTextSize)) return true;
+    prv_simctl_reply_error(endpoint, id, kInvalidParams, "%s field missing or too long", key);
+    return false;
+}
+
+// An optional true/false member: its default when absent; false (after the reply) otherwise.
+bool prv_flag(OvJsonRpcContext *endpoint, const char *id, const char *params, const char *key,
+              bool fallback, bool *out) {
+    char text[8];
+    *out = fallback;
+    if (!prv_simctl_get_text(params, key, -1, text, sizeof text)) return true;
+    int value = prv_bool(text);
+    if (value < 0) {
+        prv_simctl_reply_error(endpoint, id, kInvalidParams, "%s field must be true or false", key);
+        return false;
+    }
+    *out = value == 1;
+    return true;
+}
+
+bool prv_read_track(OvJsonRpcContext *endpoint, const char *id, const char *params,
+                    sOvMusicTrack *track) {
+    if (!prv_text(endpoint, id, params, "title", track->title) ||
+        !prv_text(endpoint, id, params, "artist", track->artist))
+        return false;
+    double duration = 0, position = 0;
+    if (!prv_simctl_get_number(endpoint, id, params, "duration", -1, &duration) ||
+        !prv_simctl_get_number(endpoint, id, params, "position", -1, &position))
+        return false;
+    if (!(duration >= 1 && duration <= kMaxDurationS) || duration != std::floor(duration))
+        return prv_reject(endpoint, id, "duration field must be whole seconds from 1 to 86400");
+    if (!(position >= 0 && position <= duration * 1000) || position != std::floor(position))
+        return prv_reject(endpoint, id,
+                          "position field must be whole milliseconds within the duration");
+    track->duration_s = (uint32_t)duration;
+    track->position_ms = (uint32_t)position;
+    char playing[8];
+    if (!prv_simctl_get_text(params, "playing", -1, playing, sizeof playing))
+        return prv_reject(endpoint, id, "playing field missing or too long");
+    int value = prv_bool(playing);
+    if (value < 0) return prv_reject(endpoint, id, "playing field must be true or false");
+    track->playing = value == 1;
+    return prv_flag(endpoint, id, params, "previous", true, &track->previous_allowed);
+}
+
+// Connects the simulated headset, or takes it away; the music client hears of a connection.
+int32_t prv_headset(bool connect) {
+    if (!connect) {
+        eOvStatus status = Ov_BtAudio_RemoveDevice(kHeadsetAddress);
+        return status == kov_ok || status == kov_not_found ? 0 : kInternalError;
+    }
+    sOvBtAudioDevice device = {};
+    snprintf(device.name, sizeof device.name, "%s", kHeadsetName);
+    memcpy(device.address, kHeadsetAddress, kOvBtAddressLength);
+    if (Ov_BtAudio_AddDevice(&device) != kov_ok || Ov_BtAudio_SelectDevice(&device) != kov_ok)
+        return kInternalError;
+    return 0;
+}
+
+} // namespace
+
+int32_t prv_simctl_music_update(OvJsonRpcContext *endpoint, const char *id, const char *params) {
+    if (!params) return kInvalidParams;
+    // Everything is checked before anything changes.
+    sOvMusicTrack track = {};
+    if (!prv_read_track(endpoint, id, params, &track)) return 0;
+    char text[8];
+    bool has_headset = prv_simctl_get_text(params, "headset", -1, text, sizeof text);
+    bool headset = false;
+    if (!prv_flag(endpoint, id, params, "headset", false, &headset)) return 0;
+    if (has_headset && prv_headset(headset) != 0) return kInternalError;
+    if (Ov_Music_SetTrack(&track) != kov_ok) return kInternalError;
+    Ov_JsonRpc_SendResult(endpoint, id, nullptr);
+    return 0;
+}

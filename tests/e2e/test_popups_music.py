@@ -1,0 +1,247 @@
+"""The music remote playing a track on the real program: the control channel gives the
+simulated player a track and connects the simulated headset; the popup's progress bar stands on
+the played share of the track and runs while it plays, the first-use explanation shows only
+until it is acknowledged, and provider 4's "previous" follows what the track's position allows."""
+import asyncio
+import os
+import unittest
+
+import websockets
+
+from gui_support import Control
+from png_images import check_reference
+from simulator_process import Simulator
+from test_popups_notifications import PopupCase, pixel
+
+MUSIC = 29
+INSERTED = b'Popup "Music" inserted into queue'
+DISCARDED = b'Discarding popup "Music"'
+HEADSET_CONFIRM = b'Popup "confirm" inserted into queue'
+SPLASH_BUTTON = (150, 245)
+PLAY, PAUSE, PREVIOUS = (150, 225), (150, 281), (55, 226)
+# The progress bar: 220 pixels wide from x 40, rows 110 to 113.
+BAR_X, BAR_WIDTH, BAR_ROW = 40, 220, 111
+PLAY_FACE = (150, 210)  # inside the play button's disc, off its arrow
+PAUSE_BAR = (143, 281)  # one of the pause button's two white bars
+PREVIOUS_MARK = (45, 228)  # a white pixel of the previous button's "<<"
+# The popups keep their files in the system app's own folder.
+FIRST_USE_FILE = os.path.join("apps", "112", "private", "data", "music_first_use_data.bin")
+TRACK = {"title": "Blue Hour", "artist": "The Quiet Coast", "duration": 100}
+
+
+def played_width(frame):
+    """How much of the bar is filled: its pixels in the popup's accent colour."""
+    def accent(x):
+        r, g, b, _ = pixel(frame, x, BAR_ROW)
+        return r > 200 and g < 110 and b < 150
+    return sum(1 for x in range(BAR_X, BAR_X + BAR_WIDTH) if accent(x))
+
+
+def play_shown(frame):
+    r, g, _, _ = pixel(frame, *PLAY_FACE)
+    return r > 200 and g < 110
+
+
+def pause_shown(frame):
+    return min(pixel(frame, *PAUSE_BAR)[:3]) > 200
+
+
+class MusicPopup(PopupCase):
+    scenario_timeout = 200
+
+    def seen(self, text):
+        return text in self.output()
+
+    async def start(self):
+        """The program with the longest screen delay: a scenario on a loaded machine must not
+        see the screen go off between its steps."""
+        control = await self.gui.start()
+        await self.run_console("settings set backlight_delay 96 234")
+        return control
+
+    async def reconnect(self):
+        """The control channel of a restarted program, whose app is already installed."""
+        socket = await websockets.connect("ws://127.0.0.1:%d/" % self.gui.port, max_size=None,
+                                          open_timeout=60, close_timeout=1)
+        self.gui.control = Control(socket)
+        answer = await self.gui.control.call("initialize", {})
+        self.assertIn("result", answer, answer)
+        await self.run_console("settings set backlight_delay 96 234")
+        return self.gui.control
+
+    async def update(self, control, **fields):
+        params = dict(TRACK)
+        params.update(fields)
+        answer = await control.call("music.update", params)
+        self.assertEqual(answer.get("result", "missing"), None, answer)
+
+    async def connect_headset(self, control, **fields):
+        """A track and the headset; the watch confirms the headset with its own popup, which is
+        closed with its button."""
+        await self.update(control, headset=True, **fields)
+        await control.until(lambda: self.seen(HEADSET_CONFIRM))
+        await self.settled(control)
+        await self.touch(control, 150, 258)
+        await control.until(lambda: self.seen(b'Discarding popup "confirm"'))
+
+    async def open_music(self, control, splash=True):
+        await self.run_console("popup show %d" % MUSIC)
+        await control.until(lambda: self.output().count(INSERTED) >= 1)
+        frame = await self.settled(control)
+        if splash:
+            await self.touch(control, *SPLASH_BUTTON)
+            frame = await self.settled(control)
+        return frame
+
+    async def bar_until(self, control, predicate, what):
+        """The first frame from now on whose filled bar satisfies the predicate."""
+        start = len(control.frames)
+        def found():
+            return any(predicate(played_width(f)) for _, f in control.frames[start:])
+        try:
+            await control.until(found, timeout=30)
+        except AssertionError:
+            widths = [played_width(f) for _, f in control.frames[start:]]
+            self.fail("%s: the bar's filled widths were %s" % (what, widths[-20:]))
+        return next(played_width(f) for _, f in control.frames[start:]
+                    if predicate(played_width(f)))
+
+    def test_the_first_use_explanation_shows_until_it_is_acknowledged(self):
+        async def scenario():
+            control = await self.start()
+            await self.run_console("popup show %d" % MUSIC)
+            await control.until(lambda: self.seen(INSERTED))
+            check_reference(self, await self.settled(control), "music_first_use")
+            await self.touch(control, *SPLASH_BUTTON)
+            # Acknowledged: the remote shows, and the device keeps the choice.
+            check_reference(self, await self.settled(control), "music_no_headset")
+            with open(os.path.join(self.gui.folder, FIRST_USE_FILE), "rb") as stored:
+                self.assertEqual(stored.read(), b"\x01")
+            await self.back(control)
+            await control.until(lambda: self.seen(DISCARDED))
+            # Opened again, it goes straight to the remote.
+            await self.run_console("popup show %d" % MUSIC)
+            await control.until(lambda: self.output().count(INSERTED) >= 2)
+            check_reference(self, await self.settled(control), "music_no_headset")
+            # And so it does after a restart on the same storage.
+            await self.gui.close()
+            first = self.gui.sim
+            first.close_stdin()  # the program ends; its folder stays
+            self.assertEqual(await asyncio.to_thread(first.process.wait, 60), 0)
+            first.process.stdout.close()
+            first.process.stderr.close()
+            self.gui.sim = Simulator.with_control_port(folder=self.gui.folder)
+            self.gui.port = self.gui.sim.port
+            control = await self.reconnect()
+            await self.run_console("popup show %d" % MUSIC)
+            await control.until(lambda: self.seen(INSERTED))
+            check_reference(self, await self.settled(control), "music_no_headset")
+        self.run_async(scenario())
+
+    def test_the_progress_bar_stands_on_the_position_and_runs_while_playing(self):
+        async def scenario():
+            control = await self.start()
+            await self.connect_headset(control, position=25000, playing=False)
+            frame = await self.open_music(control)
+            check_reference(self, frame, "music_track_paused")
+            self.assertAlmostEqual(played_width(frame), 55, delta=2)
+            # A new position of the paused track moves the bar there and no further.
+            await self.update(control, position=75000, playing=False)
+            width = await self.bar_until(control, lambda w: abs(w - 165) <= 2, "paused at 75 s")
+            frame = await self.settled(control)
+            self.assertEqual(played_width(frame), width)
+            # Playing, it runs on from there (2.2 pixels a second for this track).
+            await self.update(control, position=75000, playing=True)
+            await self.bar_until(control, lambda w: w >= 170, "playing from 75 s")
+            # Paused with the button, it stops where the track stopped.
+            await self.touch(control, *PAUSE)
+            await control.until(lambda: self.seen(b"Music: pause"))
+            stopped = played_width(await self.settled(control))
+            self.assertGreaterEqual(stopped, 170)
+            await control.idle_for(1.5)
+            self.assertEqual(played_width(control.frames[-1][1]), stopped)
+            # And the play button starts it again.
+            await self.touch(control, *PLAY)
+            await self.bar_until(control, lambda w: w >= stopped + 3, "played again")
+        self.run_async(scenario())
+
+    def test_a_track_played_to_its_end_stops_there(self):
+        async def scenario():
+            control = await self.start()
+            await self.connect_headset(control, duration=3, position=1000, playing=False)
+            await self.open_music(control)
+            await self.update(control, duration=3, position=1000, playing=True)
+            await self.bar_until(control, lambda w: w >= BAR_WIDTH - 1, "played to the end")
+            # The remote hears that it stopped: play shows again in place of pause.
+            def stopped():
+                frame = control.frames[-1][1]
+                return play_shown(frame) and not pause_shown(frame)
+            try:
+                await control.until(stopped, timeout=30)
+            except AssertionError:
+                frame = control.frames[-1][1]
+                self.fail("after the end: play %s, pause %s" % (play_shown(frame),
+                                                                pause_shown(frame)))
+            self.assertGreaterEqual(played_width(await self.settled(control)), BAR_WIDTH - 1)
+        self.run_async(scenario())
+
+    def test_previous_on_provider_four_follows_the_tracks_position(self):
+        async def scenario():
+            control = await self.start()
+            await self.run_console("music s.source 1 4")
+            await self.connect_headset(control, position=5000, playing=False, previous=False)
+            frame = await self.open_music(control)
+            # Its position forbids going back: the button is dimmed and a press does nothing.
+            check_reference(self, frame, "music_previous_forbidden", (0, 190, 300, 262))
+            self.assertLess(pixel(frame, *PREVIOUS_MARK)[0], 160)
+            await self.touch(control, *PREVIOUS)
+            # Allowed again, the button lights up and the press restarts the track.
+            await self.update(control, position=5000, playing=False, previous=True)
+            await control.until(lambda: control.frames and
+                                pixel(control.frames[-1][1], *PREVIOUS_MARK)[0] > 200)
+            await self.settled(control)
+            await self.touch(control, *PREVIOUS)
+            await control.until(lambda: self.seen(b"Music: previous track"))
+            # Another provider does not ask the track: previous goes back whatever it says.
+            await self.update(control, position=5000, playing=False, previous=False)
+            await self.run_console("music s.source 1 1")
+            frame = await self.settled(control)
+            self.assertGreater(pixel(frame, *PREVIOUS_MARK)[0], 200)
+            await self.touch(control, *PREVIOUS)
+            await control.until(lambda: self.output().count(b"Music: previous track") >= 2)
+            self.assertEqual(self.output().count(b"Music: previous track"), 2)
+        self.run_async(scenario())
+
+    def test_music_updates_that_cannot_be_used_are_refused_and_change_nothing(self):
+        async def scenario():
+            control = await self.start()
+            good = dict(TRACK, position=0, playing=False)
+            cases = [
+                ({"artist": "A", "duration": 10, "position": 0, "playing": False},
+                 "title field missing or too long"),
+                (dict(good, title="x" * 300), "title field missing or too long"),
+                (dict(good, duration=0), "duration field must be whole seconds from 1 to 86400"),
+                (dict(good, duration=1.5), "duration field must be whole seconds"),
+                (dict(good, duration=86401), "duration field must be whole seconds"),
+                (dict(good, position=-1), "position field must be whole milliseconds"),
+                (dict(good, position=100001), "position field must be whole milliseconds"),
+                (dict(good, duration="ten"), "duration field not a valid number"),
+                (dict(good, playing="yes"), "playing field must be true or false"),
+                (dict(good, previous=1, headset=True), "previous field must be true or false"),
+                (dict(good, headset="maybe"), "headset field must be true or false"),
+            ]
+            for params, message in cases:
+                answer = await control.call("music.update", params)
+                self.assertEqual(answer.get("error", {}).get("code"), -32602, (params, answer))
+                self.assertIn(message, answer["error"]["message"], params)
+            # None of them connected the headset or gave the player a track.
+            await self.run_console("popup show %d" % MUSIC)
+            await control.until(lambda: self.seen(INSERTED))
+            await self.touch(control, *SPLASH_BUTTON)
+            check_reference(self, await self.settled(control), "music_no_headset")
+            self.assertNotIn(HEADSET_CONFIRM, self.output())
+        self.run_async(scenario())
+
+
+if __name__ == "__main__":
+    unittest.main()
