@@ -52,13 +52,6 @@ class MusicPopup(PopupCase):
     def seen(self, text):
         return text in self.output()
 
-    async def start(self):
-        """The program with the longest screen delay: a scenario on a loaded machine must not
-        see the screen go off between its steps."""
-        control = await self.gui.start()
-        await self.run_console("settings set backlight_delay 96 234")
-        return control
-
     async def reconnect(self):
         """The control channel of a restarted program, whose app is already installed."""
         socket = await websockets.connect("ws://127.0.0.1:%d/" % self.gui.port, max_size=None,
@@ -108,7 +101,7 @@ class MusicPopup(PopupCase):
 
     def test_the_first_use_explanation_shows_until_it_is_acknowledged(self):
         async def scenario():
-            control = await self.start()
+            control = await self.gui.start()
             await self.run_console("popup show %d" % MUSIC)
             await control.until(lambda: self.seen(INSERTED))
             check_reference(self, await self.settled(control), "music_first_use")
@@ -140,7 +133,7 @@ class MusicPopup(PopupCase):
 
     def test_the_progress_bar_stands_on_the_position_and_runs_while_playing(self):
         async def scenario():
-            control = await self.start()
+            control = await self.gui.start()
             await self.connect_headset(control, position=25000, playing=False)
             frame = await self.open_music(control)
             check_reference(self, frame, "music_track_paused")
@@ -167,7 +160,7 @@ class MusicPopup(PopupCase):
 
     def test_a_track_played_to_its_end_stops_there(self):
         async def scenario():
-            control = await self.start()
+            control = await self.gui.start()
             await self.connect_headset(control, duration=3, position=1000, playing=False)
             await self.open_music(control)
             await self.update(control, duration=3, position=1000, playing=True)
@@ -187,7 +180,7 @@ class MusicPopup(PopupCase):
 
     def test_previous_on_provider_four_follows_the_tracks_position(self):
         async def scenario():
-            control = await self.start()
+            control = await self.gui.start()
             await self.run_console("music s.source 1 4")
             await self.connect_headset(control, position=5000, playing=False, previous=False)
             frame = await self.open_music(control)
@@ -214,7 +207,7 @@ class MusicPopup(PopupCase):
 
     def test_music_updates_that_cannot_be_used_are_refused_and_change_nothing(self):
         async def scenario():
-            control = await self.start()
+            control = await self.gui.start()
             good = dict(TRACK, position=0, playing=False)
             cases = [
                 ({"artist": "A", "duration": 10, "position": 0, "playing": False},
