@@ -128,6 +128,17 @@ class BridgeInstaller:
         self.bridge = bridge
 
 
+FWUP_VIEW = b"/Resources/popups/popup_fwup.gui"
+
+
+def update_popup_gone(out):
+    """The face's install shows the update popup: it is gone once discarded and, when its view
+    had loaded (a loaded machine), once the view is deleted too."""
+    if b'Discarding popup "FWUP"' not in out:
+        return False
+    return b"load action of view " + FWUP_VIEW not in out or b"Deleting view " + FWUP_VIEW in out
+
+
 REPORT = re.compile(rb"Launch complete - durations: foregrounding\((\d+)ms\), "
                     rb"first paint\((\d+)ms\), total\((\d+)ms\)\.")
 
@@ -156,6 +167,10 @@ class LaunchReports(SwitcherCase):
                 answer = await installer.install(data)
                 self.assertIn("result", answer, answer)
             await watch.until(lambda: b"> face runs" in watch.sim.stdout(), what="the face")
+            # A launch while the update popup goes away is covered for a moment, and a covered
+            # launch is not reported.
+            await watch.until(lambda: update_popup_gone(watch.sim.stdout()),
+                              what="the update popup gone")
             # Each launch replaces the app before it: its exit transition runs first.
             for uuid in [UUID, OTHER_UUID] * 3:
                 runs = watch.sim.stdout().count(apps[uuid])

@@ -267,6 +267,9 @@ class QuickSettings(PopupScenario):
     def test_closes_a_minute_after_the_last_control_event(self):
         async def scenario():
             control = await self.gui.start()
+            # The screen goes dark at its default delay (10 s), long before the popup's minute
+            # ends: the popup goes by its own clock, not with the screen.
+            self.assertIn("PASS", await self.console("settings set backlight_delay 16 39"))
             await self.show(control)
             await self.tap(control, GOT_IT)
             shown = time.monotonic()
