@@ -1,9 +1,10 @@
 """The notification centre and the reply error toast on the real program: notifications made
 through the console's "swb" commands are listed oldest first with a clear-all tile in front; a
 tap opens one, a deleted record leaves the open list, clear-all empties it; a second notification
-waits for the first toast's three seconds. While the device is locked (the console's "popup
-set_lock") the list waits for the wallet's PIN pad: a wrong PIN keeps the pad, the right one opens
-the list, a refused pad keeps the toast or closes the list. The quick controls peek out once a
+waits for the first toast's three seconds, then comes down over it and slides it out. While the
+device is locked (the console's "popup set_lock") the list waits for the wallet's PIN pad: a
+wrong PIN keeps the pad, the right one opens the list, a refused pad keeps the toast or closes the
+list. The quick controls peek out once a
 day (a restart with the clock a day later shows them again) and open their popups. Records saved through the console reach the reply
 error, which shows over the screen with the replied notification's title and goes on its clear
 button or after a minute."""
@@ -15,7 +16,7 @@ import time
 import unittest
 
 from gui_support import SimulatorCase
-from popup_frames import compare_with_reference
+from popup_frames import compare_with_reference, differing_pixels
 from test_popups_notifications import (CLOCK_TEXTS, POPUP_SECTION, RECORD, SCHEDULER,
                                        PopupsSimulator, differing, event, field_bytes,
                                        field_fixed32, field_varint, pixel)
@@ -51,6 +52,23 @@ def accent_row(frame):
         if all(abs(frame[at + k] - ACCENT[k]) <= 24 for k in range(3)):
             return y
     return None
+
+
+# The green line across the top of a toast's card.
+TOAST_ACCENT = (52, 199, 89)
+
+
+def toast_top(frame):
+    """The first row whose middle pixel has a toast card's accent colour, or None."""
+    for y in range(300):
+        at = (y * 300 + 150) * 4
+        if all(abs(frame[at + k] - TOAST_ACCENT[k]) <= 24 for k in range(3)):
+            return y
+    return None
+
+
+def rows(frame, top, bottom):
+    return frame[top * 1200:bottom * 1200]
 
 
 def inserted(name):
@@ -502,6 +520,38 @@ class CentreToast(CentreScenario):
             self.assertIn(b"Dispatching Popup Hide events for record %d:" % first, self.output())
             self.assertEqual(self.count(INSERTED), 1)
             await self.expect_frame(control, "centre_toast_second", ignore=[TIME_TEXT])
+        self.run_async(scenario())
+
+    def test_a_newer_toast_slides_the_previous_one_out(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            await self.notify(control, "First")
+            first = await self.settled_frame(control)
+            self.assertEqual(toast_top(first), 0)
+            start = len(control.frames)
+            shown = len(SHOW_EVENTS.findall(self.output()))
+            self.assertIn("PASS", await self.console(
+                'swb ancs install_notif app1 "Second" Messages "Later" Ada OK 8 130'))
+            await control.until(lambda: len(SHOW_EVENTS.findall(self.output())) > shown,
+                                timeout=60)
+            await self.expect_frame(control, "centre_toast_second", ignore=[TIME_TEXT])
+            second = await self.settled_frame(control)
+            # While the slide runs the first card's top edge is on its way down the screen:
+            # below it the first card, moved down whole, above it the bottom of the second one
+            # coming down after it.
+            sliding = [(top, frame) for _, frame in control.frames[start:]
+                       if (top := toast_top(frame)) is not None and 10 < top < 290]
+            tops = [top for top, _ in sliding]
+            self.assertTrue(sliding, "no frame showed a card on its way (card tops %s)" %
+                            [toast_top(frame) for _, frame in control.frames[start:]])
+            self.assertEqual(tops, sorted(tops), "the cards went back up: %s" % tops)
+            for top, frame in sliding:
+                self.assertLess(differing_pixels(rows(frame, top, 300), rows(first, 0, 300 - top)),
+                                200, "the first card at %d is not the first toast" % top)
+                self.assertLess(differing_pixels(rows(frame, 0, top), rows(second, 300 - top, 300)),
+                                200, "above %d is not the second toast" % top)
+            self.assertNotIn(b"ASSERT_Log", self.output())
         self.run_async(scenario())
 
 
