@@ -477,7 +477,10 @@ void prv_toast_list_changed(svgml *view, PopupContext *context, sOvNotifCenterDa
     int32_t last =
         data->listElement ? TileListWidget_GetItemAtIndex(view, data->listElement, (int32_t)n) : 0;
     if (!dummy || !last) {
-        OV_ASSERT_REPORT(kReportType, !dummy ? "NULL != dummy_elem" : "NULL != last_item");
+        // Reports go to the system log; the console shows the step that stopped as well.
+        const char *missing = !dummy ? "NULL != dummy_elem" : "NULL != last_item";
+        OV_ASSERT_REPORT(kReportType, missing);
+        OV_LOGE("%s: %s", "NCSM_Event_SignalCallback", missing);
         return;
     }
     sOvNotifListEntry before = {0, 0, 0, 0, kNotifEntryFree};

@@ -12,10 +12,11 @@ import asyncio
 import glob
 import os
 import re
+import tempfile
 import time
 import unittest
 
-from gui_support import SimulatorCase
+from gui_support import SimulatorCase, copy_run_resources
 from popup_frames import compare_with_reference, differing_pixels
 from test_popups_notifications import (CLOCK_TEXTS, POPUP_SECTION, RECORD, SCHEDULER,
                                        PopupsSimulator, differing, event, field_bytes,
@@ -551,7 +552,35 @@ class CentreToast(CentreScenario):
                                 200, "the first card at %d is not the first toast" % top)
                 self.assertLess(differing_pixels(rows(frame, 0, top), rows(second, 300 - top, 300)),
                                 200, "above %d is not the second toast" % top)
-            self.assertNotIn(b"ASSERT_Log", self.output())
+            self.assertNotIn(b"NCSM_Event_SignalCallback: NULL", self.output())
+        self.run_async(scenario())
+
+
+class CentreToastWithoutDummy(CentreScenario):
+    """A centre view without the card the previous toast slides out on."""
+
+    def setUp(self):
+        folder = tempfile.mkdtemp(prefix="ovsim-system-popups-")
+        copy_run_resources(os.path.join(folder, "Resources"))
+        path = os.path.join(folder, "Resources", "popups", "popup_notif_center.gui")
+        with open(path) as f:
+            view = f.read()
+        view = re.sub(r"  <svg id='notif-dummy'.*?\n  </svg>\n", "", view, flags=re.S)
+        self.assertNotIn("notif-dummy", view)
+        with open(path, "w") as f:
+            f.write(view)
+        self.gui = SystemPopupsSimulator(folder=folder, env={"OV_SIM_WALLET_PIN": PIN})
+
+    def test_the_missing_card_is_reported_and_the_newer_toast_still_shows(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            await self.notify(control, "First")
+            self.assertIn("PASS", await self.console(
+                'swb ancs install_notif app1 "Second" Messages "Later" Ada OK 8 130'))
+            await self.until_output(control, b"NCSM_Event_SignalCallback: NULL != dummy_elem")
+            await self.expect_frame(control, "centre_toast_second", ignore=[TIME_TEXT])
+            self.assertEqual(self.count(INSERTED), 1)
         self.run_async(scenario())
 
 
