@@ -55,6 +55,8 @@ def accent_row(frame):
     return None
 
 
+# The fill of the list's tiles.
+TILE_COLOUR = (35, 35, 43)
 # The green line across the top of a toast's card.
 TOAST_ACCENT = (52, 199, 89)
 
@@ -475,6 +477,29 @@ class CentreLock(CentreScenario):
                 self.assertLess(time.monotonic(), deadline, "the swiped record stayed")
                 await asyncio.sleep(0.3)
         self.run_async(scenario())
+
+    def test_a_locked_toast_held_aside_uncovers_no_other_notification(self):
+        async def scenario():
+            control = await self.gui.start()
+            self.assertIn("PASS", await self.console("popup set_lock 1"))
+            await self.notify(control, "Tea?")
+            await self.notify(control, "Lunch?")
+            await self.settled_frame(control, 1.0)
+            # Dragged to the right and held there: the list beneath, which names both
+            # notifications, stays covered.
+            await self.touch(control, 30, 150, "down")
+            for x in range(40, 150, 10):
+                await self.touch(control, x, 150, "move")
+                await asyncio.sleep(0.03)
+            held = await self.settled_frame(control)
+            await self.touch(control, 140, 150, "up")
+            tiles = sum(1 for y in range(300) for x in range(0, 100)
+                        if pixel(held, x, y)[:3] == TILE_COLOUR)
+            self.assertLess(tiles, 20, "%d pixels of list tiles beside the toast" % tiles)
+        self.run_async(scenario())
+
+    async def touch(self, control, x, y, state):
+        await control.call("input.touch", {"state": state, "location": {"x": x, "y": y}})
 
     def test_a_refused_pin_keeps_the_toast_and_closes_a_list_opened_behind_the_lock(self):
         async def scenario():
