@@ -24,6 +24,7 @@
 #include "sysapps/switcher_store.h"
 #include "sysapps/widgets/system_widgets.h"
 #include "sysapps/widgets/tile_list_widget.h"
+#include "toolkit/event/event_elements.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
 #include "toolkit/glue/ov_gui_glue.h"
@@ -72,6 +73,13 @@ constexpr intptr_t kKeyListEnd = 4030;
 constexpr intptr_t kKeyListTop = 4031;
 // Where the toast goes while the list shows.
 constexpr int32_t kOffScreen = 300;
+// Where a newer toast waits, out of sight above the screen, before it slides in: a length, its
+// pixels in the low 16 bits.
+constexpr int32_t kAboveScreen = (uint16_t)(int16_t)-300;
+// A face's state given at once (forced, the animations at their end, none of the state's own
+// animations run), or given to travel there.
+constexpr int32_t kFaceAtOnce = 75;
+constexpr int32_t kFaceTravel = 0;
 constexpr int32_t kAtOnce = 3;
 constexpr int32_t kTrayOpen = kEvSelect;
 constexpr uint32_t kTutorialCentreOpened = 1;
@@ -433,6 +441,65 @@ void prv_status_bar(svgml *view, int32_t animation) {
 void prv_quick_controls_state(svgml *view, int32_t state, int32_t argument) {
     int32_t controls = gravuFindElement(view, 0, 4, "quick-controls");
     if (controls) gravuSetWidgetState(view, controls, state, argument);
+}
+
+// The toast's card is the face of a toast and takes the states the tray gives the newest tile in
+// the list: closed puts it out of sight above the screen, open or expanded brings it down, at
+// once or travelling from `time`.
+void prv_toast_face(svgml *view, int32_t state, int32_t flags, int64_t time) {
+    int32_t toast = gravuFindElement(view, 0, 4, "toast");
+    if (!toast) return;
+    int32_t x = 0, y = 0;
+    if (gravuGetPosition(view, toast, &x, &y) != 0) return;
+    if (state == kEvUnselect)
+        gravuSetPosition(view, toast, x, kAboveScreen);
+    else if (flags == kFaceAtOnce)
+        gravuSetPosition(view, toast, x, 0);
+    else
+        ev_animate(view, toast, time, state, 0);
+}
+
+// The dummy card shows the notification the toast showed before; 0, or the fill's failure.
+uint32_t prv_fill_dummy(svgml *view, int32_t dummy, const sOvNotifListEntry &entry) {
+    uint32_t status = entry.alertSectionId && !entry.commonSectionId
+                          ? PopupAlertPopulate(view, dummy, entry.alertSectionId, nullptr, nullptr)
+                          : PopupNotifPopulate(view, dummy, entry.commonSectionId);
+    if (status != 0) OV_ASSERT_REPORT(kReportType, "status == kov_ok");
+    return status;
+}
+
+// A toast's list changed. When the newest notification is another one, it takes the toast's
+// card, which comes down from above while the one it showed before, filled into the dummy card
+// beneath, slides out below.
+void prv_toast_list_changed(svgml *view, PopupContext *context, sOvNotifCenterData *data) {
+    uint32_t n = NotifCenter_ListCount();
+    int32_t dummy = gravuFindElement(view, 0, 4, "notif-dummy");
+    int32_t last =
+        data->listElement ? TileListWidget_GetItemAtIndex(view, data->listElement, (int32_t)n) : 0;
+    if (!dummy || !last) {
+        // Reports go to the system log; the console shows the step that stopped as well.
+        const char *missing = !dummy ? "NULL != dummy_elem" : "NULL != last_item";
+        OV_ASSERT_REPORT(kReportType, missing);
+        OV_LOGE("%s: %s", "NCSM_Event_SignalCallback", missing);
+        return;
+    }
+    sOvNotifListEntry before = {0, 0, 0, 0, kNotifEntryFree};
+    if (n > 0) before = *NotifCenter_ListEntry(0);
+    if (!NotifCenter_RefreshList(view, data, context)) return;
+    prv_quick_controls_state(view, kEvUnselect, 1);
+    n = NotifCenter_ListCount();
+    gravuSetWidgetValue(view, data->listElement, (int32_t)n + 1, kAtOnce);
+    uint32_t newest = n > 0 ? NotifCenter_ListEntry(0)->centerSectionId : 0;
+    if (n > 0) data->ncFlags &= ~kNcEmpty;
+    int32_t flags = kFaceAtOnce;
+    // The two cards travel from the same moment, the new one's bottom edge on the old one's top.
+    int64_t time = gravuGetTime(view);
+    if (newest != before.centerSectionId && prv_fill_dummy(view, dummy, before) == 0) {
+        ev_animate(view, dummy, time, kEvEnable, 0);
+        prv_toast_face(view, kEvUnselect, kFaceAtOnce, time);
+        flags = kFaceTravel;
+    }
+    prv_toast_face(view, n > 0 ? kTrayOpen : kEvCustom, flags, time);
 }
 
 // The list came up: the quick controls peek out, once a day. The day is measured on the wall
@@ -821,7 +888,8 @@ void NCSM_Event_SignalCallback(svgml *view, PopupContext *context, sOvNotifCente
     prv_status_bar(view, 0);
     if (data->ncFlags & kNcListChanged) {
         data->ncFlags &= ~kNcListChanged;
-        bool refreshed = NotifCenter_RefreshList(view, data, context);
+        bool refreshed = !prv_toast(data) && NotifCenter_RefreshList(view, data, context);
+        if (prv_toast(data)) prv_toast_list_changed(view, context, data);
         if (refreshed && NotifCenter_ListCount() == 0 && prv_list_mode(data)) {
             data->ncFlags |= kNcEmpty;
             if (data->trayElement) gravuSetWidgetState(view, data->trayElement, kTrayOpen, 0);
@@ -832,7 +900,7 @@ void NCSM_Event_SignalCallback(svgml *view, PopupContext *context, sOvNotifCente
             data->ncFlags &= ~kNcToastShown;
         }
     }
-    // A newer notification took the toast: show it in place of the last one.
+    // A newer notification took the toast: its card shows it.
     if (prv_toast(data) && !(data->ncFlags & kNcToastFilled) && data->tie.state != kPopupTieIdle)
         prv_fill_toast(view, context, data);
     NC_DoPendingActions(view, context, data);

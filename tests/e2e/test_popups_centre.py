@@ -1,9 +1,10 @@
 """The notification centre and the reply error toast on the real program: notifications made
 through the console's "swb" commands are listed oldest first with a clear-all tile in front; a
 tap opens one, a deleted record leaves the open list, clear-all empties it; a second notification
-waits for the first toast's three seconds. While the device is locked (the console's "popup
-set_lock") the list waits for the wallet's PIN pad: a wrong PIN keeps the pad, the right one opens
-the list, a refused pad keeps the toast or closes the list. The quick controls peek out once a
+waits for the first toast's three seconds, then comes down over it and slides it out. While the
+device is locked (the console's "popup set_lock") the list waits for the wallet's PIN pad: a
+wrong PIN keeps the pad, the right one opens the list, a refused pad keeps the toast or closes the
+list. The quick controls peek out once a
 day (a restart with the clock a day later shows them again) and open their popups. Records saved through the console reach the reply
 error, which shows over the screen with the replied notification's title and goes on its clear
 button or after a minute."""
@@ -11,11 +12,12 @@ import asyncio
 import glob
 import os
 import re
+import tempfile
 import time
 import unittest
 
-from gui_support import SimulatorCase
-from popup_frames import compare_with_reference
+from gui_support import SimulatorCase, copy_run_resources
+from popup_frames import compare_with_reference, differing_pixels
 from test_popups_notifications import (CLOCK_TEXTS, POPUP_SECTION, RECORD, SCHEDULER,
                                        PopupsSimulator, differing, event, field_bytes,
                                        field_fixed32, field_varint, pixel)
@@ -51,6 +53,25 @@ def accent_row(frame):
         if all(abs(frame[at + k] - ACCENT[k]) <= 24 for k in range(3)):
             return y
     return None
+
+
+# The fill of the list's tiles.
+TILE_COLOUR = (35, 35, 43)
+# The green line across the top of a toast's card.
+TOAST_ACCENT = (52, 199, 89)
+
+
+def toast_top(frame):
+    """The first row whose middle pixel has a toast card's accent colour, or None."""
+    for y in range(300):
+        at = (y * 300 + 150) * 4
+        if all(abs(frame[at + k] - TOAST_ACCENT[k]) <= 24 for k in range(3)):
+            return y
+    return None
+
+
+def rows(frame, top, bottom):
+    return frame[top * 1200:bottom * 1200]
 
 
 def inserted(name):
@@ -455,6 +476,29 @@ class CentreLock(CentreScenario):
                 await asyncio.sleep(0.3)
         self.run_async(scenario())
 
+    def test_a_locked_toast_held_aside_uncovers_no_other_notification(self):
+        async def scenario():
+            control = await self.gui.start()
+            self.assertIn("PASS", await self.console("popup set_lock 1"))
+            await self.notify(control, "Tea?")
+            await self.notify(control, "Lunch?")
+            await self.settled_frame(control, 1.0)
+            # Dragged to the right and held there: the list beneath, which names both
+            # notifications, stays covered.
+            await self.touch(control, 30, 150, "down")
+            for x in range(40, 150, 10):
+                await self.touch(control, x, 150, "move")
+                await asyncio.sleep(0.03)
+            held = await self.settled_frame(control)
+            await self.touch(control, 140, 150, "up")
+            tiles = sum(1 for y in range(300) for x in range(0, 100)
+                        if pixel(held, x, y)[:3] == TILE_COLOUR)
+            self.assertLess(tiles, 20, "%d pixels of list tiles beside the toast" % tiles)
+        self.run_async(scenario())
+
+    async def touch(self, control, x, y, state):
+        await control.call("input.touch", {"state": state, "location": {"x": x, "y": y}})
+
     def test_a_refused_pin_keeps_the_toast_and_closes_a_list_opened_behind_the_lock(self):
         async def scenario():
             control = await self.gui.start()
@@ -500,6 +544,66 @@ class CentreToast(CentreScenario):
             self.assertIn(b"Dispatching Popup Hide events for record %d:" % first, self.output())
             self.assertEqual(self.count(INSERTED), 1)
             await self.expect_frame(control, "centre_toast_second", ignore=[TIME_TEXT])
+        self.run_async(scenario())
+
+    def test_a_newer_toast_slides_the_previous_one_out(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            await self.notify(control, "First")
+            first = await self.settled_frame(control)
+            self.assertEqual(toast_top(first), 0)
+            start = len(control.frames)
+            shown = len(SHOW_EVENTS.findall(self.output()))
+            self.assertIn("PASS", await self.console(
+                'swb ancs install_notif app1 "Second" Messages "Later" Ada OK 8 130'))
+            await control.until(lambda: len(SHOW_EVENTS.findall(self.output())) > shown,
+                                timeout=60)
+            await self.expect_frame(control, "centre_toast_second", ignore=[TIME_TEXT])
+            second = await self.settled_frame(control)
+            # While the slide runs the first card's top edge is on its way down the screen:
+            # below it the first card, moved down whole, above it the bottom of the second one
+            # coming down after it.
+            sliding = [(top, frame) for _, frame in control.frames[start:]
+                       if (top := toast_top(frame)) is not None and 10 < top < 290]
+            tops = [top for top, _ in sliding]
+            self.assertTrue(sliding, "no frame showed a card on its way (card tops %s)" %
+                            [toast_top(frame) for _, frame in control.frames[start:]])
+            self.assertEqual(tops, sorted(tops), "the cards went back up: %s" % tops)
+            for top, frame in sliding:
+                self.assertLess(differing_pixels(rows(frame, top, 300), rows(first, 0, 300 - top)),
+                                200, "the first card at %d is not the first toast" % top)
+                self.assertLess(differing_pixels(rows(frame, 0, top), rows(second, 300 - top, 300)),
+                                200, "above %d is not the second toast" % top)
+            self.assertNotIn(b"NCSM_Event_SignalCallback: NULL", self.output())
+        self.run_async(scenario())
+
+
+class CentreToastWithoutDummy(CentreScenario):
+    """A centre view without the card the previous toast slides out on."""
+
+    def setUp(self):
+        folder = tempfile.mkdtemp(prefix="ovsim-system-popups-")
+        copy_run_resources(os.path.join(folder, "Resources"))
+        path = os.path.join(folder, "Resources", "popups", "popup_notif_center.gui")
+        with open(path) as f:
+            view = f.read()
+        view = re.sub(r"  <svg id='notif-dummy'.*?\n  </svg>\n", "", view, flags=re.S)
+        self.assertNotIn("notif-dummy", view)
+        with open(path, "w") as f:
+            f.write(view)
+        self.gui = SystemPopupsSimulator(folder=folder, env={"OV_SIM_WALLET_PIN": PIN})
+
+    def test_the_missing_card_is_reported_and_the_newer_toast_still_shows(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            await self.notify(control, "First")
+            self.assertIn("PASS", await self.console(
+                'swb ancs install_notif app1 "Second" Messages "Later" Ada OK 8 130'))
+            await self.until_output(control, b"NCSM_Event_SignalCallback: NULL != dummy_elem")
+            await self.expect_frame(control, "centre_toast_second", ignore=[TIME_TEXT])
+            self.assertEqual(self.count(INSERTED), 1)
         self.run_async(scenario())
 
 

@@ -81,6 +81,11 @@ const ViewRow kViews[] = {
     {"security_locked.gui", {"popup"}},
     {"popup_ipass.gui",
      {"popup", "header", "copy", "footer", "aligner", "ipass-left", "ipass-mid", "confirm-icon"}},
+    // the notification centre: the list in its tray, the toast's card and the card the previous
+    // toast slides out on
+    {"popup_notif_center.gui",
+     {"popup", "content", "notif-pool", "clear-button-pool", "status-bar", "date-text",
+      "quick-controls", "toast", "notif-dummy"}},
     // the single notification's reply views
     {"popup_notif_single_secondary.gui",
      {"notif-single-secondary", "popup", "secondary-action-tile-list", "dictation-tile",
