@@ -18,11 +18,12 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
 os.environ["OV_SIMULATOR"] = os.path.abspath(sys.argv[1])
 import websockets  # noqa: E402
+from websockets.frames import Frame, Opcode  # noqa: E402
 from control_client import Client, request  # noqa: E402
 from simulator_process import Simulator, free_port  # noqa: E402
 from test_devbridge import TOKEN, Bridge, BridgeServer, Control  # noqa: E402
 
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
 UUID = "5f0e2d3c-4b5a-4978-8796-a5b4c3d2e1f0"
 # Raw bytes per write: the request with their Base64 text stays within the bridge's 8192 bytes.
 CHUNK = 6000
@@ -40,28 +41,58 @@ def make_bundle(build_id):
     return data.getvalue()
 
 
+def frame(message):
+    """The WebSocket frame of a request, as websockets' own send would write it (a server's frames
+    are not masked)."""
+    return Frame(Opcode.TEXT, json.dumps(message).encode()).serialize(mask=False)
+
+
+def prepare_writes(bridge, stream, bundle):
+    """The "io.write" requests of the bundle, framed, with their ids: built before the clock
+    starts, so the figure is the simulator's time and not the Base64, JSON and framing work of
+    this client."""
+    writes = []
+    for at in range(0, len(bundle), CHUNK):
+        writes.append((bridge.next_id, frame({
+            "jsonrpc": "2.0", "id": bridge.next_id, "method": "io.write",
+            "params": {"stream": stream, "data": base64.b64encode(bundle[at:at + CHUNK]).decode()}})))
+        bridge.next_id += 1
+    return writes
+
+
 async def install(bridge, bundle, in_flight):
     stream = (await bridge.call("app.install.stream.begin", {"componentBundle": "app"}))["result"]
     stream = stream["stream"]
-    pieces = [bundle[at:at + CHUNK] for at in range(0, len(bundle), CHUNK)]
-    started = time.perf_counter()
+    writes = prepare_writes(bridge, stream, bundle)
+    finalize_id = bridge.next_id
+    bridge.next_id += 1
+    finalize = frame({"jsonrpc": "2.0", "id": finalize_id, "method": "app.install.stream.finalize",
+                      "params": {"stream": stream}})
     waiting = set()
-    for piece in pieces:
-        while len(waiting) >= in_flight:
-            message = await bridge.receive()
-            waiting.discard(message.get("id"))
-        message = {"jsonrpc": "2.0", "id": bridge.next_id, "method": "io.write",
-                   "params": {"stream": stream, "data": base64.b64encode(piece).decode()}}
-        waiting.add(bridge.next_id)
-        bridge.next_id += 1
-        await bridge.ws.send(json.dumps(message))
-    while waiting:
-        message = await bridge.receive()
+
+    async def answer():
+        message = json.loads(await bridge.ws.recv())
         if "error" in message:
             raise RuntimeError(message)
-        waiting.discard(message.get("id"))
+        # The simulator's own requests and notifications answer nothing of ours.
+        if "method" not in message:
+            waiting.discard(message.get("id"))
+
+    started = time.perf_counter()
+    # The frames go straight to the connection's transport; the answers are read through
+    # websockets as usual.
+    transport = bridge.ws.transport
+    for write_id, data in writes:
+        # A new write goes out as soon as an answer makes room: never more than in_flight wait.
+        while len(waiting) >= in_flight:
+            await answer()
+        waiting.add(write_id)
+        transport.write(data)
+    while waiting:
+        await answer()
     transferred = time.perf_counter()
-    answer = await bridge.call("app.install.stream.finalize", {"stream": stream})
+    transport.write(finalize)
+    answer = await bridge.reply(finalize_id)
     elapsed = time.perf_counter() - started
     if "result" not in answer:
         raise RuntimeError(answer)
