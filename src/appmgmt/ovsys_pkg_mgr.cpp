@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -531,7 +532,20 @@ bool prv_read_records(const char *path, tOvAppmgrRecords *out_records, bool *out
     return true;
 }
 
-// Copies a folder tree between two device paths (both ending in a slash).
+// The kept file of an upgrade: a second link to the installed file where the file system has
+// them, else a copy. A link costs no copying of the app's assets, and it stays the old file
+// because the install never writes into an installed file: it removes it and writes a new one.
+bool prv_keep_file(const char *source, const char *target) {
+    char source_host[kOvVfsPathSize], target_host[kOvVfsPathSize];
+    if (Ov_Vfs_MapPathWithOverlay(source, source_host, nullptr) == 0 &&
+        Ov_Vfs_MapPathWithOverlay(target, target_host, nullptr) == 0 &&
+        link(source_host, target_host) == 0) {
+        return true;
+    }
+    return Ov_Vfs_CopyFile(source, target) == kov_ok;
+}
+
+// Keeps a folder tree between two device paths (both ending in a slash).
 bool prv_copy_tree(const char *from, const char *to) {
     if (OvUtil_File_MkdirP(to, 0) != kov_ok) return false;
     DIR *folder = Ov_Vfs_Opendir(from);
@@ -550,7 +564,7 @@ bool prv_copy_tree(const char *from, const char *to) {
             strcat(target, "/");
             ok = prv_copy_tree(source, target);
         } else if (ok) {
-            ok = Ov_Vfs_CopyFile(source, target) == kov_ok;
+            ok = prv_keep_file(source, target);
         }
         if (!ok) break;
     }

@@ -1,5 +1,6 @@
 // Package manager: the asset installer, which clears what an earlier version left and copies
 // every bundle entry into the app's asset folder, keeping the asset manifest of sideloaded apps.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +136,15 @@ eOvStatus prv_install_entry(OvAppBundle *bundle, const OvBundleEntryRecord *reco
             *out_status = kStatusDigest;
             return status;
         }
+    }
+    // A file of the installed version (a partial update replaces some) is removed, never
+    // written over: the copy an upgrade keeps of the installed version may share it.
+    if (Ov_Vfs_Unlink(path) != 0 && errno != ENOENT) {
+        uint8_t unused[kOvAssetManifestDigestSize];
+        if (digest) Ovpub_Crypto_Sha256Finish(digest, unused);
+        Ovsys_PkgMgr_SetFailureDetail("%s cannot be replaced", path);
+        *out_status = kStatusOpen;
+        return kOvPkgMgrTargetFailed;
     }
     FILE *target = Ov_Vfs_Fopen(path, "w");
     if (!target || setvbuf(target, nullptr, _IONBF, 0) != 0) {

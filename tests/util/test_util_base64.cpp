@@ -13,10 +13,13 @@ TEST(Base64, DecodeInPlace) {
         const char *text;
         const char *decoded; // null: invalid
     } cases[] = {
-        {"TWFu", "Man"},   {"TWE=", "Ma"},     {"TQ==", "M"},         {"TWFucw==", "Mans"},
-        {"TQ=a", nullptr}, {"T===", nullptr},  {"TQ==TWFu", nullptr}, // padding before the end
-        {"TWF", nullptr},                                             // not whole groups
-        {"TW u", nullptr}, {"TW\nu", nullptr}, {"", nullptr},
+        {"TWFu", "Man"},          {"TWE=", "Ma"},     {"TQ==", "M"},         {"TWFucw==", "Mans"},
+        {"TQ=a", nullptr},        {"T===", nullptr},  {"TQ==TWFu", nullptr}, // padding before the
+                                                                             // end
+        {"TWF", nullptr},                                                    // not whole groups
+        {"TW u", nullptr},        {"TW\nu", nullptr}, {"", nullptr},         {"TWFuTWE=", "ManMa"},
+        {"TWF\xC3TWFu", nullptr}, // a byte beyond ASCII in an inner group
+        {"TWFuTW-u", nullptr},
     };
     for (const auto &c : cases) {
         std::string buffer = c.text;
