@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """Sideloading a 1 MB bundle over the developer bridge: the time from the first "io.write" to the
 answer of "app.install.stream.finalize" (the install's end), with one write in flight at a time
-and with eight in flight.
+and with eight in flight, as the median of seven installs, each an upgrade of the one before.
+The first install of the fresh simulator comes before them and is reported on its own: it also
+waits for the work the simulator's start-up still has in hand. Every request is encoded and
+framed before the clock starts, so the figure is the simulator's time rather than this
+client's.
 
     bench/e2e/bench_install.py build/run/simulator [runs]
 """
@@ -111,6 +115,7 @@ async def measure(port):
     bridge = Bridge(await asyncio.wait_for(server.connections.get(), 15))
     await bridge.call("initialize", {})
     await control.status("initialized")
+    first = await install(bridge, make_bundle(0), 8)
     results = {}
     build_id = 1
     for in_flight in (1, 8):
@@ -125,7 +130,7 @@ async def measure(port):
     await socket.close()
     server.server.close()
     await server.server.wait_closed()
-    return results
+    return first, results
 
 
 port = free_port()
@@ -133,7 +138,9 @@ sim = Simulator("--simulator-control-port", str(port))
 try:
     if not sim.wait_for_output(b"Simulator control server starting"):
         sys.exit("start-up did not finish")
-    results = asyncio.run(measure(port))
+    (first, first_finalize), results = asyncio.run(measure(port))
+    print("first install of the fresh simulator, 8 writes in flight: %.0f ms (the finalize alone "
+          "%.0f ms)" % (first * 1000, first_finalize * 1000))
     for in_flight, (size, times, finalizes) in results.items():
         print("%d-byte bundle, %d write%s in flight: median %.0f ms, min %.0f ms, max %.0f ms "
               "over %d installs (first io.write to the finalize answer; the finalize alone "
