@@ -23,7 +23,6 @@ constexpr uint32_t kZipLocalHeaderSize = 30;
 constexpr uint16_t kZipFlagUtf8 = 1u << 11; // the only general-purpose flag we accept
 constexpr uint16_t kZipMethodStored = 0;
 constexpr uint16_t kZipMethodDeflated = 8;
-constexpr uint32_t kZipCrcChunk = 256;
 constexpr uint32_t kZipInputChunk = 2048;
 constexpr uint32_t kZipVerifyChunk = 16384;
 
@@ -73,14 +72,18 @@ uint32_t prv_check_stored(FILE *file, OvZipEntry *entry, uint32_t expected_crc) 
     if (!prv_data_offset(file, entry)) return kov_zip_bad_crc;
     uint64_t start = (uint64_t)entry->local_header_offset + entry->data_offset;
     if (start > UINT32_MAX || !prv_seek(file, (uint32_t)start)) return kov_zip_bad_crc;
+    uint8_t *chunk = (uint8_t *)malloc(kZipVerifyChunk);
+    if (!chunk) return kov_zip_short_read;
     uLong crc = crc32(0L, Z_NULL, 0);
-    uint8_t chunk[kZipCrcChunk];
-    for (uint32_t left = entry->compressed_size; left > 0;) {
-        uint32_t piece = left < kZipCrcChunk ? left : kZipCrcChunk;
-        if (!prv_read(file, chunk, piece)) return kov_zip_bad_crc;
-        crc = crc32(crc, chunk, piece);
+    bool read = true;
+    for (uint32_t left = entry->compressed_size; left > 0 && read;) {
+        uint32_t piece = left < kZipVerifyChunk ? left : kZipVerifyChunk;
+        read = prv_read(file, chunk, piece);
+        if (read) crc = crc32(crc, chunk, piece);
         left -= piece;
     }
+    free(chunk);
+    if (!read) return kov_zip_bad_crc;
     if (crc != expected_crc) {
         Ov_AppBundle_SetLastError("the entry %s fails its CRC-32 check", entry->name);
         return kov_zip_bad_crc;
@@ -172,7 +175,8 @@ bool prv_is_utf8(const char *text, uint32_t length) {
 
 // Reads one directory record at the cursor. Fills the entry and answers 0 for a file, 16 at
 // the end record, a reader result otherwise; is_directory tells a folder entry. The walk of
-// the open (verify set) also inflates every deflated entry to check it.
+// the open (verify set) also checks every entry's CRC-32, inflating the deflated ones; the
+// later walks of the same open file take the entries as checked.
 uint32_t prv_read_record(OvAppBundle *bundle, bool *is_directory, bool verify) {
     OvZipReader *zip = &bundle->zip;
     uint8_t header[kZipDirectoryHeaderSize];
@@ -229,8 +233,13 @@ uint32_t prv_read_record(OvAppBundle *bundle, bool *is_directory, bool verify) {
 
     if (!*is_directory) {
         if (method == kZipMethodStored) {
-            uint32_t status = prv_check_stored(zip->file, entry, crc);
-            if (status != kov_ok) return status;
+            // Reads use the uncompressed size; a stored entry whose sizes differ would hand out
+            // bytes that the check did not cover.
+            if (entry->compressed_size != entry->uncompressed_size) return kov_zip_bad_crc;
+            if (verify) {
+                uint32_t status = prv_check_stored(zip->file, entry, crc);
+                if (status != kov_ok) return status;
+            }
         } else if (verify) {
             uint32_t status = prv_check_deflated(zip->file, entry, crc);
             if (status != kov_ok) return status;

@@ -4,11 +4,13 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_app_mgr_private.h"
@@ -531,31 +533,49 @@ bool prv_read_records(const char *path, tOvAppmgrRecords *out_records, bool *out
     return true;
 }
 
-// Copies a folder tree between two device paths (both ending in a slash).
-bool prv_copy_tree(const char *from, const char *to) {
-    if (OvUtil_File_MkdirP(to, 0) != kov_ok) return false;
-    DIR *folder = Ov_Vfs_Opendir(from);
+// Keeps a folder tree between two host folders: folders are made anew and files get a second
+// link where the file system has them, else a copy. A link costs no copying of the app's
+// assets, and it stays the old file because the install never writes into an installed file:
+// it removes it and writes a new one. The walk does not follow links: an app's folder holds
+// none, and anything but a file or a folder fails the keeping rather than being guessed at.
+bool prv_link_tree(const std::string &from, const std::string &to) {
+    DIR *folder = opendir(from.c_str());
     if (!folder) return false;
     bool ok = true;
-    while (struct dirent *item = readdir(folder)) {
+    while (struct dirent *item = ok ? readdir(folder) : nullptr) {
         if (strcmp(item->d_name, ".") == 0 || strcmp(item->d_name, "..") == 0) continue;
-        char source[kOvVfsPathSize], target[kOvVfsPathSize];
-        int source_length = snprintf(source, sizeof source, "%s%s", from, item->d_name);
-        int target_length = snprintf(target, sizeof target, "%s%s", to, item->d_name);
+        std::string source = from + "/" + item->d_name, target = to + "/" + item->d_name;
         struct stat info;
-        ok = source_length > 0 && source_length < (int)sizeof source - 1 && target_length > 0 &&
-             target_length < (int)sizeof target - 1 && Ov_Vfs_Stat(source, &info) == 0;
-        if (ok && S_ISDIR(info.st_mode)) {
-            strcat(source, "/");
-            strcat(target, "/");
-            ok = prv_copy_tree(source, target);
-        } else if (ok) {
-            ok = Ov_Vfs_CopyFile(source, target) == kov_ok;
+        if (lstat(source.c_str(), &info) != 0) {
+            ok = false;
+        } else if (S_ISDIR(info.st_mode)) {
+            ok = mkdir(target.c_str(), 0777) == 0 && prv_link_tree(source, target);
+        } else if (S_ISREG(info.st_mode)) {
+            ok = link(source.c_str(), target.c_str()) == 0 ||
+                 OvUtil_File_CopyHost(source.c_str(), target.c_str()) == kov_ok;
+        } else {
+            ok = false;
         }
-        if (!ok) break;
     }
     closedir(folder);
     return ok;
+}
+
+// The host folder of a device folder path, without its closing slash.
+bool prv_host_folder(const char *path, std::string *out) {
+    char host[kOvVfsPathSize];
+    if (Ov_Vfs_MapPathWithOverlay(path, host, nullptr) != 0 || !host[0]) return false;
+    *out = host;
+    while (out->size() > 1 && out->back() == '/') out->pop_back();
+    return true;
+}
+
+// Keeps a folder tree between two device paths (both ending in a slash). Both are mapped once;
+// the walk below them stays on the host.
+bool prv_copy_tree(const char *from, const char *to) {
+    std::string from_host, to_host;
+    return OvUtil_File_MkdirP(to, 0) == kov_ok && prv_host_folder(from, &from_host) &&
+           prv_host_folder(to, &to_host) && prv_link_tree(from_host, to_host);
 }
 
 uint32_t prv_remove_if_there(const char *path) {

@@ -1,5 +1,7 @@
 // Package manager: the asset installer, which clears what an earlier version left and copies
 // every bundle entry into the app's asset folder, keeping the asset manifest of sideloaded apps.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,10 +113,37 @@ void prv_progress(uint32_t index, uint32_t count) {
     }
 }
 
+// Makes the folder of an asset file unless it is the folder made for the entry before: the
+// entries of a folder follow one another, and each mkdir -p costs a walk of the whole path.
+bool prv_ensure_folder(const char *path, std::string *made) {
+    const char *slash = strrchr(path, '/');
+    std::string folder(path, slash ? (size_t)(slash - path) : 0);
+    if (!folder.empty() && folder == *made) return true;
+    if (OvUtil_FileSystem_EnsureDirectory(path) != kov_ok) return false;
+    *made = folder;
+    return true;
+}
+
+// Creates an asset file, unbuffered. A file of the installed version (a partial update replaces
+// some) is removed, never written over: the copy an upgrade keeps of the installed version may
+// share it. The path is mapped once for the check and the creation.
+FILE *prv_create_target(const char *path) {
+    char host[kOvVfsPathSize];
+    Ov_Vfs_MapPathWithOverlay(path, host, nullptr);
+    struct stat info;
+    if (host[0] && lstat(host, &info) == 0 && Ov_Vfs_Unlink(path) != 0) return nullptr;
+    FILE *target = fopen(host, "w");
+    if (target && setvbuf(target, nullptr, _IONBF, 0) != 0) {
+        fclose(target);
+        return nullptr;
+    }
+    return target;
+}
+
 // Copies one entry into its asset file: 0, or the failing code with its install status.
 eOvStatus prv_install_entry(OvAppBundle *bundle, const OvBundleEntryRecord *record, uint32_t app_id,
                             const OvBundleTypeSteps *type, OvAssetManifestHandle *manifest,
-                            uint32_t *out_status) {
+                            std::string *made_folder, uint32_t *out_status) {
     char path[kAssetPathSize];
     eOvStatus status = Ovsys_PkgMgr_MakeAssetPath(path, record->name, app_id, type);
     if (status != kov_ok) {
@@ -123,7 +152,7 @@ eOvStatus prv_install_entry(OvAppBundle *bundle, const OvBundleEntryRecord *reco
         *out_status = kStatusPathRefused;
         return status;
     }
-    if (OvUtil_FileSystem_EnsureDirectory(path) != kov_ok) {
+    if (!prv_ensure_folder(path, made_folder)) {
         Ovsys_PkgMgr_SetFailureDetail("the folder of %s cannot be created", path);
         *out_status = kStatusFolder;
         return kOvPkgMgrTargetFailed;
@@ -136,9 +165,8 @@ eOvStatus prv_install_entry(OvAppBundle *bundle, const OvBundleEntryRecord *reco
             return status;
         }
     }
-    FILE *target = Ov_Vfs_Fopen(path, "w");
-    if (!target || setvbuf(target, nullptr, _IONBF, 0) != 0) {
-        if (target) fclose(target);
+    FILE *target = prv_create_target(path);
+    if (!target) {
         uint8_t unused[kOvAssetManifestDigestSize];
         if (digest) Ovpub_Crypto_Sha256Finish(digest, unused);
         Ovsys_PkgMgr_SetFailureDetail("%s cannot be created", path);
@@ -301,6 +329,7 @@ eOvStatus Ovsys_PkgMgr_InstallAssetsFromBundle(OvAppBundle *bundle, uint32_t app
     uint32_t count = Ov_AppBundle_GetEntryCount(bundle);
     uint32_t index = 0;
     OvBundleEntryRecord record;
+    std::string made_folder;
     Ov_AppBundle_RewindEntries(bundle);
     while (Ov_AppBundle_NextEntry(bundle, &record)) {
         if (mode != 1) {
@@ -309,7 +338,8 @@ eOvStatus Ovsys_PkgMgr_InstallAssetsFromBundle(OvAppBundle *bundle, uint32_t app
         }
         prv_progress(index++, count);
         uint32_t status = 0;
-        eOvStatus code = prv_install_entry(bundle, &record, app_id, type, manifest, &status);
+        eOvStatus code =
+            prv_install_entry(bundle, &record, app_id, type, manifest, &made_folder, &status);
         if (code != kov_ok) {
             result = Ovsys_PkgMgr_ReportInstallError(code, type, kOvAppIdNone,
                                                      kOvPkgMgrClientSideload, status, false);

@@ -32,10 +32,11 @@ namespace {
 
 void prv_ws_log_emit(int level, const char *line);
 
-constexpr uint32_t kWsLogLevels = 2047; // every library log level
 // The levels a release build of the library prints; the debugging levels (info, debug, parser,
 // headers, extensions, client, latency) of a debugging build of the library would write
-// thousands of lines a second to standard error while frames flow.
+// thousands of lines a second to standard error while frames flow. They are also the only
+// levels the library is asked to format at all: formatting the others only to drop them cost the
+// service thread a few per cent of its time while frames flow.
 constexpr int kWsPrintedLevels = LLL_ERR | LLL_WARN | LLL_NOTICE | LLL_USER;
 constexpr int kWsRxBufferSize = 16384;
 constexpr const char *kWsCaFile = "Resources/cacert.pem";
@@ -175,7 +176,7 @@ eOvStatus prv_ws_ensure_context() {
         prv_ws_unlock_sys();
         return kov_ok;
     }
-    lws_set_log_level((int)kWsLogLevels, prv_ws_log_emit);
+    lws_set_log_level(kWsPrintedLevels, prv_ws_log_emit);
     struct lws_context_creation_info info;
     memset(&info, 0, sizeof(info));
     info.port = CONTEXT_PORT_NO_LISTEN;

@@ -11,32 +11,6 @@ static_assert(kOvBase64BufferTooSmall == MBEDTLS_ERR_BASE64_BUFFER_TOO_SMALL);
 static constexpr size_t kGroupChars = 4;
 static constexpr size_t kGroupBytes = 3;
 
-static bool prv_base64_is_alphabet(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/';
-}
-
-// The decoder is lenient (it skips white space and accepts unpadded lengths); the texts we
-// receive must be strict groups of four, padded only at the end.
-static bool prv_base64_is_strict(const char *text, size_t length) {
-    if (length == 0 || length % kGroupChars != 0) return false;
-    for (size_t group = 0; group < length; group += kGroupChars) {
-        const char *g = text + group;
-        bool last = group + kGroupChars == length;
-        if (!prv_base64_is_alphabet(g[0]) || !prv_base64_is_alphabet(g[1])) return false;
-        if (g[2] == '=') {
-            if (g[3] != '=' || !last) return false;
-        } else if (!prv_base64_is_alphabet(g[2])) {
-            return false;
-        } else if (g[3] == '=') {
-            if (!last) return false;
-        } else if (!prv_base64_is_alphabet(g[3])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 static size_t prv_base64_encoded_length(size_t bytes) {
     return (bytes + kGroupBytes - 1) / kGroupBytes * kGroupChars;
 }
@@ -52,24 +26,45 @@ struct sBase64Values {
 };
 static constexpr sBase64Values kBase64Values;
 
+// The last group, which alone may be padded: "xx==" or "xxx=" stand for one or two bytes.
+static bool prv_base64_decode_last(const uint8_t *g, uint8_t *out, size_t *decoded) {
+    uint32_t a = kBase64Values.of[g[0]], b = kBase64Values.of[g[1]];
+    bool pad2 = g[2] == '=', pad3 = g[3] == '=';
+    if (pad2 && !pad3) return false;
+    uint32_t c = pad2 ? 0 : kBase64Values.of[g[2]];
+    uint32_t d = pad3 ? 0 : kBase64Values.of[g[3]];
+    if ((a | b | c | d) & 0x80) return false;
+    uint32_t bits = (a << 18) | (b << 12) | (c << 6) | d;
+    out[(*decoded)++] = (uint8_t)(bits >> 16);
+    if (!pad2) out[(*decoded)++] = (uint8_t)(bits >> 8);
+    if (!pad3) out[(*decoded)++] = (uint8_t)bits;
+    return true;
+}
+
 uint32_t OvUtil_Base64_DecodeInPlace(char *text, size_t length) {
-    if (!text || !prv_base64_is_strict(text, length)) return 0;
-    // A table lookup per character: the install path decodes every chunk of a bundle here. The
-    // output trails the input (three bytes for every four characters read), so decoding into the
-    // same buffer never overwrites characters still to be read.
+    // The decoder of the texts we receive is strict: whole groups of four, padded only at the
+    // end. It checks and decodes in one pass with a table lookup per character, since the
+    // install path decodes every chunk of a bundle here. The output trails the input (three
+    // bytes for every four characters read), so decoding into the same buffer never overwrites
+    // characters still to be read; a text found invalid part way is left partly decoded.
+    if (!text || length == 0 || length % kGroupChars != 0) return 0;
     const uint8_t *in = (const uint8_t *)text;
     uint8_t *out = (uint8_t *)text;
     size_t decoded = 0;
-    for (size_t group = 0; group < length; group += kGroupChars) {
+    size_t last = length - kGroupChars;
+    for (size_t group = 0; group < last; group += kGroupChars) {
         const uint8_t *g = in + group;
         uint32_t a = kBase64Values.of[g[0]], b = kBase64Values.of[g[1]];
-        uint32_t c = g[2] == '=' ? 0 : kBase64Values.of[g[2]];
-        uint32_t d = g[3] == '=' ? 0 : kBase64Values.of[g[3]];
+        uint32_t c = kBase64Values.of[g[2]], d = kBase64Values.of[g[3]];
+        // Every byte outside the alphabet, padding included, maps to 0xFF.
+        if ((a | b | c | d) & 0x80) return 0;
         uint32_t bits = (a << 18) | (b << 12) | (c << 6) | d;
-        out[decoded++] = (uint8_t)(bits >> 16);
-        if (g[2] != '=') out[decoded++] = (uint8_t)(bits >> 8);
-        if (g[3] != '=') out[decoded++] = (uint8_t)bits;
+        out[decoded] = (uint8_t)(bits >> 16);
+        out[decoded + 1] = (uint8_t)(bits >> 8);
+        out[decoded + 2] = (uint8_t)bits;
+        decoded += kGroupBytes;
     }
+    if (!prv_base64_decode_last(in + last, out, &decoded)) return 0;
     return (uint32_t)decoded;
 }
 

@@ -33,14 +33,15 @@ static bool prv_json_is_digit(char c) {
 // p at '"': the position after the closing quote, or null when the text ends first. A backslash
 // always escapes the character after it, so \\" ends the string and \" does not.
 static const char *prv_json_skip_string(const char *p) {
-    for (p++; *p; p++) {
-        if (*p == '\\') {
-            if (!*++p) return nullptr;
-        } else if (*p == '"') {
-            return p + 1;
-        }
+    // Runs of plain characters are passed by the library's vectorised scan: a Base64 chunk of
+    // several kilobytes is one run.
+    for (p++;;) {
+        p += strcspn(p, "\"\\");
+        if (!*p) return nullptr;
+        if (*p == '"') return p + 1;
+        if (!*++p) return nullptr;
+        p++;
     }
-    return nullptr;
 }
 
 // p at '{' or '[': the position after the matching close, or null for a text that ends first, a
@@ -227,70 +228,81 @@ static int prv_json_copy_string(const char *value, uint32_t *out_consumed, char 
             p++;
             break;
         }
+        if (c != '\\') {
+            // A run of plain characters is copied at once, as far as the buffer has room.
+            size_t run = strcspn(p, "\"\\");
+            uint32_t room = size - 1 - written;
+            size_t taken = run < room ? run : room;
+            memcpy(buffer + written, p, taken);
+            written += (uint32_t)taken;
+            p += taken;
+            if (taken < run) {
+                result = kov_json_no_room;
+                break;
+            }
+            continue;
+        }
+        // An escape.
         char single = c;
-        if (c == '\\') {
-            char e = p[1];
-            if (e == 'u') {
-                int32_t code = prv_json_hex4(p + 2);
-                if (code < 0) {
+        char e = p[1];
+        if (e == 'u') {
+            int32_t code = prv_json_hex4(p + 2);
+            if (code < 0) {
+                result = kov_json_malformed;
+                break;
+            }
+            p += 6;
+            if (code >= 0xD800 && code <= 0xDBFF) {
+                // A high surrogate must be followed by an escaped low one.
+                int32_t low = p[0] == '\\' && p[1] == 'u' ? prv_json_hex4(p + 2) : -1;
+                if (low < 0xDC00 || low > 0xDFFF) {
                     result = kov_json_malformed;
                     break;
                 }
                 p += 6;
-                if (code >= 0xD800 && code <= 0xDBFF) {
-                    // A high surrogate must be followed by an escaped low one.
-                    int32_t low = p[0] == '\\' && p[1] == 'u' ? prv_json_hex4(p + 2) : -1;
-                    if (low < 0xDC00 || low > 0xDFFF) {
-                        result = kov_json_malformed;
-                        break;
-                    }
-                    p += 6;
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                } else if (code >= 0xDC00 && code <= 0xDFFF) {
-                    result = kov_json_malformed; // a low surrogate with no high one before it
-                    break;
-                }
-                uint32_t room = size - 1 - written;
-                uint8_t length = OvUtil_Utf8_Encode((uint32_t)code, buffer + written,
-                                                    (uint8_t)(room < 255 ? room : 255));
-                if (length == 0) {
-                    result = kov_json_no_room;
-                    break;
-                }
-                written += length;
-                continue;
-            }
-            switch (e) {
-            case 'b':
-                single = 8;
-                break;
-            case 'f':
-                single = 12;
-                break;
-            case 'n':
-                single = 10;
-                break;
-            case 'r':
-                single = 13;
-                break;
-            case 't':
-                single = 9;
-                break;
-            default:
-                // Any other character stands for itself, but not a control character, a byte
-                // beyond ASCII or the end of the text.
-                if ((uint8_t)e < 32 || (uint8_t)e >= 0x80) {
-                    result = kov_json_malformed;
-                    break;
-                }
-                single = e;
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            } else if (code >= 0xDC00 && code <= 0xDFFF) {
+                result = kov_json_malformed; // a low surrogate with no high one before it
                 break;
             }
-            if (result != kov_json_ok) break;
-            p += 2;
-        } else {
-            p++;
+            uint32_t room = size - 1 - written;
+            uint8_t length = OvUtil_Utf8_Encode((uint32_t)code, buffer + written,
+                                                (uint8_t)(room < 255 ? room : 255));
+            if (length == 0) {
+                result = kov_json_no_room;
+                break;
+            }
+            written += length;
+            continue;
         }
+        switch (e) {
+        case 'b':
+            single = 8;
+            break;
+        case 'f':
+            single = 12;
+            break;
+        case 'n':
+            single = 10;
+            break;
+        case 'r':
+            single = 13;
+            break;
+        case 't':
+            single = 9;
+            break;
+        default:
+            // Any other character stands for itself, but not a control character, a byte
+            // beyond ASCII or the end of the text.
+            if ((uint8_t)e < 32 || (uint8_t)e >= 0x80) {
+                result = kov_json_malformed;
+                break;
+            }
+            single = e;
+            break;
+        }
+        if (result != kov_json_ok) break;
+        p += 2;
         if (written + 1 >= size) {
             result = kov_json_no_room;
             break;

@@ -142,6 +142,34 @@ bool prv_resolve(const std::string &path, std::string &out) {
     return false;
 }
 
+// Row folders that resolved whole, with what they resolved to. A mapping checks every path
+// against its row's folder, and resolving that folder anew each time cost as much as resolving
+// the path itself. The folders are made at start and not replaced; were one replaced, its kept
+// resolution would only make the check stricter, since a path resolved through the new folder
+// no longer falls below the old one. A folder not made yet is resolved again each time.
+constexpr size_t kResolvedBasesMax = 64;
+std::mutex s_bases_lock;
+std::vector<std::pair<std::string, std::string>> s_resolved_bases;
+
+bool prv_resolve_base(const std::string &base, std::string &out) {
+    {
+        std::lock_guard<std::mutex> guard(s_bases_lock);
+        for (const auto &entry : s_resolved_bases) {
+            if (entry.first == base) {
+                out = entry.second;
+                return true;
+            }
+        }
+    }
+    char resolved[PATH_MAX];
+    if (!realpath(base.c_str(), resolved)) return prv_resolve(base, out);
+    out = prv_normalized(resolved);
+    std::lock_guard<std::mutex> guard(s_bases_lock);
+    if (s_resolved_bases.size() >= kResolvedBasesMax) s_resolved_bases.clear();
+    s_resolved_bases.emplace_back(base, out);
+    return true;
+}
+
 // The row a normalised absolute device path falls in, as seen by the given process. The shared
 // tree of app folders narrows, for an app, to its own folder: another app's folder is no row.
 struct MatchedRow {
@@ -208,7 +236,7 @@ int32_t prv_map(const char *root, const char *device_path, char *out_host, uint1
     // A symbolic link may not lead out of the row's folder. The row's folder itself is resolved
     // too, so a root or resource folder that is a link stays usable.
     std::string resolved, resolved_base;
-    if (!prv_resolve(full, resolved) || !prv_resolve(base, resolved_base)) return -1;
+    if (!prv_resolve(full, resolved) || !prv_resolve_base(base, resolved_base)) return -1;
     if (!prv_has_prefix(resolved.c_str(), resolved_base.c_str(), resolved_base.size())) return -1;
     if (!prv_copy(out_host, kOvVfsPathSize, resolved)) {
         errno = ENAMETOOLONG;

@@ -3,6 +3,7 @@
 // The table mutex comes before a queue's mutex: the timer thread posts while it holds it.
 #include "vos/ov_vos_timer.h"
 
+#include <cstdint>
 #include <ctime>
 #include <pthread.h>
 
@@ -36,6 +37,11 @@ pthread_mutex_t s_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t s_cond;
 pthread_once_t s_once = PTHREAD_ONCE_INIT;
 volatile uint8_t s_stop = 0;
+// When the timer thread's wait ends on the monotonic clock (INT64_MAX while it waits for ever),
+// so that arming a timer for later than that need not wake it: at that moment it scans again
+// anyway. A timer re-armed for every message of a stream (an inactivity time-out) then costs no
+// wake-up each time. Monotonic, so that a change of the wall clock never keeps a wake-up back.
+int64_t s_wait_ends_ns = 0;
 
 void prv_init_cond() {
     Ov_Vos_CondInit(&s_cond);
@@ -58,6 +64,17 @@ int64_t prv_wall_ns() {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     return (int64_t)now.tv_sec * kNsPerSecond + now.tv_nsec;
+}
+
+int64_t prv_monotonic_ns() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * kNsPerSecond + now.tv_nsec;
+}
+
+// Wakes the timer thread unless its wait ends before a timer due in delay_ns. Under the mutex.
+void prv_wake_for(int64_t delay_ns) {
+    if (prv_monotonic_ns() + delay_ns < s_wait_ends_ns) prv_wake();
 }
 
 sOvVosTimer *prv_find(uint32_t id) {
@@ -155,7 +172,7 @@ eOvStatus Ov_Vos_TimerEnableRelNow(uint32_t id, uint32_t milliseconds) {
         timer->period_ns = 0;
         timer->expiry_s = expiry / kNsPerSecond;
         timer->expiry_ns = expiry % kNsPerSecond;
-        prv_wake();
+        prv_wake_for((int64_t)milliseconds * kNsPerMs);
         return kov_ok;
     });
 }
@@ -267,8 +284,10 @@ void Ov_VosTimers_Service(void *) {
         }
         if (wait_ns < 0) {
             wait_ms = kOvVosWaitForever;
+            s_wait_ends_ns = INT64_MAX;
         } else {
             wait_ms = (uint32_t)((wait_ns + kNsPerMs - 1) / kNsPerMs);
+            s_wait_ends_ns = prv_monotonic_ns() + wait_ns;
         }
     }
     prv_unlock();

@@ -472,6 +472,15 @@ TEST_F(Install, AFailedUpgradeKeepsTheInstalledVersion) {
          {{"manifest.json", manifest(kUuid, "2")}, {"main.js", "new"}, {"zz/evil.txt", "x"}},
          (eOvStatus)41,
          "would leave"},
+        // The partial update writes main.js anew over the installed one before it fails: the
+        // kept version's main.js must still read "old".
+        {"a partial update that replaces a file, then leaves the app's folder",
+         {{"manifest.json", manifest(kUuid, "2")},
+          {".partial.json", "{\"delete\":[\"img/a.png\"]}"},
+          {"main.js", "new"},
+          {"zz/evil.txt", "x"}},
+         (eOvStatus)41,
+         "would leave"},
     };
     for (const auto &c : cases) {
         apptest::fresh_database();
@@ -485,7 +494,7 @@ TEST_F(Install, AFailedUpgradeKeepsTheInstalledVersion) {
         ASSERT_FALSE(before.files.empty());
 
         Bundle update = make_bundle("v2", c.files);
-        if (std::string(c.label).find("leaving") != std::string::npos)
+        if (std::string(c.label).find("leav") != std::string::npos)
             apptest::patch_file(update.host, "zz/", "../");
         Listener listener;
         EXPECT_EQ(apptest::install(update), c.expected) << c.label;

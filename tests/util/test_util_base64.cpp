@@ -13,10 +13,21 @@ TEST(Base64, DecodeInPlace) {
         const char *text;
         const char *decoded; // null: invalid
     } cases[] = {
-        {"TWFu", "Man"},   {"TWE=", "Ma"},     {"TQ==", "M"},         {"TWFucw==", "Mans"},
-        {"TQ=a", nullptr}, {"T===", nullptr},  {"TQ==TWFu", nullptr}, // padding before the end
-        {"TWF", nullptr},                                             // not whole groups
-        {"TW u", nullptr}, {"TW\nu", nullptr}, {"", nullptr},
+        {"TWFu", "Man"},
+        {"TWE=", "Ma"},
+        {"TQ==", "M"},
+        {"TWFucw==", "Mans"},
+        {"TQ=a", nullptr},
+        {"T===", nullptr},
+        {"TQ==TWFu", nullptr}, // padding before the end
+        {"TWF", nullptr},      // not whole groups
+        {"TW u", nullptr},
+        {"TW\nu", nullptr},
+        {"", nullptr},
+        // Groups before the last: decoded whole, and refused for any byte outside the alphabet.
+        {"TWFuTWE=", "ManMa"},
+        {"TWF\xC3TWFu", nullptr},
+        {"TWFuTW-u", nullptr},
     };
     for (const auto &c : cases) {
         std::string buffer = c.text;

@@ -101,6 +101,27 @@ TEST(JsonGet, BuffersThatAreTooSmall) {
     EXPECT_EQ(prv_get("{\"n\":12345}", "n", 0, 5).first, -1);
     EXPECT_EQ(prv_get("{\"o\":{\"a\":1}}", "o", 0, 7).first, -1);
     EXPECT_EQ(prv_get("{\"o\":{\"a\":1}}", "o", 0, 8).second, "{\"a\":1}");
+    // Plain runs and escapes share the room: exactly full fits, one byte more does not.
+    const struct {
+        const char *text;
+        uint32_t size;
+        int rc;
+        const char *value;
+    } fits[] = {
+        {"{\"s\":\"abcd\"}", 5, 0, "abcd"},      {"{\"s\":\"abcde\"}", 5, -1, "abcd"},
+        {"{\"s\":\"ab\\ncd\"}", 6, 0, "ab\ncd"}, {"{\"s\":\"ab\\ncd\"}", 5, -1, "ab\nc"},
+        {"{\"s\":\"ab\\n\"}", 3, -1, "ab"},
+    };
+    for (const auto &c : fits) {
+        auto [fit_rc, fit_value] = prv_get(c.text, "s", 0, c.size);
+        EXPECT_EQ(fit_rc, c.rc) << c.text << " in " << c.size;
+        EXPECT_EQ(fit_value, c.value) << c.text << " in " << c.size;
+    }
+    // An escaped backslash before the closing quote ends the string it skips.
+    EXPECT_EQ(prv_get_top("{\"a\":\"x\\\\\",\"id\":1}", "id"), std::make_pair(0, std::string("1")));
+    EXPECT_EQ(prv_get_top("{\"a\":\"x\\\"\",\"id\":1}", "id"), std::make_pair(0, std::string("1")));
+    EXPECT_EQ(prv_get_top("{\"a\":\"x\\", "id").first, -2);
+
     char buffer[4];
     EXPECT_EQ(OvUtil_Json_GetValue("{}", "a", 0, nullptr, 4), -1);
     EXPECT_EQ(OvUtil_Json_GetValue("{}", "a", 0, buffer, 0), -1);

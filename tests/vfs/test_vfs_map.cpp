@@ -178,6 +178,24 @@ TEST(VfsMap, SymbolicLinksMayNotLeaveTheirRowFolder) {
     ovtest::remove_tree(outside);
 }
 
+// A row folder is resolved when it is first used: one replaced by a link later leads nowhere.
+TEST(VfsMap, ARowFolderReplacedByALinkLeadsNowhere) {
+    std::string outside = ovtest::make_temp_folder("outside");
+    ASSERT_TRUE(ovtest::write_file(outside + "/secret", "s"));
+    std::string data = ovtest::host("apps/7/private/data");
+    ovtest::run_as(kApp, [&] { EXPECT_EQ(map("/private/data/x").host, data + "/x"); });
+    ASSERT_EQ(rename(data.c_str(), (data + ".real").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), data.c_str()), 0);
+    ovtest::run_as(kApp, [&] {
+        EXPECT_EQ(map("/private/data/secret").host, "");
+        EXPECT_EQ(Ov_Vfs_CheckedFopen("/private/data/secret", "r"), nullptr);
+    });
+    unlink(data.c_str());
+    ASSERT_EQ(rename((data + ".real").c_str(), data.c_str()), 0);
+    ovtest::run_as(kApp, [&] { EXPECT_EQ(map("/private/data/x").host, data + "/x"); });
+    ovtest::remove_tree(outside);
+}
+
 // A checked operation on a path, and whether the class allows it.
 struct CheckedCase {
     const char *what;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_time.h"
@@ -104,6 +105,42 @@ TEST_F(VosTimer, ZeroDelayFiresAtOnceAndDisablingOrReArmingReplacesTheExpiry) {
     EXPECT_EQ(e.status, kov_ok);
     EXPECT_EQ(e.id, rearmed);
     EXPECT_EQ(next_expiry(queue, 100).status, kov_timeout);
+}
+
+// A timer pushed later again and again (an inactivity time-out re-armed by every message) fires
+// once, at its last expiry; a timer armed sooner than the one being waited for fires on time.
+TEST_F(VosTimer, PushingAnExpiryLaterNeverFiresEarlyAndASoonerOneStillFires) {
+    uint32_t pushed = make();
+    std::vector<uint32_t> armed;
+    // Every expiry must come 150 ms after the arming it belongs to: the last one before it was
+    // sent (a held-up test thread may see one fire between two armings, which is right).
+    auto check = [&](const Expiry &e) {
+        uint32_t from = 0;
+        for (uint32_t at : armed) {
+            if (Ov_Vos_TimeGe(e.value, at)) from = at;
+        }
+        EXPECT_EQ(e.id, pushed);
+        EXPECT_GE(Ov_Vos_TimeDiff(e.value, from) + 1, 150u) << "fired before its expiry";
+    };
+    for (int i = 0; i < 8; i++) {
+        armed.push_back(Ov_Vos_TimeGetMs());
+        ASSERT_EQ(Ov_Vos_TimerEnableRelNow(pushed, 150), kov_ok);
+        Expiry e = next_expiry(queue, 20);
+        if (e.status == kov_ok) check(e);
+    }
+    Expiry e = next_expiry(queue, 5000);
+    ASSERT_EQ(e.status, kov_ok);
+    check(e);
+    EXPECT_EQ(next_expiry(queue, 100).status, kov_timeout);
+
+    uint32_t slow = make(), soon = make();
+    ASSERT_EQ(Ov_Vos_TimerEnableRelNow(slow, 60000), kov_ok);
+    EXPECT_EQ(next_expiry(queue, 20).status, kov_timeout); // the thread now waits for a minute
+    ASSERT_EQ(Ov_Vos_TimerEnableRelNow(soon, 20), kov_ok);
+    e = next_expiry(queue, 10000);
+    EXPECT_EQ(e.status, kov_ok);
+    EXPECT_EQ(e.id, soon);
+    Ov_Vos_TimerDisable(slow);
 }
 
 TEST_F(VosTimer, PeriodicTimerFiresRepeatedlyOnWallClockBoundaries) {
