@@ -14,10 +14,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "host/ov_service_sdl.h"
 #include "toolkit/font/ov_gui_font_ft.h"
 #include "toolkit/glue/gravu_instance.h"
@@ -44,20 +40,9 @@ bool s_tried = false;
 // sanitizers, see scripts/run-tests) still running: the leak checker stops every thread at exit,
 // and a thread winding down under it crashed its tracer. The window and GL context stay: closing
 // them unloads the driver, whose unfreed memory the checker could then no longer tell apart.
-//
-// Under the sanitizers the leak check then runs right away, while only the main thread is left
-// and nothing is being torn down: at exit it ran amid the C library's and the driver's own
-// teardown, and now and then (about once in 4000 GL test programs on a loaded machine) its
-// tracer crashed there after the tests had passed. The check is the same; it just does not
-// run a second time at exit.
 class StopSdlThreadsAtEnd : public ::testing::Environment {
   public:
-    void TearDown() override {
-        SDL_QuitSubSystem(SDL_INIT_TIMER);
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_do_leak_check();
-#endif
-    }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_TIMER); }
 };
 
 } // namespace
