@@ -198,6 +198,24 @@ uint8_t *prv_take_from_region(quoll_context_t *ctx, qmem_heap_free_t *prev, uint
     return block;
 }
 
+// Takes the first 8-byte unit of the first region. The common case, a larger region whose next
+// unit lies in the same index group, only moves the region's start bit: the group still holds a
+// start, and its leaf stays at least the region's new size.
+inline uint8_t *prv_take_unit_from_first(quoll_context_t *ctx, qmem_heap_free_t *head,
+                                         qmem_heap_free_t *first) {
+    const uint32_t offset = head->next_offset;
+    const uint32_t unit = prv_unit_of(offset);
+    if (first->size <= QMEM_ALIGNMENT || unit % kGroupUnits == kGroupUnits - 1)
+        return prv_take_from_region(ctx, head, offset, QMEM_ALIGNMENT);
+    qmem_heap_free_t *rest = first + 1;
+    rest->next_offset = first->next_offset;
+    rest->size = first->size - QMEM_ALIGNMENT;
+    head->next_offset = offset + QMEM_ALIGNMENT;
+    ctx->qmem_free_index.starts[unit / kGroupUnits] ^= 3ull << (unit % kGroupUnits);
+    ctx->qmem_heap_allocated_size += QMEM_ALIGNMENT;
+    return (uint8_t *)first;
+}
+
 void *prv_alloc_raw(size_t size) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     // Blocks put aside by a sweep are freed before anything is taken from the list.
@@ -211,7 +229,7 @@ void *prv_alloc_raw(size_t size) {
         // The 8-byte case takes the front of the first region.
         qmem_heap_free_t *first = prv_region_at(ctx, head->next_offset);
         stats->alloc_iter_count++;
-        block = prv_take_from_region(ctx, head, head->next_offset, required);
+        block = prv_take_unit_from_first(ctx, head, first);
         if (ctx->qmem_free_skip_p == first) {
             ctx->qmem_free_skip_p = head->next_offset == QMEM_HEAP_END_OF_LIST
                                         ? head
@@ -259,18 +277,11 @@ void *prv_alloc_with_gc(size_t size, bool ret_null_on_error) {
     quoll_fatal(ERR_OUT_OF_MEMORY);
 }
 
-void prv_free_now(quoll_context_t *ctx, void *ptr, size_t size) {
-    qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
+// Gives a stretch of the area back to the list: merged with the region before it and the one
+// after it when they touch, and the skip pointer left at its predecessor.
+void prv_free_stretch(quoll_context_t *ctx, uint8_t *block, uint32_t size_aligned) {
     qmem_heap_free_t *head = prv_list_head(ctx);
-    uint8_t *block = (uint8_t *)ptr;
-    const uint32_t size_aligned = (uint32_t)qmem_align(size);
     const uint32_t block_offset = prv_offset_of(ctx, block);
-
-    stats->free_iter_count++;
-    if (block > (uint8_t *)ctx->qmem_free_skip_p)
-        stats->skip_count++;
-    else
-        stats->nonskip_count++;
     // The list is sorted by address: the predecessor is the highest region below the block.
     qmem_heap_free_t *prev = prv_index_predecessor(ctx, block_offset);
 
@@ -300,10 +311,27 @@ void prv_free_now(quoll_context_t *ctx, void *ptr, size_t size) {
     ctx->qmem_heap_allocated_size -= size_aligned;
     while (ctx->qmem_heap_allocated_size + QMEM_HEAP_LIMIT_STEP <= ctx->qmem_heap_limit)
         ctx->qmem_heap_limit -= QMEM_HEAP_LIMIT_STEP;
+}
 
+// Counts one free; above_skip tells whether the block lies above the skip pointer.
+inline void prv_count_free(quoll_context_t *ctx, bool above_skip, uint32_t size_aligned,
+                           size_t size) {
+    qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
+    stats->free_iter_count++;
+    if (above_skip)
+        stats->skip_count++;
+    else
+        stats->nonskip_count++;
     stats->free_count++;
     stats->allocated_bytes -= size_aligned;
     stats->waste_bytes -= size_aligned - size;
+}
+
+void prv_free_now(quoll_context_t *ctx, void *ptr, size_t size) {
+    uint8_t *block = (uint8_t *)ptr;
+    const uint32_t size_aligned = (uint32_t)qmem_align(size);
+    prv_count_free(ctx, block > (uint8_t *)ctx->qmem_free_skip_p, size_aligned, size);
+    prv_free_stretch(ctx, block, size_aligned);
     prv_mark_block_end(ctx, block + size_aligned, false);
 }
 
@@ -351,12 +379,29 @@ void prv_flush_deferred(quoll_context_t *ctx) {
                 continue;
             }
         }
-        if (map[unit] & kPending) {
+        if (!(map[unit] & kPending)) {
+            unit++;
+            continue;
+        }
+        // A run of put-off blocks that touch one another goes back to the list as one stretch,
+        // which leaves the list as freeing them one by one would.
+        uint8_t *run = ctx->heap_p + unit * QMEM_ALIGNMENT;
+        uint32_t run_size = 0;
+        while (unit <= high && (map[unit] & kPending)) {
             map[unit] = (uint8_t)(map[unit] & ~kPending);
             prv_deferred_t *record = (prv_deferred_t *)(ctx->heap_p + unit * QMEM_ALIGNMENT);
-            prv_free_now(ctx, record, record->size);
+            const size_t size = record->size;
+            const uint32_t size_aligned = (uint32_t)qmem_align(size);
+            // Freed one by one, every block of the run after the first would lie above the
+            // skip pointer that the one before it left.
+            prv_count_free(ctx,
+                           run_size > 0 || (uint8_t *)record > (uint8_t *)ctx->qmem_free_skip_p,
+                           size_aligned, size);
+            run_size += size_aligned;
+            unit += size_aligned >> QMEM_ALIGNMENT_LOG;
+            map[unit] &= (uint8_t)~1u;
         }
-        unit++;
+        prv_free_stretch(ctx, run, run_size);
     }
 }
 size_t *prv_category_counter(qmem_stats_category_t category, size_t **peak_pp) {
