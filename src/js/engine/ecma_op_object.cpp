@@ -193,7 +193,9 @@ ecma_value_t ecma_op_object_find_own_with_base(ecma_object_t *obj, ecma_string_t
 }
 
 ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *name_p) {
-    ecma_value_t base = ecma_make_object_value(obj);
+    // The walk runs for nearly every property read: the context is found once for all of it.
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    ecma_value_t base = ecma_make_object_value(ctx, obj);
     for (uint32_t depth = 0; obj != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
         // Stored data properties of ordinary objects and arrays (and the stored ones of every
         // other kind but the pseudo-arrays, whose index names read elsewhere) need nothing but
@@ -201,14 +203,16 @@ ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *name_p) {
         // (built-ins, functions and wrappers may still make or compute the property).
         ecma_object_type_t type = ecma_get_object_type(obj);
         if (type != ECMA_OBJECT_TYPE_PSEUDO_ARRAY) {
-            ecma_property_t *prop = ecma_find_named_property(obj, name_p);
+            ecma_property_t *prop = ecma_find_named_property(ctx, obj, name_p);
             if (prop != nullptr) {
-                if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA)
-                    return ecma_fast_copy_value(*ecma_property_value_ptr(prop));
+                if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA) {
+                    ecma_value_t v = *ecma_property_value_ptr(prop);
+                    return ecma_is_value_direct(v) ? v : ecma_copy_value(ctx, v);
+                }
             } else if (!ecma_get_object_is_builtin(obj) &&
                        (type == ECMA_OBJECT_TYPE_GENERAL ||
                         (type == ECMA_OBJECT_TYPE_ARRAY && !ecma_string_is_length(name_p)))) {
-                obj = ecma_get_object_prototype(obj);
+                obj = (ecma_object_t *)qmem_decompress_pointer(ctx, obj->u2_cp);
                 continue;
             }
         }
