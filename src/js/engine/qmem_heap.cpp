@@ -216,8 +216,7 @@ inline uint8_t *prv_take_unit_from_first(quoll_context_t *ctx, qmem_heap_free_t 
     return (uint8_t *)first;
 }
 
-void *prv_alloc_raw(size_t size) {
-    quoll_context_t *ctx = quoll_port_get_current_context();
+void *prv_alloc_raw(quoll_context_t *ctx, size_t size) {
     // Blocks put aside by a sweep are freed before anything is taken from the list.
     if (ctx->qmem_deferred_free_offset != QMEM_HEAP_END_OF_LIST) prv_flush_deferred(ctx);
     qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
@@ -258,21 +257,20 @@ void *prv_alloc_raw(size_t size) {
     return block;
 }
 
-void *prv_alloc_with_gc(size_t size, bool ret_null_on_error) {
+void *prv_alloc_with_gc(quoll_context_t *ctx, size_t size, bool ret_null_on_error) {
     if (size == 0) return nullptr;
-    quoll_context_t *ctx = quoll_port_get_current_context();
     if ((ctx->init_flags & QUOLL_INIT_MEM_GC_BEFORE_LIMIT) &&
         ctx->qmem_heap_allocated_size + size >= ctx->qmem_heap_limit) {
         qmem_run_free_unused_memory_callbacks(QMEM_FREE_UNUSED_MEMORY_SEVERITY_LOW);
     }
-    void *block = prv_alloc_raw(size);
+    void *block = prv_alloc_raw(ctx, size);
     if (block != nullptr) return block;
     // Out of room: a low pass, then a high pass, retrying after each.
     qmem_run_free_unused_memory_callbacks(QMEM_FREE_UNUSED_MEMORY_SEVERITY_LOW);
-    block = prv_alloc_raw(size);
+    block = prv_alloc_raw(ctx, size);
     if (block != nullptr) return block;
     qmem_run_free_unused_memory_callbacks(QMEM_FREE_UNUSED_MEMORY_SEVERITY_HIGH);
-    block = prv_alloc_raw(size);
+    block = prv_alloc_raw(ctx, size);
     if (block != nullptr || ret_null_on_error) return block;
     quoll_fatal(ERR_OUT_OF_MEMORY);
 }
@@ -433,11 +431,11 @@ void qmem_heap_finalize(void) {
 }
 
 void *qmem_heap_alloc_block(size_t size) {
-    return prv_alloc_with_gc(size, false);
+    return prv_alloc_with_gc(quoll_port_get_current_context(), size, false);
 }
 
 void *qmem_heap_alloc_block_null_on_error(size_t size) {
-    return prv_alloc_with_gc(size, true);
+    return prv_alloc_with_gc(quoll_port_get_current_context(), size, true);
 }
 
 void qmem_heap_free_block(void *ptr, size_t size) {
@@ -540,10 +538,18 @@ void qmem_stats_allocate_byte_code_bytes(size_t size) {
     qmem_stats_allocate(QMEM_STATS_BYTE_CODE, size);
 }
 
-// The pool is empty: the chunk comes from the heap, which may collect garbage first.
+// The pool is empty: the chunk comes from the heap, which may collect garbage first. This runs
+// for every chunk taken after a collection has emptied the pool, so it goes to the heap at once.
 void *qmem_alloc_pool_chunk_slow(qmem_stats_category_t category) {
-    void *chunk = qmem_pools_alloc(QMEM_ALIGNMENT);
-    qmem_stats_allocate(category, QMEM_ALIGNMENT);
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    if (ctx->qmem_pool_8_p != nullptr) return qmem_alloc_pool_chunk(ctx, category);
+    void *chunk = prv_alloc_with_gc(ctx, QMEM_ALIGNMENT, false);
+    size_t *peak_p;
+    size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
+    if (counter_p != nullptr) {
+        *counter_p += QMEM_ALIGNMENT;
+        prv_raise_peak(*counter_p, peak_p);
+    }
     return chunk;
 }
 

@@ -1069,6 +1069,40 @@ inline bool prv_fast_prop_operands(const vm_frame_ctx_t *frame, const vm_code_in
     return ecma_is_value_object(*base_p) && ecma_is_value_string(*name_p);
 }
 
+// [[Get]] of a constant name, answered inline for an array's length and when the lookup cache
+// knows every object on the way: a stored data property of the object, or of a prototype reached
+// through plain script objects that the cache knows lack the name. Anything else (a miss, an
+// accessor, a built-in, a function or an array on the way, the end of the chain) asks
+// ecma_op_object_get from the start; the walk here only reads, so that gives the same value.
+__attribute__((always_inline)) inline ecma_value_t
+prv_get_named(quoll_context_t *ctx, ecma_object_t *obj, ecma_string_t *name_p) {
+    // An array's length is its own virtual property, read where the array keeps it.
+    if (ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_ARRAY &&
+        name_p == ecma_create_direct_string(ECMA_DIRECT_STRING_MAGIC, LIT_MAGIC_STRING_length)) {
+        uint32_t length = ((ecma_array_object_t *)obj)->length;
+        if (length <= (uint32_t)ECMA_INTEGER_NUMBER_MAX)
+            return ecma_make_integer_value((int32_t)length);
+        return ecma_make_float_value(ctx, (double)length);
+    }
+    ecma_object_t *at = obj;
+    for (uint32_t depth = 0; depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
+        const ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, at, name_p);
+        if (entry->obj_p != at || entry->name_p != name_p) break;
+        ecma_object_type_t type = ecma_get_object_type(at);
+        ecma_property_t *prop = entry->prop_p;
+        if (prop != nullptr) {
+            if (type == ECMA_OBJECT_TYPE_PSEUDO_ARRAY ||
+                ecma_property_get_type(*prop) != ECMA_PROPERTY_TYPE_NAMEDDATA)
+                break;
+            return prv_copy(ctx, *ecma_property_value_ptr(prop));
+        }
+        if (type != ECMA_OBJECT_TYPE_GENERAL || ecma_get_object_is_builtin(at) || at->u2_cp == 0)
+            break;
+        at = (ecma_object_t *)qmem_decompress_pointer(ctx, at->u2_cp);
+    }
+    return ecma_op_object_get(obj, name_p);
+}
+
 // Binary operators on two direct integers that give a direct value without a conversion or a
 // heap number; false leaves the operation to the general path.
 inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_value_t *out) {
@@ -1323,8 +1357,8 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                                         opcode == CBC_PUSH_PROP_LITERAL, stack_top, &p, &base,
                                         &name))
                 break;
-            ecma_value_t v = ecma_op_object_get(ecma_get_object_from_value(ctx, base),
-                                                ecma_get_string_from_value(ctx, name));
+            ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
+                                           ecma_get_string_from_value(ctx, name));
             if (ecma_is_value_error(v)) {
                 // A value-stack base is released with the rest of the stack.
                 left = right = result = ECMA_VALUE_EMPTY;
@@ -1349,8 +1383,8 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                     frame, &info, full, opcode == CBC_PUSH_PROP_THIS_LITERAL_REFERENCE,
                     opcode == CBC_PUSH_PROP_LITERAL_REFERENCE, stack_top, &p, &base, &name))
                 break;
-            ecma_value_t v = ecma_op_object_get(ecma_get_object_from_value(ctx, base),
-                                                ecma_get_string_from_value(ctx, name));
+            ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
+                                           ecma_get_string_from_value(ctx, name));
             if (ecma_is_value_error(v)) {
                 left = right = result = ECMA_VALUE_EMPTY;
                 lent = 0;
