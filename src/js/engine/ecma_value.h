@@ -173,8 +173,9 @@ inline void ecma_deref_ecma_string(ecma_string_t *string_p) {
     string_p->refs_and_container = (uint16_t)(string_p->refs_and_container - ECMA_STRING_REF_ONE);
     if (refs == ECMA_STRING_REF_ONE) ecma_destroy_ecma_string(string_p);
 }
-inline void ecma_ref_object(ecma_object_t *obj) {
-    if (obj->type_flags_refs >= ECMA_OBJECT_MAX_REF) quoll_fatal(ERR_REF_COUNT_LIMIT);
+__attribute__((always_inline)) inline void ecma_ref_object(ecma_object_t *obj) {
+    if (__builtin_expect(obj->type_flags_refs >= ECMA_OBJECT_MAX_REF, 0))
+        quoll_fatal(ERR_REF_COUNT_LIMIT);
     obj->type_flags_refs = (uint16_t)(obj->type_flags_refs + ECMA_OBJECT_REF_ONE);
 }
 inline void ecma_deref_object(ecma_object_t *obj) {

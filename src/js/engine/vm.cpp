@@ -1076,14 +1076,6 @@ inline bool prv_fast_prop_operands(const vm_frame_ctx_t *frame, const vm_code_in
 // ecma_op_object_get from the start; the walk here only reads, so that gives the same value.
 __attribute__((always_inline)) inline ecma_value_t
 prv_get_named(quoll_context_t *ctx, ecma_object_t *obj, ecma_string_t *name_p) {
-    // An array's length is its own virtual property, read where the array keeps it.
-    if (ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_ARRAY &&
-        name_p == ecma_create_direct_string(ECMA_DIRECT_STRING_MAGIC, LIT_MAGIC_STRING_length)) {
-        uint32_t length = ((ecma_array_object_t *)obj)->length;
-        if (length <= (uint32_t)ECMA_INTEGER_NUMBER_MAX)
-            return ecma_make_integer_value((int32_t)length);
-        return ecma_make_float_value(ctx, (double)length);
-    }
     ecma_object_t *at = obj;
     for (uint32_t depth = 0; depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
         const ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, at, name_p);
@@ -1099,6 +1091,14 @@ prv_get_named(quoll_context_t *ctx, ecma_object_t *obj, ecma_string_t *name_p) {
         if (type != ECMA_OBJECT_TYPE_GENERAL || ecma_get_object_is_builtin(at) || at->u2_cp == 0)
             break;
         at = (ecma_object_t *)qmem_decompress_pointer(ctx, at->u2_cp);
+    }
+    // An array's length is its own virtual property, read where the array keeps it.
+    if (ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_ARRAY &&
+        name_p == ecma_create_direct_string(ECMA_DIRECT_STRING_MAGIC, LIT_MAGIC_STRING_length)) {
+        uint32_t length = ((ecma_array_object_t *)obj)->length;
+        if (length <= (uint32_t)ECMA_INTEGER_NUMBER_MAX)
+            return ecma_make_integer_value((int32_t)length);
+        return ecma_make_float_value(ctx, (double)length);
     }
     return ecma_op_object_get(obj, name_p);
 }
