@@ -275,14 +275,15 @@ void *prv_alloc_with_gc(quoll_context_t *ctx, size_t size, bool ret_null_on_erro
     quoll_fatal(ERR_OUT_OF_MEMORY);
 }
 
-// Gives a stretch of the area back to the list: merged with the region before it and the one
-// after it when they touch, and the skip pointer left at its predecessor.
-void prv_free_stretch(quoll_context_t *ctx, uint8_t *block, uint32_t size_aligned) {
+// Gives a stretch of the area back to the list after its predecessor prev (the highest region
+// starting below it, or the list head): merged with prev and with the region after it when
+// they touch, and the skip pointer left at prev. The region that holds the stretch is returned.
+// With climb clear only the group's leaf of the index learns the new size, and the caller
+// rebuilds the tree above the leaves.
+qmem_heap_free_t *prv_free_stretch_after(quoll_context_t *ctx, qmem_heap_free_t *prev,
+                                         uint8_t *block, uint32_t size_aligned, bool climb) {
     qmem_heap_free_t *head = prv_list_head(ctx);
     const uint32_t block_offset = prv_offset_of(ctx, block);
-    // The list is sorted by address: the predecessor is the highest region below the block.
-    qmem_heap_free_t *prev = prv_index_predecessor(ctx, block_offset);
-
     qmem_heap_free_t *region;
     if (prev != head && (uint8_t *)prev + prev->size == block) {
         prev->size += size_aligned;
@@ -301,14 +302,40 @@ void prv_free_stretch(quoll_context_t *ctx, uint8_t *block, uint32_t size_aligne
         region->size += next->size;
         region->next_offset = next->next_offset;
         prv_index_mark(ctx, next_offset, false);
-        prv_index_shrunk(ctx, next_offset);
+        if (climb) {
+            prv_index_shrunk(ctx, next_offset);
+        } else if (ctx->qmem_free_index.starts[prv_group_of(next_offset)] == 0) {
+            ctx->qmem_free_index.largest[kGroups + prv_group_of(next_offset)] = 0;
+        }
     }
-    prv_index_grown(ctx, prv_offset_of(ctx, region), region->size);
+    const uint32_t region_offset = prv_offset_of(ctx, region);
+    if (climb) {
+        prv_index_grown(ctx, region_offset, region->size);
+    } else {
+        uint32_t *leaf = &ctx->qmem_free_index.largest[kGroups + prv_group_of(region_offset)];
+        if (*leaf < region->size) *leaf = region->size;
+    }
     ctx->qmem_free_skip_p = prev;
 
     ctx->qmem_heap_allocated_size -= size_aligned;
     while (ctx->qmem_heap_allocated_size + QMEM_HEAP_LIMIT_STEP <= ctx->qmem_heap_limit)
         ctx->qmem_heap_limit -= QMEM_HEAP_LIMIT_STEP;
+    return region;
+}
+
+// The list is sorted by address: the predecessor is the highest region below the block.
+void prv_free_stretch(quoll_context_t *ctx, uint8_t *block, uint32_t size_aligned) {
+    qmem_heap_free_t *prev = prv_index_predecessor(ctx, prv_offset_of(ctx, block));
+    prv_free_stretch_after(ctx, prev, block, size_aligned, true);
+}
+
+// Sets every inner node of the index tree from its two children.
+void prv_index_rebuild_tree(quoll_context_t *ctx) {
+    uint32_t *largest = ctx->qmem_free_index.largest;
+    for (uint32_t node = kGroups - 1; node >= 1; node--) {
+        uint32_t a = largest[2 * node], b = largest[2 * node + 1];
+        largest[node] = a > b ? a : b;
+    }
 }
 
 // Counts one free; above_skip tells whether the block lies above the skip pointer.
@@ -355,19 +382,31 @@ void prv_defer_free(quoll_context_t *ctx, void *ptr, size_t size) {
 // that results is the same as freeing them one by one. The order comes from marking each block's
 // first unit in bit 1 of the allocation-end map and reading the map upwards; the bits are gone
 // again when this returns.
+// From this many put-off blocks on, rebuilding the index tree once costs less than carrying
+// each stretch's size up the tree.
+constexpr uint32_t kFlushRebuildCount = 256;
+
 void prv_flush_deferred(quoll_context_t *ctx) {
     constexpr uint8_t kPending = 2u;
     constexpr uint64_t kPendingWord = 0x0202020202020202ull;
     uint8_t *map = ctx->qmem_alloc_end_map;
     size_t low = SIZE_MAX, high = 0;
+    uint32_t count = 0;
     for (uint32_t offset = ctx->qmem_deferred_free_offset; offset != QMEM_HEAP_END_OF_LIST;) {
         size_t unit = (offset >> QMEM_ALIGNMENT_LOG) + 1;
+        count++;
         map[unit] |= kPending;
         if (unit < low) low = unit;
         if (unit > high) high = unit;
         offset = prv_deferred_at(ctx, offset)->next_offset;
     }
     ctx->qmem_deferred_free_offset = QMEM_HEAP_END_OF_LIST;
+    if (low > high) return;
+    // The batch is in address order, so each stretch's predecessor is found by walking on from
+    // the one before; a large batch leaves the index tree to one rebuild at the end.
+    const bool climb = count < kFlushRebuildCount;
+    qmem_heap_free_t *prev =
+        prv_index_predecessor(ctx, (uint32_t)((low - 1) << QMEM_ALIGNMENT_LOG));
     for (size_t unit = low; unit <= high;) {
         if ((unit & 7u) == 0 && unit + 8 <= high) {
             uint64_t word;
@@ -399,8 +438,12 @@ void prv_flush_deferred(quoll_context_t *ctx) {
             unit += size_aligned >> QMEM_ALIGNMENT_LOG;
             map[unit] &= (uint8_t)~1u;
         }
-        prv_free_stretch(ctx, run, run_size);
+        const uint32_t run_offset = prv_offset_of(ctx, run);
+        while (prev->next_offset != QMEM_HEAP_END_OF_LIST && prev->next_offset < run_offset)
+            prev = prv_region_at(ctx, prev->next_offset);
+        prev = prv_free_stretch_after(ctx, prev, run, run_size, climb);
     }
+    if (!climb) prv_index_rebuild_tree(ctx);
 }
 size_t *prv_category_counter(qmem_stats_category_t category, size_t **peak_pp) {
     return qmem_stats_counter(&QUOLL_CONTEXT(qmem_heap_stats), category, peak_pp);
