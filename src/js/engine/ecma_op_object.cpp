@@ -303,6 +303,14 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
     if (own != ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) {
         ecma_object_t *proto = ecma_get_object_prototype(obj);
         for (uint32_t depth = 0; proto != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
+            // A plain script object has no property but its stored ones: one that lacks the
+            // name is passed at once (the commonest case, a new property on an instance).
+            if (ecma_get_object_type(proto) == ECMA_OBJECT_TYPE_GENERAL &&
+                !ecma_get_object_is_builtin(proto) &&
+                ecma_find_named_property(proto, name_p) == nullptr) {
+                proto = ecma_get_object_prototype(proto);
+                continue;
+            }
             ecma_property_t inherited = ecma_op_object_get_own_property(proto, name_p, &ref, 0);
             if (inherited == ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) break;
             if (inherited != 0) {
