@@ -198,21 +198,23 @@ uint8_t *prv_take_from_region(quoll_context_t *ctx, qmem_heap_free_t *prev, uint
     return block;
 }
 
-// Takes the first 8-byte unit of the first region. The common case, a larger region whose next
-// unit lies in the same index group, only moves the region's start bit: the group still holds a
-// start, and its leaf stays at least the region's new size.
-inline uint8_t *prv_take_unit_from_first(quoll_context_t *ctx, qmem_heap_free_t *head,
-                                         qmem_heap_free_t *first) {
+// Takes size bytes from the front of the first region. The common case, a larger region whose
+// remainder starts in the same index group, only moves the region's start bit: the group still
+// holds a start, and its leaf stays at least the region's new size.
+inline uint8_t *prv_take_from_first(quoll_context_t *ctx, qmem_heap_free_t *head,
+                                    qmem_heap_free_t *first, uint32_t size) {
     const uint32_t offset = head->next_offset;
     const uint32_t unit = prv_unit_of(offset);
-    if (first->size <= QMEM_ALIGNMENT || unit % kGroupUnits == kGroupUnits - 1)
-        return prv_take_from_region(ctx, head, offset, QMEM_ALIGNMENT);
-    qmem_heap_free_t *rest = first + 1;
+    const uint32_t units = size >> QMEM_ALIGNMENT_LOG;
+    if (first->size <= size || unit % kGroupUnits + units >= kGroupUnits)
+        return prv_take_from_region(ctx, head, offset, size);
+    qmem_heap_free_t *rest = (qmem_heap_free_t *)((uint8_t *)first + size);
     rest->next_offset = first->next_offset;
-    rest->size = first->size - QMEM_ALIGNMENT;
-    head->next_offset = offset + QMEM_ALIGNMENT;
-    ctx->qmem_free_index.starts[unit / kGroupUnits] ^= 3ull << (unit % kGroupUnits);
-    ctx->qmem_heap_allocated_size += QMEM_ALIGNMENT;
+    rest->size = first->size - size;
+    head->next_offset = offset + size;
+    ctx->qmem_free_index.starts[unit / kGroupUnits] ^=
+        (1ull << (unit % kGroupUnits)) | (1ull << (unit % kGroupUnits + units));
+    ctx->qmem_heap_allocated_size += size;
     return (uint8_t *)first;
 }
 
@@ -228,12 +230,18 @@ void *prv_alloc_raw(quoll_context_t *ctx, size_t size) {
         // The 8-byte case takes the front of the first region.
         qmem_heap_free_t *first = prv_region_at(ctx, head->next_offset);
         stats->alloc_iter_count++;
-        block = prv_take_unit_from_first(ctx, head, first);
+        block = prv_take_from_first(ctx, head, first, required);
         if (ctx->qmem_free_skip_p == first) {
             ctx->qmem_free_skip_p = head->next_offset == QMEM_HEAP_END_OF_LIST
                                         ? head
                                         : prv_region_at(ctx, head->next_offset);
         }
+    } else if (head->next_offset != QMEM_HEAP_END_OF_LIST &&
+               prv_region_at(ctx, head->next_offset)->size >= required) {
+        // The first region fits: it is the lowest-addressed fit, found without the index.
+        stats->alloc_iter_count++;
+        block = prv_take_from_first(ctx, head, prv_region_at(ctx, head->next_offset), required);
+        ctx->qmem_free_skip_p = head;
     } else {
         // First fit: the index finds the lowest-addressed region that is large enough.
         uint32_t offset = prv_index_first_fit(ctx, required);
