@@ -316,10 +316,14 @@ void prv_lookup_cache_store_absent(quoll_context_t *ctx, ecma_lookup_cache_entry
 ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx, ecma_object_t *obj,
                                                    ecma_string_t *name_p,
                                                    ecma_lookup_cache_entry_t *entry) {
-    if (obj->u1_cp == 0) return nullptr;
-    ecma_property_header_t *list =
-        (ecma_property_header_t *)(ctx->heap_p + ((size_t)obj->u1_cp << QMEM_ALIGNMENT_LOG));
-    ecma_property_t *found = prv_find_named_property(ctx, obj, list, name_p);
+    // An object without properties (a built-in prototype that no script touched) is
+    // remembered as lacking the name too, as it is passed on many a prototype walk.
+    ecma_property_t *found = nullptr;
+    if (obj->u1_cp != 0) {
+        ecma_property_header_t *list =
+            (ecma_property_header_t *)(ctx->heap_p + ((size_t)obj->u1_cp << QMEM_ALIGNMENT_LOG));
+        found = prv_find_named_property(ctx, obj, list, name_p);
+    }
     if (found != nullptr)
         prv_lookup_cache_store(ctx, entry, obj, name_p, found);
     else

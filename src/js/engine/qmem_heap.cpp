@@ -604,15 +604,30 @@ void *qmem_alloc_pool_chunk_slow(qmem_stats_category_t category) {
     return chunk;
 }
 
+// Property pairs and other records of a kind are allocated and freed by the hundred thousand:
+// the context is found once for the block and its statistics.
 void *qmem_alloc_block(size_t size, qmem_stats_category_t category) {
-    void *block = qmem_heap_alloc_block(size);
-    qmem_stats_allocate(category, size);
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    void *block = prv_alloc_with_gc(ctx, size, false);
+    size_t *peak_p;
+    size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
+    if (counter_p != nullptr) {
+        *counter_p += size;
+        prv_raise_peak(*counter_p, peak_p);
+    }
     return block;
 }
 
 void qmem_free_block(void *ptr, size_t size, qmem_stats_category_t category) {
-    qmem_stats_free(category, size);
-    qmem_heap_free_block(ptr, size);
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    size_t *peak_p;
+    size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
+    if (counter_p != nullptr) *counter_p -= size;
+    if (ctx->qmem_defer_free_depth > 0 && size > 0) {
+        prv_defer_free(ctx, ptr, size);
+        return;
+    }
+    prv_free_now(ctx, ptr, size);
 }
 
 void *quoll_heap_alloc(size_t size) {
