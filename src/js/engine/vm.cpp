@@ -1147,25 +1147,42 @@ inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_v
     }
 }
 
+// A number result: a direct integer when it is one, else a block. The spare, a heap number of
+// the caller's that is released right after (or the empty value), takes the result in its own
+// block, which spares a block taken and one given back: numbers are never shared, so nothing
+// else sees the block change.
+inline ecma_value_t prv_number_result(quoll_context_t *ctx, double n, ecma_value_t spare) {
+    if (n >= (double)ECMA_INTEGER_NUMBER_MIN && n <= (double)ECMA_INTEGER_NUMBER_MAX) {
+        int32_t i = (int32_t)n;
+        if ((double)i == n && (i != 0 || !__builtin_signbit(n))) return ecma_make_integer_value(i);
+    }
+    if (ecma_is_value_float_number(spare)) {
+        *(double *)ecma_get_pointer_from_tagged_value(ctx, spare) = n;
+        return spare;
+    }
+    return ecma_make_float_value(ctx, n);
+}
+
 // Arithmetic and comparisons of two numbers of which one at least is in a block: the same
 // double operations and results as the general path, without its decoding. Kept out of the
-// interpreter loop, whose integer paths it would otherwise slow down.
+// interpreter loop, whose integer paths it would otherwise slow down. A result that is the
+// spare (see prv_number_result) must not be released with the operands.
 __attribute__((noinline)) bool prv_number_binary_slow(quoll_context_t *ctx, uint32_t base,
                                                       ecma_value_t a, ecma_value_t b,
-                                                      ecma_value_t *out) {
+                                                      ecma_value_t spare, ecma_value_t *out) {
     double x = ecma_get_number_from_value(ctx, a), y = ecma_get_number_from_value(ctx, b);
     switch (base) {
     case CBC_ADD:
-        *out = ecma_make_number_value(ctx, x + y);
+        *out = prv_number_result(ctx, x + y, spare);
         return true;
     case CBC_SUBTRACT:
-        *out = ecma_make_number_value(ctx, x - y);
+        *out = prv_number_result(ctx, x - y, spare);
         return true;
     case CBC_MULTIPLY:
-        *out = ecma_make_number_value(ctx, x * y);
+        *out = prv_number_result(ctx, x * y, spare);
         return true;
     case CBC_DIVIDE:
-        *out = ecma_make_number_value(ctx, x / y);
+        *out = prv_number_result(ctx, x / y, spare);
         return true;
     case CBC_LESS:
         *out = ecma_make_boolean_value(x < y);
@@ -1192,9 +1209,9 @@ __attribute__((noinline)) bool prv_number_binary_slow(quoll_context_t *ctx, uint
     }
 }
 inline bool prv_number_binary(quoll_context_t *ctx, uint32_t base, ecma_value_t a, ecma_value_t b,
-                              ecma_value_t *out) {
+                              ecma_value_t spare, ecma_value_t *out) {
     if (!ecma_is_value_number(a) || !ecma_is_value_number(b)) return false;
-    return prv_number_binary_slow(ctx, base, a, b, out);
+    return prv_number_binary_slow(ctx, base, a, b, spare, out);
 }
 
 // Strict (in)equality of two values that are equal exactly when their words are: objects,
@@ -1305,11 +1322,13 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         case VM_FAST_BINARY: {
             ecma_value_t a = stack_top[-2], b = stack_top[-1], r;
             if (!prv_int_binary(opcode, a, b, &r)) {
-                if (!prv_number_binary(ctx, opcode, a, b, &r) &&
+                // Both operands are the stack's own: either may take a number result.
+                if (!prv_number_binary(ctx, opcode, a, b, ecma_is_value_float_number(a) ? a : b,
+                                       &r) &&
                     !prv_identity_compare(opcode, a, b, &r))
                     break;
-                prv_free(ctx, a);
-                prv_free(ctx, b);
+                if (r != a) prv_free(ctx, a);
+                if (r != b) prv_free(ctx, b);
             }
             stack_top[-2] = r;
             stack_top--;
@@ -1321,10 +1340,12 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b)) break;
             uint32_t base = opcode - CBC_BINARY_WITH_LITERAL;
             if (!prv_int_binary(base, a, b, &r)) {
-                if (!prv_number_binary(ctx, base, a, b, &r) &&
+                // Only the stack operand is owned here; the literal is a register's or a
+                // constant's.
+                if (!prv_number_binary(ctx, base, a, b, a, &r) &&
                     !prv_identity_compare(base, a, b, &r))
                     break;
-                prv_free(ctx, a);
+                if (r != a) prv_free(ctx, a);
             }
             stack_top[-1] = r;
             pc = p;
@@ -1342,7 +1363,9 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             if (next >= CBC_BRANCH_IF_TRUE_BACKWARD && next < CBC_BRANCH_IF_TRUE_BACKWARD + 3)
                 break;
             uint32_t base = opcode - CBC_BINARY_WITH_TWO_LITERALS;
-            if (!prv_int_binary(base, a, b, &r) && !prv_number_binary(ctx, base, a, b, &r)) break;
+            if (!prv_int_binary(base, a, b, &r) &&
+                !prv_number_binary(ctx, base, a, b, ECMA_VALUE_EMPTY, &r))
+                break;
             *stack_top++ = r;
             pc = p;
             continue;
