@@ -397,6 +397,7 @@ enum : uint8_t {
     VM_FAST_PROP_GET,
     VM_FAST_PROP_REFERENCE,
     VM_FAST_ASSIGN_PROP,
+    VM_FAST_COUNT,
 };
 
 constexpr std::array<uint8_t, 256> prv_build_fast_table() {
@@ -1248,226 +1249,246 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     uint16_t dw;
     uint32_t last_index = 0;
 
+    // The short paths jump straight from one to the next: each ends with a dispatch of its own,
+    // whose branch the processor predicts from that instruction's successors alone.
+    static void *const kFastLabels[] = {
+        &&fast_none,
+        &&fast_statement_mark,
+        &&fast_push_literal,
+        &&fast_jump_forward,
+        &&fast_branch_forward,
+        &&fast_assign_set_ident,
+        &&fast_incr_decr_ident,
+        &&fast_binary,
+        &&fast_binary_literal,
+        &&fast_binary_two_literals,
+        &&fast_return,
+        &&fast_prop_get,
+        &&fast_prop_reference,
+        &&fast_assign_prop,
+    };
+    static_assert(sizeof kFastLabels / sizeof kFastLabels[0] == VM_FAST_COUNT);
+#define VM_FAST_DISPATCH()                                                                         \
+    do {                                                                                           \
+        instr = pc;                                                                                \
+        opcode = *pc++;                                                                            \
+        goto *kFastLabels[vm_fast_table[opcode]];                                                  \
+    } while (0)
+
     for (;;) {
         instr = pc;
         opcode = *pc++;
         // The most frequent instructions on their commonest operands (registers, constants,
         // direct integers and booleans) run here; every other case falls through unchanged to
         // the general decode below.
-        switch (vm_fast_table[opcode]) {
-        case VM_FAST_STATEMENT_MARK:
-            frame->byte_code_p = instr;
-            continue;
-        case VM_FAST_PUSH_LITERAL: {
-            const uint8_t *p = pc;
-            uint32_t index = prv_read_index_enc(full, &p);
-            ecma_value_t v;
-            if (prv_plain_operand(frame, &info, index, &v)) {
-                v = prv_copy(ctx, v);
-            } else if (index < info.ident_end) {
-                v = ecma_op_resolve_reference_value(
-                    frame->lex_env_p,
-                    ecma_get_string_from_value(ctx, frame->literal_start_p[index]));
-                if (ecma_is_value_error(v)) {
-                    // The operands of the instruction before were handed on already.
-                    left = right = result = ECMA_VALUE_EMPTY;
-                    lent = 0;
-                    goto error;
-                }
-            } else {
-                break;
+        goto *kFastLabels[vm_fast_table[opcode]];
+    fast_statement_mark:
+        frame->byte_code_p = instr;
+        VM_FAST_DISPATCH();
+    fast_push_literal : {
+        const uint8_t *p = pc;
+        uint32_t index = prv_read_index_enc(full, &p);
+        ecma_value_t v;
+        if (prv_plain_operand(frame, &info, index, &v)) {
+            v = prv_copy(ctx, v);
+        } else if (index < info.ident_end) {
+            v = ecma_op_resolve_reference_value(
+                frame->lex_env_p, ecma_get_string_from_value(ctx, frame->literal_start_p[index]));
+            if (ecma_is_value_error(v)) {
+                // The operands of the instruction before were handed on already.
+                left = right = result = ECMA_VALUE_EMPTY;
+                lent = 0;
+                goto error;
             }
-            *stack_top++ = v;
-            pc = p;
-            continue;
+        } else {
+            goto fast_none;
         }
-        case VM_FAST_JUMP_FORWARD:
+        *stack_top++ = v;
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_jump_forward:
+        pc = instr + *pc;
+        VM_FAST_DISPATCH();
+    fast_branch_forward : {
+        ecma_value_t v = stack_top[-1];
+        if (!ecma_is_value_boolean(v)) goto fast_none;
+        stack_top--;
+        if (ecma_is_value_true(v) == (opcode == CBC_BRANCH_IF_TRUE_FORWARD))
             pc = instr + *pc;
-            continue;
-        case VM_FAST_BRANCH_FORWARD: {
-            ecma_value_t v = stack_top[-1];
-            if (!ecma_is_value_boolean(v)) break;
-            stack_top--;
-            if (ecma_is_value_true(v) == (opcode == CBC_BRANCH_IF_TRUE_FORWARD))
-                pc = instr + *pc;
-            else
-                pc++;
-            continue;
+        else
+            pc++;
+        VM_FAST_DISPATCH();
+    }
+    fast_assign_set_ident : {
+        const uint8_t *p = pc;
+        uint32_t index = prv_read_index_enc(full, &p);
+        if (index >= info.register_end) goto fast_none;
+        ecma_value_t old = registers[index];
+        registers[index] = *--stack_top;
+        prv_free(ctx, old);
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_incr_decr_ident : {
+        // A counter in a register, as a statement of its own (the result is not used).
+        const uint8_t *p = pc;
+        uint32_t index = prv_read_index_enc(full, &p);
+        if (index >= info.register_end) goto fast_none;
+        ecma_value_t v = registers[index];
+        if (!ecma_is_value_integer_number(v)) goto fast_none;
+        bool incr = opcode == CBC_POST_INCR + CBC_UNARY_LVALUE_WITH_IDENT ||
+                    opcode == CBC_PRE_INCR + CBC_UNARY_LVALUE_WITH_IDENT;
+        int32_t n = ecma_get_integer_from_value(v) + (incr ? 1 : -1);
+        if (n < ECMA_INTEGER_NUMBER_MIN || n > ECMA_INTEGER_NUMBER_MAX) goto fast_none;
+        registers[index] = ecma_make_integer_value(n);
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_binary : {
+        ecma_value_t a = stack_top[-2], b = stack_top[-1], r;
+        if (!prv_int_binary(opcode, a, b, &r)) {
+            // Both operands are the stack's own: either may take a number result.
+            if (!prv_number_binary(ctx, opcode, a, b, ecma_is_value_float_number(a) ? a : b, &r) &&
+                !prv_identity_compare(opcode, a, b, &r))
+                goto fast_none;
+            if (r != a) prv_free(ctx, a);
+            if (r != b) prv_free(ctx, b);
         }
-        case VM_FAST_ASSIGN_SET_IDENT: {
-            const uint8_t *p = pc;
-            uint32_t index = prv_read_index_enc(full, &p);
-            if (index >= info.register_end) break;
-            ecma_value_t old = registers[index];
-            registers[index] = *--stack_top;
-            prv_free(ctx, old);
-            pc = p;
-            continue;
+        stack_top[-2] = r;
+        stack_top--;
+        VM_FAST_DISPATCH();
+    }
+    fast_binary_literal : {
+        const uint8_t *p = pc;
+        ecma_value_t a = stack_top[-1], b, r;
+        if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b)) goto fast_none;
+        uint32_t base = opcode - CBC_BINARY_WITH_LITERAL;
+        if (!prv_int_binary(base, a, b, &r)) {
+            // Only the stack operand is owned here; the literal is a register's or a
+            // constant's.
+            if (!prv_number_binary(ctx, base, a, b, a, &r) && !prv_identity_compare(base, a, b, &r))
+                goto fast_none;
+            if (r != a) prv_free(ctx, a);
         }
-        case VM_FAST_INCR_DECR_IDENT: {
-            // A counter in a register, as a statement of its own (the result is not used).
-            const uint8_t *p = pc;
-            uint32_t index = prv_read_index_enc(full, &p);
-            if (index >= info.register_end) break;
-            ecma_value_t v = registers[index];
-            if (!ecma_is_value_integer_number(v)) break;
-            bool incr = opcode == CBC_POST_INCR + CBC_UNARY_LVALUE_WITH_IDENT ||
-                        opcode == CBC_PRE_INCR + CBC_UNARY_LVALUE_WITH_IDENT;
-            int32_t n = ecma_get_integer_from_value(v) + (incr ? 1 : -1);
-            if (n < ECMA_INTEGER_NUMBER_MIN || n > ECMA_INTEGER_NUMBER_MAX) break;
-            registers[index] = ecma_make_integer_value(n);
-            pc = p;
-            continue;
+        stack_top[-1] = r;
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_binary_two_literals : {
+        const uint8_t *p = pc;
+        ecma_value_t a, b, r;
+        if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &a) ||
+            !prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b))
+            goto fast_none;
+        // A counted loop's condition is left to the general path, which takes its
+        // backward branch directly.
+        uint8_t next = *p;
+        if (next >= CBC_BRANCH_IF_TRUE_BACKWARD && next < CBC_BRANCH_IF_TRUE_BACKWARD + 3)
+            goto fast_none;
+        uint32_t base = opcode - CBC_BINARY_WITH_TWO_LITERALS;
+        if (!prv_int_binary(base, a, b, &r) &&
+            !prv_number_binary(ctx, base, a, b, ECMA_VALUE_EMPTY, &r))
+            goto fast_none;
+        *stack_top++ = r;
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_prop_get : {
+        // A constant name read from an object (this, the value on the stack, or a register
+        // or constant): the object's [[Get]] at once, without taking and dropping
+        // references on the operands. Any other base or name takes the general path.
+        const uint8_t *p = pc;
+        ecma_value_t base, name;
+        if (!prv_fast_prop_operands(frame, &info, full, opcode == CBC_PUSH_PROP_THIS_LITERAL,
+                                    opcode == CBC_PUSH_PROP_LITERAL, stack_top, &p, &base, &name))
+            goto fast_none;
+        ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
+                                       ecma_get_string_from_value(ctx, name));
+        if (ecma_is_value_error(v)) {
+            // A value-stack base is released with the rest of the stack.
+            left = right = result = ECMA_VALUE_EMPTY;
+            lent = 0;
+            goto error;
         }
-        case VM_FAST_BINARY: {
-            ecma_value_t a = stack_top[-2], b = stack_top[-1], r;
-            if (!prv_int_binary(opcode, a, b, &r)) {
-                // Both operands are the stack's own: either may take a number result.
-                if (!prv_number_binary(ctx, opcode, a, b, ecma_is_value_float_number(a) ? a : b,
-                                       &r) &&
-                    !prv_identity_compare(opcode, a, b, &r))
-                    break;
-                if (r != a) prv_free(ctx, a);
-                if (r != b) prv_free(ctx, b);
-            }
-            stack_top[-2] = r;
-            stack_top--;
-            continue;
-        }
-        case VM_FAST_BINARY_LITERAL: {
-            const uint8_t *p = pc;
-            ecma_value_t a = stack_top[-1], b, r;
-            if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b)) break;
-            uint32_t base = opcode - CBC_BINARY_WITH_LITERAL;
-            if (!prv_int_binary(base, a, b, &r)) {
-                // Only the stack operand is owned here; the literal is a register's or a
-                // constant's.
-                if (!prv_number_binary(ctx, base, a, b, a, &r) &&
-                    !prv_identity_compare(base, a, b, &r))
-                    break;
-                if (r != a) prv_free(ctx, a);
-            }
-            stack_top[-1] = r;
-            pc = p;
-            continue;
-        }
-        case VM_FAST_BINARY_TWO_LITERALS: {
-            const uint8_t *p = pc;
-            ecma_value_t a, b, r;
-            if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &a) ||
-                !prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b))
-                break;
-            // A counted loop's condition is left to the general path, which takes its
-            // backward branch directly.
-            uint8_t next = *p;
-            if (next >= CBC_BRANCH_IF_TRUE_BACKWARD && next < CBC_BRANCH_IF_TRUE_BACKWARD + 3)
-                break;
-            uint32_t base = opcode - CBC_BINARY_WITH_TWO_LITERALS;
-            if (!prv_int_binary(base, a, b, &r) &&
-                !prv_number_binary(ctx, base, a, b, ECMA_VALUE_EMPTY, &r))
-                break;
-            *stack_top++ = r;
-            pc = p;
-            continue;
-        }
-        case VM_FAST_PROP_GET: {
-            // A constant name read from an object (this, the value on the stack, or a register
-            // or constant): the object's [[Get]] at once, without taking and dropping
-            // references on the operands. Any other base or name takes the general path.
-            const uint8_t *p = pc;
-            ecma_value_t base, name;
-            if (!prv_fast_prop_operands(frame, &info, full, opcode == CBC_PUSH_PROP_THIS_LITERAL,
-                                        opcode == CBC_PUSH_PROP_LITERAL, stack_top, &p, &base,
-                                        &name))
-                break;
-            ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
-                                           ecma_get_string_from_value(ctx, name));
-            if (ecma_is_value_error(v)) {
-                // A value-stack base is released with the rest of the stack.
-                left = right = result = ECMA_VALUE_EMPTY;
-                lent = 0;
-                goto error;
-            }
-            if (opcode == CBC_PUSH_PROP_LITERAL) {
-                stack_top[-1] = v;
-                prv_free(ctx, base);
-            } else {
-                *stack_top++ = v;
-            }
-            pc = p;
-            continue;
-        }
-        case VM_FAST_PROP_REFERENCE: {
-            // The same read for a call or an update: the base and the name stay on the stack
-            // under the value.
-            const uint8_t *p = pc;
-            ecma_value_t base, name;
-            if (!prv_fast_prop_operands(
-                    frame, &info, full, opcode == CBC_PUSH_PROP_THIS_LITERAL_REFERENCE,
-                    opcode == CBC_PUSH_PROP_LITERAL_REFERENCE, stack_top, &p, &base, &name))
-                break;
-            ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
-                                           ecma_get_string_from_value(ctx, name));
-            if (ecma_is_value_error(v)) {
-                left = right = result = ECMA_VALUE_EMPTY;
-                lent = 0;
-                goto error;
-            }
-            if (opcode != CBC_PUSH_PROP_LITERAL_REFERENCE) *stack_top++ = prv_copy(ctx, base);
-            *stack_top++ = prv_copy(ctx, name);
+        if (opcode == CBC_PUSH_PROP_LITERAL) {
+            stack_top[-1] = v;
+            prv_free(ctx, base);
+        } else {
             *stack_top++ = v;
-            pc = p;
-            continue;
         }
-        case VM_FAST_ASSIGN_PROP: {
-            // A statement that stores the value on the stack under a constant name of an
-            // object (this, or the object under the value): the object's [[Put]] at once.
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_prop_reference : {
+        // The same read for a call or an update: the base and the name stay on the stack
+        // under the value.
+        const uint8_t *p = pc;
+        ecma_value_t base, name;
+        if (!prv_fast_prop_operands(
+                frame, &info, full, opcode == CBC_PUSH_PROP_THIS_LITERAL_REFERENCE,
+                opcode == CBC_PUSH_PROP_LITERAL_REFERENCE, stack_top, &p, &base, &name))
+            goto fast_none;
+        ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
+                                       ecma_get_string_from_value(ctx, name));
+        if (ecma_is_value_error(v)) {
+            left = right = result = ECMA_VALUE_EMPTY;
+            lent = 0;
+            goto error;
+        }
+        if (opcode != CBC_PUSH_PROP_LITERAL_REFERENCE) *stack_top++ = prv_copy(ctx, base);
+        *stack_top++ = prv_copy(ctx, name);
+        *stack_top++ = v;
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_assign_prop : {
+        // A statement that stores the value on the stack under a constant name of an
+        // object (this, or the object under the value): the object's [[Put]] at once.
+        const uint8_t *p = pc;
+        uint32_t index = prv_read_index_enc(full, &p);
+        if (index < info.ident_end || index >= info.const_literal_end) goto fast_none;
+        ecma_value_t name = frame->literal_start_p[index];
+        bool on_this = opcode == CBC_ASSIGN_PROP_THIS_LITERAL;
+        ecma_value_t base = on_this ? frame->this_binding : stack_top[-2];
+        if (!ecma_is_value_object(base) || !ecma_is_value_string(name) ||
+            ecma_is_lexical_environment(ecma_get_object_from_value(ctx, base)))
+            goto fast_none;
+        ecma_value_t status =
+            ecma_op_object_put(ecma_get_object_from_value(ctx, base),
+                               ecma_get_string_from_value(ctx, name), stack_top[-1], is_strict);
+        if (ecma_is_value_error(status)) {
+            // The value (and the object) are released with the rest of the stack.
+            left = right = result = ECMA_VALUE_EMPTY;
+            lent = 0;
+            goto error;
+        }
+        prv_free(ctx, status);
+        prv_free(ctx, *--stack_top);
+        if (!on_this) prv_free(ctx, *--stack_top);
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_return : {
+        // A return outside every try, catch and finally block hands its value straight
+        // back; the value stack holds nothing else the caller needs.
+        if (frame->context_depth != 0) goto fast_none;
+        ecma_value_t v;
+        if (opcode == CBC_RETURN) {
+            v = *--stack_top;
+        } else {
             const uint8_t *p = pc;
-            uint32_t index = prv_read_index_enc(full, &p);
-            if (index < info.ident_end || index >= info.const_literal_end) break;
-            ecma_value_t name = frame->literal_start_p[index];
-            bool on_this = opcode == CBC_ASSIGN_PROP_THIS_LITERAL;
-            ecma_value_t base = on_this ? frame->this_binding : stack_top[-2];
-            if (!ecma_is_value_object(base) || !ecma_is_value_string(name) ||
-                ecma_is_lexical_environment(ecma_get_object_from_value(ctx, base)))
-                break;
-            ecma_value_t status =
-                ecma_op_object_put(ecma_get_object_from_value(ctx, base),
-                                   ecma_get_string_from_value(ctx, name), stack_top[-1], is_strict);
-            if (ecma_is_value_error(status)) {
-                // The value (and the object) are released with the rest of the stack.
-                left = right = result = ECMA_VALUE_EMPTY;
-                lent = 0;
-                goto error;
-            }
-            prv_free(ctx, status);
-            prv_free(ctx, *--stack_top);
-            if (!on_this) prv_free(ctx, *--stack_top);
-            pc = p;
-            continue;
+            if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &v)) goto fast_none;
+            v = prv_copy(ctx, v);
         }
-        case VM_FAST_RETURN: {
-            // A return outside every try, catch and finally block hands its value straight
-            // back; the value stack holds nothing else the caller needs.
-            if (frame->context_depth != 0) break;
-            ecma_value_t v;
-            if (opcode == CBC_RETURN) {
-                v = *--stack_top;
-            } else {
-                const uint8_t *p = pc;
-                if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &v)) break;
-                v = prv_copy(ctx, v);
-            }
-            ecma_value_t *base = registers + info.register_end;
-            while (stack_top > base) prv_free(ctx, *--stack_top);
-            prv_free(ctx, frame->block_result);
-            frame->block_result = ECMA_VALUE_UNDEFINED;
-            frame->stack_top_p = stack_top;
-            return v;
-        }
-        default:
-            break;
-        }
+        ecma_value_t *base = registers + info.register_end;
+        while (stack_top > base) prv_free(ctx, *--stack_top);
+        prv_free(ctx, frame->block_result);
+        frame->block_result = ECMA_VALUE_UNDEFINED;
+        frame->stack_top_p = stack_top;
+        return v;
+    }
+    fast_none:
         if (opcode == CBC_EXT_OPCODE) opcode = VM_EXT + *pc++;
         dw = vm_decode_table[opcode];
         left = ECMA_VALUE_EMPTY;
@@ -2405,6 +2426,8 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         continue;
     }
 }
+
+#undef VM_FAST_DISPATCH
 
 // Runs the declaration prologue: variables, functions and parameters copied into names.
 void prv_prologue(vm_frame_ctx_t *frame, const vm_code_info_t *info, ecma_object_t *callee_p) {
