@@ -60,6 +60,15 @@ __attribute__((always_inline)) inline ecma_value_t prv_copy(quoll_context_t *ctx
     return prv_is_counted(v) ? ecma_copy_value(ctx, v) : v;
 }
 
+// ToBoolean without a call for the values that decide most conditions: the simple values,
+// direct integers and objects.
+__attribute__((always_inline)) inline bool prv_to_boolean(ecma_value_t v) {
+    if (ecma_is_value_simple(v)) return ecma_is_value_true(v);
+    if (ecma_is_value_integer_number(v)) return v != ecma_make_integer_value(0);
+    if (ecma_is_value_object(v)) return true;
+    return ecma_op_to_boolean(v);
+}
+
 // ---- Decode table ----
 
 enum : uint16_t {
@@ -1311,10 +1320,16 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         pc = instr + *pc;
         VM_FAST_DISPATCH();
     fast_branch_forward : {
+        // A condition that is a simple value, a direct integer or an object (a list's next
+        // node, say); strings and numbers in blocks take the general path.
         ecma_value_t v = stack_top[-1];
-        if (!ecma_is_value_boolean(v)) goto fast_none;
+        if (!ecma_is_value_simple(v) && !ecma_is_value_integer_number(v) &&
+            !ecma_is_value_object(v))
+            goto fast_none;
         stack_top--;
-        if (ecma_is_value_true(v) == (opcode == CBC_BRANCH_IF_TRUE_FORWARD))
+        bool truth = prv_to_boolean(v);
+        prv_free(ctx, v);
+        if (truth == (opcode == CBC_BRANCH_IF_TRUE_FORWARD))
             pc = instr + *pc;
         else
             pc++;
@@ -1896,7 +1911,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             case VM_OC_BRANCH_IF_TRUE:
             case VM_OC_BRANCH_IF_FALSE: {
                 ecma_value_t value = *--stack_top;
-                bool truth = ecma_op_to_boolean(value);
+                bool truth = prv_to_boolean(value);
                 prv_free(ctx, value);
                 if (truth == (group == VM_OC_BRANCH_IF_TRUE)) {
                     if ((dw & VM_OC_BACKWARD_BRANCH) && !prv_spend_budget(ctx)) goto error;
@@ -1906,7 +1921,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             }
             case VM_OC_BRANCH_IF_LOGICAL_TRUE:
             case VM_OC_BRANCH_IF_LOGICAL_FALSE: {
-                bool truth = ecma_op_to_boolean(stack_top[-1]);
+                bool truth = prv_to_boolean(stack_top[-1]);
                 if (truth == (group == VM_OC_BRANCH_IF_LOGICAL_TRUE)) {
                     pc = start + branch_target;
                 } else {
@@ -1931,7 +1946,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 if (ecma_is_value_error(result)) goto error;
                 break;
             case VM_OC_NOT:
-                result = ecma_make_boolean_value(!ecma_op_to_boolean(left));
+                result = ecma_make_boolean_value(!prv_to_boolean(left));
                 break;
             case VM_OC_BIT_NOT:
                 if (ecma_is_value_integer_number(left)) {

@@ -130,6 +130,15 @@ const ScriptCase kShortPaths[] = {
      " return [a, b, o.x, o.y, c, d, e, f, g, h, k, s, a + b === c, 1.5 + 1.5].join(); })()",
      "1.5,2.25,0.5,-3.75,3.75,5.125,-Infinity,-1.625,6.375,0.30000000000000004,4.5,-5.625,true,"
      "3"},
+    // Conditions on every kind of value, in branches, logical operators and loops.
+    {"(function () { var r = '', vals = [{}, null, undefined, 0, 7, -0, NaN, 0.5, '', 'a', true,"
+     " false, [], function () {}];"
+     " for (var i = 0; i < vals.length; i++) { var v = vals[i]; if (v) r += 'T'; else r += 'F';"
+     " r += v ? 1 : 0; r += !v ? 'n' : 'y'; r += (v && 'A') ? '+' : '-'; r += (v || 0) ? '|' : "
+     "'.'; }"
+     " var n = 0, o = {next: {next: {next: null}}}; while (o) { n++; o = o.next; } return r + n; "
+     "})()",
+     "T1y+|F0n-.F0n-.F0n-.T1y+|F0n-.F0n-.T1y+|F0n-.T1y+|T1y+|F0n-.T1y+|T1y+|3"},
 };
 INSTANTIATE_TEST_SUITE_P(ShortPaths, JsVmTest, ::testing::ValuesIn(kShortPaths));
 
