@@ -265,7 +265,8 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
     ecma_property_t own = 0;
     bool own_known_absent = false;
     if (type == ECMA_OBJECT_TYPE_GENERAL || type == ECMA_OBJECT_TYPE_ARRAY) {
-        ecma_property_t *prop = ecma_find_named_property(obj, name_p);
+        // An object without properties yet (one a constructor is filling) has none to find.
+        ecma_property_t *prop = obj->u1_cp == 0 ? nullptr : ecma_find_named_property(obj, name_p);
         if (prop != nullptr) {
             if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA &&
                 ecma_is_property_writable(*prop)) {
