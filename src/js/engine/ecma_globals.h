@@ -47,11 +47,13 @@ struct quoll_context_data_header_t {
 };
 
 // Slots of the cache of recent named-property lookups (a power of two): enough for the
-// objects of a list or tree walked over and over.
-constexpr uint32_t ECMA_LOOKUP_CACHE_LOG = 10;
+// objects of a list or tree walked over and over, with an entry for each level of a deep
+// prototype chain that a method name passes on the way to its definition.
+constexpr uint32_t ECMA_LOOKUP_CACHE_LOG = 12;
 constexpr uint32_t ECMA_LOOKUP_CACHE_SIZE = 1u << ECMA_LOOKUP_CACHE_LOG;
-// Bits of the filter of names that absent-property entries hold.
-constexpr uint32_t ECMA_LOOKUP_CACHE_NAME_FILTER_WORDS = 4;
+// Bits of the filter of names that absent-property entries hold: freeing a name whose bit is
+// set walks the whole cache, so the filter grows with it.
+constexpr uint32_t ECMA_LOOKUP_CACHE_NAME_FILTER_WORDS = 16;
 
 // One remembered lookup of an object's own stored property: the object, the name asked and the
 // property found, or null when the object has none of that name. A slot is chosen from the

@@ -31,6 +31,10 @@ inline void prv_mark_free(ecma_property_pair_t *pair, uint32_t index) {
     pair->values[index] = ECMA_VALUE_UNDEFINED;
 }
 
+void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *entry,
+                            const ecma_object_t *obj, const ecma_string_t *name_p,
+                            ecma_property_t *prop);
+
 ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t *name_p,
                                      uint8_t type_and_flags, ecma_value_t value) {
     ecma_property_header_t *list = ecma_get_property_list(obj);
@@ -58,7 +62,8 @@ ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t *name_p,
         else
             obj->u1_cp = qmem_compress_pointer(pair);
     }
-    // A remembered absence of this name ends here.
+    // A remembered absence of this name ends here: the slot remembers the new property
+    // instead, which the reads that follow a property's creation then find at once.
     quoll_context_t *ctx = quoll_port_get_current_context();
     ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
     if (entry->obj_p == obj) entry->obj_p = nullptr;
@@ -68,6 +73,7 @@ ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t *name_p,
     pair->names_cp[index] = name_cp;
     pair->values[index] = value;
     if (has_hashmap) ecma_property_hashmap_insert(obj, name_p, pair, index);
+    prv_lookup_cache_store(ctx, entry, obj, name_p, &pair->types[index]);
     return &pair->types[index];
 }
 
@@ -310,10 +316,14 @@ void prv_lookup_cache_store_absent(quoll_context_t *ctx, ecma_lookup_cache_entry
 ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx, ecma_object_t *obj,
                                                    ecma_string_t *name_p,
                                                    ecma_lookup_cache_entry_t *entry) {
-    if (obj->u1_cp == 0) return nullptr;
-    ecma_property_header_t *list =
-        (ecma_property_header_t *)(ctx->heap_p + ((size_t)obj->u1_cp << QMEM_ALIGNMENT_LOG));
-    ecma_property_t *found = prv_find_named_property(ctx, obj, list, name_p);
+    // An object without properties (a built-in prototype that no script touched) is
+    // remembered as lacking the name too, as it is passed on many a prototype walk.
+    ecma_property_t *found = nullptr;
+    if (obj->u1_cp != 0) {
+        ecma_property_header_t *list =
+            (ecma_property_header_t *)(ctx->heap_p + ((size_t)obj->u1_cp << QMEM_ALIGNMENT_LOG));
+        found = prv_find_named_property(ctx, obj, list, name_p);
+    }
     if (found != nullptr)
         prv_lookup_cache_store(ctx, entry, obj, name_p, found);
     else

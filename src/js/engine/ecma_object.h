@@ -110,11 +110,14 @@ ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx, ecma_ob
                                                    ecma_lookup_cache_entry_t *entry);
 // The object's own stored property of the name (not the lazily made or virtual ones), or
 // null. Most lookups are answered by the cache, inline.
-inline ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *name_p) {
-    quoll_context_t *ctx = quoll_port_get_current_context();
+inline ecma_property_t *ecma_find_named_property(quoll_context_t *ctx, ecma_object_t *obj,
+                                                 ecma_string_t *name_p) {
     ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
     if (entry->obj_p == obj && entry->name_p == name_p) return entry->prop_p;
     return ecma_find_named_property_uncached(ctx, obj, name_p, entry);
+}
+inline ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *name_p) {
+    return ecma_find_named_property(quoll_port_get_current_context(), obj, name_p);
 }
 // Forgets the absent entries: called after a sweep, which may free objects they name.
 void ecma_lookup_cache_forget_absent(quoll_context_t *ctx);

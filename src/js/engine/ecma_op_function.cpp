@@ -133,13 +133,14 @@ ecma_value_t prv_call_bytecode(quoll_context_t *ctx, ecma_object_t *func_obj, ec
 
     ecma_value_t this_binding;
     if (is_arrow) {
-        this_binding = ecma_copy_value(((ecma_arrow_function_t *)func_obj)->this_binding);
-    } else if (flags & CBC_CODE_FLAGS_STRICT_MODE) {
-        this_binding = ecma_copy_value(this_arg);
+        this_binding = ecma_copy_value(ctx, ((ecma_arrow_function_t *)func_obj)->this_binding);
+    } else if ((flags & CBC_CODE_FLAGS_STRICT_MODE) || ecma_is_value_object(this_arg)) {
+        // An object is its own this in sloppy code too (ToObject gives it back).
+        this_binding = ecma_copy_value(ctx, this_arg);
     } else if (ecma_is_value_undefined(this_arg) || ecma_is_value_null(this_arg)) {
         ecma_object_t *global = ctx->builtin_objects[ECMA_BUILTIN_ID_GLOBAL];
         ecma_ref_object(global);
-        this_binding = ecma_make_object_value(global);
+        this_binding = ecma_make_object_value(ctx, global);
     } else {
         this_binding = ecma_op_to_object(this_arg);
         if (ecma_is_value_error(this_binding)) return this_binding;
@@ -162,7 +163,7 @@ ecma_value_t prv_call_bytecode(quoll_context_t *ctx, ecma_object_t *func_obj, ec
     ctx->vm_callee_p = func_obj;
     ecma_value_t result = vm_run_in(ctx, code_p, this_binding, env_p, 0, args, count);
     ecma_deref_object(env_p);
-    ecma_free_value(this_binding);
+    ecma_free_value(ctx, this_binding);
     return result;
 }
 

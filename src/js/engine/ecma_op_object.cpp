@@ -193,7 +193,9 @@ ecma_value_t ecma_op_object_find_own_with_base(ecma_object_t *obj, ecma_string_t
 }
 
 ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *name_p) {
-    ecma_value_t base = ecma_make_object_value(obj);
+    // The walk runs for nearly every property read: the context is found once for all of it.
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    ecma_value_t base = ecma_make_object_value(ctx, obj);
     for (uint32_t depth = 0; obj != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
         // Stored data properties of ordinary objects and arrays (and the stored ones of every
         // other kind but the pseudo-arrays, whose index names read elsewhere) need nothing but
@@ -201,14 +203,16 @@ ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *name_p) {
         // (built-ins, functions and wrappers may still make or compute the property).
         ecma_object_type_t type = ecma_get_object_type(obj);
         if (type != ECMA_OBJECT_TYPE_PSEUDO_ARRAY) {
-            ecma_property_t *prop = ecma_find_named_property(obj, name_p);
+            ecma_property_t *prop = ecma_find_named_property(ctx, obj, name_p);
             if (prop != nullptr) {
-                if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA)
-                    return ecma_fast_copy_value(*ecma_property_value_ptr(prop));
+                if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA) {
+                    ecma_value_t v = *ecma_property_value_ptr(prop);
+                    return ecma_is_value_direct(v) ? v : ecma_copy_value(ctx, v);
+                }
             } else if (!ecma_get_object_is_builtin(obj) &&
                        (type == ECMA_OBJECT_TYPE_GENERAL ||
                         (type == ECMA_OBJECT_TYPE_ARRAY && !ecma_string_is_length(name_p)))) {
-                obj = ecma_get_object_prototype(obj);
+                obj = (ecma_object_t *)qmem_decompress_pointer(ctx, obj->u2_cp);
                 continue;
             }
         }
@@ -261,7 +265,8 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
     ecma_property_t own = 0;
     bool own_known_absent = false;
     if (type == ECMA_OBJECT_TYPE_GENERAL || type == ECMA_OBJECT_TYPE_ARRAY) {
-        ecma_property_t *prop = ecma_find_named_property(obj, name_p);
+        // An object without properties yet (one a constructor is filling) has none to find.
+        ecma_property_t *prop = obj->u1_cp == 0 ? nullptr : ecma_find_named_property(obj, name_p);
         if (prop != nullptr) {
             if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA &&
                 ecma_is_property_writable(*prop)) {
@@ -299,6 +304,14 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
     if (own != ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) {
         ecma_object_t *proto = ecma_get_object_prototype(obj);
         for (uint32_t depth = 0; proto != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
+            // A plain script object has no property but its stored ones: one that lacks the
+            // name is passed at once (the commonest case, a new property on an instance).
+            if (ecma_get_object_type(proto) == ECMA_OBJECT_TYPE_GENERAL &&
+                !ecma_get_object_is_builtin(proto) &&
+                ecma_find_named_property(proto, name_p) == nullptr) {
+                proto = ecma_get_object_prototype(proto);
+                continue;
+            }
             ecma_property_t inherited = ecma_op_object_get_own_property(proto, name_p, &ref, 0);
             if (inherited == ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) break;
             if (inherited != 0) {

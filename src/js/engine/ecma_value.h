@@ -173,8 +173,9 @@ inline void ecma_deref_ecma_string(ecma_string_t *string_p) {
     string_p->refs_and_container = (uint16_t)(string_p->refs_and_container - ECMA_STRING_REF_ONE);
     if (refs == ECMA_STRING_REF_ONE) ecma_destroy_ecma_string(string_p);
 }
-inline void ecma_ref_object(ecma_object_t *obj) {
-    if (obj->type_flags_refs >= ECMA_OBJECT_MAX_REF) quoll_fatal(ERR_REF_COUNT_LIMIT);
+__attribute__((always_inline)) inline void ecma_ref_object(ecma_object_t *obj) {
+    if (__builtin_expect(obj->type_flags_refs >= ECMA_OBJECT_MAX_REF, 0))
+        quoll_fatal(ERR_REF_COUNT_LIMIT);
     obj->type_flags_refs = (uint16_t)(obj->type_flags_refs + ECMA_OBJECT_REF_ONE);
 }
 inline void ecma_deref_object(ecma_object_t *obj) {
@@ -261,6 +262,72 @@ inline void ecma_free_value_if_not_object(ecma_value_t v) {
     if (!ecma_is_value_object(v)) ecma_free_value(v);
 }
 void ecma_value_assign_value(ecma_value_t *slot_p, ecma_value_t v);
+
+// The value helpers for a caller that holds the current context already: the interpreter loop
+// runs them on almost every instruction, and finding the context through the port each time
+// costs a call and the registers it clobbers.
+inline void *ecma_get_pointer_from_tagged_value(const quoll_context_t *ctx, ecma_value_t v) {
+    return qmem_decompress_pointer(ctx, (qmem_cpointer_t)(v >> ECMA_VALUE_SHIFT));
+}
+inline ecma_object_t *ecma_get_object_from_value(const quoll_context_t *ctx, ecma_value_t v) {
+    return (ecma_object_t *)ecma_get_pointer_from_tagged_value(ctx, v);
+}
+inline ecma_value_t ecma_make_object_value(const quoll_context_t *ctx, const ecma_object_t *obj) {
+    return ((ecma_value_t)qmem_compress_pointer(ctx, obj) << ECMA_VALUE_SHIFT) | ECMA_TYPE_OBJECT;
+}
+inline ecma_string_t *ecma_get_string_from_value(const quoll_context_t *ctx, ecma_value_t v) {
+    if (ecma_is_value_direct_string(v)) return (ecma_string_t *)(uintptr_t)v;
+    return (ecma_string_t *)ecma_get_pointer_from_tagged_value(ctx, v);
+}
+inline double ecma_get_float_from_value(const quoll_context_t *ctx, ecma_value_t v) {
+    return *(double *)ecma_get_pointer_from_tagged_value(ctx, v);
+}
+inline double ecma_get_number_from_value(const quoll_context_t *ctx, ecma_value_t v) {
+    if (ecma_is_value_integer_number(v)) return (double)ecma_get_integer_from_value(v);
+    return ecma_get_float_from_value(ctx, v);
+}
+inline ecma_value_t ecma_make_float_value(quoll_context_t *ctx, double n) {
+    double *p = (double *)qmem_alloc_pool_chunk(ctx, QMEM_STATS_NONE);
+    *p = n;
+    return ((ecma_value_t)qmem_compress_pointer(ctx, p) << ECMA_VALUE_SHIFT) | ECMA_TYPE_FLOAT;
+}
+inline ecma_value_t ecma_make_number_value(quoll_context_t *ctx, double n) {
+    if (n >= (double)ECMA_INTEGER_NUMBER_MIN && n <= (double)ECMA_INTEGER_NUMBER_MAX) {
+        int32_t i = (int32_t)n;
+        if ((double)i == n && (i != 0 || !__builtin_signbit(n))) return ecma_make_integer_value(i);
+    }
+    return ecma_make_float_value(ctx, n);
+}
+__attribute__((always_inline)) inline ecma_value_t ecma_copy_value(quoll_context_t *ctx,
+                                                                   ecma_value_t v) {
+    switch (ecma_get_value_type_field(v)) {
+    case ECMA_TYPE_STRING:
+        ecma_ref_ecma_string(ecma_get_string_from_value(ctx, v));
+        return v;
+    case ECMA_TYPE_FLOAT:
+        return ecma_make_float_value(ctx, ecma_get_float_from_value(ctx, v));
+    case ECMA_TYPE_OBJECT:
+        ecma_ref_object(ecma_get_object_from_value(ctx, v));
+        return v;
+    default:
+        return v;
+    }
+}
+inline void ecma_free_value(quoll_context_t *ctx, ecma_value_t v) {
+    switch (ecma_get_value_type_field(v)) {
+    case ECMA_TYPE_STRING:
+        ecma_deref_ecma_string(ecma_get_string_from_value(ctx, v));
+        break;
+    case ECMA_TYPE_FLOAT:
+        qmem_free_pool_chunk(ctx, ecma_get_pointer_from_tagged_value(ctx, v), QMEM_STATS_NONE);
+        break;
+    case ECMA_TYPE_OBJECT:
+        ecma_deref_object(ecma_get_object_from_value(ctx, v));
+        break;
+    default:
+        break;
+    }
+}
 
 inline void ecma_check_value_type_is_spec_defined(ecma_value_t v) {
     (void)v;

@@ -198,8 +198,27 @@ uint8_t *prv_take_from_region(quoll_context_t *ctx, qmem_heap_free_t *prev, uint
     return block;
 }
 
-void *prv_alloc_raw(size_t size) {
-    quoll_context_t *ctx = quoll_port_get_current_context();
+// Takes size bytes from the front of the first region. The common case, a larger region whose
+// remainder starts in the same index group, only moves the region's start bit: the group still
+// holds a start, and its leaf stays at least the region's new size.
+inline uint8_t *prv_take_from_first(quoll_context_t *ctx, qmem_heap_free_t *head,
+                                    qmem_heap_free_t *first, uint32_t size) {
+    const uint32_t offset = head->next_offset;
+    const uint32_t unit = prv_unit_of(offset);
+    const uint32_t units = size >> QMEM_ALIGNMENT_LOG;
+    if (first->size <= size || unit % kGroupUnits + units >= kGroupUnits)
+        return prv_take_from_region(ctx, head, offset, size);
+    qmem_heap_free_t *rest = (qmem_heap_free_t *)((uint8_t *)first + size);
+    rest->next_offset = first->next_offset;
+    rest->size = first->size - size;
+    head->next_offset = offset + size;
+    ctx->qmem_free_index.starts[unit / kGroupUnits] ^=
+        (1ull << (unit % kGroupUnits)) | (1ull << (unit % kGroupUnits + units));
+    ctx->qmem_heap_allocated_size += size;
+    return (uint8_t *)first;
+}
+
+void *prv_alloc_raw(quoll_context_t *ctx, size_t size) {
     // Blocks put aside by a sweep are freed before anything is taken from the list.
     if (ctx->qmem_deferred_free_offset != QMEM_HEAP_END_OF_LIST) prv_flush_deferred(ctx);
     qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
@@ -211,12 +230,18 @@ void *prv_alloc_raw(size_t size) {
         // The 8-byte case takes the front of the first region.
         qmem_heap_free_t *first = prv_region_at(ctx, head->next_offset);
         stats->alloc_iter_count++;
-        block = prv_take_from_region(ctx, head, head->next_offset, required);
+        block = prv_take_from_first(ctx, head, first, required);
         if (ctx->qmem_free_skip_p == first) {
             ctx->qmem_free_skip_p = head->next_offset == QMEM_HEAP_END_OF_LIST
                                         ? head
                                         : prv_region_at(ctx, head->next_offset);
         }
+    } else if (head->next_offset != QMEM_HEAP_END_OF_LIST &&
+               prv_region_at(ctx, head->next_offset)->size >= required) {
+        // The first region fits: it is the lowest-addressed fit, found without the index.
+        stats->alloc_iter_count++;
+        block = prv_take_from_first(ctx, head, prv_region_at(ctx, head->next_offset), required);
+        ctx->qmem_free_skip_p = head;
     } else {
         // First fit: the index finds the lowest-addressed region that is large enough.
         uint32_t offset = prv_index_first_fit(ctx, required);
@@ -240,40 +265,33 @@ void *prv_alloc_raw(size_t size) {
     return block;
 }
 
-void *prv_alloc_with_gc(size_t size, bool ret_null_on_error) {
+void *prv_alloc_with_gc(quoll_context_t *ctx, size_t size, bool ret_null_on_error) {
     if (size == 0) return nullptr;
-    quoll_context_t *ctx = quoll_port_get_current_context();
     if ((ctx->init_flags & QUOLL_INIT_MEM_GC_BEFORE_LIMIT) &&
         ctx->qmem_heap_allocated_size + size >= ctx->qmem_heap_limit) {
         qmem_run_free_unused_memory_callbacks(QMEM_FREE_UNUSED_MEMORY_SEVERITY_LOW);
     }
-    void *block = prv_alloc_raw(size);
+    void *block = prv_alloc_raw(ctx, size);
     if (block != nullptr) return block;
     // Out of room: a low pass, then a high pass, retrying after each.
     qmem_run_free_unused_memory_callbacks(QMEM_FREE_UNUSED_MEMORY_SEVERITY_LOW);
-    block = prv_alloc_raw(size);
+    block = prv_alloc_raw(ctx, size);
     if (block != nullptr) return block;
     qmem_run_free_unused_memory_callbacks(QMEM_FREE_UNUSED_MEMORY_SEVERITY_HIGH);
-    block = prv_alloc_raw(size);
+    block = prv_alloc_raw(ctx, size);
     if (block != nullptr || ret_null_on_error) return block;
     quoll_fatal(ERR_OUT_OF_MEMORY);
 }
 
-void prv_free_now(quoll_context_t *ctx, void *ptr, size_t size) {
-    qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
+// Gives a stretch of the area back to the list after its predecessor prev (the highest region
+// starting below it, or the list head): merged with prev and with the region after it when
+// they touch, and the skip pointer left at prev. The region that holds the stretch is returned.
+// With climb clear only the group's leaf of the index learns the new size, and the caller
+// rebuilds the tree above the leaves.
+qmem_heap_free_t *prv_free_stretch_after(quoll_context_t *ctx, qmem_heap_free_t *prev,
+                                         uint8_t *block, uint32_t size_aligned, bool climb) {
     qmem_heap_free_t *head = prv_list_head(ctx);
-    uint8_t *block = (uint8_t *)ptr;
-    const uint32_t size_aligned = (uint32_t)qmem_align(size);
     const uint32_t block_offset = prv_offset_of(ctx, block);
-
-    stats->free_iter_count++;
-    if (block > (uint8_t *)ctx->qmem_free_skip_p)
-        stats->skip_count++;
-    else
-        stats->nonskip_count++;
-    // The list is sorted by address: the predecessor is the highest region below the block.
-    qmem_heap_free_t *prev = prv_index_predecessor(ctx, block_offset);
-
     qmem_heap_free_t *region;
     if (prev != head && (uint8_t *)prev + prev->size == block) {
         prev->size += size_aligned;
@@ -292,18 +310,61 @@ void prv_free_now(quoll_context_t *ctx, void *ptr, size_t size) {
         region->size += next->size;
         region->next_offset = next->next_offset;
         prv_index_mark(ctx, next_offset, false);
-        prv_index_shrunk(ctx, next_offset);
+        if (climb) {
+            prv_index_shrunk(ctx, next_offset);
+        } else if (ctx->qmem_free_index.starts[prv_group_of(next_offset)] == 0) {
+            ctx->qmem_free_index.largest[kGroups + prv_group_of(next_offset)] = 0;
+        }
     }
-    prv_index_grown(ctx, prv_offset_of(ctx, region), region->size);
+    const uint32_t region_offset = prv_offset_of(ctx, region);
+    if (climb) {
+        prv_index_grown(ctx, region_offset, region->size);
+    } else {
+        uint32_t *leaf = &ctx->qmem_free_index.largest[kGroups + prv_group_of(region_offset)];
+        if (*leaf < region->size) *leaf = region->size;
+    }
     ctx->qmem_free_skip_p = prev;
 
     ctx->qmem_heap_allocated_size -= size_aligned;
     while (ctx->qmem_heap_allocated_size + QMEM_HEAP_LIMIT_STEP <= ctx->qmem_heap_limit)
         ctx->qmem_heap_limit -= QMEM_HEAP_LIMIT_STEP;
+    return region;
+}
 
+// The list is sorted by address: the predecessor is the highest region below the block.
+void prv_free_stretch(quoll_context_t *ctx, uint8_t *block, uint32_t size_aligned) {
+    qmem_heap_free_t *prev = prv_index_predecessor(ctx, prv_offset_of(ctx, block));
+    prv_free_stretch_after(ctx, prev, block, size_aligned, true);
+}
+
+// Sets every inner node of the index tree from its two children.
+void prv_index_rebuild_tree(quoll_context_t *ctx) {
+    uint32_t *largest = ctx->qmem_free_index.largest;
+    for (uint32_t node = kGroups - 1; node >= 1; node--) {
+        uint32_t a = largest[2 * node], b = largest[2 * node + 1];
+        largest[node] = a > b ? a : b;
+    }
+}
+
+// Counts one free; above_skip tells whether the block lies above the skip pointer.
+inline void prv_count_free(quoll_context_t *ctx, bool above_skip, uint32_t size_aligned,
+                           size_t size) {
+    qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
+    stats->free_iter_count++;
+    if (above_skip)
+        stats->skip_count++;
+    else
+        stats->nonskip_count++;
     stats->free_count++;
     stats->allocated_bytes -= size_aligned;
     stats->waste_bytes -= size_aligned - size;
+}
+
+void prv_free_now(quoll_context_t *ctx, void *ptr, size_t size) {
+    uint8_t *block = (uint8_t *)ptr;
+    const uint32_t size_aligned = (uint32_t)qmem_align(size);
+    prv_count_free(ctx, block > (uint8_t *)ctx->qmem_free_skip_p, size_aligned, size);
+    prv_free_stretch(ctx, block, size_aligned);
     prv_mark_block_end(ctx, block + size_aligned, false);
 }
 
@@ -329,19 +390,31 @@ void prv_defer_free(quoll_context_t *ctx, void *ptr, size_t size) {
 // that results is the same as freeing them one by one. The order comes from marking each block's
 // first unit in bit 1 of the allocation-end map and reading the map upwards; the bits are gone
 // again when this returns.
+// From this many put-off blocks on, rebuilding the index tree once costs less than carrying
+// each stretch's size up the tree.
+constexpr uint32_t kFlushRebuildCount = 256;
+
 void prv_flush_deferred(quoll_context_t *ctx) {
     constexpr uint8_t kPending = 2u;
     constexpr uint64_t kPendingWord = 0x0202020202020202ull;
     uint8_t *map = ctx->qmem_alloc_end_map;
     size_t low = SIZE_MAX, high = 0;
+    uint32_t count = 0;
     for (uint32_t offset = ctx->qmem_deferred_free_offset; offset != QMEM_HEAP_END_OF_LIST;) {
         size_t unit = (offset >> QMEM_ALIGNMENT_LOG) + 1;
+        count++;
         map[unit] |= kPending;
         if (unit < low) low = unit;
         if (unit > high) high = unit;
         offset = prv_deferred_at(ctx, offset)->next_offset;
     }
     ctx->qmem_deferred_free_offset = QMEM_HEAP_END_OF_LIST;
+    if (low > high) return;
+    // The batch is in address order, so each stretch's predecessor is found by walking on from
+    // the one before; a large batch leaves the index tree to one rebuild at the end.
+    const bool climb = count < kFlushRebuildCount;
+    qmem_heap_free_t *prev =
+        prv_index_predecessor(ctx, (uint32_t)((low - 1) << QMEM_ALIGNMENT_LOG));
     for (size_t unit = low; unit <= high;) {
         if ((unit & 7u) == 0 && unit + 8 <= high) {
             uint64_t word;
@@ -351,13 +424,34 @@ void prv_flush_deferred(quoll_context_t *ctx) {
                 continue;
             }
         }
-        if (map[unit] & kPending) {
+        if (!(map[unit] & kPending)) {
+            unit++;
+            continue;
+        }
+        // A run of put-off blocks that touch one another goes back to the list as one stretch,
+        // which leaves the list as freeing them one by one would.
+        uint8_t *run = ctx->heap_p + unit * QMEM_ALIGNMENT;
+        uint32_t run_size = 0;
+        while (unit <= high && (map[unit] & kPending)) {
             map[unit] = (uint8_t)(map[unit] & ~kPending);
             prv_deferred_t *record = (prv_deferred_t *)(ctx->heap_p + unit * QMEM_ALIGNMENT);
-            prv_free_now(ctx, record, record->size);
+            const size_t size = record->size;
+            const uint32_t size_aligned = (uint32_t)qmem_align(size);
+            // Freed one by one, every block of the run after the first would lie above the
+            // skip pointer that the one before it left.
+            prv_count_free(ctx,
+                           run_size > 0 || (uint8_t *)record > (uint8_t *)ctx->qmem_free_skip_p,
+                           size_aligned, size);
+            run_size += size_aligned;
+            unit += size_aligned >> QMEM_ALIGNMENT_LOG;
+            map[unit] &= (uint8_t)~1u;
         }
-        unit++;
+        const uint32_t run_offset = prv_offset_of(ctx, run);
+        while (prev->next_offset != QMEM_HEAP_END_OF_LIST && prev->next_offset < run_offset)
+            prev = prv_region_at(ctx, prev->next_offset);
+        prev = prv_free_stretch_after(ctx, prev, run, run_size, climb);
     }
+    if (!climb) prv_index_rebuild_tree(ctx);
 }
 size_t *prv_category_counter(qmem_stats_category_t category, size_t **peak_pp) {
     return qmem_stats_counter(&QUOLL_CONTEXT(qmem_heap_stats), category, peak_pp);
@@ -388,11 +482,11 @@ void qmem_heap_finalize(void) {
 }
 
 void *qmem_heap_alloc_block(size_t size) {
-    return prv_alloc_with_gc(size, false);
+    return prv_alloc_with_gc(quoll_port_get_current_context(), size, false);
 }
 
 void *qmem_heap_alloc_block_null_on_error(size_t size) {
-    return prv_alloc_with_gc(size, true);
+    return prv_alloc_with_gc(quoll_port_get_current_context(), size, true);
 }
 
 void qmem_heap_free_block(void *ptr, size_t size) {
@@ -495,22 +589,45 @@ void qmem_stats_allocate_byte_code_bytes(size_t size) {
     qmem_stats_allocate(QMEM_STATS_BYTE_CODE, size);
 }
 
-// The pool is empty: the chunk comes from the heap, which may collect garbage first.
+// The pool is empty: the chunk comes from the heap, which may collect garbage first. This runs
+// for every chunk taken after a collection has emptied the pool, so it goes to the heap at once.
 void *qmem_alloc_pool_chunk_slow(qmem_stats_category_t category) {
-    void *chunk = qmem_pools_alloc(QMEM_ALIGNMENT);
-    qmem_stats_allocate(category, QMEM_ALIGNMENT);
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    if (ctx->qmem_pool_8_p != nullptr) return qmem_alloc_pool_chunk(ctx, category);
+    void *chunk = prv_alloc_with_gc(ctx, QMEM_ALIGNMENT, false);
+    size_t *peak_p;
+    size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
+    if (counter_p != nullptr) {
+        *counter_p += QMEM_ALIGNMENT;
+        prv_raise_peak(*counter_p, peak_p);
+    }
     return chunk;
 }
 
+// Property pairs and other records of a kind are allocated and freed by the hundred thousand:
+// the context is found once for the block and its statistics.
 void *qmem_alloc_block(size_t size, qmem_stats_category_t category) {
-    void *block = qmem_heap_alloc_block(size);
-    qmem_stats_allocate(category, size);
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    void *block = prv_alloc_with_gc(ctx, size, false);
+    size_t *peak_p;
+    size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
+    if (counter_p != nullptr) {
+        *counter_p += size;
+        prv_raise_peak(*counter_p, peak_p);
+    }
     return block;
 }
 
 void qmem_free_block(void *ptr, size_t size, qmem_stats_category_t category) {
-    qmem_stats_free(category, size);
-    qmem_heap_free_block(ptr, size);
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    size_t *peak_p;
+    size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
+    if (counter_p != nullptr) *counter_p -= size;
+    if (ctx->qmem_defer_free_depth > 0 && size > 0) {
+        prv_defer_free(ctx, ptr, size);
+        return;
+    }
+    prv_free_now(ctx, ptr, size);
 }
 
 void *quoll_heap_alloc(size_t size) {

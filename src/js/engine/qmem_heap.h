@@ -92,6 +92,27 @@ inline void qmem_free_pool_chunk(void *ptr, qmem_stats_category_t category) {
     *(void **)ptr = ctx->qmem_pool_8_p;
     ctx->qmem_pool_8_p = ptr;
 }
+// The same for a caller that holds the current context already (the interpreter loop): no
+// call to the port to find it.
+inline void *qmem_alloc_pool_chunk(quoll_context_t *ctx, qmem_stats_category_t category) {
+    void *chunk = ctx->qmem_pool_8_p;
+    if (chunk == nullptr) return qmem_alloc_pool_chunk_slow(category);
+    ctx->qmem_pool_8_p = *(void **)chunk;
+    size_t *peak_p;
+    size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
+    if (counter_p != nullptr) {
+        *counter_p += QMEM_ALIGNMENT;
+        if (*counter_p > *peak_p) *peak_p = *counter_p;
+    }
+    return chunk;
+}
+inline void qmem_free_pool_chunk(quoll_context_t *ctx, void *ptr, qmem_stats_category_t category) {
+    size_t *peak_p;
+    size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
+    if (counter_p != nullptr) *counter_p -= QMEM_ALIGNMENT;
+    *(void **)ptr = ctx->qmem_pool_8_p;
+    ctx->qmem_pool_8_p = ptr;
+}
 void *qmem_alloc_block(size_t size, qmem_stats_category_t category);
 void qmem_free_block(void *ptr, size_t size, qmem_stats_category_t category);
 
@@ -103,6 +124,14 @@ inline qmem_cpointer_t qmem_compress_pointer(const void *ptr) {
 inline void *qmem_decompress_pointer(qmem_cpointer_t cp) {
     if (cp == 0) return nullptr;
     return QUOLL_CONTEXT(heap_p) + ((size_t)cp << QMEM_ALIGNMENT_LOG);
+}
+inline qmem_cpointer_t qmem_compress_pointer(const quoll_context_t *ctx, const void *ptr) {
+    if (ptr == nullptr) return 0;
+    return (qmem_cpointer_t)(((const uint8_t *)ptr - ctx->heap_p) >> QMEM_ALIGNMENT_LOG);
+}
+inline void *qmem_decompress_pointer(const quoll_context_t *ctx, qmem_cpointer_t cp) {
+    if (cp == 0) return nullptr;
+    return ctx->heap_p + ((size_t)cp << QMEM_ALIGNMENT_LOG);
 }
 template <typename T> inline T *qmem_get_pointer(qmem_cpointer_t cp) {
     return (T *)qmem_decompress_pointer(cp);

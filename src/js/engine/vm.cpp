@@ -52,6 +52,23 @@ __attribute__((always_inline)) inline ecma_value_t prv_copy(ecma_value_t v) {
     }
 }
 
+// The same with the current context at hand, for the interpreter loop.
+__attribute__((always_inline)) inline void prv_free(quoll_context_t *ctx, ecma_value_t v) {
+    if (prv_is_counted(v)) ecma_free_value(ctx, v);
+}
+__attribute__((always_inline)) inline ecma_value_t prv_copy(quoll_context_t *ctx, ecma_value_t v) {
+    return prv_is_counted(v) ? ecma_copy_value(ctx, v) : v;
+}
+
+// ToBoolean without a call for the values that decide most conditions: the simple values,
+// direct integers and objects.
+__attribute__((always_inline)) inline bool prv_to_boolean(ecma_value_t v) {
+    if (ecma_is_value_simple(v)) return ecma_is_value_true(v);
+    if (ecma_is_value_integer_number(v)) return v != ecma_make_integer_value(0);
+    if (ecma_is_value_object(v)) return true;
+    return ecma_op_to_boolean(v);
+}
+
 // ---- Decode table ----
 
 enum : uint16_t {
@@ -389,6 +406,7 @@ enum : uint8_t {
     VM_FAST_PROP_GET,
     VM_FAST_PROP_REFERENCE,
     VM_FAST_ASSIGN_PROP,
+    VM_FAST_COUNT,
 };
 
 constexpr std::array<uint8_t, 256> prv_build_fast_table() {
@@ -1061,6 +1079,40 @@ inline bool prv_fast_prop_operands(const vm_frame_ctx_t *frame, const vm_code_in
     return ecma_is_value_object(*base_p) && ecma_is_value_string(*name_p);
 }
 
+// [[Get]] of a constant name, answered inline for an array's length and when the lookup cache
+// knows every object on the way: a stored data property of the object, or of a prototype reached
+// through plain script objects that the cache knows lack the name. Anything else (a miss, an
+// accessor, a built-in, a function or an array on the way, the end of the chain) asks
+// ecma_op_object_get from the start; the walk here only reads, so that gives the same value.
+__attribute__((always_inline)) inline ecma_value_t
+prv_get_named(quoll_context_t *ctx, ecma_object_t *obj, ecma_string_t *name_p) {
+    ecma_object_t *at = obj;
+    for (uint32_t depth = 0; depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
+        const ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, at, name_p);
+        if (entry->obj_p != at || entry->name_p != name_p) break;
+        ecma_object_type_t type = ecma_get_object_type(at);
+        ecma_property_t *prop = entry->prop_p;
+        if (prop != nullptr) {
+            if (type == ECMA_OBJECT_TYPE_PSEUDO_ARRAY ||
+                ecma_property_get_type(*prop) != ECMA_PROPERTY_TYPE_NAMEDDATA)
+                break;
+            return prv_copy(ctx, *ecma_property_value_ptr(prop));
+        }
+        if (type != ECMA_OBJECT_TYPE_GENERAL || ecma_get_object_is_builtin(at) || at->u2_cp == 0)
+            break;
+        at = (ecma_object_t *)qmem_decompress_pointer(ctx, at->u2_cp);
+    }
+    // An array's length is its own virtual property, read where the array keeps it.
+    if (ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_ARRAY &&
+        name_p == ecma_create_direct_string(ECMA_DIRECT_STRING_MAGIC, LIT_MAGIC_STRING_length)) {
+        uint32_t length = ((ecma_array_object_t *)obj)->length;
+        if (length <= (uint32_t)ECMA_INTEGER_NUMBER_MAX)
+            return ecma_make_integer_value((int32_t)length);
+        return ecma_make_float_value(ctx, (double)length);
+    }
+    return ecma_op_object_get(obj, name_p);
+}
+
 // Binary operators on two direct integers that give a direct value without a conversion or a
 // heap number; false leaves the operation to the general path.
 inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_value_t *out) {
@@ -1105,24 +1157,42 @@ inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_v
     }
 }
 
+// A number result: a direct integer when it is one, else a block. The spare, a heap number of
+// the caller's that is released right after (or the empty value), takes the result in its own
+// block, which spares a block taken and one given back: numbers are never shared, so nothing
+// else sees the block change.
+inline ecma_value_t prv_number_result(quoll_context_t *ctx, double n, ecma_value_t spare) {
+    if (n >= (double)ECMA_INTEGER_NUMBER_MIN && n <= (double)ECMA_INTEGER_NUMBER_MAX) {
+        int32_t i = (int32_t)n;
+        if ((double)i == n && (i != 0 || !__builtin_signbit(n))) return ecma_make_integer_value(i);
+    }
+    if (ecma_is_value_float_number(spare)) {
+        *(double *)ecma_get_pointer_from_tagged_value(ctx, spare) = n;
+        return spare;
+    }
+    return ecma_make_float_value(ctx, n);
+}
+
 // Arithmetic and comparisons of two numbers of which one at least is in a block: the same
 // double operations and results as the general path, without its decoding. Kept out of the
-// interpreter loop, whose integer paths it would otherwise slow down.
-__attribute__((noinline)) bool prv_number_binary_slow(uint32_t base, ecma_value_t a, ecma_value_t b,
-                                                      ecma_value_t *out) {
-    double x = ecma_get_number_from_value(a), y = ecma_get_number_from_value(b);
+// interpreter loop, whose integer paths it would otherwise slow down. A result that is the
+// spare (see prv_number_result) must not be released with the operands.
+__attribute__((noinline)) bool prv_number_binary_slow(quoll_context_t *ctx, uint32_t base,
+                                                      ecma_value_t a, ecma_value_t b,
+                                                      ecma_value_t spare, ecma_value_t *out) {
+    double x = ecma_get_number_from_value(ctx, a), y = ecma_get_number_from_value(ctx, b);
     switch (base) {
     case CBC_ADD:
-        *out = ecma_make_number_value(x + y);
+        *out = prv_number_result(ctx, x + y, spare);
         return true;
     case CBC_SUBTRACT:
-        *out = ecma_make_number_value(x - y);
+        *out = prv_number_result(ctx, x - y, spare);
         return true;
     case CBC_MULTIPLY:
-        *out = ecma_make_number_value(x * y);
+        *out = prv_number_result(ctx, x * y, spare);
         return true;
     case CBC_DIVIDE:
-        *out = ecma_make_number_value(x / y);
+        *out = prv_number_result(ctx, x / y, spare);
         return true;
     case CBC_LESS:
         *out = ecma_make_boolean_value(x < y);
@@ -1148,9 +1218,10 @@ __attribute__((noinline)) bool prv_number_binary_slow(uint32_t base, ecma_value_
         return false;
     }
 }
-inline bool prv_number_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_value_t *out) {
+inline bool prv_number_binary(quoll_context_t *ctx, uint32_t base, ecma_value_t a, ecma_value_t b,
+                              ecma_value_t spare, ecma_value_t *out) {
     if (!ecma_is_value_number(a) || !ecma_is_value_number(b)) return false;
-    return prv_number_binary_slow(base, a, b, out);
+    return prv_number_binary_slow(ctx, base, a, b, spare, out);
 }
 
 // Strict (in)equality of two values that are equal exactly when their words are: objects,
@@ -1187,217 +1258,252 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     uint16_t dw;
     uint32_t last_index = 0;
 
+    // The short paths jump straight from one to the next: each ends with a dispatch of its own,
+    // whose branch the processor predicts from that instruction's successors alone.
+    static void *const kFastLabels[] = {
+        &&fast_none,
+        &&fast_statement_mark,
+        &&fast_push_literal,
+        &&fast_jump_forward,
+        &&fast_branch_forward,
+        &&fast_assign_set_ident,
+        &&fast_incr_decr_ident,
+        &&fast_binary,
+        &&fast_binary_literal,
+        &&fast_binary_two_literals,
+        &&fast_return,
+        &&fast_prop_get,
+        &&fast_prop_reference,
+        &&fast_assign_prop,
+    };
+    static_assert(sizeof kFastLabels / sizeof kFastLabels[0] == VM_FAST_COUNT);
+#define VM_FAST_DISPATCH()                                                                         \
+    do {                                                                                           \
+        instr = pc;                                                                                \
+        opcode = *pc++;                                                                            \
+        goto *kFastLabels[vm_fast_table[opcode]];                                                  \
+    } while (0)
+
     for (;;) {
         instr = pc;
         opcode = *pc++;
         // The most frequent instructions on their commonest operands (registers, constants,
         // direct integers and booleans) run here; every other case falls through unchanged to
         // the general decode below.
-        switch (vm_fast_table[opcode]) {
-        case VM_FAST_STATEMENT_MARK:
-            frame->byte_code_p = instr;
-            continue;
-        case VM_FAST_PUSH_LITERAL: {
-            const uint8_t *p = pc;
-            uint32_t index = prv_read_index_enc(full, &p);
-            ecma_value_t v;
-            if (prv_plain_operand(frame, &info, index, &v)) {
-                v = prv_copy(v);
-            } else if (index < info.ident_end) {
-                v = ecma_op_resolve_reference_value(
-                    frame->lex_env_p, ecma_get_string_from_value(frame->literal_start_p[index]));
-                if (ecma_is_value_error(v)) {
-                    // The operands of the instruction before were handed on already.
-                    left = right = result = ECMA_VALUE_EMPTY;
-                    lent = 0;
-                    goto error;
-                }
-            } else {
-                break;
+        goto *kFastLabels[vm_fast_table[opcode]];
+    fast_statement_mark:
+        frame->byte_code_p = instr;
+        VM_FAST_DISPATCH();
+    fast_push_literal : {
+        const uint8_t *p = pc;
+        uint32_t index = prv_read_index_enc(full, &p);
+        ecma_value_t v;
+        if (prv_plain_operand(frame, &info, index, &v)) {
+            v = prv_copy(ctx, v);
+        } else if (index < info.ident_end) {
+            v = ecma_op_resolve_reference_value(
+                frame->lex_env_p, ecma_get_string_from_value(ctx, frame->literal_start_p[index]));
+            if (ecma_is_value_error(v)) {
+                // The operands of the instruction before were handed on already.
+                left = right = result = ECMA_VALUE_EMPTY;
+                lent = 0;
+                goto error;
             }
-            *stack_top++ = v;
-            pc = p;
-            continue;
+        } else {
+            goto fast_none;
         }
-        case VM_FAST_JUMP_FORWARD:
+        *stack_top++ = v;
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_jump_forward:
+        pc = instr + *pc;
+        VM_FAST_DISPATCH();
+    fast_branch_forward : {
+        // A condition that is a simple value, a direct integer or an object (a list's next
+        // node, say); strings and numbers in blocks take the general path.
+        ecma_value_t v = stack_top[-1];
+        if (!ecma_is_value_simple(v) && !ecma_is_value_integer_number(v) &&
+            !ecma_is_value_object(v))
+            goto fast_none;
+        stack_top--;
+        bool truth = prv_to_boolean(v);
+        prv_free(ctx, v);
+        if (truth == (opcode == CBC_BRANCH_IF_TRUE_FORWARD))
             pc = instr + *pc;
-            continue;
-        case VM_FAST_BRANCH_FORWARD: {
-            ecma_value_t v = stack_top[-1];
-            if (!ecma_is_value_boolean(v)) break;
-            stack_top--;
-            if (ecma_is_value_true(v) == (opcode == CBC_BRANCH_IF_TRUE_FORWARD))
-                pc = instr + *pc;
-            else
-                pc++;
-            continue;
+        else
+            pc++;
+        VM_FAST_DISPATCH();
+    }
+    fast_assign_set_ident : {
+        const uint8_t *p = pc;
+        uint32_t index = prv_read_index_enc(full, &p);
+        if (index >= info.register_end) goto fast_none;
+        ecma_value_t old = registers[index];
+        registers[index] = *--stack_top;
+        prv_free(ctx, old);
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_incr_decr_ident : {
+        // A counter in a register, as a statement of its own (the result is not used).
+        const uint8_t *p = pc;
+        uint32_t index = prv_read_index_enc(full, &p);
+        if (index >= info.register_end) goto fast_none;
+        ecma_value_t v = registers[index];
+        if (!ecma_is_value_integer_number(v)) goto fast_none;
+        bool incr = opcode == CBC_POST_INCR + CBC_UNARY_LVALUE_WITH_IDENT ||
+                    opcode == CBC_PRE_INCR + CBC_UNARY_LVALUE_WITH_IDENT;
+        int32_t n = ecma_get_integer_from_value(v) + (incr ? 1 : -1);
+        if (n < ECMA_INTEGER_NUMBER_MIN || n > ECMA_INTEGER_NUMBER_MAX) goto fast_none;
+        registers[index] = ecma_make_integer_value(n);
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_binary : {
+        ecma_value_t a = stack_top[-2], b = stack_top[-1], r;
+        if (!prv_int_binary(opcode, a, b, &r)) {
+            // Both operands are the stack's own: either may take a number result.
+            if (!prv_number_binary(ctx, opcode, a, b, ecma_is_value_float_number(a) ? a : b, &r) &&
+                !prv_identity_compare(opcode, a, b, &r))
+                goto fast_none;
+            if (r != a) prv_free(ctx, a);
+            if (r != b) prv_free(ctx, b);
         }
-        case VM_FAST_ASSIGN_SET_IDENT: {
-            const uint8_t *p = pc;
-            uint32_t index = prv_read_index_enc(full, &p);
-            if (index >= info.register_end) break;
-            ecma_value_t old = registers[index];
-            registers[index] = *--stack_top;
-            prv_free(old);
-            pc = p;
-            continue;
+        stack_top[-2] = r;
+        stack_top--;
+        VM_FAST_DISPATCH();
+    }
+    fast_binary_literal : {
+        const uint8_t *p = pc;
+        ecma_value_t a = stack_top[-1], b, r;
+        if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b)) goto fast_none;
+        uint32_t base = opcode - CBC_BINARY_WITH_LITERAL;
+        if (!prv_int_binary(base, a, b, &r)) {
+            // Only the stack operand is owned here; the literal is a register's or a
+            // constant's.
+            if (!prv_number_binary(ctx, base, a, b, a, &r) && !prv_identity_compare(base, a, b, &r))
+                goto fast_none;
+            if (r != a) prv_free(ctx, a);
         }
-        case VM_FAST_INCR_DECR_IDENT: {
-            // A counter in a register, as a statement of its own (the result is not used).
-            const uint8_t *p = pc;
-            uint32_t index = prv_read_index_enc(full, &p);
-            if (index >= info.register_end) break;
-            ecma_value_t v = registers[index];
-            if (!ecma_is_value_integer_number(v)) break;
-            bool incr = opcode == CBC_POST_INCR + CBC_UNARY_LVALUE_WITH_IDENT ||
-                        opcode == CBC_PRE_INCR + CBC_UNARY_LVALUE_WITH_IDENT;
-            int32_t n = ecma_get_integer_from_value(v) + (incr ? 1 : -1);
-            if (n < ECMA_INTEGER_NUMBER_MIN || n > ECMA_INTEGER_NUMBER_MAX) break;
-            registers[index] = ecma_make_integer_value(n);
-            pc = p;
-            continue;
+        stack_top[-1] = r;
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_binary_two_literals : {
+        const uint8_t *p = pc;
+        ecma_value_t a, b, r;
+        if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &a) ||
+            !prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b))
+            goto fast_none;
+        // A counted loop's condition is left to the general path, which takes its
+        // backward branch directly.
+        uint8_t next = *p;
+        if (next >= CBC_BRANCH_IF_TRUE_BACKWARD && next < CBC_BRANCH_IF_TRUE_BACKWARD + 3)
+            goto fast_none;
+        uint32_t base = opcode - CBC_BINARY_WITH_TWO_LITERALS;
+        if (!prv_int_binary(base, a, b, &r) &&
+            !prv_number_binary(ctx, base, a, b, ECMA_VALUE_EMPTY, &r))
+            goto fast_none;
+        *stack_top++ = r;
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_prop_get : {
+        // A constant name read from an object (this, the value on the stack, or a register
+        // or constant): the object's [[Get]] at once, without taking and dropping
+        // references on the operands. Any other base or name takes the general path.
+        const uint8_t *p = pc;
+        ecma_value_t base, name;
+        if (!prv_fast_prop_operands(frame, &info, full, opcode == CBC_PUSH_PROP_THIS_LITERAL,
+                                    opcode == CBC_PUSH_PROP_LITERAL, stack_top, &p, &base, &name))
+            goto fast_none;
+        ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
+                                       ecma_get_string_from_value(ctx, name));
+        if (ecma_is_value_error(v)) {
+            // A value-stack base is released with the rest of the stack.
+            left = right = result = ECMA_VALUE_EMPTY;
+            lent = 0;
+            goto error;
         }
-        case VM_FAST_BINARY: {
-            ecma_value_t a = stack_top[-2], b = stack_top[-1], r;
-            if (!prv_int_binary(opcode, a, b, &r)) {
-                if (!prv_number_binary(opcode, a, b, &r) && !prv_identity_compare(opcode, a, b, &r))
-                    break;
-                prv_free(a);
-                prv_free(b);
-            }
-            stack_top[-2] = r;
-            stack_top--;
-            continue;
-        }
-        case VM_FAST_BINARY_LITERAL: {
-            const uint8_t *p = pc;
-            ecma_value_t a = stack_top[-1], b, r;
-            if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b)) break;
-            uint32_t base = opcode - CBC_BINARY_WITH_LITERAL;
-            if (!prv_int_binary(base, a, b, &r)) {
-                if (!prv_number_binary(base, a, b, &r) && !prv_identity_compare(base, a, b, &r))
-                    break;
-                prv_free(a);
-            }
-            stack_top[-1] = r;
-            pc = p;
-            continue;
-        }
-        case VM_FAST_BINARY_TWO_LITERALS: {
-            const uint8_t *p = pc;
-            ecma_value_t a, b, r;
-            if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &a) ||
-                !prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b))
-                break;
-            // A counted loop's condition is left to the general path, which takes its
-            // backward branch directly.
-            uint8_t next = *p;
-            if (next >= CBC_BRANCH_IF_TRUE_BACKWARD && next < CBC_BRANCH_IF_TRUE_BACKWARD + 3)
-                break;
-            uint32_t base = opcode - CBC_BINARY_WITH_TWO_LITERALS;
-            if (!prv_int_binary(base, a, b, &r) && !prv_number_binary(base, a, b, &r)) break;
-            *stack_top++ = r;
-            pc = p;
-            continue;
-        }
-        case VM_FAST_PROP_GET: {
-            // A constant name read from an object (this, the value on the stack, or a register
-            // or constant): the object's [[Get]] at once, without taking and dropping
-            // references on the operands. Any other base or name takes the general path.
-            const uint8_t *p = pc;
-            ecma_value_t base, name;
-            if (!prv_fast_prop_operands(frame, &info, full, opcode == CBC_PUSH_PROP_THIS_LITERAL,
-                                        opcode == CBC_PUSH_PROP_LITERAL, stack_top, &p, &base,
-                                        &name))
-                break;
-            ecma_value_t v = ecma_op_object_get(ecma_get_object_from_value(base),
-                                                ecma_get_string_from_value(name));
-            if (ecma_is_value_error(v)) {
-                // A value-stack base is released with the rest of the stack.
-                left = right = result = ECMA_VALUE_EMPTY;
-                lent = 0;
-                goto error;
-            }
-            if (opcode == CBC_PUSH_PROP_LITERAL) {
-                stack_top[-1] = v;
-                prv_free(base);
-            } else {
-                *stack_top++ = v;
-            }
-            pc = p;
-            continue;
-        }
-        case VM_FAST_PROP_REFERENCE: {
-            // The same read for a call or an update: the base and the name stay on the stack
-            // under the value.
-            const uint8_t *p = pc;
-            ecma_value_t base, name;
-            if (!prv_fast_prop_operands(
-                    frame, &info, full, opcode == CBC_PUSH_PROP_THIS_LITERAL_REFERENCE,
-                    opcode == CBC_PUSH_PROP_LITERAL_REFERENCE, stack_top, &p, &base, &name))
-                break;
-            ecma_value_t v = ecma_op_object_get(ecma_get_object_from_value(base),
-                                                ecma_get_string_from_value(name));
-            if (ecma_is_value_error(v)) {
-                left = right = result = ECMA_VALUE_EMPTY;
-                lent = 0;
-                goto error;
-            }
-            if (opcode != CBC_PUSH_PROP_LITERAL_REFERENCE) *stack_top++ = prv_copy(base);
-            *stack_top++ = prv_copy(name);
+        if (opcode == CBC_PUSH_PROP_LITERAL) {
+            stack_top[-1] = v;
+            prv_free(ctx, base);
+        } else {
             *stack_top++ = v;
-            pc = p;
-            continue;
         }
-        case VM_FAST_ASSIGN_PROP: {
-            // A statement that stores the value on the stack under a constant name of an
-            // object (this, or the object under the value): the object's [[Put]] at once.
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_prop_reference : {
+        // The same read for a call or an update: the base and the name stay on the stack
+        // under the value.
+        const uint8_t *p = pc;
+        ecma_value_t base, name;
+        if (!prv_fast_prop_operands(
+                frame, &info, full, opcode == CBC_PUSH_PROP_THIS_LITERAL_REFERENCE,
+                opcode == CBC_PUSH_PROP_LITERAL_REFERENCE, stack_top, &p, &base, &name))
+            goto fast_none;
+        ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
+                                       ecma_get_string_from_value(ctx, name));
+        if (ecma_is_value_error(v)) {
+            left = right = result = ECMA_VALUE_EMPTY;
+            lent = 0;
+            goto error;
+        }
+        if (opcode != CBC_PUSH_PROP_LITERAL_REFERENCE) *stack_top++ = prv_copy(ctx, base);
+        *stack_top++ = prv_copy(ctx, name);
+        *stack_top++ = v;
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_assign_prop : {
+        // A statement that stores the value on the stack under a constant name of an
+        // object (this, or the object under the value): the object's [[Put]] at once.
+        const uint8_t *p = pc;
+        uint32_t index = prv_read_index_enc(full, &p);
+        if (index < info.ident_end || index >= info.const_literal_end) goto fast_none;
+        ecma_value_t name = frame->literal_start_p[index];
+        bool on_this = opcode == CBC_ASSIGN_PROP_THIS_LITERAL;
+        ecma_value_t base = on_this ? frame->this_binding : stack_top[-2];
+        if (!ecma_is_value_object(base) || !ecma_is_value_string(name) ||
+            ecma_is_lexical_environment(ecma_get_object_from_value(ctx, base)))
+            goto fast_none;
+        ecma_value_t status =
+            ecma_op_object_put(ecma_get_object_from_value(ctx, base),
+                               ecma_get_string_from_value(ctx, name), stack_top[-1], is_strict);
+        if (ecma_is_value_error(status)) {
+            // The value (and the object) are released with the rest of the stack.
+            left = right = result = ECMA_VALUE_EMPTY;
+            lent = 0;
+            goto error;
+        }
+        prv_free(ctx, status);
+        prv_free(ctx, *--stack_top);
+        if (!on_this) prv_free(ctx, *--stack_top);
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_return : {
+        // A return outside every try, catch and finally block hands its value straight
+        // back; the value stack holds nothing else the caller needs.
+        if (frame->context_depth != 0) goto fast_none;
+        ecma_value_t v;
+        if (opcode == CBC_RETURN) {
+            v = *--stack_top;
+        } else {
             const uint8_t *p = pc;
-            uint32_t index = prv_read_index_enc(full, &p);
-            if (index < info.ident_end || index >= info.const_literal_end) break;
-            ecma_value_t name = frame->literal_start_p[index];
-            bool on_this = opcode == CBC_ASSIGN_PROP_THIS_LITERAL;
-            ecma_value_t base = on_this ? frame->this_binding : stack_top[-2];
-            if (!ecma_is_value_object(base) || !ecma_is_value_string(name) ||
-                ecma_is_lexical_environment(ecma_get_object_from_value(base)))
-                break;
-            ecma_value_t status =
-                ecma_op_object_put(ecma_get_object_from_value(base),
-                                   ecma_get_string_from_value(name), stack_top[-1], is_strict);
-            if (ecma_is_value_error(status)) {
-                // The value (and the object) are released with the rest of the stack.
-                left = right = result = ECMA_VALUE_EMPTY;
-                lent = 0;
-                goto error;
-            }
-            prv_free(status);
-            prv_free(*--stack_top);
-            if (!on_this) prv_free(*--stack_top);
-            pc = p;
-            continue;
+            if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &v)) goto fast_none;
+            v = prv_copy(ctx, v);
         }
-        case VM_FAST_RETURN: {
-            // A return outside every try, catch and finally block hands its value straight
-            // back; the value stack holds nothing else the caller needs.
-            if (frame->context_depth != 0) break;
-            ecma_value_t v;
-            if (opcode == CBC_RETURN) {
-                v = *--stack_top;
-            } else {
-                const uint8_t *p = pc;
-                if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &v)) break;
-                v = prv_copy(v);
-            }
-            ecma_value_t *base = registers + info.register_end;
-            while (stack_top > base) prv_free(*--stack_top);
-            prv_free(frame->block_result);
-            frame->block_result = ECMA_VALUE_UNDEFINED;
-            frame->stack_top_p = stack_top;
-            return v;
-        }
-        default:
-            break;
-        }
+        ecma_value_t *base = registers + info.register_end;
+        while (stack_top > base) prv_free(ctx, *--stack_top);
+        prv_free(ctx, frame->block_result);
+        frame->block_result = ECMA_VALUE_UNDEFINED;
+        frame->stack_top_p = stack_top;
+        return v;
+    }
+    fast_none:
         if (opcode == CBC_EXT_OPCODE) opcode = VM_EXT + *pc++;
         dw = vm_decode_table[opcode];
         left = ECMA_VALUE_EMPTY;
@@ -1468,7 +1574,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 }
                 break;
             case VM_OC_GET_THIS_LITERAL:
-                left = prv_copy(frame->this_binding);
+                left = prv_copy(ctx, frame->this_binding);
                 right = prv_get_literal(frame, &info, prv_read_index_enc(full, &pc));
                 if (ecma_is_value_error(right)) {
                     right = ECMA_VALUE_EMPTY;
@@ -1482,11 +1588,11 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             uint16_t group = dw & VM_OC_GROUP_MASK;
             switch (group) {
             case VM_OC_POP:
-                prv_free(left);
+                prv_free(ctx, left);
                 left = ECMA_VALUE_EMPTY;
                 continue;
             case VM_OC_POP_BLOCK:
-                prv_free(frame->block_result);
+                prv_free(ctx, frame->block_result);
                 frame->block_result = left;
                 left = ECMA_VALUE_EMPTY;
                 continue;
@@ -1519,7 +1625,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 *stack_top++ = ECMA_VALUE_NULL;
                 continue;
             case VM_OC_PUSH_THIS:
-                *stack_top++ = prv_copy(frame->this_binding);
+                *stack_top++ = prv_copy(ctx, frame->this_binding);
                 continue;
             case VM_OC_PUSH_0:
                 *stack_top++ = ecma_make_integer_value(0);
@@ -1543,12 +1649,13 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 *stack_top++ = ecma_make_integer_value(-(*pc++ + 1));
                 continue;
             case VM_OC_PUSH_OBJECT:
-                result = ecma_make_object_value(ecma_op_create_object_object_noarg());
+                result = ecma_make_object_value(ctx, ecma_op_create_object_object_noarg());
                 break;
             case VM_OC_SET_PROPERTY:
             case VM_OC_SET_COMPUTED_PROPERTY: {
                 bool non_static = (dw & VM_OC_NON_STATIC) != 0;
-                ecma_object_t *obj = ecma_get_object_from_value(stack_top[non_static ? -1 : -2]);
+                ecma_object_t *obj =
+                    ecma_get_object_from_value(ctx, stack_top[non_static ? -1 : -2]);
                 ecma_value_t value = group == VM_OC_SET_PROPERTY ? left : right;
                 ecma_value_t name = group == VM_OC_SET_PROPERTY ? right : left;
                 result = prv_define_property(obj, name, value, !non_static);
@@ -1559,7 +1666,8 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             case VM_OC_SET_GETTER:
             case VM_OC_SET_SETTER: {
                 bool non_static = (dw & VM_OC_NON_STATIC) != 0;
-                ecma_object_t *obj = ecma_get_object_from_value(stack_top[non_static ? -1 : -2]);
+                ecma_object_t *obj =
+                    ecma_get_object_from_value(ctx, stack_top[non_static ? -1 : -2]);
                 result =
                     prv_define_accessor(obj, left, right, group == VM_OC_SET_GETTER, !non_static);
                 if (ecma_is_value_error(result)) goto error;
@@ -1580,7 +1688,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             case VM_OC_APPEND_ARRAY: {
                 uint32_t n = *pc++;
                 stack_top -= n;
-                ecma_object_t *arr = ecma_get_object_from_value(stack_top[-1]);
+                ecma_object_t *arr = ecma_get_object_from_value(ctx, stack_top[-1]);
                 uint32_t length = ((ecma_array_object_t *)arr)->length;
                 for (uint32_t i = 0; i < n; i++) {
                     ecma_value_t v = stack_top[i];
@@ -1589,7 +1697,8 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                     ecma_value_t *value_p = ecma_create_named_data_property(
                         arr, index, ECMA_PROPERTY_CONFIGURABLE_ENUMERABLE_WRITABLE, nullptr);
                     *value_p = v;
-                    if (ecma_is_value_object(v)) ecma_deref_object(ecma_get_object_from_value(v));
+                    if (ecma_is_value_object(v))
+                        ecma_deref_object(ecma_get_object_from_value(ctx, v));
                     ecma_deref_ecma_string(index);
                 }
                 ((ecma_array_object_t *)arr)->length = length + n;
@@ -1600,10 +1709,11 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 if (index < info.register_end) {
                     *stack_top++ = VM_REGISTER_MARKER;
                     *stack_top++ = ecma_make_integer_value((int32_t)index);
-                    *stack_top++ = prv_copy(registers[index]);
+                    *stack_top++ = prv_copy(ctx, registers[index]);
                     continue;
                 }
-                ecma_string_t *name = ecma_get_string_from_value(frame->literal_start_p[index]);
+                ecma_string_t *name =
+                    ecma_get_string_from_value(ctx, frame->literal_start_p[index]);
                 ecma_object_t *base = ecma_op_resolve_reference_base(frame->lex_env_p, name);
                 if (base == nullptr) {
                     ecma_raise_not_defined(name);
@@ -1612,23 +1722,23 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 ecma_value_t value = ecma_op_get_binding_value(base, name, is_strict);
                 if (ecma_is_value_error(value)) goto error;
                 ecma_ref_object(base);
-                *stack_top++ = ecma_make_object_value(base);
-                *stack_top++ = prv_copy(frame->literal_start_p[index]);
+                *stack_top++ = ecma_make_object_value(ctx, base);
+                *stack_top++ = prv_copy(ctx, frame->literal_start_p[index]);
                 *stack_top++ = value;
                 continue;
             }
             case VM_OC_PROP_REFERENCE:
                 if (opcode == CBC_PUSH_PROP_REFERENCE) {
-                    left = prv_copy(stack_top[-2]);
-                    right = prv_copy(stack_top[-1]);
+                    left = prv_copy(ctx, stack_top[-2]);
+                    right = prv_copy(ctx, stack_top[-1]);
                 } else if (opcode == CBC_PUSH_PROP_LITERAL_REFERENCE) {
                     // The base is already on the stack: [base], literal name.
                     right = left;
-                    left = prv_copy(stack_top[-1]);
-                    *stack_top++ = prv_copy(right);
+                    left = prv_copy(ctx, stack_top[-1]);
+                    *stack_top++ = prv_copy(ctx, right);
                 } else {
-                    *stack_top++ = prv_copy(left);
-                    *stack_top++ = prv_copy(right);
+                    *stack_top++ = prv_copy(ctx, left);
+                    *stack_top++ = prv_copy(ctx, right);
                 }
                 [[fallthrough]];
             case VM_OC_PROP_GET:
@@ -1656,7 +1766,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 ecma_value_t old_value = ECMA_VALUE_EMPTY;
                 ecma_value_t new_value =
                     prv_incr_decr(value, op == VM_OC_PRE_INCR || op == VM_OC_POST_INCR, &old_value);
-                prv_free(value);
+                prv_free(ctx, value);
                 if (ecma_is_value_error(new_value)) goto error;
                 ecma_value_t status;
                 if (is_prop) {
@@ -1667,24 +1777,24 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 }
                 bool is_post = op == VM_OC_POST_INCR || op == VM_OC_POST_DECR;
                 if (ecma_is_value_error(status)) {
-                    prv_free(new_value);
-                    prv_free(old_value);
+                    prv_free(ctx, new_value);
+                    prv_free(ctx, old_value);
                     goto error;
                 }
                 if (is_post) {
-                    prv_free(new_value);
+                    prv_free(ctx, new_value);
                     result = old_value;
                 } else {
-                    prv_free(old_value);
+                    prv_free(ctx, old_value);
                     result = new_value;
                 }
                 if (dw & VM_OC_PUT_STACK) {
                     *stack_top++ = result;
                 } else if (dw & VM_OC_PUT_BLOCK) {
-                    prv_free(frame->block_result);
+                    prv_free(ctx, frame->block_result);
                     frame->block_result = result;
                 } else {
-                    prv_free(result);
+                    prv_free(ctx, result);
                 }
                 result = ECMA_VALUE_EMPTY;
                 continue;
@@ -1702,13 +1812,13 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 if (ecma_is_value_error(key)) goto error;
                 ecma_value_t obj = ecma_op_to_object(left);
                 if (ecma_is_value_error(obj)) {
-                    prv_free(key);
+                    prv_free(ctx, key);
                     goto error;
                 }
-                result = ecma_op_object_delete(ecma_get_object_from_value(obj),
-                                               ecma_get_string_from_value(key), is_strict);
-                prv_free(obj);
-                prv_free(key);
+                result = ecma_op_object_delete(ecma_get_object_from_value(ctx, obj),
+                                               ecma_get_string_from_value(ctx, key), is_strict);
+                prv_free(ctx, obj);
+                prv_free(ctx, key);
                 if (ecma_is_value_error(result)) goto error;
                 break;
             }
@@ -1718,7 +1828,8 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                     result = ECMA_VALUE_FALSE;
                     break;
                 }
-                ecma_string_t *name = ecma_get_string_from_value(frame->literal_start_p[index]);
+                ecma_string_t *name =
+                    ecma_get_string_from_value(ctx, frame->literal_start_p[index]);
                 ecma_object_t *base = ecma_op_resolve_reference_base(frame->lex_env_p, name);
                 if (base == nullptr) {
                     result = ECMA_VALUE_TRUE;
@@ -1739,7 +1850,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 left = right = ECMA_VALUE_EMPTY;
                 break;
             case VM_OC_ASSIGN_PROP_THIS:
-                *stack_top++ = prv_copy(frame->this_binding);
+                *stack_top++ = prv_copy(ctx, frame->this_binding);
                 *stack_top++ = right;
                 result = left;
                 left = right = ECMA_VALUE_EMPTY;
@@ -1790,9 +1901,9 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             case VM_OC_BRANCH_IF_STRICT_EQUAL: {
                 ecma_value_t value = *--stack_top;
                 bool equal = ecma_op_strict_equality_compare(value, stack_top[-1]);
-                prv_free(value);
+                prv_free(ctx, value);
                 if (equal) {
-                    prv_free(*--stack_top);
+                    prv_free(ctx, *--stack_top);
                     pc = start + branch_target;
                 }
                 continue;
@@ -1800,8 +1911,8 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             case VM_OC_BRANCH_IF_TRUE:
             case VM_OC_BRANCH_IF_FALSE: {
                 ecma_value_t value = *--stack_top;
-                bool truth = ecma_op_to_boolean(value);
-                prv_free(value);
+                bool truth = prv_to_boolean(value);
+                prv_free(ctx, value);
                 if (truth == (group == VM_OC_BRANCH_IF_TRUE)) {
                     if ((dw & VM_OC_BACKWARD_BRANCH) && !prv_spend_budget(ctx)) goto error;
                     pc = start + branch_target;
@@ -1810,11 +1921,11 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             }
             case VM_OC_BRANCH_IF_LOGICAL_TRUE:
             case VM_OC_BRANCH_IF_LOGICAL_FALSE: {
-                bool truth = ecma_op_to_boolean(stack_top[-1]);
+                bool truth = prv_to_boolean(stack_top[-1]);
                 if (truth == (group == VM_OC_BRANCH_IF_LOGICAL_TRUE)) {
                     pc = start + branch_target;
                 } else {
-                    prv_free(*--stack_top);
+                    prv_free(ctx, *--stack_top);
                 }
                 continue;
             }
@@ -1824,7 +1935,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                     if (group == VM_OC_PLUS) {
                         result = left;
                     } else if (left == ecma_make_integer_value(0)) {
-                        result = ecma_make_number_value(-0.0);
+                        result = ecma_make_number_value(ctx, -0.0);
                     } else {
                         result = prv_int_result(-(int64_t)ecma_get_integer_from_value(left));
                     }
@@ -1835,7 +1946,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 if (ecma_is_value_error(result)) goto error;
                 break;
             case VM_OC_NOT:
-                result = ecma_make_boolean_value(!ecma_op_to_boolean(left));
+                result = ecma_make_boolean_value(!prv_to_boolean(left));
                 break;
             case VM_OC_BIT_NOT:
                 if (ecma_is_value_integer_number(left)) {
@@ -1856,9 +1967,10 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 uint32_t index = prv_read_index_enc(full, &pc);
                 ecma_value_t value;
                 if (index < info.register_end) {
-                    value = prv_copy(registers[index]);
+                    value = prv_copy(ctx, registers[index]);
                 } else {
-                    ecma_string_t *name = ecma_get_string_from_value(frame->literal_start_p[index]);
+                    ecma_string_t *name =
+                        ecma_get_string_from_value(ctx, frame->literal_start_p[index]);
                     ecma_object_t *base = ecma_op_resolve_reference_base(frame->lex_env_p, name);
                     if (base == nullptr) {
                         value = ECMA_VALUE_UNDEFINED;
@@ -1868,7 +1980,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                     }
                 }
                 result = opfunc_typeof(value);
-                prv_free(value);
+                prv_free(ctx, value);
                 break;
             }
             case VM_OC_TYPEOF:
@@ -1922,12 +2034,12 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             case VM_OC_WITH: {
                 ecma_value_t value = *--stack_top;
                 ecma_value_t obj = ecma_op_to_object(value);
-                prv_free(value);
+                prv_free(ctx, value);
                 if (ecma_is_value_error(obj)) goto error;
-                ecma_object_t *env =
-                    ecma_create_object_lex_env(frame->lex_env_p, ecma_get_object_from_value(obj),
-                                               ECMA_LEXICAL_ENVIRONMENT_THIS_OBJECT_BOUND);
-                prv_free(obj);
+                ecma_object_t *env = ecma_create_object_lex_env(
+                    frame->lex_env_p, ecma_get_object_from_value(ctx, obj),
+                    ECMA_LEXICAL_ENVIRONMENT_THIS_OBJECT_BOUND);
+                prv_free(ctx, obj);
                 frame->lex_env_p = env;
                 *stack_top++ = prv_context_word(VM_CONTEXT_WITH, branch_target);
                 frame->context_depth++;
@@ -1940,11 +2052,11 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                     continue;
                 }
                 ecma_value_t obj = ecma_op_to_object(value);
-                prv_free(value);
+                prv_free(ctx, value);
                 if (ecma_is_value_error(obj)) goto error;
-                vm_for_in_list_t *list = prv_for_in_collect(ecma_get_object_from_value(obj));
+                vm_for_in_list_t *list = prv_for_in_collect(ecma_get_object_from_value(ctx, obj));
                 if (list == nullptr) {
-                    prv_free(obj);
+                    prv_free(ctx, obj);
                     pc = start + branch_target;
                     continue;
                 }
@@ -1968,16 +2080,16 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 ecma_value_t *slots = registers + info.register_end + frame->context_depth - 4;
                 vm_for_in_list_t *list = qmem_get_pointer<vm_for_in_list_t>(
                     (qmem_cpointer_t)ecma_get_integer_from_value(slots[2]));
-                ecma_object_t *obj = ecma_get_object_from_value(slots[0]);
+                ecma_object_t *obj = ecma_get_object_from_value(ctx, slots[0]);
                 uint32_t index = (uint32_t)ecma_get_integer_from_value(slots[1]);
                 bool found = false;
                 while (index < list->count) {
                     ecma_value_t name = prv_for_in_names(list)[index];
-                    if (ecma_op_object_has_property(obj, ecma_get_string_from_value(name))) {
+                    if (ecma_op_object_has_property(obj, ecma_get_string_from_value(ctx, name))) {
                         found = true;
                         break;
                     }
-                    prv_free(name);
+                    prv_free(ctx, name);
                     index++;
                 }
                 slots[1] = ecma_make_integer_value((int32_t)index);
@@ -2059,15 +2171,15 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                         obj = ECMA_VALUE_UNDEFINED;
                     }
                     if (!ecma_is_constructor(obj)) {
-                        prv_free(obj);
-                        prv_free(heritage);
+                        prv_free(ctx, obj);
+                        prv_free(ctx, heritage);
                         ecma_raise_type_error(
                             "Value provided by class extends is not an object or null.");
                         goto error;
                     }
-                    parent = ecma_get_object_from_value(obj);
+                    parent = ecma_get_object_from_value(ctx, obj);
                 }
-                prv_free(heritage);
+                prv_free(ctx, heritage);
                 ecma_object_t *env = ecma_create_object_lex_env(
                     frame->lex_env_p, parent, ECMA_LEXICAL_ENVIRONMENT_SUPER_OBJECT_BOUND);
                 ecma_deref_object(parent);
@@ -2077,12 +2189,12 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 continue;
             }
             case VM_OC_CLASS_INHERITANCE: {
-                ecma_object_t *ctor = ecma_get_object_from_value(stack_top[-2]);
-                ecma_object_t *proto = ecma_get_object_from_value(stack_top[-1]);
+                ecma_object_t *ctor = ecma_get_object_from_value(ctx, stack_top[-2]);
+                ecma_object_t *proto = ecma_get_object_from_value(ctx, stack_top[-1]);
                 ecma_value_t *ctor_p = ecma_create_named_data_property(
                     proto, ecma_get_magic_string(LIT_MAGIC_STRING_constructor),
                     ECMA_PROPERTY_CONFIGURABLE_WRITABLE, nullptr);
-                *ctor_p = ecma_make_object_value(ctor);
+                *ctor_p = ecma_make_object_value(ctx, ctor);
                 ecma_object_t *parent = ecma_op_class_find_parent(frame->lex_env_p);
                 if (parent != nullptr && ecma_get_object_prototype(parent) != nullptr) {
                     ecma_value_t parent_proto =
@@ -2090,23 +2202,24 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                     if (ecma_is_value_error(parent_proto)) {
                         ecma_free_pending_error();
                     } else if (ecma_is_value_object(parent_proto)) {
-                        ecma_set_object_prototype(proto, ecma_get_object_from_value(parent_proto));
+                        ecma_set_object_prototype(proto,
+                                                  ecma_get_object_from_value(ctx, parent_proto));
                         ecma_set_object_prototype(ctor, parent);
-                        prv_free(parent_proto);
+                        prv_free(ctx, parent_proto);
                     } else if (ecma_get_object_type(parent) == ECMA_OBJECT_TYPE_BOUND_FUNCTION) {
-                        prv_free(parent_proto);
+                        prv_free(ctx, parent_proto);
                         ecma_raise_type_error(
                             "Class extends value does not have valid prototype property.");
                         goto error;
                     } else {
-                        prv_free(parent_proto);
+                        prv_free(ctx, parent_proto);
                     }
                 }
                 continue;
             }
             case VM_OC_PUSH_IMPLICIT_CTOR:
-                result = ecma_make_object_value(
-                    ecma_op_create_external_function_object(ecma_op_implicit_constructor_handler));
+                result = ecma_make_object_value(ctx, ecma_op_create_external_function_object(
+                                                         ecma_op_implicit_constructor_handler));
                 break;
             case VM_OC_SET_CLASS_CONSTRUCTOR: {
                 uint32_t index = prv_read_index_enc(full, &pc);
@@ -2114,8 +2227,8 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                     prv_child_code(code_p, frame->literal_start_p[index]);
                 ecma_object_t *func = ecma_op_create_function_object(frame->lex_env_p, child);
                 ((ecma_compiled_code_t *)child)->status_flags |= CBC_CODE_FLAGS_CLASS_CONSTRUCTOR;
-                prv_free(stack_top[-2]);
-                stack_top[-2] = ecma_make_object_value(func);
+                prv_free(ctx, stack_top[-2]);
+                stack_top[-2] = ecma_make_object_value(ctx, func);
                 continue;
             }
             case VM_OC_INHERIT_IMPLICIT_CTOR: {
@@ -2124,9 +2237,10 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 ecma_object_t *bound = ecma_op_create_bound_function_object(
                     parent, ECMA_VALUE_IMPLICIT_CONSTRUCTOR, nullptr, 0);
                 ecma_set_object_prototype(
-                    bound, ecma_get_object_prototype(ecma_get_object_from_value(stack_top[-2])));
-                prv_free(stack_top[-2]);
-                stack_top[-2] = ecma_make_object_value(bound);
+                    bound,
+                    ecma_get_object_prototype(ecma_get_object_from_value(ctx, stack_top[-2])));
+                prv_free(ctx, stack_top[-2]);
+                stack_top[-2] = ecma_make_object_value(ctx, bound);
                 continue;
             }
             case VM_OC_CLASS_EXPR_CONTEXT_END: {
@@ -2144,8 +2258,9 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                                          ? &stack_top[-3]
                                          : &stack_top[-1];
                 ecma_value_t this_value = ecma_op_class_this_binding_get(frame->lex_env_p);
-                if (ecma_is_value_undefined(this_value)) this_value = prv_copy(frame->this_binding);
-                prv_free(*slot);
+                if (ecma_is_value_undefined(this_value))
+                    this_value = prv_copy(ctx, frame->this_binding);
+                prv_free(ctx, *slot);
                 *slot = this_value;
                 continue;
             }
@@ -2168,7 +2283,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 }
                 if (group == VM_OC_PUSH_SUPER) {
                     ecma_ref_object(parent);
-                    *stack_top++ = ecma_make_object_value(parent);
+                    *stack_top++ = ecma_make_object_value(ctx, parent);
                 } else {
                     ecma_value_t proto =
                         ecma_op_object_get_by_magic_id(parent, LIT_MAGIC_STRING_prototype);
@@ -2214,8 +2329,8 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         }
         if (lent & 1) left = ECMA_VALUE_EMPTY;
         if (lent & 2) right = ECMA_VALUE_EMPTY;
-        prv_free(left);
-        prv_free(right);
+        prv_free(ctx, left);
+        prv_free(ctx, right);
         left = right = ECMA_VALUE_EMPTY;
 
     store:
@@ -2225,13 +2340,13 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 // The result goes nowhere else: it moves into the register without a copy.
                 ecma_value_t old = registers[index];
                 registers[index] = result;
-                prv_free(old);
+                prv_free(ctx, old);
                 result = ECMA_VALUE_EMPTY;
                 continue;
             }
             ecma_value_t status = prv_put_ident(frame, &info, index, result);
             if (ecma_is_value_error(status)) {
-                prv_free(result);
+                prv_free(ctx, result);
                 result = ECMA_VALUE_EMPTY;
                 goto error;
             }
@@ -2240,7 +2355,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             ecma_value_t base = *--stack_top;
             ecma_value_t status = prv_put_reference(frame, base, name, result, is_strict);
             if (ecma_is_value_error(status)) {
-                prv_free(result);
+                prv_free(ctx, result);
                 result = ECMA_VALUE_EMPTY;
                 goto error;
             }
@@ -2248,10 +2363,10 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         if (dw & VM_OC_PUT_STACK) {
             *stack_top++ = result;
         } else if (dw & VM_OC_PUT_BLOCK) {
-            prv_free(frame->block_result);
+            prv_free(ctx, frame->block_result);
             frame->block_result = result;
         } else {
-            prv_free(result);
+            prv_free(ctx, result);
         }
         result = ECMA_VALUE_EMPTY;
         continue;
@@ -2260,15 +2375,15 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         if (lent & 1) left = ECMA_VALUE_EMPTY;
         if (lent & 2) right = ECMA_VALUE_EMPTY;
         lent = 0;
-        prv_free(left);
-        prv_free(right);
+        prv_free(ctx, left);
+        prv_free(ctx, right);
         left = right = ECMA_VALUE_EMPTY;
         {
             ecma_value_t *context_top = registers + info.register_end + frame->context_depth;
-            while (stack_top > context_top) prv_free(*--stack_top);
+            while (stack_top > context_top) prv_free(ctx, *--stack_top);
         }
         if (frame->context_depth == 0 || !prv_find_finally(frame, &stack_top, VM_FIND_RETURN, 0)) {
-            prv_free(frame->block_result);
+            prv_free(ctx, frame->block_result);
             frame->block_result = ECMA_VALUE_UNDEFINED;
             frame->stack_top_p = stack_top;
             return result;
@@ -2281,12 +2396,12 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         if (lent & 1) left = ECMA_VALUE_EMPTY;
         if (lent & 2) right = ECMA_VALUE_EMPTY;
         lent = 0;
-        prv_free(left);
-        prv_free(right);
+        prv_free(ctx, left);
+        prv_free(ctx, right);
         left = right = ECMA_VALUE_EMPTY;
         {
             ecma_value_t *context_top = registers + info.register_end + frame->context_depth;
-            while (stack_top > context_top) prv_free(*--stack_top);
+            while (stack_top > context_top) prv_free(ctx, *--stack_top);
         }
         frame->byte_code_p = instr;
         if (frame->context_depth == 0) {
@@ -2316,7 +2431,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 ecma_object_t *env = ecma_create_decl_lex_env(frame->lex_env_p);
                 if (param >= info.register_end && param < info.ident_end)
                     ecma_op_create_mutable_binding(
-                        env, ecma_get_string_from_value(frame->literal_start_p[param]), false);
+                        env, ecma_get_string_from_value(ctx, frame->literal_start_p[param]), false);
                 frame->lex_env_p = env;
                 *stack_top++ = exception;
             } else {
@@ -2326,6 +2441,8 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         continue;
     }
 }
+
+#undef VM_FAST_DISPATCH
 
 // Runs the declaration prologue: variables, functions and parameters copied into names.
 void prv_prologue(vm_frame_ctx_t *frame, const vm_code_info_t *info, ecma_object_t *callee_p) {
@@ -2427,8 +2544,8 @@ void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             if (base == VM_REGISTER_MARKER) {
                 lowest[1] = ECMA_VALUE_UNDEFINED;
             } else if (ecma_is_value_object(base) &&
-                       ecma_is_lexical_environment(ecma_get_object_from_value(base))) {
-                this_value = ecma_op_implicit_this_value(ecma_get_object_from_value(base));
+                       ecma_is_lexical_environment(ecma_get_object_from_value(ctx, base))) {
+                this_value = ecma_op_implicit_this_value(ecma_get_object_from_value(ctx, base));
                 release_this = true;
             } else {
                 this_value = base;
@@ -2437,7 +2554,7 @@ void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         if (!ecma_op_is_callable(func)) {
             result = ecma_raise_type_error("Expected a function.");
         } else {
-            ecma_object_t *func_obj = ecma_get_object_from_value(func);
+            ecma_object_t *func_obj = ecma_get_object_from_value(ctx, func);
             ecma_object_type_t type = ecma_get_object_type(func_obj);
             if (type == ECMA_OBJECT_TYPE_ARROW_FUNCTION ||
                 (type == ECMA_OBJECT_TYPE_FUNCTION && !ecma_get_object_is_builtin(func_obj)))
@@ -2446,8 +2563,8 @@ void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 result = ecma_op_function_call(func_obj, this_value, args, count);
         }
         ctx->status_flags &= ~ECMA_STATUS_DIRECT_EVAL;
-        if (release_this) prv_free(this_value);
-        for (ecma_value_t *p = lowest; p < stack_top; p++) prv_free(*p);
+        if (release_this) prv_free(ctx, this_value);
+        for (ecma_value_t *p = lowest; p < stack_top; p++) prv_free(ctx, *p);
         *lowest = result;
         frame->stack_top_p = lowest + 1;
     } else if (frame->call_operation == 3) {
@@ -2457,10 +2574,10 @@ void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         if (!ecma_is_constructor(ctor)) {
             result = ecma_raise_type_error("Expected a constructor.");
         } else {
-            result = ecma_op_function_construct(ecma_get_object_from_value(ctor),
+            result = ecma_op_function_construct(ecma_get_object_from_value(ctx, ctor),
                                                 ECMA_VALUE_UNDEFINED, args, count);
         }
-        for (ecma_value_t *p = args - 1; p < stack_top; p++) prv_free(*p);
+        for (ecma_value_t *p = args - 1; p < stack_top; p++) prv_free(ctx, *p);
         args[-1] = result;
         frame->stack_top_p = args;
     } else {
@@ -2471,18 +2588,18 @@ void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             result = ecma_raise_type_error("Class extends value is not a constructor.");
         } else {
             ecma_value_t this_value = ecma_op_class_this_binding_get(frame->lex_env_p);
-            result = ecma_op_function_construct(ecma_get_object_from_value(parent), this_value,
+            result = ecma_op_function_construct(ecma_get_object_from_value(ctx, parent), this_value,
                                                 args, count);
             if (ecma_is_value_object(result)) {
                 if (result != this_value && ecma_is_value_object(this_value))
-                    ecma_op_set_prototype_from(ecma_get_object_from_value(result),
-                                               ecma_get_object_from_value(this_value));
+                    ecma_op_set_prototype_from(ecma_get_object_from_value(ctx, result),
+                                               ecma_get_object_from_value(ctx, this_value));
                 ecma_op_class_this_binding_set(frame->lex_env_p, result, true);
                 prv_assign_register(&frame->this_binding, result);
             }
-            prv_free(this_value);
+            prv_free(ctx, this_value);
         }
-        for (ecma_value_t *p = args - 1; p < stack_top; p++) prv_free(*p);
+        for (ecma_value_t *p = args - 1; p < stack_top; p++) prv_free(ctx, *p);
         args[-1] = result;
         frame->stack_top_p = args;
         // The super call's result is taken like that of a call.
@@ -2497,7 +2614,7 @@ vm_execute(quoll_context_t *ctx, vm_frame_ctx_t *frame, uint32_t argument_end,
     uint32_t register_end = info.register_end;
     uint32_t filled = count < argument_end ? count : argument_end;
     ecma_value_t *registers = frame->registers_p;
-    for (uint32_t i = 0; i < filled; i++) registers[i] = prv_copy(args[i]);
+    for (uint32_t i = 0; i < filled; i++) registers[i] = prv_copy(ctx, args[i]);
     for (uint32_t i = filled; i < register_end; i++) registers[i] = ECMA_VALUE_UNDEFINED;
     frame->stack_top_p = registers + register_end;
     ctx->status_flags &= ~ECMA_STATUS_DIRECT_EVAL;
@@ -2513,8 +2630,8 @@ vm_execute(quoll_context_t *ctx, vm_frame_ctx_t *frame, uint32_t argument_end,
         prv_prologue(frame, &info, callee_p);
 
     ecma_value_t result = vm_loop(ctx, frame);
-    for (uint32_t i = 0; i < register_end; i++) prv_free(registers[i]);
-    prv_free(frame->block_result);
+    for (uint32_t i = 0; i < register_end; i++) prv_free(ctx, registers[i]);
+    prv_free(ctx, frame->block_result);
     ctx->vm_top_context_p = frame->prev_context_p;
     return result;
 }

@@ -5,6 +5,7 @@
 #include "js/engine/qmem_heap.h"
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -253,6 +254,40 @@ TEST_F(JsHeapTest, BlocksGoWhereFirstFitPutsThem) {
         for (auto &[p, size] : live) qmem_heap_free_block(p, size);
         EXPECT_EQ(FreeList(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, kHeapSize - 8}}));
     }
+}
+
+// A large batch of put-off frees rebuilds the index at its end: the allocations that follow
+// must still go where the plain first-fit list puts them, the larger blocks first so that they
+// need the index to pass over the small holes.
+TEST_F(JsHeapTest, FirstFitFollowsTheListAfterABatchOfPutOffFrees) {
+    std::mt19937 rng(5);
+    std::vector<std::pair<void *, size_t>> blocks;
+    for (int i = 0; i < 1500; i++) {
+        size_t size = rng() % 5 == 0 ? 100 + rng() % 900 : 1 + rng() % 40;
+        void *p = qmem_heap_alloc_block_null_on_error(size);
+        if (p == nullptr) break;
+        blocks.emplace_back(p, size);
+    }
+    std::shuffle(blocks.begin(), blocks.end(), rng);
+    qmem_heap_defer_frees_begin();
+    for (size_t i = 0; i < blocks.size() * 2 / 3; i++)
+        qmem_heap_free_block(blocks[i].first, blocks[i].second);
+    qmem_heap_defer_frees_end();
+
+    RefHeap ref{FreeList()};
+    std::vector<size_t> sizes;
+    for (int i = 0; i < 400; i++) sizes.push_back(1 + rng() % 1200);
+    std::sort(sizes.begin(), sizes.end(), std::greater<size_t>());
+    for (size_t size : sizes) {
+        uint8_t *p = (uint8_t *)qmem_heap_alloc_block_null_on_error(size);
+        uint32_t expected = ref.Alloc((uint32_t)qmem_align(size));
+        if (expected == UINT32_MAX) {
+            ASSERT_EQ(p, nullptr) << "size " << size;
+            continue;
+        }
+        ASSERT_EQ(p, ctx_->heap_p + 8 + expected) << "size " << size;
+    }
+    EXPECT_EQ(FreeList(), ref.regions);
 }
 
 // Fills the heap so that the free list is empty.

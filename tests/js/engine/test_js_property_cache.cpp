@@ -2,6 +2,8 @@
 // the next lookup of the same object and name.
 #include "js_script_helpers.h"
 
+#include <string>
+
 namespace {
 
 class JsPropertyCacheTest : public JsEngineTest {};
@@ -60,6 +62,56 @@ TEST_F(JsPropertyCacheTest, LookupsSeeDeletesRedefinitionsAndReusedNames) {
          "199990000"},
     };
     for (const Case &c : cases) EXPECT_EQ(js_run(c.script), c.expected) << c.script;
+}
+
+// Constant-name reads answered from remembered lookups along a prototype chain: a read is made
+// to fill the cache, the chain or a level of it is changed, and the read again must
+// see the change.
+TEST_F(JsPropertyCacheTest, ChainReadsSeeChangesAnywhereOnTheChain) {
+    struct Case {
+        const char *script;
+        const char *expected;
+    };
+    const Case cases[] = {
+        // A method three levels up, then one defined nearer, then that one deleted.
+        {"function A() {} A.prototype.m = function () { return 'a'; };"
+         " function B() {} B.prototype = Object.create(A.prototype);"
+         " function C() {} C.prototype = Object.create(B.prototype);"
+         " var o = new C(); var r = o.m() + o.m(); B.prototype.m = function () { return 'b'; };"
+         " r += o.m(); delete B.prototype.m; return r + o.m();",
+         "aaba"},
+        // The prototype of a level is replaced, or the chain cut short.
+        {"var p = {v: 1}, q = {v: 2}; var mid = Object.create(p); var o = Object.create(mid);"
+         " var r = '' + o.v + o.v; Object.setPrototypeOf(mid, q); r += o.v;"
+         " Object.setPrototypeOf(mid, null); return r + o.v;",
+         "112undefined"},
+        // A getter put on a level that was known to lack the name, and one on the holder.
+        {"var p = {v: 1}; var mid = Object.create(p); var o = Object.create(mid);"
+         " var r = '' + o.v; Object.defineProperty(mid, 'v', {get: function () { return 5; },"
+         " configurable: true}); r += o.v; delete mid.v;"
+         " Object.defineProperty(p, 'v', {get: function () { return this === o; }}); return r + "
+         "o.v;",
+         "15true"},
+        // Reads through built-in prototypes and functions keep their lazily made properties.
+        {"var F = Function.prototype; F.length + F.length; function f(a, b) {} var o = "
+         "Object.create(f); return '' + o.length + o.length + "
+         "o.call.length +"
+         " ({}).hasOwnProperty.length + typeof o.bind;",
+         "2211function"},
+        // An array's length before and after every way it changes, beyond the direct range too.
+        {"var a = [1, 2]; var r = '' + a.length; a[9] = 0; r += a.length; a.length = 3;"
+         " r += a.length; a.length = 4294967295; r += a.length; a.length = 0;"
+         " var b = Object.create(a); return r + a.length + b.length;",
+         "2103429496729500"},
+        // A shadowing own property made after the chain was remembered, then deleted.
+        {"var p = {v: 'p'}; var o = Object.create(p); var r = o.v + o.v; o.v = 'o'; r += o.v;"
+         " delete o.v; return r + o.v;",
+         "ppop"},
+    };
+    // Inside a function the objects are in registers, where the interpreter reads them fastest.
+    for (const Case &c : cases)
+        EXPECT_EQ(js_run(std::string("(function () { ") + c.script + " })()"), c.expected)
+            << c.script;
 }
 
 } // namespace

@@ -120,6 +120,25 @@ const ScriptCase kShortPaths[] = {
     {"var o = {get g() { throw 1; }}; var c = 0;"
      " for (var j = 0; j < 5; j++) { try { c += o.g; } catch (e) { c++; } } c",
      "5"},
+    // A number result may take the block of an operand released with it: the variables,
+    // properties and constants it was read from keep their values, in chains of operations
+    // on registers, constants, properties and intermediate results.
+    {"(function () { var a = 1.5, b = 2.25, o = {x: 0.5, y: -3.75};"
+     " var c = a + b, d = c * a - o.x, e = (a - b) / (c + o.y), f = o.x * o.x + o.y * 0.5;"
+     " var g = a * 2.5 + (b - 0.75) * (o.x + 1.25), h = 0.1 + 0.2, k = (o.x + a) * b, s = 0;"
+     " for (var i = 0; i < 3; i++) s = s + o.y * 0.5;"
+     " return [a, b, o.x, o.y, c, d, e, f, g, h, k, s, a + b === c, 1.5 + 1.5].join(); })()",
+     "1.5,2.25,0.5,-3.75,3.75,5.125,-Infinity,-1.625,6.375,0.30000000000000004,4.5,-5.625,true,"
+     "3"},
+    // Conditions on every kind of value, in branches, logical operators and loops.
+    {"(function () { var r = '', vals = [{}, null, undefined, 0, 7, -0, NaN, 0.5, '', 'a', true,"
+     " false, [], function () {}];"
+     " for (var i = 0; i < vals.length; i++) { var v = vals[i]; if (v) r += 'T'; else r += 'F';"
+     " r += v ? 1 : 0; r += !v ? 'n' : 'y'; r += (v && 'A') ? '+' : '-'; r += (v || 0) ? '|' : "
+     "'.'; }"
+     " var n = 0, o = {next: {next: {next: null}}}; while (o) { n++; o = o.next; } return r + n; "
+     "})()",
+     "T1y+|F0n-.F0n-.F0n-.T1y+|F0n-.F0n-.T1y+|F0n-.T1y+|T1y+|F0n-.T1y+|T1y+|3"},
 };
 INSTANTIATE_TEST_SUITE_P(ShortPaths, JsVmTest, ::testing::ValuesIn(kShortPaths));
 
