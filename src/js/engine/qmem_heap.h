@@ -71,29 +71,8 @@ inline size_t *qmem_stats_counter(qmem_heap_stats_t *stats, qmem_stats_category_
 // and object headers) are the most frequent blocks by far: taking one from the pool and giving
 // it back are inline.
 void *qmem_alloc_pool_chunk_slow(qmem_stats_category_t category);
-inline void *qmem_alloc_pool_chunk(qmem_stats_category_t category) {
-    quoll_context_t *ctx = quoll_port_get_current_context();
-    void *chunk = ctx->qmem_pool_8_p;
-    if (chunk == nullptr) return qmem_alloc_pool_chunk_slow(category);
-    ctx->qmem_pool_8_p = *(void **)chunk;
-    size_t *peak_p;
-    size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
-    if (counter_p != nullptr) {
-        *counter_p += QMEM_ALIGNMENT;
-        if (*counter_p > *peak_p) *peak_p = *counter_p;
-    }
-    return chunk;
-}
-inline void qmem_free_pool_chunk(void *ptr, qmem_stats_category_t category) {
-    quoll_context_t *ctx = quoll_port_get_current_context();
-    size_t *peak_p;
-    size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
-    if (counter_p != nullptr) *counter_p -= QMEM_ALIGNMENT;
-    *(void **)ptr = ctx->qmem_pool_8_p;
-    ctx->qmem_pool_8_p = ptr;
-}
-// The same for a caller that holds the current context already (the interpreter loop): no
-// call to the port to find it.
+// A caller that holds the current context already (the interpreter loop) passes it: no call
+// to the port to find it.
 inline void *qmem_alloc_pool_chunk(quoll_context_t *ctx, qmem_stats_category_t category) {
     void *chunk = ctx->qmem_pool_8_p;
     if (chunk == nullptr) return qmem_alloc_pool_chunk_slow(category);
@@ -112,6 +91,12 @@ inline void qmem_free_pool_chunk(quoll_context_t *ctx, void *ptr, qmem_stats_cat
     if (counter_p != nullptr) *counter_p -= QMEM_ALIGNMENT;
     *(void **)ptr = ctx->qmem_pool_8_p;
     ctx->qmem_pool_8_p = ptr;
+}
+inline void *qmem_alloc_pool_chunk(qmem_stats_category_t category) {
+    return qmem_alloc_pool_chunk(quoll_port_get_current_context(), category);
+}
+inline void qmem_free_pool_chunk(void *ptr, qmem_stats_category_t category) {
+    qmem_free_pool_chunk(quoll_port_get_current_context(), ptr, category);
 }
 void *qmem_alloc_block(size_t size, qmem_stats_category_t category);
 void qmem_free_block(void *ptr, size_t size, qmem_stats_category_t category);
