@@ -190,13 +190,16 @@ def copy_run_resources(resources):
     """Copies the run folder's Resources (views, images, tables) and its fonts into a device
     folder. Unit tests running beside make and remove scratch folders there: what vanishes while
     it is copied was never the build's. Key-value stores are a watch's state, not the build's
-    (a simulator or a unit test run in the run folder leaves them there): a fresh watch has none."""
+    (a simulator or a unit test run in the run folder leaves them there): a fresh watch has none.
+    The unit tests' own scratch folders are left out by name; anything else that is gone when it
+    is read (a test program may remove and make again the same folder) is left out too."""
     source = os.path.dirname(run_fonts())
     try:
-        shutil.copytree(source, resources,
-                        ignore=shutil.ignore_patterns("fonts", "lattix_em_kv_*"))
+        shutil.copytree(source, resources, ignore=shutil.ignore_patterns(
+            "fonts", "lattix_em_kv_*", "c1_live_*", "gui_app_*", "popups_test_*"))
     except shutil.Error as error:
-        lasting = [entry for entry in error.args[0] if os.path.exists(entry[0])]
+        lasting = [entry for entry in error.args[0]
+                   if os.path.exists(entry[0]) and "[Errno 2]" not in str(entry[2])]
         if lasting:
             raise shutil.Error(lasting)
     shutil.copytree(run_fonts(), os.path.join(resources, "fonts"))
