@@ -3,6 +3,7 @@
 the GPS is asked to start and stop with the requests, and an exercise records a walk."""
 import json
 import re
+import time
 import unittest
 
 import test_jsapp
@@ -88,6 +89,18 @@ class JsAppLocation(test_jsapp.JsAppHarness):
             elif message.get("id") == 7:
                 return message
 
+    async def until_request(self, s, requests, method, sensor, timeout=60.0):
+        """Collects the simulator's requests until one with this method and sensor is among
+        them; the bound says what came."""
+        deadline = time.monotonic() + timeout
+        while not any(m.get("method") == method and m.get("params", {}).get("sensor") == sensor
+                      for m in requests):
+            remaining = deadline - time.monotonic()
+            self.assertGreater(remaining, 0, "no %s of %s in %r" % (method, sensor, requests))
+            message = await s.control.next(remaining)
+            if "method" in message:
+                requests.append(message)
+
     async def gps(self, s, requests, latitude, longitude, timestamp):
         answer = await self.control(s, "sensor.update", {"sensor": "gps", "readings": [{
             "timestamp": timestamp, "latitude": latitude, "longitude": longitude,
@@ -118,6 +131,8 @@ class JsAppLocation(test_jsapp.JsAppHarness):
                 "timestamp": 1, "latitude": 0, "longitude": 0, "altitude": 0, "accuracy": 1,
                 "heading": 0, "speed": 0}]}, requests)
             self.assertIn("result", answer)
+            # The stop may come after that answer on a loaded machine: wait for it.
+            await self.until_request(s, requests, "sensor.stop", "gps")
             out = s.sim.stdout()
             self.assertNotIn(b"early position", out)
             self.assertNotIn(b"early watch", out)

@@ -339,18 +339,20 @@ TEST_F(Input, FrameTicksFollowEventsOnlyWhileEnabled) {
 
 // Last in this file: it ends the event loop.
 TEST_F(Input, QuitEndsTheLoopAtTheFirstQuietPeriod) {
+    // The quit and the events behind it are queued at once, so no quiet period lies between
+    // them: the loop hands out every one of them after the quit, then ends by itself once the
+    // queue stays empty. (Pushing them one by one from here would make the test depend on this
+    // thread being scheduled within the quiet period.)
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
-    ovtest::push_events({quit});
-    // Events every few milliseconds keep the loop alive after the quit event.
-    for (int i = 0; i < 10; i++) {
+    std::vector<SDL_Event> events = {quit};
+    for (int i = 0; i < 10; i++) events.push_back(ovtest::key_event(SDL_KEYDOWN, SDLK_F11));
+    push_with_sentinel(events);
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (ovtest::window_loop_running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
-        push_with_sentinel({});
-        s_recorder.clear();
-        EXPECT_TRUE(ovtest::window_loop_running());
-    }
-    ovtest::window_loop_stop();
     EXPECT_FALSE(ovtest::window_loop_running());
+    ovtest::window_loop_stop();
 }
 
 } // namespace
