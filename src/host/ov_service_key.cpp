@@ -4,8 +4,11 @@
 #include <atomic>
 #include <cstring>
 
+#include <SDL.h>
+
 #include "host/ov_service_sdl.h"
 #include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
 #include "vos/ov_vos_cond.h"
 #include "vos/ov_vos_mutex.h"
 #include "vos/ovutil_msgmgr.h"
@@ -54,12 +57,37 @@ uint32_t prv_second_client_closed(void *client) {
     return kov_ok;
 }
 
+// The close is asked again a little later while the launcher cannot take it (the system is
+// still starting, or its queue is full); after a few seconds of that the event loop's own quit
+// ends the program. Either way the window's close ends it rather than aborting it.
+constexpr Uint32 kCloseRetryMs = 100;
+constexpr int kCloseRetries = 50;
+std::atomic<int> s_close_retries{0};
+
+Uint32 prv_ask_close_again(Uint32, void *) {
+    SDL_Event close = {};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&close);
+    return 0;
+}
+
+void prv_close_not_taken() {
+    if (s_close_retries.fetch_add(1) < kCloseRetries &&
+        SDL_AddTimer(kCloseRetryMs, prv_ask_close_again, nullptr) != 0)
+        return;
+    OV_LOGW("Close button: the launcher did not take the request; quitting");
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
 // A key that cannot be posted (the client's queue is full) is lost; the manager reports it.
 void prv_key(uint32_t kind, uint32_t key_code, uint32_t modifiers) {
     if (key_code == kOvKeyCodeClose) {
         // The close button asks the launcher to leave the foreground app.
         tOvServiceKeyCloseHandler handler = s_close_handler.load();
-        if (handler) OV_ASSERT_FATAL(handler() == kov_ok);
+        if (handler && handler() != kov_ok) prv_close_not_taken();
         return;
     }
     sOvKeyMessage message;
@@ -125,4 +153,6 @@ void Ov_ServiceKey_Stop() {
     Ov_Vos_MutexDelete(&s_lock);
 }
 
-void Ov_ServiceKey_SetCloseHandler(tOvServiceKeyCloseHandler handler) { s_close_handler = handler; }
+void Ov_ServiceKey_SetCloseHandler(tOvServiceKeyCloseHandler handler) {
+    s_close_handler = handler;
+}

@@ -52,6 +52,24 @@ class WindowClose(unittest.TestCase):
         self.sim.stop()
         self.xserver.stop()
 
+    def close_window(self, x, window):
+        protocols = x.intern_atom("WM_PROTOCOLS")
+        delete = x.intern_atom("WM_DELETE_WINDOW")
+        window.send_event(protocol.event.ClientMessage(
+            window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+        x.flush()
+
+    def test_a_close_as_soon_as_the_window_shows_ends_the_program_with_0(self):
+        # The system is still starting: the close waits until it can be carried out (it
+        # aborted the program before).
+        x = display.Display(self.xserver.name)
+        window = find_window(x, self.sim.process.pid)
+        self.assertIsNotNone(window, "the simulator's window did not appear")
+        self.close_window(x, window)
+        self.assertEqual(self.sim.process.wait(timeout=60), 0,
+                         (self.sim.stdout() + self.sim.stderr())[-3000:].decode(errors="replace"))
+        x.close()
+
     def test_the_close_button_ends_the_program_with_0(self):
         self.assertTrue(self.sim.wait_for_output(BANNER, timeout=60), self.sim.stderr()[-2000:])
         x = display.Display(self.xserver.name)
@@ -64,7 +82,8 @@ class WindowClose(unittest.TestCase):
         window.send_event(event)
         x.flush()
         # Input stays open: the close request alone ends the program.
-        self.assertEqual(self.sim.process.wait(timeout=60), 0)
+        self.assertEqual(self.sim.process.wait(timeout=60), 0,
+                         (self.sim.stdout() + self.sim.stderr())[-3000:].decode(errors="replace"))
         x.close()
 
 
