@@ -574,9 +574,14 @@ TEST_F(ViewPass, ElementGeometry) {
     EXPECT_EQ(get_widget_type_name(view, 0x7fff0000), nullptr);
     EXPECT_EQ(get_element_size(view, 0x7fff0000, &w, &h), 22);
     EXPECT_EQ(close_view_later(view, 1), 22);
-    EXPECT_EQ(close_view_later(view, 0), 0); // no unload animations: closed at once
+    // No unload animations: the view is closed at once, its deadline the clock at the call
+    // (read on both sides of it, so a loaded machine's delay between the reads does not count).
+    int64_t before = (int64_t)Ov_Gui_Glue_GetTimeMs(view->instance);
+    EXPECT_EQ(close_view_later(view, 0), 0);
+    int64_t after = (int64_t)Ov_Gui_Glue_GetTimeMs(view->instance);
     EXPECT_TRUE(view->state & kStateUnloading);
-    EXPECT_EQ(view->doc->destroy_deadline, (int64_t)Ov_Gui_Glue_GetTimeMs(view->instance));
+    EXPECT_GE(view->doc->destroy_deadline, before);
+    EXPECT_LE(view->doc->destroy_deadline, after);
 }
 
 // The box of each kind from its own geometry fields, against a reference size and the flow.
