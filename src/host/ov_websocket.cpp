@@ -19,6 +19,7 @@
 
 #include "appmgmt/ov_http.h"
 #include "appmgmt/ovpub_system.h"
+#include "host/ov_ws_gate.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_cond.h"
@@ -58,6 +59,15 @@ struct sOvWsSendNode {
 };
 static_assert(offsetof(sOvWsSendNode, headroom) + LWS_PRE == sizeof(sOvWsSendNode),
               "the payload must follow the headroom directly");
+
+// A client the listening gate has accepted, waiting for the service thread to adopt it.
+struct sOvWsAdoptNode {
+    sOvWsAdoptNode *next;
+    sOvWebSocket *listener;
+    int fd;
+    uint32_t length;
+    // the bytes already read from the client follow
+};
 
 struct sOvWsReceiveNode {
     sOvWsReceiveNode *next;
@@ -128,6 +138,12 @@ sOvWebSocket *g_ws_live;
 sOvWebSocket *g_ws_free;
 char *g_ws_authorization;
 sOvWsListenJob g_ws_listen_job;
+sOvWsAdoptNode *g_ws_adopt_head; // accepted clients in arrival order (guarded by WSSysMtx)
+sOvWsAdoptNode *g_ws_adopt_tail;
+// The listener whose client is being adopted right now (service thread only). The library may
+// move an adopted connection to another virtual host when it reads the Host header, so the new
+// connection keeps its listener as its opaque user data.
+sOvWebSocket *g_ws_adopting;
 lws_sorted_usec_list_t g_ws_retry_timer;
 
 int prv_ws_protocol_callback(struct lws *wsi, enum lws_callback_reasons reason, void *user,
@@ -163,9 +179,12 @@ void prv_ws_wake_service() {
     if (context) lws_cancel_service(context);
 }
 // The library's own output, with its usual time stamp and level letter, for the levels a release
-// build prints.
+// build prints. The library reports every adopted client (each control client) with a notice and
+// an error line that tell of nothing wrong; those are dropped.
 void prv_ws_log_emit(int level, const char *line) {
-    if (level & kWsPrintedLevels) lwsl_emit_stderr(level, line);
+    if (!(level & kWsPrintedLevels)) return;
+    if (strstr(line, "adopt_socket_readbuf: calling service")) return;
+    lwsl_emit_stderr(level, line);
 }
 
 // Creates the library context and its default virtual host once per process.
@@ -331,18 +350,65 @@ void prv_ws_start_client(sOvWebSocket *ws) {
     prv_ws_unlock(ws);
 }
 
-// Creates a queued listener. On the service thread (or before it runs), under WSSysMtx.
+// On the gate's thread: queues an accepted client for the service thread, which alone may give
+// it to the library.
+void prv_ws_gate_hand_off(void *context, int fd, const char *head, uint32_t length) {
+    sOvWsAdoptNode *node = (sOvWsAdoptNode *)malloc(sizeof(sOvWsAdoptNode) + length);
+    if (!node) {
+        close(fd);
+        return;
+    }
+    node->next = nullptr;
+    node->listener = (sOvWebSocket *)context;
+    node->fd = fd;
+    node->length = length;
+    memcpy(node + 1, head, length);
+    prv_ws_lock_sys();
+    if (g_ws_adopt_tail) {
+        g_ws_adopt_tail->next = node;
+    } else {
+        g_ws_adopt_head = node;
+    }
+    g_ws_adopt_tail = node;
+    prv_ws_unlock_sys();
+    prv_ws_wake_service();
+}
+
+// Gives the library the clients the gate has accepted. On the service thread, not under
+// WSSysMtx: the library may run the whole handshake and the accept callback at once.
+void prv_ws_adopt_pending() {
+    prv_ws_lock_sys();
+    sOvWsAdoptNode *list = g_ws_adopt_head;
+    g_ws_adopt_head = g_ws_adopt_tail = nullptr;
+    prv_ws_unlock_sys();
+    while (sOvWsAdoptNode *node = list) {
+        list = node->next;
+        // On failure the library has closed the socket itself.
+        g_ws_adopting = node->listener;
+        struct lws *wsi = lws_adopt_socket_vhost_readbuf(node->listener->vhost, node->fd,
+                                                         (const char *)(node + 1), node->length);
+        g_ws_adopting = nullptr;
+        if (!wsi) OV_LOGE("Websocket client could not be adopted");
+        free(node);
+    }
+}
+
+// Creates a queued listener. On the service thread (or before it runs), under WSSysMtx. The
+// listener's virtual host does not listen itself: its gate accepts the clients.
 eOvStatus prv_ws_create_listener(sOvWebSocket *listener, const char *host, int32_t port) {
     struct lws_context_creation_info info;
     memset(&info, 0, sizeof(info));
-    info.iface = host;
-    info.port = port;
+    info.port = CONTEXT_PORT_NO_LISTEN;
     info.protocols = g_ws_protocols;
     info.gid = (gid_t)-1;
     info.uid = (uid_t)-1;
     info.vhost_name = "listener";
     struct lws_vhost *vhost = lws_create_vhost(g_ws_context.load(), &info);
     if (!vhost) return kov_fail;
+    if (Ov_WsGate_Start(host, port, prv_ws_gate_hand_off, listener) != kov_ok) {
+        lws_vhost_destroy(vhost);
+        return kov_fail;
+    }
     listener->vhost = vhost;
     listener->next = g_ws_live;
     g_ws_live = listener;
@@ -415,19 +481,13 @@ sOvWebSocket *prv_ws_find(struct lws *wsi) {
     return ws;
 }
 
-sOvWebSocket *prv_ws_find_listener(struct lws_vhost *vhost) {
-    sOvWebSocket *found = nullptr;
-    prv_ws_lock_sys();
-    for (sOvWebSocket *it = g_ws_live; it && !found; it = it->next) {
-        if (it->is_listener && it->vhost == vhost) found = it;
-    }
-    prv_ws_unlock_sys();
-    return found;
+sOvWebSocket *prv_ws_find_listener(struct lws *wsi) {
+    return (sOvWebSocket *)lws_get_opaque_user_data(wsi);
 }
 
 // A server accepted a client: a new record for it, announced to the listener's owner.
 int prv_ws_accept(struct lws *wsi) {
-    sOvWebSocket *listener = prv_ws_find_listener(lws_get_vhost(wsi));
+    sOvWebSocket *listener = prv_ws_find_listener(wsi);
     if (!listener) {
         OV_LOGE("Websocket client accepted without a listener");
         return -1;
@@ -634,6 +694,9 @@ int prv_ws_protocol_callback(struct lws *wsi, enum lws_callback_reasons reason, 
     switch (reason) {
     case LWS_CALLBACK_GET_THREAD_ID:
         return (int)Ov_Vos_ThreadGetCurrent();
+    case LWS_CALLBACK_SERVER_NEW_CLIENT_INSTANTIATED:
+        if (g_ws_adopting) lws_set_opaque_user_data(wsi, g_ws_adopting);
+        return 0;
     case LWS_CALLBACK_ESTABLISHED:
         return prv_ws_accept(wsi);
     case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
@@ -875,6 +938,7 @@ void Ov_WebSocket_ServiceThread(void *argument) {
     struct lws_context *context = g_ws_context.load();
     for (;;) {
         prv_ws_service_pending();
+        prv_ws_adopt_pending();
         // The library sleeps until a socket, a timer or a wake-up from another thread needs it;
         // its time-out argument is no longer used.
         lws_service(context, 10);

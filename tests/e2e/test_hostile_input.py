@@ -3,6 +3,8 @@ bridge host of our own and from a control client, and control URIs that only loo
 configured one."""
 import asyncio
 import json
+import socket
+import time
 import unittest
 
 import websockets
@@ -132,7 +134,8 @@ class ControlUri(unittest.TestCase):
     def test_only_the_whole_configured_path_is_accepted(self):
         async def scenario():
             for path in ("/secret-path?x=1", "/secret-path/", "/secret-pat",
-                         "/secret-path%3F", "/secret-path/."):
+                         "/secret-path%3F", "/secret-path/.", "//secret-path",
+                         "/./secret-path", "/x/../secret-path", "/secret%2Dpath"):
                 with self.subTest(path=path):
                     with self.assertRaises(websockets.InvalidHandshake):
                         client = await Client.connect(self.sim.port, path)
@@ -141,6 +144,31 @@ class ControlUri(unittest.TestCase):
             self.assertEqual(json.loads(await client.call(request("apps.status", {}, 4)))["id"], 4)
             await client.close()
         asyncio.run(asyncio.wait_for(scenario(), 60))
+
+    def raw_handshake(self, pieces):
+        """Sends a WebSocket handshake in the given pieces, each in its own write, and answers
+        the status line the server sent back."""
+        with socket.create_connection(("127.0.0.1", self.sim.port), timeout=30) as connection:
+            for piece in pieces:
+                connection.sendall(piece)
+                time.sleep(0.05)  # each piece in its own segment; the gate must not mind
+            answer = b""
+            while b"\r\n" not in answer:
+                chunk = connection.recv(4096)
+                if not chunk:
+                    break
+                answer += chunk
+            return answer.split(b"\r\n")[0]
+
+    def test_a_request_line_in_pieces_or_too_long(self):
+        head = (b"Host: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
+        self.assertEqual(self.raw_handshake([b"GET /secr", b"et-path HTTP/1.1\r\n", head]),
+                         b"HTTP/1.1 101 Switching Protocols")
+        self.assertEqual(self.raw_handshake([b"GET //secret-path HTTP/1.1\r\n" + head]),
+                         b"HTTP/1.1 403 Forbidden")
+        self.assertEqual(self.raw_handshake([b"GET /secret-path" + b"x" * 3000]),
+                         b"HTTP/1.1 414 URI Too Long")
 
 
 if __name__ == "__main__":

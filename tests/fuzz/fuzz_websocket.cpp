@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,22 @@ bool prv_drain(sOvWebSocket **connection) {
     }
 }
 
+// A connect interrupted by a signal (libFuzzer's time-out alarm) goes on in the background:
+// wait for it to end rather than taking it as failed.
+bool prv_connect(int s, const sockaddr_in *address) {
+    if (connect(s, (const sockaddr *)address, sizeof *address) == 0) return true;
+    if (errno != EINTR) return false;
+    pollfd p = {s, POLLOUT, 0};
+    while (poll(&p, 1, -1) < 0) {
+        if (errno != EINTR) return false;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+    errno = error;
+    return error == 0;
+}
+
 // The fuzzer as a client of the layer's listener.
 void prv_fuzz_server_connection(const uint8_t *data, size_t size) {
     int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -95,7 +112,10 @@ void prv_fuzz_server_connection(const uint8_t *data, size_t size) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons((uint16_t)g_server_port);
-    if (connect(s, (sockaddr *)&address, sizeof address) != 0) abort();
+    if (!prv_connect(s, &address)) {
+        perror("fuzz_websocket: connect to the listener");
+        abort();
+    }
     char request[256];
     int n = snprintf(request, sizeof request,
                      "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
