@@ -305,8 +305,11 @@ void _onPrePaint(AppCommon *context) {
             data->launch_first_visible_ms = Switcher_TickNonZero();
             // The app's window lies above the switcher's: its first frame ends the launch.
             Switcher_ArmCoverTimer(kReportPollMs);
-        } else if (value != 4 && value != 6 && front != kSwitcherAppNone)
+        } else if (value != 4 && value != 6 && front != kSwitcherAppNone) {
+            OV_LOGD("Switcher_Transition: launch of app %u not timed: screen state %u", front,
+                    value);
             data->launch_start_ms = 0;
+        }
     }
     if (window > 0) Ov_WM_SetWindowFocus(window, focus);
     data->prepaint_state = value;
@@ -389,4 +392,7 @@ void Switcher_CoverTimer(AppCommon *context) {
         prv_report_launch(data);
     else if (Switcher_TickNonZero() - data->launch_first_visible_ms < kReportLimitMs)
         Switcher_ArmCoverTimer(kReportPollMs);
+    else
+        OV_LOGD("Switcher_Transition: launch of app %u not reported: no first frame in %u ms",
+                front, kReportLimitMs);
 }
