@@ -27,6 +27,7 @@ namespace {
 constexpr uint32_t kGatePendingLimit = 256;
 // A client that has not sent its request line in this time is dropped.
 constexpr uint64_t kGateLineWaitMs = 10000;
+constexpr uint64_t kGateAcceptPauseMs = 100;
 constexpr const char kGateForbidden[] =
     "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 constexpr const char kGateTooLong[] =
@@ -45,6 +46,7 @@ struct sGate {
     void *context;
     sGatePending *pending[kGatePendingLimit];
     uint32_t count;
+    uint64_t accept_resume_ms; // accepting waits until then after running out of descriptors
 };
 
 uint64_t prv_gate_now_ms() {
@@ -168,7 +170,13 @@ bool prv_gate_read(sGate *gate, uint32_t index) {
 void prv_gate_accept(sGate *gate) {
     while (gate->count < kGatePendingLimit) {
         int fd = accept4(gate->listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            // Out of descriptors or memory: the client stays in the backlog, and the listening
+            // socket, still readable, is left alone for a moment instead of polled in a spin.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                gate->accept_resume_ms = prv_gate_now_ms() + kGateAcceptPauseMs;
+            return;
+        }
         sGatePending *client = (sGatePending *)malloc(sizeof(sGatePending));
         if (!client) {
             close(fd);
@@ -207,7 +215,13 @@ void *prv_gate_thread(void *argument) {
         uint32_t count = gate->count;
         for (uint32_t i = 0; i < count; i++) fds[i] = {gate->pending[i]->fd, POLLIN, 0};
         // The listening socket is watched only while there is room for another client.
-        bool listening = count < kGatePendingLimit;
+        uint64_t now = prv_gate_now_ms();
+        bool paused = now < gate->accept_resume_ms;
+        if (paused) {
+            int left = (int)(gate->accept_resume_ms - now);
+            if (wait < 0 || left < wait) wait = left;
+        }
+        bool listening = count < kGatePendingLimit && !paused;
         fds[count] = {listening ? gate->listen_fd : -1, POLLIN, 0};
         if (poll(fds, count + 1, wait) <= 0) continue;
         // From the last so that dropping a client (which moves the last into its slot) leaves
