@@ -219,6 +219,20 @@ void prv_report_launch(tOvSwitcherAppData *data) {
     if (!Ov_WM_IsAodActive()) Ov_ServiceDisplay_Poke();
 }
 
+// A launch being timed has its first visible frame once the screen shows the app alone (value 4
+// or 6); a screen with anything more over the app (a popup) leaves the launch untimed.
+void prv_time_launch(tOvSwitcherAppData *data, uint32_t value, uint32_t front) {
+    if ((value & kPrePaintTransition) || !data->launch_start_ms) return;
+    if ((value == 4 || value == 6) && !data->launch_first_visible_ms) {
+        data->launch_first_visible_ms = Switcher_TickNonZero();
+        // The app's window lies above the switcher's: its first frame ends the launch.
+        Switcher_ArmCoverTimer(kReportPollMs);
+    } else if (value != 4 && value != 6 && front != kSwitcherAppNone) {
+        OV_LOGD("Switcher_Transition: launch of app %u not timed: screen state %u", front, value);
+        data->launch_start_ms = 0;
+    }
+}
+
 } // namespace
 
 void _onPrePaint(AppCommon *context) {
@@ -287,7 +301,12 @@ void _onPrePaint(AppCommon *context) {
             focus = clock_away ? 2 : 1;
         }
     }
-    if (value == data->prepaint_state) return;
+    if (value == data->prepaint_state) {
+        // Nothing on the screen changes, but a launch stamped since the screen was decided (its
+        // app was in front before the launch notice came) is visible from now on.
+        prv_time_launch(data, value, front);
+        return;
+    }
     Switcher_Transition(context, kTransitionFrameReady);
     if (window > 0) {
         if (Ov_WM_SetWindowVisible(window, (value & kPrePaintAppWindow) != 0, true) != kov_ok)
@@ -300,17 +319,7 @@ void _onPrePaint(AppCommon *context) {
     // the switcher's counts as see-through, so the app's is not taken as hidden beneath it.
     if (Ov_WM_SetWindowCovered(context->window, (value & kPrePaintAppWindow) != 0) != kov_ok)
         OV_ASSERT_REPORT(kAssertType, "kov_ok == status");
-    if (!(value & kPrePaintTransition) && data->launch_start_ms) {
-        if ((value == 4 || value == 6) && !data->launch_first_visible_ms) {
-            data->launch_first_visible_ms = Switcher_TickNonZero();
-            // The app's window lies above the switcher's: its first frame ends the launch.
-            Switcher_ArmCoverTimer(kReportPollMs);
-        } else if (value != 4 && value != 6 && front != kSwitcherAppNone) {
-            OV_LOGD("Switcher_Transition: launch of app %u not timed: screen state %u", front,
-                    value);
-            data->launch_start_ms = 0;
-        }
-    }
+    prv_time_launch(data, value, front);
     if (window > 0) Ov_WM_SetWindowFocus(window, focus);
     data->prepaint_state = value;
 }
