@@ -145,23 +145,29 @@ TEST_F(VosTimer, PushingAnExpiryLaterNeverFiresEarlyAndASoonerOneStillFires) {
 
 TEST_F(VosTimer, PeriodicTimerFiresRepeatedlyOnWallClockBoundaries) {
     // Kind 7: every 100 ms of the wall clock, first at the next boundary after now.
+    // On a loaded machine this thread can lose the processor between any two of its steps, even
+    // for longer than a period, so each check holds however late the next step comes: the timer
+    // may already have fired (and moved on) when its expiry is read.
     uint32_t id = make();
     uint32_t armed_at = Ov_Vos_TimeGetMs();
     ASSERT_EQ(Ov_Vos_TimerEnableRelClock(id, kov_100ms), kov_ok);
     uint32_t first = Ov_Vos_TimerGetExpiry(id);
+    uint32_t read_at = Ov_Vos_TimeGetMs();
     EXPECT_EQ(full_ms(first) % 100, 0);
     EXPECT_TRUE(Ov_Vos_TimeGt(first, armed_at));
-    EXPECT_LE(Ov_Vos_TimeDiff(first, armed_at), 100u);
+    EXPECT_LE((int32_t)(first - read_at), 100);
+    // The first boundary after the arming: no expiry comes before it.
+    uint32_t earliest = armed_at + (uint32_t)(100 - full_ms(armed_at) % 100);
     for (uint32_t i = 0; i < 3; i++) {
-        uint32_t boundary = first + 100 * i;
+        uint32_t boundary = earliest + 100 * i;
         Expiry e = next_expiry(queue, 1000);
         ASSERT_EQ(e.status, kov_ok) << i;
         EXPECT_EQ(e.id, id);
-        // Sent on the boundary, not before it (a scan fires up to 1 ms early).
+        // Sent on a boundary, not before it (a scan fires up to 1 ms early).
         EXPECT_TRUE(Ov_Vos_TimeGe(e.value + 1, boundary)) << e.value << " " << boundary;
         uint32_t next = Ov_Vos_TimerGetExpiry(id);
         EXPECT_EQ(Ov_Vos_TimeDiff(next, first) % 100, 0u);
-        EXPECT_TRUE(Ov_Vos_TimeGt(next, boundary));
+        EXPECT_TRUE(Ov_Vos_TimeGt(next, e.value + 1));
     }
     // The other kinds fall on their own multiples: 25 ms, whole seconds, whole minutes.
     struct Case {
