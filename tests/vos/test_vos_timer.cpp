@@ -74,7 +74,11 @@ TEST_F(VosTimer, OneShotExpiryArrivesOnceAsType13WithItsSubtypeAndId) {
     EXPECT_FALSE(Ov_Vos_TimerIsActive(id));
     uint32_t before = Ov_Vos_TimeGetMs();
     ASSERT_EQ(Ov_Vos_TimerEnableRelNow(id, 30), kov_ok);
-    EXPECT_TRUE(Ov_Vos_TimerIsActive(id));
+    bool active = Ov_Vos_TimerIsActive(id);
+    // A test thread held up past the expiry may rightly find the timer fired already.
+    if (Ov_Vos_TimeDiff(Ov_Vos_TimeGetMs(), before) < 29) {
+        EXPECT_TRUE(active);
+    }
     EXPECT_TRUE(Ov_Vos_TimeGe(Ov_Vos_TimerGetExpiry(id), before + 30));
 
     Expiry e = next_expiry(queue, 5000);
@@ -93,8 +97,10 @@ TEST_F(VosTimer, ZeroDelayFiresAtOnceAndDisablingOrReArmingReplacesTheExpiry) {
     Ov_Vos_TimerEnableRelNow(now_timer, 0);
     EXPECT_EQ(next_expiry(queue, 1000).id, now_timer);
 
+    // The cancelled timer's delay is far longer than a held-up test thread takes between two
+    // calls, and the last wait outlasts it.
     uint32_t cancelled = make();
-    Ov_Vos_TimerEnableRelNow(cancelled, 40);
+    Ov_Vos_TimerEnableRelNow(cancelled, 300);
     EXPECT_EQ(Ov_Vos_TimerDisable(cancelled), kov_ok);
     EXPECT_FALSE(Ov_Vos_TimerIsActive(cancelled));
 
@@ -104,7 +110,7 @@ TEST_F(VosTimer, ZeroDelayFiresAtOnceAndDisablingOrReArmingReplacesTheExpiry) {
     Expiry e = next_expiry(queue, 1000);
     EXPECT_EQ(e.status, kov_ok);
     EXPECT_EQ(e.id, rearmed);
-    EXPECT_EQ(next_expiry(queue, 100).status, kov_timeout);
+    EXPECT_EQ(next_expiry(queue, 400).status, kov_timeout);
 }
 
 // A timer pushed later again and again (an inactivity time-out re-armed by every message) fires
