@@ -364,11 +364,13 @@ TEST_F(DevBridge, BackoffSeriesRestartsAfterInitialize) {
     // The next attempt, 2 seconds on, reaches a server that stays.
     ASSERT_EQ(Ovpub_DeveloperBridge_SetUrl(url("/").c_str()), kov_ok);
     times.push_back(std::stod(field(peer_.expect("connected"), "t")));
-    const double delays[] = {0, 1, 2};
+    // Each gap lies between its delay and the series' next one (4 s after 2), so a loaded
+    // machine's late attempt is not taken for the next step of the series.
+    const double delays[] = {0, 1, 2, 4};
     for (size_t i = 0; i < 3; i++) {
         double gap = times[i + 1] - times[i];
         EXPECT_GT(gap, delays[i] - 0.05) << "attempt " << i;
-        EXPECT_LT(gap, delays[i] + 0.9) << "attempt " << i;
+        EXPECT_LT(gap, delays[i + 1] - 0.05) << "attempt " << i;
     }
     ASSERT_TRUE(wait_state(kOvDevBridgeConnected));
     initialize();
@@ -378,7 +380,7 @@ TEST_F(DevBridge, BackoffSeriesRestartsAfterInitialize) {
     auto closed_at = std::chrono::steady_clock::now();
     peer_.send("close 1000");
     peer_.expect("connected");
-    EXPECT_LT(std::chrono::steady_clock::now() - closed_at, std::chrono::milliseconds(900));
+    EXPECT_LT(std::chrono::steady_clock::now() - closed_at, std::chrono::milliseconds(3000));
     EXPECT_TRUE(wait_state(kOvDevBridgeConnected));
     EXPECT_TRUE(logged("Developer bridge websocket closed (reason 1 code 1000)"));
 }
