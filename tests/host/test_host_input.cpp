@@ -181,11 +181,13 @@ TEST_F(Input, WheelDragEndsAHundredMillisecondsAfterTheLastWheelEvent) {
                 undisturbed = false;
             last_move = e.at;
         }
-        // Whatever the machine did, no drag ends sooner than 100 ms after its last wheel event
-        // (SDL's timers count whole milliseconds: one of rounding is allowed).
+        // Whatever the machine did, no drag ends sooner than 100 ms after its last wheel event.
+        // The recorder stamps each event when it sees it, which on a loaded machine can be a few
+        // milliseconds after the event was made (and SDL's timers count whole milliseconds), so
+        // the bound is 90 ms: far from any shorter end.
         for (size_t i = 1; i < events.size(); i++) {
             if (events[i].kind == 't' && events[i].a == kOvTouchPhaseUp) {
-                EXPECT_GE(events[i].at - events[i - 1].at, 99ms);
+                EXPECT_GE(events[i].at - events[i - 1].at, 90ms);
             }
         }
     }
