@@ -193,7 +193,9 @@ class LaunchReports(SwitcherCase):
             texts = [report.group(0).decode() for report in reports]
             console = []
             while len(console) < len(texts):
-                message = heard.pop(0) if heard else await keep()
+                # What came before is taken from the record; what comes later straight from the
+                # bridge (keep() would also record it, and it would be taken twice).
+                message = heard.pop(0) if heard else await receive(15.0)
                 if message.get("method") == "console.message" and \
                         "Launch complete" in message["params"]["message"][0]:
                     console.append(message["params"])
