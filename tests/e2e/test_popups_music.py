@@ -198,8 +198,15 @@ class MusicPopup(PopupCase):
             # Another provider does not ask the track: previous goes back whatever it says.
             await self.update(control, position=5000, playing=False, previous=False)
             await self.run_console("music s.source 1 1")
-            frame = await self.settled(control)
-            self.assertGreater(pixel(frame, *PREVIOUS_MARK)[0], 200)
+            # The popup hears of the new source after the console has answered.
+            try:
+                await control.until(lambda: control.frames and
+                                    pixel(control.frames[-1][1], *PREVIOUS_MARK)[0] > 200,
+                                    timeout=30)
+            except AssertionError:
+                self.fail("previous stayed dimmed after the source change: %s"
+                          % (pixel(control.frames[-1][1], *PREVIOUS_MARK),))
+            await self.settled(control)
             await self.touch(control, *PREVIOUS)
             await control.until(lambda: self.output().count(b"Music: previous track") >= 2)
             self.assertEqual(self.output().count(b"Music: previous track"), 2)
