@@ -238,8 +238,24 @@ ecma_value_t ecma_reject(bool is_throw) {
     return ECMA_VALUE_FALSE;
 }
 
-ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
-                                bool is_throw) {
+namespace {
+
+// Stores a value into a data property's slot. With taken_p, a value that is not an object is
+// handed over instead of copied (*taken_p set): the caller's value becomes the slot's, which
+// saves a number block and its free. A number over a number keeps the slot's block.
+inline void prv_assign_value(ecma_value_t *slot_p, ecma_value_t value, bool *taken_p) {
+    if (taken_p == nullptr || ecma_is_value_object(value) ||
+        (ecma_is_value_float_number(*slot_p) && ecma_is_value_float_number(value))) {
+        ecma_value_assign_value(slot_p, value);
+        return;
+    }
+    ecma_free_value_if_not_object(*slot_p);
+    *slot_p = value;
+    *taken_p = true;
+}
+
+ecma_value_t prv_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
+                            bool is_throw, bool *taken_p) {
     ecma_object_type_t type = ecma_get_object_type(obj);
 
     if (type == ECMA_OBJECT_TYPE_ARRAY && ecma_string_is_length(name_p)) {
@@ -270,7 +286,7 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
         if (prop != nullptr) {
             if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA &&
                 ecma_is_property_writable(*prop)) {
-                ecma_named_data_property_assign_value(obj, ecma_property_value_ptr(prop), value);
+                prv_assign_value(ecma_property_value_ptr(prop), value, taken_p);
                 return ECMA_VALUE_TRUE;
             }
         } else {
@@ -282,7 +298,7 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
         switch (ecma_property_get_type(own)) {
         case ECMA_PROPERTY_TYPE_NAMEDDATA: {
             if (!ecma_is_property_writable(own)) return ecma_reject(is_throw);
-            ecma_named_data_property_assign_value(obj, ref.value_p, value);
+            prv_assign_value(ref.value_p, value, taken_p);
             if (type == ECMA_OBJECT_TYPE_PSEUDO_ARRAY && ecma_op_is_mapped_arguments(obj)) {
                 // A mapped index writes its parameter's binding too.
                 ecma_value_t *binding_p = ecma_op_arguments_binding(obj, name_p, nullptr);
@@ -342,8 +358,26 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
     }
     ecma_value_t *value_p = ecma_create_named_data_property(
         obj, name_p, ECMA_PROPERTY_CONFIGURABLE_ENUMERABLE_WRITABLE, nullptr);
-    *value_p = ecma_copy_value_if_not_object(value);
+    if (taken_p != nullptr && !ecma_is_value_object(value)) {
+        *value_p = value;
+        *taken_p = true;
+    } else {
+        *value_p = ecma_copy_value_if_not_object(value);
+    }
     return ECMA_VALUE_TRUE;
+}
+
+} // namespace
+
+ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
+                                bool is_throw) {
+    return prv_object_put(obj, name_p, value, is_throw, nullptr);
+}
+
+ecma_value_t ecma_op_object_put_take(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
+                                     bool is_throw, bool *taken_p) {
+    *taken_p = false;
+    return prv_object_put(obj, name_p, value, is_throw, taken_p);
 }
 
 ecma_value_t ecma_op_general_object_delete(ecma_object_t *obj, ecma_string_t *name_p,

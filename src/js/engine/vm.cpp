@@ -1469,9 +1469,12 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         if (!ecma_is_value_object(base) || !ecma_is_value_string(name) ||
             ecma_is_lexical_environment(ecma_get_object_from_value(ctx, base)))
             goto fast_none;
-        ecma_value_t status =
-            ecma_op_object_put(ecma_get_object_from_value(ctx, base),
-                               ecma_get_string_from_value(ctx, name), stack_top[-1], is_strict);
+        // The value is the statement's own: the object may keep it instead of a copy.
+        bool taken;
+        ecma_value_t status = ecma_op_object_put_take(ecma_get_object_from_value(ctx, base),
+                                                      ecma_get_string_from_value(ctx, name),
+                                                      stack_top[-1], is_strict, &taken);
+        if (taken) stack_top[-1] = ECMA_VALUE_UNDEFINED;
         if (ecma_is_value_error(status)) {
             // The value (and the object) are released with the rest of the stack.
             left = right = result = ECMA_VALUE_EMPTY;
