@@ -319,11 +319,14 @@ ecma_value_t prv_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_valu
 
     if (own != ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) {
         ecma_object_t *proto = ecma_get_object_prototype(obj);
+        // A built-in makes its properties on first use, each named by a magic string: under
+        // any other name it has only its stored ones, like a plain script object.
+        const bool name_is_magic = ecma_get_string_magic(name_p) != LIT_MAGIC_STRING__NONE;
         for (uint32_t depth = 0; proto != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
-            // A plain script object has no property but its stored ones: one that lacks the
-            // name is passed at once (the commonest case, a new property on an instance).
+            // A plain object has no property but its stored ones: one that lacks the name is
+            // passed at once (the commonest case, a new property on an instance).
             if (ecma_get_object_type(proto) == ECMA_OBJECT_TYPE_GENERAL &&
-                !ecma_get_object_is_builtin(proto) &&
+                (!name_is_magic || !ecma_get_object_is_builtin(proto)) &&
                 ecma_find_named_property(proto, name_p) == nullptr) {
                 proto = ecma_get_object_prototype(proto);
                 continue;
