@@ -265,6 +265,49 @@ void *prv_alloc_raw(quoll_context_t *ctx, size_t size) {
     return block;
 }
 
+// The commonest allocation, taken inline: nothing is put off, no collection is due before the
+// limit, and the first region is larger than the block with its remainder starting in the same
+// index group. The list, the index, the skip pointer, the limit and the statistics end as the
+// general path leaves them. Null when that path must run.
+inline void *prv_alloc_front(quoll_context_t *ctx, size_t size) {
+    qmem_heap_free_t *head = prv_list_head(ctx);
+    const uint32_t offset = head->next_offset;
+    if (ctx->qmem_deferred_free_offset != QMEM_HEAP_END_OF_LIST || offset == QMEM_HEAP_END_OF_LIST)
+        return nullptr;
+    if ((ctx->init_flags & QUOLL_INIT_MEM_GC_BEFORE_LIMIT) &&
+        ctx->qmem_heap_allocated_size + size >= ctx->qmem_heap_limit)
+        return nullptr;
+    const uint32_t required = (uint32_t)qmem_align(size);
+    qmem_heap_free_t *first = prv_region_at(ctx, offset);
+    const uint32_t unit = prv_unit_of(offset);
+    const uint32_t units = required >> QMEM_ALIGNMENT_LOG;
+    if (size == 0 || first->size <= required || unit % kGroupUnits + units >= kGroupUnits)
+        return nullptr;
+    qmem_heap_free_t *rest = (qmem_heap_free_t *)((uint8_t *)first + required);
+    rest->next_offset = first->next_offset;
+    rest->size = first->size - required;
+    head->next_offset = offset + required;
+    ctx->qmem_free_index.starts[unit / kGroupUnits] ^=
+        (1ull << (unit % kGroupUnits)) | (1ull << (unit % kGroupUnits + units));
+    ctx->qmem_heap_allocated_size += required;
+    // An 8-byte block moves the skip pointer only off the region it split; a larger one that
+    // the first region holds leaves it at the list head.
+    if (required != QMEM_ALIGNMENT)
+        ctx->qmem_free_skip_p = head;
+    else if (ctx->qmem_free_skip_p == first)
+        ctx->qmem_free_skip_p = rest;
+    prv_raise_limit(ctx);
+    qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
+    stats->alloc_iter_count++;
+    stats->allocated_bytes += required;
+    stats->waste_bytes += required - size;
+    stats->alloc_count++;
+    prv_raise_peak(stats->allocated_bytes, &stats->peak_allocated_bytes);
+    prv_raise_peak(stats->waste_bytes, &stats->peak_waste_bytes);
+    prv_mark_block_end(ctx, (uint8_t *)first + required, true);
+    return first;
+}
+
 void *prv_alloc_with_gc(quoll_context_t *ctx, size_t size, bool ret_null_on_error) {
     if (size == 0) return nullptr;
     if ((ctx->init_flags & QUOLL_INIT_MEM_GC_BEFORE_LIMIT) &&
@@ -594,7 +637,8 @@ void qmem_stats_allocate_byte_code_bytes(size_t size) {
 void *qmem_alloc_pool_chunk_slow(qmem_stats_category_t category) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     if (ctx->qmem_pool_8_p != nullptr) return qmem_alloc_pool_chunk(ctx, category);
-    void *chunk = prv_alloc_with_gc(ctx, QMEM_ALIGNMENT, false);
+    void *chunk = prv_alloc_front(ctx, QMEM_ALIGNMENT);
+    if (chunk == nullptr) chunk = prv_alloc_with_gc(ctx, QMEM_ALIGNMENT, false);
     size_t *peak_p;
     size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
     if (counter_p != nullptr) {
@@ -608,7 +652,8 @@ void *qmem_alloc_pool_chunk_slow(qmem_stats_category_t category) {
 // the context is found once for the block and its statistics.
 void *qmem_alloc_block(size_t size, qmem_stats_category_t category) {
     quoll_context_t *ctx = quoll_port_get_current_context();
-    void *block = prv_alloc_with_gc(ctx, size, false);
+    void *block = prv_alloc_front(ctx, size);
+    if (block == nullptr) block = prv_alloc_with_gc(ctx, size, false);
     size_t *peak_p;
     size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
     if (counter_p != nullptr) {
