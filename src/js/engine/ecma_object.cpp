@@ -217,51 +217,55 @@ ecma_value_t *ecma_create_named_accessor_property(ecma_object_t *obj, ecma_strin
 
 namespace {
 
+// Walks a property list for a name. A slot matches when its name kind and 16-bit name are the
+// ones asked (free slots name an internal id that no lookup asks for, and the hashmap is never
+// walked); for a heap name, a slot naming another heap string of the same hash is compared by
+// text, since two records may hold one text. The pairs walked are counted into *walked_p.
+ecma_property_t *prv_walk_list(uint8_t *heap_p, ecma_property_header_t *p, ecma_string_t *name_p,
+                               uint32_t *walked_p) {
+    const bool direct = ecma_is_direct_string(name_p);
+    const uint8_t want_type = direct ? (uint8_t)ecma_get_direct_string_type(name_p) : 0;
+    const uint16_t want_cp = direct
+                                 ? (uint16_t)ecma_get_direct_string_value(name_p)
+                                 : (uint16_t)(((uint8_t *)name_p - heap_p) >> QMEM_ALIGNMENT_LOG);
+    uint32_t walked = 0;
+    for (;;) {
+        walked++;
+        ecma_property_pair_t *pair = (ecma_property_pair_t *)p;
+        for (uint32_t i = 0; i < 2; i++) {
+            const uint8_t type = pair->types[i];
+            if ((type >> ECMA_PROPERTY_NAME_TYPE_SHIFT) != want_type) continue;
+            if (pair->names_cp[i] == want_cp) {
+                *walked_p = walked;
+                return &pair->types[i];
+            }
+            if (!direct) {
+                const ecma_string_t *prop_name =
+                    (const ecma_string_t *)(heap_p +
+                                            ((size_t)pair->names_cp[i] << QMEM_ALIGNMENT_LOG));
+                if (prop_name->hash == name_p->hash &&
+                    ecma_compare_ecma_non_direct_strings(prop_name, name_p)) {
+                    *walked_p = walked;
+                    return &pair->types[i];
+                }
+            }
+        }
+        if (p->next_property_cp == 0) break;
+        p = (ecma_property_header_t *)(heap_p +
+                                       ((size_t)p->next_property_cp << QMEM_ALIGNMENT_LOG));
+    }
+    *walked_p = walked;
+    return nullptr;
+}
+
 // Looks the name up in the object's property list (through its hashmap when it has one).
 ecma_property_t *prv_find_named_property(quoll_context_t *ctx, ecma_object_t *obj,
                                          ecma_property_header_t *list, ecma_string_t *name_p) {
     if (ecma_property_list_has_hashmap(list)) {
         return ecma_property_hashmap_find((ecma_property_hashmap_t *)list, name_p);
     }
-    // Direct names match on their kind and payload; pointer names by string equality.
-    bool direct = ecma_is_direct_string(name_p);
-    uint8_t name_type = direct ? (uint8_t)ecma_get_direct_string_type(name_p) : 0;
-    uint16_t payload = direct ? (uint16_t)ecma_get_direct_string_value(name_p) : 0;
-    uint32_t pairs_walked = 0;
-    ecma_property_t *found = nullptr;
-    // The heap base is read once for the whole walk instead of once per compressed pointer.
-    uint8_t *heap_p = ctx->heap_p;
-    for (ecma_property_header_t *p = list; p != nullptr;
-         p = p->next_property_cp == 0
-                 ? nullptr
-                 : (ecma_property_header_t *)(heap_p + ((size_t)p->next_property_cp
-                                                        << QMEM_ALIGNMENT_LOG))) {
-        pairs_walked++;
-        ecma_property_pair_t *pair = (ecma_property_pair_t *)p;
-        for (uint32_t i = 0; i < 2; i++) {
-            uint8_t type = pair->types[i];
-            if (ecma_property_get_type(type) == ECMA_PROPERTY_TYPE_SPECIAL) continue;
-            if (direct) {
-                if ((type >> ECMA_PROPERTY_NAME_TYPE_SHIFT) == name_type &&
-                    pair->names_cp[i] == payload) {
-                    found = &pair->types[i];
-                    break;
-                }
-            } else if ((type >> ECMA_PROPERTY_NAME_TYPE_SHIFT) == ECMA_DIRECT_STRING_PTR) {
-                ecma_string_t *prop_name =
-                    (ecma_string_t *)(heap_p + ((size_t)pair->names_cp[i] << QMEM_ALIGNMENT_LOG));
-                // Names from the literal storage are shared records: most hits are the same
-                // record, and a different hash rules a name out without comparing text.
-                if (prop_name == name_p ||
-                    (prop_name->hash == name_p->hash &&
-                     ecma_compare_ecma_non_direct_strings(prop_name, name_p))) {
-                    found = &pair->types[i];
-                    break;
-                }
-            }
-        }
-        if (found != nullptr) break;
-    }
+    uint32_t pairs_walked;
+    ecma_property_t *found = prv_walk_list(ctx->heap_p, list, name_p, &pairs_walked);
     // A long walk makes the next lookup use an index.
     if (pairs_walked > ECMA_PROPERTY_HASHMAP_WALK_LIMIT ||
         (found == nullptr && pairs_walked >= ECMA_PROPERTY_HASHMAP_WALK_LIMIT)) {
