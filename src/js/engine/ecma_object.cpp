@@ -344,6 +344,12 @@ void ecma_lookup_cache_forget_absent(quoll_context_t *ctx) {
     ctx->ecma_lookup_cache_has_absent = false;
 }
 
+void ecma_lookup_cache_forget_all(quoll_context_t *ctx) {
+    for (ecma_lookup_cache_entry_t &entry : ctx->ecma_lookup_cache) entry.obj_p = nullptr;
+    memset(ctx->ecma_lookup_cache_absent_names, 0, sizeof ctx->ecma_lookup_cache_absent_names);
+    ctx->ecma_lookup_cache_has_absent = false;
+}
+
 void ecma_lookup_cache_forget_name_slow(quoll_context_t *ctx, const ecma_string_t *name_p) {
     for (ecma_lookup_cache_entry_t &entry : ctx->ecma_lookup_cache) {
         if (entry.name_p == name_p) entry.obj_p = nullptr;
@@ -399,6 +405,18 @@ void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair, uint32_t
         ecma_free_value_if_not_object(pair->values[index]);
     if ((type >> ECMA_PROPERTY_NAME_TYPE_SHIFT) == ECMA_DIRECT_STRING_PTR) {
         ecma_deref_ecma_string(qmem_get_pointer<ecma_string_t>(pair->names_cp[index]));
+    }
+    prv_mark_free(pair, index);
+}
+
+void ecma_free_swept_property(quoll_context_t *ctx, ecma_property_pair_t *pair, uint32_t index) {
+    uint8_t type = pair->types[index];
+    if (ecma_property_get_type(type) == ECMA_PROPERTY_TYPE_NAMEDDATA &&
+        !ecma_is_value_object(pair->values[index]))
+        ecma_free_value(ctx, pair->values[index]);
+    if ((type >> ECMA_PROPERTY_NAME_TYPE_SHIFT) == ECMA_DIRECT_STRING_PTR) {
+        ecma_deref_ecma_string(
+            (ecma_string_t *)qmem_decompress_pointer(ctx, pair->names_cp[index]));
     }
     prv_mark_free(pair, index);
 }

@@ -121,6 +121,8 @@ inline ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string
 }
 // Forgets the absent entries: called after a sweep, which may free objects they name.
 void ecma_lookup_cache_forget_absent(quoll_context_t *ctx);
+// Forgets every entry: called after a sweep that freed objects.
+void ecma_lookup_cache_forget_all(quoll_context_t *ctx);
 // Forgets the entries that hold a heap name about to be freed.
 void ecma_lookup_cache_forget_name_slow(quoll_context_t *ctx, const ecma_string_t *name_p);
 inline uint32_t ecma_lookup_cache_name_bit(const ecma_string_t *name_p) {
@@ -144,6 +146,9 @@ void ecma_delete_property(ecma_object_t *obj, ecma_value_t *value_p);
 uint32_t ecma_delete_array_properties(ecma_object_t *obj, uint32_t new_length, uint32_t old_length);
 // Releases a slot's name and, for data, its value, and marks it free.
 void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair_p, uint32_t index);
+// The same for a sweep, which frees whole objects and forgets every remembered lookup once at
+// its end (ecma_lookup_cache_forget_all) instead of one entry per property.
+void ecma_free_swept_property(quoll_context_t *ctx, ecma_property_pair_t *pair_p, uint32_t index);
 
 // The name held by a slot as an engine string with one reference (direct strings unchanged).
 ecma_string_t *ecma_string_from_property_name(ecma_property_t prop, uint16_t name_cp);
