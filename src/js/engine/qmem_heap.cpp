@@ -428,6 +428,28 @@ void prv_defer_free(quoll_context_t *ctx, void *ptr, size_t size) {
     ctx->qmem_deferred_free_offset = prv_offset_of(ctx, ptr);
 }
 
+// The first unit from `from` on whose map byte has the pending bit, or a unit above `high`;
+// eight bytes of the map are tested at a time.
+inline size_t prv_next_pending(const uint8_t *map, size_t from, size_t high) {
+    constexpr uint64_t kPendingWord = 0x0202020202020202ull;
+    size_t unit = from;
+    while (unit <= high && (unit & 7u) != 0) {
+        if (map[unit] & 2u) return unit;
+        unit++;
+    }
+    while (unit + 8 <= QMEM_ALLOC_END_MAP_SIZE && unit <= high) {
+        uint64_t word;
+        memcpy(&word, map + unit, sizeof word);
+        word &= kPendingWord;
+        if (word != 0) return unit + ((uint32_t)__builtin_ctzll(word) >> 3);
+        unit += 8;
+    }
+    for (; unit <= high; unit++) {
+        if (map[unit] & 2u) return unit;
+    }
+    return high + 1;
+}
+
 // Frees the put-off blocks in address order: each walk then starts where the last one ended, so
 // the whole batch costs one pass over the free list instead of one walk per block, and the list
 // that results is the same as freeing them one by one. The order comes from marking each block's
@@ -439,7 +461,6 @@ constexpr uint32_t kFlushRebuildCount = 256;
 
 void prv_flush_deferred(quoll_context_t *ctx) {
     constexpr uint8_t kPending = 2u;
-    constexpr uint64_t kPendingWord = 0x0202020202020202ull;
     uint8_t *map = ctx->qmem_alloc_end_map;
     size_t low = SIZE_MAX, high = 0;
     uint32_t count = 0;
@@ -458,37 +479,39 @@ void prv_flush_deferred(quoll_context_t *ctx) {
     const bool climb = count < kFlushRebuildCount;
     qmem_heap_free_t *prev =
         prv_index_predecessor(ctx, (uint32_t)((low - 1) << QMEM_ALIGNMENT_LOG));
+    qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
     for (size_t unit = low; unit <= high;) {
-        if ((unit & 7u) == 0 && unit + 8 <= high) {
-            uint64_t word;
-            memcpy(&word, map + unit, sizeof word);
-            if ((word & kPendingWord) == 0) {
-                unit += 8;
-                continue;
-            }
-        }
         if (!(map[unit] & kPending)) {
-            unit++;
-            continue;
+            unit = prv_next_pending(map, unit + 1, high);
+            if (unit > high) break;
         }
         // A run of put-off blocks that touch one another goes back to the list as one stretch,
-        // which leaves the list as freeing them one by one would.
+        // which leaves the list as freeing them one by one would. Freed one by one, every block
+        // of the run after the first would lie above the skip pointer that the one before it
+        // left.
         uint8_t *run = ctx->heap_p + unit * QMEM_ALIGNMENT;
-        uint32_t run_size = 0;
+        uint32_t run_size = 0, run_blocks = 0;
+        size_t run_waste = 0;
         while (unit <= high && (map[unit] & kPending)) {
             map[unit] = (uint8_t)(map[unit] & ~kPending);
-            prv_deferred_t *record = (prv_deferred_t *)(ctx->heap_p + unit * QMEM_ALIGNMENT);
-            const size_t size = record->size;
+            const size_t size = ((prv_deferred_t *)(ctx->heap_p + unit * QMEM_ALIGNMENT))->size;
             const uint32_t size_aligned = (uint32_t)qmem_align(size);
-            // Freed one by one, every block of the run after the first would lie above the
-            // skip pointer that the one before it left.
-            prv_count_free(ctx,
-                           run_size > 0 || (uint8_t *)record > (uint8_t *)ctx->qmem_free_skip_p,
-                           size_aligned, size);
             run_size += size_aligned;
+            run_waste += size_aligned - size;
+            run_blocks++;
             unit += size_aligned >> QMEM_ALIGNMENT_LOG;
             map[unit] &= (uint8_t)~1u;
         }
+        if (run > (uint8_t *)ctx->qmem_free_skip_p) {
+            stats->skip_count += run_blocks;
+        } else {
+            stats->skip_count += run_blocks - 1;
+            stats->nonskip_count++;
+        }
+        stats->free_iter_count += run_blocks;
+        stats->free_count += run_blocks;
+        stats->allocated_bytes -= run_size;
+        stats->waste_bytes -= run_waste;
         const uint32_t run_offset = prv_offset_of(ctx, run);
         while (prev->next_offset != QMEM_HEAP_END_OF_LIST && prev->next_offset < run_offset)
             prev = prv_region_at(ctx, prev->next_offset);
