@@ -37,7 +37,9 @@ void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *ent
 
 ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t *name_p,
                                      uint8_t type_and_flags, ecma_value_t value) {
-    ecma_property_header_t *list = ecma_get_property_list(obj);
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    ecma_property_header_t *list =
+        (ecma_property_header_t *)qmem_decompress_pointer(ctx, obj->u1_cp);
     bool has_hashmap = ecma_property_list_has_hashmap(list);
     ecma_property_header_t *first = has_hashmap ? prv_next(list) : list;
     ecma_property_pair_t *pair;
@@ -51,29 +53,45 @@ ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t *name_p,
                                                         QMEM_STATS_PROPERTY);
         // The allocation may have run a collection, which drops property hashmaps: the list
         // head is read again.
-        list = ecma_get_property_list(obj);
+        list = (ecma_property_header_t *)qmem_decompress_pointer(ctx, obj->u1_cp);
         has_hashmap = ecma_property_list_has_hashmap(list);
         first = has_hashmap ? prv_next(list) : list;
         prv_mark_free(pair, 0);
-        pair->next_property_cp = qmem_compress_pointer(first);
+        pair->next_property_cp = qmem_compress_pointer(ctx, first);
         index = 1;
         if (has_hashmap)
-            list->next_property_cp = qmem_compress_pointer(pair);
+            list->next_property_cp = qmem_compress_pointer(ctx, pair);
         else
-            obj->u1_cp = qmem_compress_pointer(pair);
+            obj->u1_cp = qmem_compress_pointer(ctx, pair);
     }
-    // A remembered absence of this name ends here: the slot remembers the new property
-    // instead, which the reads that follow a property's creation then find at once.
-    quoll_context_t *ctx = quoll_port_get_current_context();
-    ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
-    if (entry->obj_p == obj) entry->obj_p = nullptr;
+    // The name is stored as a direct string's kind and payload, or as a compressed pointer to
+    // the string record, which gains a reference.
+    uint8_t name_type;
     uint16_t name_cp;
-    uint8_t name_type = ecma_string_to_property_name(name_p, &name_cp);
+    if (ecma_is_direct_string(name_p)) {
+        name_type = (uint8_t)ecma_get_direct_string_type(name_p);
+        name_cp = (uint16_t)ecma_get_direct_string_value(name_p);
+    } else {
+        ecma_ref_ecma_string(name_p);
+        name_type = ECMA_DIRECT_STRING_PTR;
+        name_cp = qmem_compress_pointer(ctx, name_p);
+    }
     pair->types[index] = (uint8_t)(type_and_flags | (name_type << ECMA_PROPERTY_NAME_TYPE_SHIFT));
     pair->names_cp[index] = name_cp;
     pair->values[index] = value;
     if (has_hashmap) ecma_property_hashmap_insert(obj, name_p, pair, index);
-    prv_lookup_cache_store(ctx, entry, obj, name_p, &pair->types[index]);
+    // A remembered absence of this name ends here: the slot remembers the new property
+    // instead, which the reads that follow a property's creation then find at once. The
+    // property holds the very name asked for, as a cached lookup must, unless a direct name
+    // was longer than the 16 bits a property keeps.
+    ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
+    if (ecma_is_direct_string(name_p) && ecma_get_direct_string_value(name_p) > 0xffffu) {
+        if (entry->obj_p == obj) entry->obj_p = nullptr;
+    } else {
+        entry->obj_p = obj;
+        entry->name_p = name_p;
+        entry->prop_p = &pair->types[index];
+    }
     return &pair->types[index];
 }
 
