@@ -256,6 +256,8 @@ inline void prv_assign_value(ecma_value_t *slot_p, ecma_value_t value, bool *tak
 
 ecma_value_t prv_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
                             bool is_throw, bool *taken_p) {
+    // Every store runs here: the context is found once for its lookups.
+    quoll_context_t *ctx = quoll_port_get_current_context();
     ecma_object_type_t type = ecma_get_object_type(obj);
 
     if (type == ECMA_OBJECT_TYPE_ARRAY && ecma_string_is_length(name_p)) {
@@ -282,7 +284,7 @@ ecma_value_t prv_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_valu
     bool own_known_absent = false;
     if (type == ECMA_OBJECT_TYPE_GENERAL || type == ECMA_OBJECT_TYPE_ARRAY) {
         // An object without properties yet (one a constructor is filling) has none to find.
-        ecma_property_t *prop = obj->u1_cp == 0 ? nullptr : ecma_find_named_property(obj, name_p);
+        ecma_property_t *prop = obj->u1_cp == 0 ? nullptr : ecma_find_named_property(ctx, obj, name_p);
         if (prop != nullptr) {
             if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA &&
                 ecma_is_property_writable(*prop)) {
@@ -318,7 +320,7 @@ ecma_value_t prv_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_valu
     }
 
     if (own != ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) {
-        ecma_object_t *proto = ecma_get_object_prototype(obj);
+        ecma_object_t *proto = (ecma_object_t *)qmem_decompress_pointer(ctx, obj->u2_cp);
         // A built-in makes its properties on first use, each named by a magic string: under
         // any other name it has only its stored ones, like a plain script object.
         const bool name_is_magic = ecma_get_string_magic(name_p) != LIT_MAGIC_STRING__NONE;
@@ -327,8 +329,8 @@ ecma_value_t prv_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_valu
             // passed at once (the commonest case, a new property on an instance).
             if (ecma_get_object_type(proto) == ECMA_OBJECT_TYPE_GENERAL &&
                 (!name_is_magic || !ecma_get_object_is_builtin(proto)) &&
-                ecma_find_named_property(proto, name_p) == nullptr) {
-                proto = ecma_get_object_prototype(proto);
+                ecma_find_named_property(ctx, proto, name_p) == nullptr) {
+                proto = (ecma_object_t *)qmem_decompress_pointer(ctx, proto->u2_cp);
                 continue;
             }
             ecma_property_t inherited = ecma_op_object_get_own_property(proto, name_p, &ref, 0);
