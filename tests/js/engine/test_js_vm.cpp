@@ -159,6 +159,12 @@ const ScriptCase kShortPaths[] = {
      " delete Object.prototype.zq; delete Object.prototype.sq;"
      " [c.hasOwnProperty('zq'), c.got, c.hasOwnProperty('sq')].join()",
      "false,4,false"},
+    // A new object's prototype is the constructor's prototype as it is at each construction,
+    // the plain object prototype when that is no object.
+    {"function F() {} var a = new F(); F.prototype = {k: 1}; var b = new F(); F.prototype = 3;"
+     " var c = new F(); [a.k, b.k, Object.getPrototypeOf(c) === Object.prototype,"
+     " Object.getPrototypeOf(a) === Object.getPrototypeOf(new (function () {})())].join()",
+     ",1,true,false"},
 };
 INSTANTIATE_TEST_SUITE_P(ShortPaths, JsVmTest, ::testing::ValuesIn(kShortPaths));
 
