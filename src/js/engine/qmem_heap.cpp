@@ -459,8 +459,13 @@ inline size_t prv_next_pending(const uint8_t *map, size_t from, size_t high) {
 // each stretch's size up the tree.
 constexpr uint32_t kFlushRebuildCount = 256;
 
+constexpr uint8_t kPending = 2u;
+
+// Frees the blocks whose first units carry the pending bit in the map, between units low and
+// high, count of them, each holding its put-off record.
+void prv_free_pending(quoll_context_t *ctx, size_t low, size_t high, uint32_t count);
+
 void prv_flush_deferred(quoll_context_t *ctx) {
-    constexpr uint8_t kPending = 2u;
     uint8_t *map = ctx->qmem_alloc_end_map;
     size_t low = SIZE_MAX, high = 0;
     uint32_t count = 0;
@@ -474,6 +479,11 @@ void prv_flush_deferred(quoll_context_t *ctx) {
     }
     ctx->qmem_deferred_free_offset = QMEM_HEAP_END_OF_LIST;
     if (low > high) return;
+    prv_free_pending(ctx, low, high, count);
+}
+
+void prv_free_pending(quoll_context_t *ctx, size_t low, size_t high, uint32_t count) {
+    uint8_t *map = ctx->qmem_alloc_end_map;
     // The batch is in address order, so each stretch's predecessor is found by walking on from
     // the one before; a large batch leaves the index tree to one rebuild at the end.
     const bool climb = count < kFlushRebuildCount;
@@ -599,6 +609,26 @@ void qmem_pools_free(void *ptr, size_t size) {
 void qmem_pools_collect_empty(void) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     // The pool is in the order of its frees; the chunks go back to the list in address order.
+    // With no frees put off (none are outside a sweep), each chunk is marked pending in the map
+    // at once instead of being linked into the put-off list first.
+    if (ctx->qmem_defer_free_depth == 0 &&
+        ctx->qmem_deferred_free_offset == QMEM_HEAP_END_OF_LIST) {
+        uint8_t *map = ctx->qmem_alloc_end_map;
+        size_t low = SIZE_MAX, high = 0;
+        uint32_t count = 0;
+        while (ctx->qmem_pool_8_p != nullptr) {
+            void *chunk = ctx->qmem_pool_8_p;
+            ctx->qmem_pool_8_p = *(void **)chunk;
+            ((prv_deferred_t *)chunk)->size = QMEM_ALIGNMENT;
+            size_t unit = ((size_t)((uint8_t *)chunk - ctx->heap_p) >> QMEM_ALIGNMENT_LOG);
+            count++;
+            map[unit] |= kPending;
+            if (unit < low) low = unit;
+            if (unit > high) high = unit;
+        }
+        if (low <= high) prv_free_pending(ctx, low, high, count);
+        return;
+    }
     while (ctx->qmem_pool_8_p != nullptr) {
         void *chunk = ctx->qmem_pool_8_p;
         ctx->qmem_pool_8_p = *(void **)chunk;
