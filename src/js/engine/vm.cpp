@@ -1131,7 +1131,7 @@ inline ecma_value_t prv_number_result(quoll_context_t *ctx, double n, ecma_value
 }
 
 // An integer sum or difference as a direct integer; false when it leaves the direct range.
-inline bool prv_int_result(int64_t n, ecma_value_t *out) {
+inline bool prv_direct_int_result(int64_t n, ecma_value_t *out) {
     if (n < ECMA_INTEGER_NUMBER_MIN || n > ECMA_INTEGER_NUMBER_MAX) return false;
     *out = ecma_make_integer_value((int32_t)n);
     return true;
@@ -1149,11 +1149,11 @@ __attribute__((always_inline)) inline bool prv_binary_op(quoll_context_t *ctx, u
     constexpr bool kInt = std::is_same_v<T, int32_t>;
     switch (base) {
     case CBC_ADD:
-        if constexpr (kInt) return prv_int_result((int64_t)x + y, out);
+        if constexpr (kInt) return prv_direct_int_result((int64_t)x + y, out);
         *out = prv_number_result(ctx, x + y, spare);
         return true;
     case CBC_SUBTRACT:
-        if constexpr (kInt) return prv_int_result((int64_t)x - y, out);
+        if constexpr (kInt) return prv_direct_int_result((int64_t)x - y, out);
         *out = prv_number_result(ctx, x - y, spare);
         return true;
     case CBC_MULTIPLY:
