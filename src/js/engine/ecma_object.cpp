@@ -38,6 +38,7 @@ void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *ent
 ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t *name_p,
                                      uint8_t type_and_flags, ecma_value_t value) {
     quoll_context_t *ctx = quoll_port_get_current_context();
+    const bool first_property = obj->u1_cp == 0;
     ecma_property_header_t *list =
         (ecma_property_header_t *)qmem_decompress_pointer(ctx, obj->u1_cp);
     bool has_hashmap = ecma_property_list_has_hashmap(list);
@@ -80,6 +81,15 @@ ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t *name_p,
     pair->names_cp[index] = name_cp;
     pair->values[index] = value;
     if (has_hashmap) ecma_property_hashmap_insert(obj, name_p, pair, index);
+    ecma_fresh_filter_t *filter = ecma_fresh_filter_slot(ctx, obj);
+    if (first_property) {
+        filter->obj_p = obj;
+        filter->names = ecma_fresh_filter_bit(name_p);
+        filter->made = 1;
+    } else if (filter->obj_p == obj) {
+        filter->names |= ecma_fresh_filter_bit(name_p);
+        filter->made++;
+    }
     // A remembered absence of this name ends here: the slot remembers the new property
     // instead, which the reads that follow a property's creation then find at once. The
     // property holds the very name asked for, as a cached lookup must, unless a direct name

@@ -96,13 +96,31 @@ ecma_value_t *ecma_create_named_accessor_property(ecma_object_t *obj, ecma_strin
                                                   uint8_t flags, ecma_property_t **out_prop_p);
 // The cache slot of an object and a name in the context's cache of recent lookups: heap names
 // count by their hash, so that names of the same text share the slot.
+inline uint32_t ecma_lookup_name_key(const ecma_string_t *name_p) {
+    return ((uintptr_t)name_p & 1u) ? (uint32_t)(uintptr_t)name_p : (uint32_t)name_p->hash;
+}
 inline ecma_lookup_cache_entry_t *ecma_lookup_cache_slot(quoll_context_t *ctx,
                                                          const ecma_object_t *obj,
                                                          const ecma_string_t *name_p) {
-    uint32_t name_key =
-        ((uintptr_t)name_p & 1u) ? (uint32_t)(uintptr_t)name_p : (uint32_t)name_p->hash;
+    uint32_t name_key = ecma_lookup_name_key(name_p);
     uint32_t key = (uint32_t)((uintptr_t)obj >> 3) * 0x9e3779b1u + name_key * 0x85ebca77u;
     return &ctx->ecma_lookup_cache[key >> (32 - ECMA_LOOKUP_CACHE_LOG)];
+}
+// The name filter slot of an object being filled, and the bit of a name in it.
+inline ecma_fresh_filter_t *ecma_fresh_filter_slot(quoll_context_t *ctx, const ecma_object_t *obj) {
+    return &ctx->ecma_fresh_filters[((uintptr_t)obj >> 3) & (ECMA_FRESH_FILTER_SIZE - 1)];
+}
+inline uint32_t ecma_fresh_filter_bit(const ecma_string_t *name_p) {
+    return 1u << ((ecma_lookup_name_key(name_p) * 0x9e3779b1u) >> 27);
+}
+// Whether the object's filter proves that it has no property of the name. It serves only while
+// the object has made fewer properties than the walk that builds a hashmap: its list is then
+// too short for a lookup to build one, so answering without the lookup changes nothing else.
+inline bool ecma_fresh_filter_lacks(quoll_context_t *ctx, const ecma_object_t *obj,
+                                    const ecma_string_t *name_p) {
+    const ecma_fresh_filter_t *filter = ecma_fresh_filter_slot(ctx, obj);
+    return filter->obj_p == obj && filter->made < ECMA_PROPERTY_HASHMAP_WALK_LIMIT &&
+           (filter->names & ecma_fresh_filter_bit(name_p)) == 0;
 }
 // Looks the name up in the object's list when the cache does not remember it.
 ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx, ecma_object_t *obj,

@@ -283,8 +283,16 @@ ecma_value_t prv_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_valu
     ecma_property_t own = 0;
     bool own_known_absent = false;
     if (type == ECMA_OBJECT_TYPE_GENERAL || type == ECMA_OBJECT_TYPE_ARRAY) {
-        // An object without properties yet (one a constructor is filling) has none to find.
-        ecma_property_t *prop = obj->u1_cp == 0 ? nullptr : ecma_find_named_property(ctx, obj, name_p);
+        // An object without properties yet has none to find, and one that a constructor is
+        // filling may have its filter prove a name that the cache does not know new.
+        ecma_property_t *prop = nullptr;
+        if (obj->u1_cp != 0) {
+            ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
+            if (entry->obj_p == obj && entry->name_p == name_p)
+                prop = entry->prop_p;
+            else if (!ecma_fresh_filter_lacks(ctx, obj, name_p))
+                prop = ecma_find_named_property_uncached(ctx, obj, name_p, entry);
+        }
         if (prop != nullptr) {
             if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA &&
                 ecma_is_property_writable(*prop)) {
