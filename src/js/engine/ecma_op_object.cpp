@@ -203,7 +203,16 @@ ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *name_p) {
         // (built-ins, functions and wrappers may still make or compute the property).
         ecma_object_type_t type = ecma_get_object_type(obj);
         if (type != ECMA_OBJECT_TYPE_PSEUDO_ARRAY) {
-            ecma_property_t *prop = ecma_find_named_property(ctx, obj, name_p);
+            // A name that the cache does not know may be proved absent from the object read by
+            // its filter, when that object is being filled (a method called on a new object).
+            ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
+            ecma_property_t *prop;
+            if (entry->obj_p == obj && entry->name_p == name_p)
+                prop = entry->prop_p;
+            else if (depth == 0 && ecma_fresh_filter_lacks(ctx, obj, name_p))
+                prop = nullptr;
+            else
+                prop = ecma_find_named_property_uncached(ctx, obj, name_p, entry);
             if (prop != nullptr) {
                 if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA) {
                     ecma_value_t v = *ecma_property_value_ptr(prop);

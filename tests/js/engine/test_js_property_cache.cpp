@@ -67,6 +67,11 @@ TEST_F(JsPropertyCacheTest, LookupsSeeDeletesRedefinitionsAndReusedNames) {
          " a.q = 20; a.r = 30; b.q = 21; c.z = 31; c.x = 11;"
          " [Object.keys(a), Object.keys(b), Object.keys(c), a.q, a.r, b.q, c.z, c.x].join('|')",
          "p,q,r|p,q|y,z,x|20|30|21|31|11"},
+        // And so do reads, which pass such an object for its prototype only for names it lacks.
+        {"var P = {m: 5, q: 6}; var a = Object.create(P); a.p = 1; a.q = 2; var c = {x: 1};"
+         " delete c.x; c.y = 2; for (var i = 0; i < 40000; i++) (function () {});"
+         " [a.p, a.q, a.m, a.z, c.x, c.y].join()",
+         "1,2,5,,,2"},
         // Objects asked for a missing name, freed, and others made in their place that have it.
         {"var s = 0; for (var i = 0; i < 20000; i++) {"
          " var e = {}; if (e.v !== undefined) s = -1e9; var o = {v: i}; s += o.v; } s",
