@@ -144,7 +144,7 @@ void prv_drain_mark_stack(ecma_gc_mark_stack_t *stack) {
     while (stack->count > 0) prv_mark_object(stack->items[--stack->count]);
 }
 
-void prv_free_properties(ecma_object_t *obj) {
+void prv_free_properties(quoll_context_t *ctx, ecma_object_t *obj) {
     ecma_property_header_t *p = ecma_get_property_list(obj);
     if (ecma_property_list_has_hashmap(p)) {
         ecma_property_hashmap_free(obj);
@@ -156,7 +156,7 @@ void prv_free_properties(ecma_object_t *obj) {
         ecma_property_pair_t *pair = (ecma_property_pair_t *)p;
         for (uint32_t i = 0; i < 2; i++) {
             if (ecma_property_get_type(pair->types[i]) != ECMA_PROPERTY_TYPE_SPECIAL)
-                ecma_free_property(obj, pair, i);
+                ecma_free_swept_property(ctx, pair, i);
         }
         qmem_free_block(pair, sizeof(ecma_property_pair_t), QMEM_STATS_PROPERTY);
         p = next;
@@ -174,7 +174,7 @@ void prv_free_object(ecma_object_t *obj) {
         if (backtrace_p != nullptr) ecma_error_free_backtrace(backtrace_p);
     }
     if (!is_env || ecma_get_lex_env_type(obj) == ECMA_LEXICAL_ENVIRONMENT_DECLARATIVE)
-        prv_free_properties(obj);
+        prv_free_properties(ctx, obj);
     ctx->ecma_gc_objects_number--;
 
     if (!is_env && ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_CLASS) {
@@ -328,7 +328,13 @@ void ecma_gc_run(qmem_free_unused_memory_severity_t severity) {
         prv_free_object(obj);
         obj = next;
     }
-    ecma_lookup_cache_forget_absent(ctx);
+    // The freed objects' properties are forgotten by the lookup cache all at once: clearing it
+    // costs less than finding the entry of each property, and the live objects' entries come
+    // back on their next lookups.
+    if (white_head != nullptr)
+        ecma_lookup_cache_forget_all(ctx);
+    else
+        ecma_lookup_cache_forget_absent(ctx);
     qmem_heap_defer_frees_end();
 
     // The objects marked during the passes lie in front of the roots: drop their marks.

@@ -67,6 +67,21 @@ struct ecma_lookup_cache_entry_t {
     uint8_t *prop_p;
 };
 
+// Slots of the name filters of objects being filled (a power of two).
+constexpr uint32_t ECMA_FRESH_FILTER_LOG = 6;
+constexpr uint32_t ECMA_FRESH_FILTER_SIZE = 1u << ECMA_FRESH_FILTER_LOG;
+
+// The names of an object that has held its slot here since it got its first property, and how
+// many it has made: one bit per name, chosen from the name the way the lookup cache keys it
+// (heap names by their hash). Every name the object has sets its bit, so a clear bit proves a
+// name absent, and a store of a new property on an object that a constructor is filling skips
+// looking for it. An object's first property takes the slot over.
+struct ecma_fresh_filter_t {
+    const ecma_object_t *obj_p;
+    uint32_t names;
+    uint32_t made;
+};
+
 // All state of one engine instance. The heap lies in the same block, behind this record.
 struct quoll_context_t {
     uint8_t *heap_p;
@@ -112,6 +127,7 @@ struct quoll_context_t {
     uint32_t vm_exec_budget;
     qmem_heap_stats_t qmem_heap_stats;
     ecma_lookup_cache_entry_t ecma_lookup_cache[ECMA_LOOKUP_CACHE_SIZE];
+    ecma_fresh_filter_t ecma_fresh_filters[ECMA_FRESH_FILTER_SIZE];
     // Whether any absent entry was stored since the last sweep, and which heap names they hold.
     bool ecma_lookup_cache_has_absent;
     uint64_t ecma_lookup_cache_absent_names[ECMA_LOOKUP_CACHE_NAME_FILTER_WORDS];

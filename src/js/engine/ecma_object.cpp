@@ -37,7 +37,10 @@ void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *ent
 
 ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t *name_p,
                                      uint8_t type_and_flags, ecma_value_t value) {
-    ecma_property_header_t *list = ecma_get_property_list(obj);
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    const bool first_property = obj->u1_cp == 0;
+    ecma_property_header_t *list =
+        (ecma_property_header_t *)qmem_decompress_pointer(ctx, obj->u1_cp);
     bool has_hashmap = ecma_property_list_has_hashmap(list);
     ecma_property_header_t *first = has_hashmap ? prv_next(list) : list;
     ecma_property_pair_t *pair;
@@ -51,29 +54,54 @@ ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t *name_p,
                                                         QMEM_STATS_PROPERTY);
         // The allocation may have run a collection, which drops property hashmaps: the list
         // head is read again.
-        list = ecma_get_property_list(obj);
+        list = (ecma_property_header_t *)qmem_decompress_pointer(ctx, obj->u1_cp);
         has_hashmap = ecma_property_list_has_hashmap(list);
         first = has_hashmap ? prv_next(list) : list;
         prv_mark_free(pair, 0);
-        pair->next_property_cp = qmem_compress_pointer(first);
+        pair->next_property_cp = qmem_compress_pointer(ctx, first);
         index = 1;
         if (has_hashmap)
-            list->next_property_cp = qmem_compress_pointer(pair);
+            list->next_property_cp = qmem_compress_pointer(ctx, pair);
         else
-            obj->u1_cp = qmem_compress_pointer(pair);
+            obj->u1_cp = qmem_compress_pointer(ctx, pair);
     }
-    // A remembered absence of this name ends here: the slot remembers the new property
-    // instead, which the reads that follow a property's creation then find at once.
-    quoll_context_t *ctx = quoll_port_get_current_context();
-    ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
-    if (entry->obj_p == obj) entry->obj_p = nullptr;
+    // The name is stored as a direct string's kind and payload, or as a compressed pointer to
+    // the string record, which gains a reference.
+    uint8_t name_type;
     uint16_t name_cp;
-    uint8_t name_type = ecma_string_to_property_name(name_p, &name_cp);
+    if (ecma_is_direct_string(name_p)) {
+        name_type = (uint8_t)ecma_get_direct_string_type(name_p);
+        name_cp = (uint16_t)ecma_get_direct_string_value(name_p);
+    } else {
+        ecma_ref_ecma_string(name_p);
+        name_type = ECMA_DIRECT_STRING_PTR;
+        name_cp = qmem_compress_pointer(ctx, name_p);
+    }
     pair->types[index] = (uint8_t)(type_and_flags | (name_type << ECMA_PROPERTY_NAME_TYPE_SHIFT));
     pair->names_cp[index] = name_cp;
     pair->values[index] = value;
     if (has_hashmap) ecma_property_hashmap_insert(obj, name_p, pair, index);
-    prv_lookup_cache_store(ctx, entry, obj, name_p, &pair->types[index]);
+    ecma_fresh_filter_t *filter = ecma_fresh_filter_slot(ctx, obj);
+    if (first_property) {
+        filter->obj_p = obj;
+        filter->names = ecma_fresh_filter_bit(name_p);
+        filter->made = 1;
+    } else if (filter->obj_p == obj) {
+        filter->names |= ecma_fresh_filter_bit(name_p);
+        filter->made++;
+    }
+    // A remembered absence of this name ends here: the slot remembers the new property
+    // instead, which the reads that follow a property's creation then find at once. The
+    // property holds the very name asked for, as a cached lookup must, unless a direct name
+    // was longer than the 16 bits a property keeps.
+    ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
+    if (ecma_is_direct_string(name_p) && ecma_get_direct_string_value(name_p) > 0xffffu) {
+        if (entry->obj_p == obj) entry->obj_p = nullptr;
+    } else {
+        entry->obj_p = obj;
+        entry->name_p = name_p;
+        entry->prop_p = &pair->types[index];
+    }
     return &pair->types[index];
 }
 
@@ -217,51 +245,55 @@ ecma_value_t *ecma_create_named_accessor_property(ecma_object_t *obj, ecma_strin
 
 namespace {
 
+// Walks a property list for a name. A slot matches when its name kind and 16-bit name are the
+// ones asked (free slots name an internal id that no lookup asks for, and the hashmap is never
+// walked); for a heap name, a slot naming another heap string of the same hash is compared by
+// text, since two records may hold one text. The pairs walked are counted into *walked_p.
+ecma_property_t *prv_walk_list(uint8_t *heap_p, ecma_property_header_t *p, ecma_string_t *name_p,
+                               uint32_t *walked_p) {
+    const bool direct = ecma_is_direct_string(name_p);
+    const uint8_t want_type = direct ? (uint8_t)ecma_get_direct_string_type(name_p) : 0;
+    const uint16_t want_cp = direct
+                                 ? (uint16_t)ecma_get_direct_string_value(name_p)
+                                 : (uint16_t)(((uint8_t *)name_p - heap_p) >> QMEM_ALIGNMENT_LOG);
+    uint32_t walked = 0;
+    for (;;) {
+        walked++;
+        ecma_property_pair_t *pair = (ecma_property_pair_t *)p;
+        for (uint32_t i = 0; i < 2; i++) {
+            const uint8_t type = pair->types[i];
+            if ((type >> ECMA_PROPERTY_NAME_TYPE_SHIFT) != want_type) continue;
+            if (pair->names_cp[i] == want_cp) {
+                *walked_p = walked;
+                return &pair->types[i];
+            }
+            if (!direct) {
+                const ecma_string_t *prop_name =
+                    (const ecma_string_t *)(heap_p +
+                                            ((size_t)pair->names_cp[i] << QMEM_ALIGNMENT_LOG));
+                if (prop_name->hash == name_p->hash &&
+                    ecma_compare_ecma_non_direct_strings(prop_name, name_p)) {
+                    *walked_p = walked;
+                    return &pair->types[i];
+                }
+            }
+        }
+        if (p->next_property_cp == 0) break;
+        p = (ecma_property_header_t *)(heap_p +
+                                       ((size_t)p->next_property_cp << QMEM_ALIGNMENT_LOG));
+    }
+    *walked_p = walked;
+    return nullptr;
+}
+
 // Looks the name up in the object's property list (through its hashmap when it has one).
 ecma_property_t *prv_find_named_property(quoll_context_t *ctx, ecma_object_t *obj,
                                          ecma_property_header_t *list, ecma_string_t *name_p) {
     if (ecma_property_list_has_hashmap(list)) {
         return ecma_property_hashmap_find((ecma_property_hashmap_t *)list, name_p);
     }
-    // Direct names match on their kind and payload; pointer names by string equality.
-    bool direct = ecma_is_direct_string(name_p);
-    uint8_t name_type = direct ? (uint8_t)ecma_get_direct_string_type(name_p) : 0;
-    uint16_t payload = direct ? (uint16_t)ecma_get_direct_string_value(name_p) : 0;
-    uint32_t pairs_walked = 0;
-    ecma_property_t *found = nullptr;
-    // The heap base is read once for the whole walk instead of once per compressed pointer.
-    uint8_t *heap_p = ctx->heap_p;
-    for (ecma_property_header_t *p = list; p != nullptr;
-         p = p->next_property_cp == 0
-                 ? nullptr
-                 : (ecma_property_header_t *)(heap_p + ((size_t)p->next_property_cp
-                                                        << QMEM_ALIGNMENT_LOG))) {
-        pairs_walked++;
-        ecma_property_pair_t *pair = (ecma_property_pair_t *)p;
-        for (uint32_t i = 0; i < 2; i++) {
-            uint8_t type = pair->types[i];
-            if (ecma_property_get_type(type) == ECMA_PROPERTY_TYPE_SPECIAL) continue;
-            if (direct) {
-                if ((type >> ECMA_PROPERTY_NAME_TYPE_SHIFT) == name_type &&
-                    pair->names_cp[i] == payload) {
-                    found = &pair->types[i];
-                    break;
-                }
-            } else if ((type >> ECMA_PROPERTY_NAME_TYPE_SHIFT) == ECMA_DIRECT_STRING_PTR) {
-                ecma_string_t *prop_name =
-                    (ecma_string_t *)(heap_p + ((size_t)pair->names_cp[i] << QMEM_ALIGNMENT_LOG));
-                // Names from the literal storage are shared records: most hits are the same
-                // record, and a different hash rules a name out without comparing text.
-                if (prop_name == name_p ||
-                    (prop_name->hash == name_p->hash &&
-                     ecma_compare_ecma_non_direct_strings(prop_name, name_p))) {
-                    found = &pair->types[i];
-                    break;
-                }
-            }
-        }
-        if (found != nullptr) break;
-    }
+    uint32_t pairs_walked;
+    ecma_property_t *found = prv_walk_list(ctx->heap_p, list, name_p, &pairs_walked);
     // A long walk makes the next lookup use an index.
     if (pairs_walked > ECMA_PROPERTY_HASHMAP_WALK_LIMIT ||
         (found == nullptr && pairs_walked >= ECMA_PROPERTY_HASHMAP_WALK_LIMIT)) {
@@ -340,6 +372,12 @@ void ecma_lookup_cache_forget_absent(quoll_context_t *ctx) {
     ctx->ecma_lookup_cache_has_absent = false;
 }
 
+void ecma_lookup_cache_forget_all(quoll_context_t *ctx) {
+    for (ecma_lookup_cache_entry_t &entry : ctx->ecma_lookup_cache) entry.obj_p = nullptr;
+    memset(ctx->ecma_lookup_cache_absent_names, 0, sizeof ctx->ecma_lookup_cache_absent_names);
+    ctx->ecma_lookup_cache_has_absent = false;
+}
+
 void ecma_lookup_cache_forget_name_slow(quoll_context_t *ctx, const ecma_string_t *name_p) {
     for (ecma_lookup_cache_entry_t &entry : ctx->ecma_lookup_cache) {
         if (entry.name_p == name_p) entry.obj_p = nullptr;
@@ -395,6 +433,18 @@ void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair, uint32_t
         ecma_free_value_if_not_object(pair->values[index]);
     if ((type >> ECMA_PROPERTY_NAME_TYPE_SHIFT) == ECMA_DIRECT_STRING_PTR) {
         ecma_deref_ecma_string(qmem_get_pointer<ecma_string_t>(pair->names_cp[index]));
+    }
+    prv_mark_free(pair, index);
+}
+
+void ecma_free_swept_property(quoll_context_t *ctx, ecma_property_pair_t *pair, uint32_t index) {
+    uint8_t type = pair->types[index];
+    if (ecma_property_get_type(type) == ECMA_PROPERTY_TYPE_NAMEDDATA &&
+        !ecma_is_value_object(pair->values[index]))
+        ecma_free_value(ctx, pair->values[index]);
+    if ((type >> ECMA_PROPERTY_NAME_TYPE_SHIFT) == ECMA_DIRECT_STRING_PTR) {
+        ecma_deref_ecma_string(
+            (ecma_string_t *)qmem_decompress_pointer(ctx, pair->names_cp[index]));
     }
     prv_mark_free(pair, index);
 }

@@ -96,13 +96,31 @@ ecma_value_t *ecma_create_named_accessor_property(ecma_object_t *obj, ecma_strin
                                                   uint8_t flags, ecma_property_t **out_prop_p);
 // The cache slot of an object and a name in the context's cache of recent lookups: heap names
 // count by their hash, so that names of the same text share the slot.
+inline uint32_t ecma_lookup_name_key(const ecma_string_t *name_p) {
+    return ((uintptr_t)name_p & 1u) ? (uint32_t)(uintptr_t)name_p : (uint32_t)name_p->hash;
+}
 inline ecma_lookup_cache_entry_t *ecma_lookup_cache_slot(quoll_context_t *ctx,
                                                          const ecma_object_t *obj,
                                                          const ecma_string_t *name_p) {
-    uint32_t name_key =
-        ((uintptr_t)name_p & 1u) ? (uint32_t)(uintptr_t)name_p : (uint32_t)name_p->hash;
+    uint32_t name_key = ecma_lookup_name_key(name_p);
     uint32_t key = (uint32_t)((uintptr_t)obj >> 3) * 0x9e3779b1u + name_key * 0x85ebca77u;
     return &ctx->ecma_lookup_cache[key >> (32 - ECMA_LOOKUP_CACHE_LOG)];
+}
+// The name filter slot of an object being filled, and the bit of a name in it.
+inline ecma_fresh_filter_t *ecma_fresh_filter_slot(quoll_context_t *ctx, const ecma_object_t *obj) {
+    return &ctx->ecma_fresh_filters[((uintptr_t)obj >> 3) & (ECMA_FRESH_FILTER_SIZE - 1)];
+}
+inline uint32_t ecma_fresh_filter_bit(const ecma_string_t *name_p) {
+    return 1u << ((ecma_lookup_name_key(name_p) * 0x9e3779b1u) >> 27);
+}
+// Whether the object's filter proves that it has no property of the name. It serves only while
+// the object has made fewer properties than the walk that builds a hashmap: its list is then
+// too short for a lookup to build one, so answering without the lookup changes nothing else.
+inline bool ecma_fresh_filter_lacks(quoll_context_t *ctx, const ecma_object_t *obj,
+                                    const ecma_string_t *name_p) {
+    const ecma_fresh_filter_t *filter = ecma_fresh_filter_slot(ctx, obj);
+    return filter->obj_p == obj && filter->made < ECMA_PROPERTY_HASHMAP_WALK_LIMIT &&
+           (filter->names & ecma_fresh_filter_bit(name_p)) == 0;
 }
 // Looks the name up in the object's list when the cache does not remember it.
 ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx, ecma_object_t *obj,
@@ -121,6 +139,8 @@ inline ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string
 }
 // Forgets the absent entries: called after a sweep, which may free objects they name.
 void ecma_lookup_cache_forget_absent(quoll_context_t *ctx);
+// Forgets every entry: called after a sweep that freed objects.
+void ecma_lookup_cache_forget_all(quoll_context_t *ctx);
 // Forgets the entries that hold a heap name about to be freed.
 void ecma_lookup_cache_forget_name_slow(quoll_context_t *ctx, const ecma_string_t *name_p);
 inline uint32_t ecma_lookup_cache_name_bit(const ecma_string_t *name_p) {
@@ -144,6 +164,9 @@ void ecma_delete_property(ecma_object_t *obj, ecma_value_t *value_p);
 uint32_t ecma_delete_array_properties(ecma_object_t *obj, uint32_t new_length, uint32_t old_length);
 // Releases a slot's name and, for data, its value, and marks it free.
 void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair_p, uint32_t index);
+// The same for a sweep, which frees whole objects and forgets every remembered lookup once at
+// its end (ecma_lookup_cache_forget_all) instead of one entry per property.
+void ecma_free_swept_property(quoll_context_t *ctx, ecma_property_pair_t *pair_p, uint32_t index);
 
 // The name held by a slot as an engine string with one reference (direct strings unchanged).
 ecma_string_t *ecma_string_from_property_name(ecma_property_t prop, uint16_t name_cp);

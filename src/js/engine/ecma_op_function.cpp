@@ -426,7 +426,19 @@ ecma_value_t ecma_op_function_construct(ecma_object_t *func_obj, ecma_value_t th
         result = ecma_raise_type_error("Expected a constructor.");
     } else {
         ecma_value_t this_obj;
-        if (ecma_is_value_undefined(this_arg)) {
+        // A script function's prototype, once made, is a stored data property: an object
+        // there is the new object's prototype at once, without a [[Get]] and a copy.
+        ecma_property_t *proto_prop =
+            type == ECMA_OBJECT_TYPE_FUNCTION && ecma_is_value_undefined(this_arg)
+                ? ecma_find_named_property(func_obj,
+                                           ecma_get_magic_string(LIT_MAGIC_STRING_prototype))
+                : nullptr;
+        if (proto_prop != nullptr &&
+            ecma_property_get_type(*proto_prop) == ECMA_PROPERTY_TYPE_NAMEDDATA &&
+            ecma_is_value_object(*ecma_property_value_ptr(proto_prop))) {
+            this_obj = ecma_make_object_value(ecma_op_create_object_object_noarg_and_set_prototype(
+                ecma_get_object_from_value(*ecma_property_value_ptr(proto_prop))));
+        } else if (ecma_is_value_undefined(this_arg)) {
             ecma_value_t proto =
                 ecma_op_object_get_by_magic_id(func_obj, LIT_MAGIC_STRING_prototype);
             if (ecma_is_value_error(proto)) {

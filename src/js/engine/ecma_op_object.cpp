@@ -203,7 +203,16 @@ ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *name_p) {
         // (built-ins, functions and wrappers may still make or compute the property).
         ecma_object_type_t type = ecma_get_object_type(obj);
         if (type != ECMA_OBJECT_TYPE_PSEUDO_ARRAY) {
-            ecma_property_t *prop = ecma_find_named_property(ctx, obj, name_p);
+            // A name that the cache does not know may be proved absent from the object read by
+            // its filter, when that object is being filled (a method called on a new object).
+            ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
+            ecma_property_t *prop;
+            if (entry->obj_p == obj && entry->name_p == name_p)
+                prop = entry->prop_p;
+            else if (depth == 0 && ecma_fresh_filter_lacks(ctx, obj, name_p))
+                prop = nullptr;
+            else
+                prop = ecma_find_named_property_uncached(ctx, obj, name_p, entry);
             if (prop != nullptr) {
                 if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA) {
                     ecma_value_t v = *ecma_property_value_ptr(prop);
@@ -238,8 +247,26 @@ ecma_value_t ecma_reject(bool is_throw) {
     return ECMA_VALUE_FALSE;
 }
 
-ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
-                                bool is_throw) {
+namespace {
+
+// Stores a value into a data property's slot. With taken_p, a value that is not an object is
+// handed over instead of copied (*taken_p set): the caller's value becomes the slot's, which
+// saves a number block and its free. A number over a number keeps the slot's block.
+inline void prv_assign_value(ecma_value_t *slot_p, ecma_value_t value, bool *taken_p) {
+    if (taken_p == nullptr || ecma_is_value_object(value) ||
+        (ecma_is_value_float_number(*slot_p) && ecma_is_value_float_number(value))) {
+        ecma_value_assign_value(slot_p, value);
+        return;
+    }
+    ecma_free_value_if_not_object(*slot_p);
+    *slot_p = value;
+    *taken_p = true;
+}
+
+ecma_value_t prv_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
+                            bool is_throw, bool *taken_p) {
+    // Every store runs here: the context is found once for its lookups.
+    quoll_context_t *ctx = quoll_port_get_current_context();
     ecma_object_type_t type = ecma_get_object_type(obj);
 
     if (type == ECMA_OBJECT_TYPE_ARRAY && ecma_string_is_length(name_p)) {
@@ -265,12 +292,20 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
     ecma_property_t own = 0;
     bool own_known_absent = false;
     if (type == ECMA_OBJECT_TYPE_GENERAL || type == ECMA_OBJECT_TYPE_ARRAY) {
-        // An object without properties yet (one a constructor is filling) has none to find.
-        ecma_property_t *prop = obj->u1_cp == 0 ? nullptr : ecma_find_named_property(obj, name_p);
+        // An object without properties yet has none to find, and one that a constructor is
+        // filling may have its filter prove a name that the cache does not know new.
+        ecma_property_t *prop = nullptr;
+        if (obj->u1_cp != 0) {
+            ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
+            if (entry->obj_p == obj && entry->name_p == name_p)
+                prop = entry->prop_p;
+            else if (!ecma_fresh_filter_lacks(ctx, obj, name_p))
+                prop = ecma_find_named_property_uncached(ctx, obj, name_p, entry);
+        }
         if (prop != nullptr) {
             if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA &&
                 ecma_is_property_writable(*prop)) {
-                ecma_named_data_property_assign_value(obj, ecma_property_value_ptr(prop), value);
+                prv_assign_value(ecma_property_value_ptr(prop), value, taken_p);
                 return ECMA_VALUE_TRUE;
             }
         } else {
@@ -282,7 +317,7 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
         switch (ecma_property_get_type(own)) {
         case ECMA_PROPERTY_TYPE_NAMEDDATA: {
             if (!ecma_is_property_writable(own)) return ecma_reject(is_throw);
-            ecma_named_data_property_assign_value(obj, ref.value_p, value);
+            prv_assign_value(ref.value_p, value, taken_p);
             if (type == ECMA_OBJECT_TYPE_PSEUDO_ARRAY && ecma_op_is_mapped_arguments(obj)) {
                 // A mapped index writes its parameter's binding too.
                 ecma_value_t *binding_p = ecma_op_arguments_binding(obj, name_p, nullptr);
@@ -302,14 +337,17 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
     }
 
     if (own != ECMA_PROPERTY_TYPE_NOT_FOUND_AND_STOP) {
-        ecma_object_t *proto = ecma_get_object_prototype(obj);
+        ecma_object_t *proto = (ecma_object_t *)qmem_decompress_pointer(ctx, obj->u2_cp);
+        // A built-in makes its properties on first use, each named by a magic string: under
+        // any other name it has only its stored ones, like a plain script object.
+        const bool name_is_magic = ecma_get_string_magic(name_p) != LIT_MAGIC_STRING__NONE;
         for (uint32_t depth = 0; proto != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
-            // A plain script object has no property but its stored ones: one that lacks the
-            // name is passed at once (the commonest case, a new property on an instance).
+            // A plain object has no property but its stored ones: one that lacks the name is
+            // passed at once (the commonest case, a new property on an instance).
             if (ecma_get_object_type(proto) == ECMA_OBJECT_TYPE_GENERAL &&
-                !ecma_get_object_is_builtin(proto) &&
-                ecma_find_named_property(proto, name_p) == nullptr) {
-                proto = ecma_get_object_prototype(proto);
+                (!name_is_magic || !ecma_get_object_is_builtin(proto)) &&
+                ecma_find_named_property(ctx, proto, name_p) == nullptr) {
+                proto = (ecma_object_t *)qmem_decompress_pointer(ctx, proto->u2_cp);
                 continue;
             }
             ecma_property_t inherited = ecma_op_object_get_own_property(proto, name_p, &ref, 0);
@@ -342,8 +380,26 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
     }
     ecma_value_t *value_p = ecma_create_named_data_property(
         obj, name_p, ECMA_PROPERTY_CONFIGURABLE_ENUMERABLE_WRITABLE, nullptr);
-    *value_p = ecma_copy_value_if_not_object(value);
+    if (taken_p != nullptr && !ecma_is_value_object(value)) {
+        *value_p = value;
+        *taken_p = true;
+    } else {
+        *value_p = ecma_copy_value_if_not_object(value);
+    }
     return ECMA_VALUE_TRUE;
+}
+
+} // namespace
+
+ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
+                                bool is_throw) {
+    return prv_object_put(obj, name_p, value, is_throw, nullptr);
+}
+
+ecma_value_t ecma_op_object_put_take(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
+                                     bool is_throw, bool *taken_p) {
+    *taken_p = false;
+    return prv_object_put(obj, name_p, value, is_throw, taken_p);
 }
 
 ecma_value_t ecma_op_general_object_delete(ecma_object_t *obj, ecma_string_t *name_p,

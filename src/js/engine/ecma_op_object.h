@@ -32,6 +32,10 @@ ecma_value_t ecma_op_object_get(ecma_object_t *obj, ecma_string_t *name_p);
 ecma_value_t ecma_op_object_get_by_magic_id(ecma_object_t *obj, lit_magic_string_id_t id);
 ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
                                 bool is_throw);
+// [[Put]] that may keep the caller's value instead of a copy: *taken_p tells whether the
+// object now owns it (the caller then must not release it). Objects are never taken.
+ecma_value_t ecma_op_object_put_take(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
+                                     bool is_throw, bool *taken_p);
 ecma_value_t ecma_op_object_delete(ecma_object_t *obj, ecma_string_t *name_p, bool is_throw);
 ecma_value_t ecma_op_object_default_value(ecma_object_t *obj, uint32_t hint);
 ecma_value_t ecma_op_object_define_own_property(ecma_object_t *obj, ecma_string_t *name_p,

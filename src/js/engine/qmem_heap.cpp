@@ -265,6 +265,49 @@ void *prv_alloc_raw(quoll_context_t *ctx, size_t size) {
     return block;
 }
 
+// The commonest allocation, taken inline: nothing is put off, no collection is due before the
+// limit, and the first region is larger than the block with its remainder starting in the same
+// index group. The list, the index, the skip pointer, the limit and the statistics end as the
+// general path leaves them. Null when that path must run.
+inline void *prv_alloc_front(quoll_context_t *ctx, size_t size) {
+    qmem_heap_free_t *head = prv_list_head(ctx);
+    const uint32_t offset = head->next_offset;
+    if (ctx->qmem_deferred_free_offset != QMEM_HEAP_END_OF_LIST || offset == QMEM_HEAP_END_OF_LIST)
+        return nullptr;
+    if ((ctx->init_flags & QUOLL_INIT_MEM_GC_BEFORE_LIMIT) &&
+        ctx->qmem_heap_allocated_size + size >= ctx->qmem_heap_limit)
+        return nullptr;
+    const uint32_t required = (uint32_t)qmem_align(size);
+    qmem_heap_free_t *first = prv_region_at(ctx, offset);
+    const uint32_t unit = prv_unit_of(offset);
+    const uint32_t units = required >> QMEM_ALIGNMENT_LOG;
+    if (size == 0 || first->size <= required || unit % kGroupUnits + units >= kGroupUnits)
+        return nullptr;
+    qmem_heap_free_t *rest = (qmem_heap_free_t *)((uint8_t *)first + required);
+    rest->next_offset = first->next_offset;
+    rest->size = first->size - required;
+    head->next_offset = offset + required;
+    ctx->qmem_free_index.starts[unit / kGroupUnits] ^=
+        (1ull << (unit % kGroupUnits)) | (1ull << (unit % kGroupUnits + units));
+    ctx->qmem_heap_allocated_size += required;
+    // An 8-byte block moves the skip pointer only off the region it split; a larger one that
+    // the first region holds leaves it at the list head.
+    if (required != QMEM_ALIGNMENT)
+        ctx->qmem_free_skip_p = head;
+    else if (ctx->qmem_free_skip_p == first)
+        ctx->qmem_free_skip_p = rest;
+    prv_raise_limit(ctx);
+    qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
+    stats->alloc_iter_count++;
+    stats->allocated_bytes += required;
+    stats->waste_bytes += required - size;
+    stats->alloc_count++;
+    prv_raise_peak(stats->allocated_bytes, &stats->peak_allocated_bytes);
+    prv_raise_peak(stats->waste_bytes, &stats->peak_waste_bytes);
+    prv_mark_block_end(ctx, (uint8_t *)first + required, true);
+    return first;
+}
+
 void *prv_alloc_with_gc(quoll_context_t *ctx, size_t size, bool ret_null_on_error) {
     if (size == 0) return nullptr;
     if ((ctx->init_flags & QUOLL_INIT_MEM_GC_BEFORE_LIMIT) &&
@@ -385,6 +428,28 @@ void prv_defer_free(quoll_context_t *ctx, void *ptr, size_t size) {
     ctx->qmem_deferred_free_offset = prv_offset_of(ctx, ptr);
 }
 
+// The first unit from `from` on whose map byte has the pending bit, or a unit above `high`;
+// eight bytes of the map are tested at a time.
+inline size_t prv_next_pending(const uint8_t *map, size_t from, size_t high) {
+    constexpr uint64_t kPendingWord = 0x0202020202020202ull;
+    size_t unit = from;
+    while (unit <= high && (unit & 7u) != 0) {
+        if (map[unit] & 2u) return unit;
+        unit++;
+    }
+    while (unit + 8 <= QMEM_ALLOC_END_MAP_SIZE && unit <= high) {
+        uint64_t word;
+        memcpy(&word, map + unit, sizeof word);
+        word &= kPendingWord;
+        if (word != 0) return unit + ((uint32_t)__builtin_ctzll(word) >> 3);
+        unit += 8;
+    }
+    for (; unit <= high; unit++) {
+        if (map[unit] & 2u) return unit;
+    }
+    return high + 1;
+}
+
 // Frees the put-off blocks in address order: each walk then starts where the last one ended, so
 // the whole batch costs one pass over the free list instead of one walk per block, and the list
 // that results is the same as freeing them one by one. The order comes from marking each block's
@@ -394,9 +459,13 @@ void prv_defer_free(quoll_context_t *ctx, void *ptr, size_t size) {
 // each stretch's size up the tree.
 constexpr uint32_t kFlushRebuildCount = 256;
 
+constexpr uint8_t kPending = 2u;
+
+// Frees the blocks whose first units carry the pending bit in the map, between units low and
+// high, count of them, each holding its put-off record.
+void prv_free_pending(quoll_context_t *ctx, size_t low, size_t high, uint32_t count);
+
 void prv_flush_deferred(quoll_context_t *ctx) {
-    constexpr uint8_t kPending = 2u;
-    constexpr uint64_t kPendingWord = 0x0202020202020202ull;
     uint8_t *map = ctx->qmem_alloc_end_map;
     size_t low = SIZE_MAX, high = 0;
     uint32_t count = 0;
@@ -410,42 +479,49 @@ void prv_flush_deferred(quoll_context_t *ctx) {
     }
     ctx->qmem_deferred_free_offset = QMEM_HEAP_END_OF_LIST;
     if (low > high) return;
+    prv_free_pending(ctx, low, high, count);
+}
+
+void prv_free_pending(quoll_context_t *ctx, size_t low, size_t high, uint32_t count) {
+    uint8_t *map = ctx->qmem_alloc_end_map;
     // The batch is in address order, so each stretch's predecessor is found by walking on from
     // the one before; a large batch leaves the index tree to one rebuild at the end.
     const bool climb = count < kFlushRebuildCount;
     qmem_heap_free_t *prev =
         prv_index_predecessor(ctx, (uint32_t)((low - 1) << QMEM_ALIGNMENT_LOG));
+    qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
     for (size_t unit = low; unit <= high;) {
-        if ((unit & 7u) == 0 && unit + 8 <= high) {
-            uint64_t word;
-            memcpy(&word, map + unit, sizeof word);
-            if ((word & kPendingWord) == 0) {
-                unit += 8;
-                continue;
-            }
-        }
         if (!(map[unit] & kPending)) {
-            unit++;
-            continue;
+            unit = prv_next_pending(map, unit + 1, high);
+            if (unit > high) break;
         }
         // A run of put-off blocks that touch one another goes back to the list as one stretch,
-        // which leaves the list as freeing them one by one would.
+        // which leaves the list as freeing them one by one would. Freed one by one, every block
+        // of the run after the first would lie above the skip pointer that the one before it
+        // left.
         uint8_t *run = ctx->heap_p + unit * QMEM_ALIGNMENT;
-        uint32_t run_size = 0;
+        uint32_t run_size = 0, run_blocks = 0;
+        size_t run_waste = 0;
         while (unit <= high && (map[unit] & kPending)) {
             map[unit] = (uint8_t)(map[unit] & ~kPending);
-            prv_deferred_t *record = (prv_deferred_t *)(ctx->heap_p + unit * QMEM_ALIGNMENT);
-            const size_t size = record->size;
+            const size_t size = ((prv_deferred_t *)(ctx->heap_p + unit * QMEM_ALIGNMENT))->size;
             const uint32_t size_aligned = (uint32_t)qmem_align(size);
-            // Freed one by one, every block of the run after the first would lie above the
-            // skip pointer that the one before it left.
-            prv_count_free(ctx,
-                           run_size > 0 || (uint8_t *)record > (uint8_t *)ctx->qmem_free_skip_p,
-                           size_aligned, size);
             run_size += size_aligned;
+            run_waste += size_aligned - size;
+            run_blocks++;
             unit += size_aligned >> QMEM_ALIGNMENT_LOG;
             map[unit] &= (uint8_t)~1u;
         }
+        if (run > (uint8_t *)ctx->qmem_free_skip_p) {
+            stats->skip_count += run_blocks;
+        } else {
+            stats->skip_count += run_blocks - 1;
+            stats->nonskip_count++;
+        }
+        stats->free_iter_count += run_blocks;
+        stats->free_count += run_blocks;
+        stats->allocated_bytes -= run_size;
+        stats->waste_bytes -= run_waste;
         const uint32_t run_offset = prv_offset_of(ctx, run);
         while (prev->next_offset != QMEM_HEAP_END_OF_LIST && prev->next_offset < run_offset)
             prev = prv_region_at(ctx, prev->next_offset);
@@ -533,6 +609,26 @@ void qmem_pools_free(void *ptr, size_t size) {
 void qmem_pools_collect_empty(void) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     // The pool is in the order of its frees; the chunks go back to the list in address order.
+    // With no frees put off (none are outside a sweep), each chunk is marked pending in the map
+    // at once instead of being linked into the put-off list first.
+    if (ctx->qmem_defer_free_depth == 0 &&
+        ctx->qmem_deferred_free_offset == QMEM_HEAP_END_OF_LIST) {
+        uint8_t *map = ctx->qmem_alloc_end_map;
+        size_t low = SIZE_MAX, high = 0;
+        uint32_t count = 0;
+        while (ctx->qmem_pool_8_p != nullptr) {
+            void *chunk = ctx->qmem_pool_8_p;
+            ctx->qmem_pool_8_p = *(void **)chunk;
+            ((prv_deferred_t *)chunk)->size = QMEM_ALIGNMENT;
+            size_t unit = ((size_t)((uint8_t *)chunk - ctx->heap_p) >> QMEM_ALIGNMENT_LOG);
+            count++;
+            map[unit] |= kPending;
+            if (unit < low) low = unit;
+            if (unit > high) high = unit;
+        }
+        if (low <= high) prv_free_pending(ctx, low, high, count);
+        return;
+    }
     while (ctx->qmem_pool_8_p != nullptr) {
         void *chunk = ctx->qmem_pool_8_p;
         ctx->qmem_pool_8_p = *(void **)chunk;
@@ -594,7 +690,8 @@ void qmem_stats_allocate_byte_code_bytes(size_t size) {
 void *qmem_alloc_pool_chunk_slow(qmem_stats_category_t category) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     if (ctx->qmem_pool_8_p != nullptr) return qmem_alloc_pool_chunk(ctx, category);
-    void *chunk = prv_alloc_with_gc(ctx, QMEM_ALIGNMENT, false);
+    void *chunk = prv_alloc_front(ctx, QMEM_ALIGNMENT);
+    if (chunk == nullptr) chunk = prv_alloc_with_gc(ctx, QMEM_ALIGNMENT, false);
     size_t *peak_p;
     size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
     if (counter_p != nullptr) {
@@ -608,7 +705,8 @@ void *qmem_alloc_pool_chunk_slow(qmem_stats_category_t category) {
 // the context is found once for the block and its statistics.
 void *qmem_alloc_block(size_t size, qmem_stats_category_t category) {
     quoll_context_t *ctx = quoll_port_get_current_context();
-    void *block = prv_alloc_with_gc(ctx, size, false);
+    void *block = prv_alloc_front(ctx, size);
+    if (block == nullptr) block = prv_alloc_with_gc(ctx, size, false);
     size_t *peak_p;
     size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);
     if (counter_p != nullptr) {

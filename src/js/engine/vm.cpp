@@ -24,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -1113,50 +1114,6 @@ prv_get_named(quoll_context_t *ctx, ecma_object_t *obj, ecma_string_t *name_p) {
     return ecma_op_object_get(obj, name_p);
 }
 
-// Binary operators on two direct integers that give a direct value without a conversion or a
-// heap number; false leaves the operation to the general path.
-inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_value_t *out) {
-    if (!ecma_are_values_integer_numbers(a, b)) return false;
-    int32_t x = ecma_get_integer_from_value(a), y = ecma_get_integer_from_value(b);
-    switch (base) {
-    case CBC_ADD:
-    case CBC_SUBTRACT: {
-        int64_t n = base == CBC_ADD ? (int64_t)x + y : (int64_t)x - y;
-        if (n < ECMA_INTEGER_NUMBER_MIN || n > ECMA_INTEGER_NUMBER_MAX) return false;
-        *out = ecma_make_integer_value((int32_t)n);
-        return true;
-    }
-    case CBC_LESS:
-        *out = ecma_make_boolean_value(x < y);
-        return true;
-    case CBC_GREATER:
-        *out = ecma_make_boolean_value(x > y);
-        return true;
-    case CBC_LESS_EQUAL:
-        *out = ecma_make_boolean_value(x <= y);
-        return true;
-    case CBC_GREATER_EQUAL:
-        *out = ecma_make_boolean_value(x >= y);
-        return true;
-    case CBC_EQUAL:
-    case CBC_STRICT_EQUAL:
-        *out = ecma_make_boolean_value(x == y);
-        return true;
-    case CBC_NOT_EQUAL:
-    case CBC_STRICT_NOT_EQUAL:
-        *out = ecma_make_boolean_value(x != y);
-        return true;
-    case CBC_BIT_AND:
-        *out = a & b;
-        return true;
-    case CBC_BIT_OR:
-        *out = a | b;
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A number result: a direct integer when it is one, else a block. The spare, a heap number of
 // the caller's that is released right after (or the empty value), takes the result in its own
 // block, which spares a block taken and one given back: numbers are never shared, so nothing
@@ -1173,25 +1130,38 @@ inline ecma_value_t prv_number_result(quoll_context_t *ctx, double n, ecma_value
     return ecma_make_float_value(ctx, n);
 }
 
-// Arithmetic and comparisons of two numbers of which one at least is in a block: the same
-// double operations and results as the general path, without its decoding. Kept out of the
-// interpreter loop, whose integer paths it would otherwise slow down. A result that is the
-// spare (see prv_number_result) must not be released with the operands.
-__attribute__((noinline)) bool prv_number_binary_slow(quoll_context_t *ctx, uint32_t base,
-                                                      ecma_value_t a, ecma_value_t b,
-                                                      ecma_value_t spare, ecma_value_t *out) {
-    double x = ecma_get_number_from_value(ctx, a), y = ecma_get_number_from_value(ctx, b);
+// An integer sum or difference as a direct integer; false when it leaves the direct range.
+inline bool prv_direct_int_result(int64_t n, ecma_value_t *out) {
+    if (n < ECMA_INTEGER_NUMBER_MIN || n > ECMA_INTEGER_NUMBER_MAX) return false;
+    *out = ecma_make_integer_value((int32_t)n);
+    return true;
+}
+
+// One binary operator on two integers (T int32_t: direct integers, whose words a and b are) or
+// two doubles, written once for both: the relational and equality operators compare alike;
+// addition and subtraction of integers give an integer while it stays direct, the bitwise
+// and and or of integers combine their words, and double arithmetic gives a number result
+// that may take the spare's block. False leaves the operator to the general path.
+template <typename T>
+__attribute__((always_inline)) inline bool prv_binary_op(quoll_context_t *ctx, uint32_t base, T x,
+                                                         T y, ecma_value_t a, ecma_value_t b,
+                                                         ecma_value_t spare, ecma_value_t *out) {
+    constexpr bool kInt = std::is_same_v<T, int32_t>;
     switch (base) {
     case CBC_ADD:
+        if constexpr (kInt) return prv_direct_int_result((int64_t)x + y, out);
         *out = prv_number_result(ctx, x + y, spare);
         return true;
     case CBC_SUBTRACT:
+        if constexpr (kInt) return prv_direct_int_result((int64_t)x - y, out);
         *out = prv_number_result(ctx, x - y, spare);
         return true;
     case CBC_MULTIPLY:
+        if constexpr (kInt) return false;
         *out = prv_number_result(ctx, x * y, spare);
         return true;
     case CBC_DIVIDE:
+        if constexpr (kInt) return false;
         *out = prv_number_result(ctx, x / y, spare);
         return true;
     case CBC_LESS:
@@ -1214,9 +1184,36 @@ __attribute__((noinline)) bool prv_number_binary_slow(quoll_context_t *ctx, uint
     case CBC_STRICT_NOT_EQUAL:
         *out = ecma_make_boolean_value(x != y);
         return true;
+    case CBC_BIT_AND:
+        if constexpr (!kInt) return false;
+        *out = a & b;
+        return true;
+    case CBC_BIT_OR:
+        if constexpr (!kInt) return false;
+        *out = a | b;
+        return true;
     default:
         return false;
     }
+}
+
+// Binary operators on two direct integers that give a direct value without a conversion or a
+// heap number; false leaves the operation to the general path.
+inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_value_t *out) {
+    if (!ecma_are_values_integer_numbers(a, b)) return false;
+    return prv_binary_op<int32_t>(nullptr, base, ecma_get_integer_from_value(a),
+                                  ecma_get_integer_from_value(b), a, b, ECMA_VALUE_EMPTY, out);
+}
+
+// Arithmetic and comparisons of two numbers of which one at least is in a block: the same
+// double operations and results as the general path, without its decoding. Kept out of the
+// interpreter loop, whose integer paths it would otherwise slow down. A result that is the
+// spare (see prv_number_result) must not be released with the operands.
+__attribute__((noinline)) bool prv_number_binary_slow(quoll_context_t *ctx, uint32_t base,
+                                                      ecma_value_t a, ecma_value_t b,
+                                                      ecma_value_t spare, ecma_value_t *out) {
+    return prv_binary_op<double>(ctx, base, ecma_get_number_from_value(ctx, a),
+                                 ecma_get_number_from_value(ctx, b), a, b, spare, out);
 }
 inline bool prv_number_binary(quoll_context_t *ctx, uint32_t base, ecma_value_t a, ecma_value_t b,
                               ecma_value_t spare, ecma_value_t *out) {
@@ -1469,9 +1466,12 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         if (!ecma_is_value_object(base) || !ecma_is_value_string(name) ||
             ecma_is_lexical_environment(ecma_get_object_from_value(ctx, base)))
             goto fast_none;
-        ecma_value_t status =
-            ecma_op_object_put(ecma_get_object_from_value(ctx, base),
-                               ecma_get_string_from_value(ctx, name), stack_top[-1], is_strict);
+        // The value is the statement's own: the object may keep it instead of a copy.
+        bool taken;
+        ecma_value_t status = ecma_op_object_put_take(ecma_get_object_from_value(ctx, base),
+                                                      ecma_get_string_from_value(ctx, name),
+                                                      stack_top[-1], is_strict, &taken);
+        if (taken) stack_top[-1] = ECMA_VALUE_UNDEFINED;
         if (ecma_is_value_error(status)) {
             // The value (and the object) are released with the rest of the stack.
             left = right = result = ECMA_VALUE_EMPTY;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -288,6 +289,80 @@ TEST_F(JsHeapTest, FirstFitFollowsTheListAfterABatchOfPutOffFrees) {
         ASSERT_EQ(p, ctx_->heap_p + 8 + expected) << "size " << size;
     }
     EXPECT_EQ(FreeList(), ref.regions);
+}
+
+// Everything of the heap's state that an allocation changes, for comparing two runs.
+struct HeapState {
+    std::vector<std::pair<uint32_t, uint32_t>> list;
+    uint32_t skip;
+    size_t limit, allocated;
+    size_t counts[6];
+    size_t map_hash;
+    bool operator==(const HeapState &) const = default;
+};
+
+// Random blocks of the sizes records have (mostly 8 and 16 bytes, with strings and code between),
+// some frees put off in batches, run close to full: allocating by kind (pool chunks with an empty
+// pool, records with their categories) must leave the heap exactly as the general path does.
+TEST_F(JsHeapTest, AllocationByKindLeavesTheHeapAsTheGeneralPathDoes) {
+    auto state = [this]() {
+        const qmem_heap_stats_t &st = ctx_->qmem_heap_stats;
+        return HeapState{FreeList(),
+                         (uint32_t)((uint8_t *)ctx_->qmem_free_skip_p - ctx_->heap_p),
+                         ctx_->qmem_heap_limit,
+                         ctx_->qmem_heap_allocated_size,
+                         {st.allocated_bytes, st.peak_allocated_bytes, st.waste_bytes,
+                          st.peak_waste_bytes, st.alloc_count, st.alloc_iter_count},
+                         std::hash<std::string_view>()(std::string_view(
+                             (const char *)ctx_->qmem_alloc_end_map, QMEM_ALLOC_END_MAP_SIZE))};
+    };
+    std::vector<HeapState> runs[2];
+    for (int by_kind = 0; by_kind < 2; by_kind++) {
+        qmem_heap_init();
+        ctx_->qmem_heap_allocated_size = 0;
+        ctx_->qmem_heap_stats = qmem_heap_stats_t{};
+        std::mt19937 rng(3);
+        std::vector<std::pair<void *, size_t>> live;
+        bool deferring = false;
+        for (int step = 0; step < 12000; step++) {
+            uint32_t roll = rng() % 100;
+            if (roll < 2) {
+                if (deferring)
+                    qmem_heap_defer_frees_end();
+                else
+                    qmem_heap_defer_frees_begin();
+                deferring = !deferring;
+            } else if (live.empty() || roll < 55) {
+                uint32_t pick = rng() % 10;
+                size_t size = pick < 5 ? 8 : pick < 8 ? 16 : 1 + rng() % 200;
+                void *p;
+                if (!by_kind)
+                    p = qmem_heap_alloc_block_null_on_error(size);
+                else if (size == 8)
+                    p = qmem_alloc_pool_chunk(ctx_, QMEM_STATS_OBJECT);
+                else
+                    p = qmem_alloc_block(size, QMEM_STATS_PROPERTY);
+                live.emplace_back(p, size);
+            } else {
+                size_t pick = rng() % live.size();
+                auto [p, size] = live[pick];
+                live[pick] = live.back();
+                live.pop_back();
+                qmem_heap_free_block(p, size);
+            }
+            // Close to full, the blocks go back until a quarter of the heap is free again.
+            while (ctx_->qmem_heap_allocated_size > kHeapSize * 3 / 4) {
+                qmem_heap_free_block(live.back().first, live.back().second);
+                live.pop_back();
+            }
+            runs[by_kind].push_back(state());
+        }
+        if (deferring) qmem_heap_defer_frees_end();
+        for (auto &[p, size] : live) qmem_heap_free_block(p, size);
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t step = 0; step < runs[0].size(); step++)
+        ASSERT_TRUE(runs[0][step] == runs[1][step]) << "step " << step;
 }
 
 // Fills the heap so that the free list is empty.

@@ -56,6 +56,22 @@ TEST_F(JsPropertyCacheTest, LookupsSeeDeletesRedefinitionsAndReusedNames) {
         {"var a = [], o = {}; var r = '' + a[3] + o[70000]; a[3] = 1; o[70000] = 2;"
          " r + a[3] + o[70000]",
          "undefinedundefined12"},
+        // Stores on objects being filled skip looking for names their filters prove new: after
+        // a collection has emptied the cache, a store of a name the object has must still find
+        // it, on an object that kept its filter, one whose filter another object took over,
+        // and one emptied and filled again.
+        {"var a = {}; a.p = 1; a.q = 2; a.r = 3; var b = {}; b.p = 1;"
+         " for (var i = 0; i < 80; i++) { var t = {}; t.k = i; } b.q = 2;"
+         " var c = {x: 1}; delete c.x; c.y = 2; c.z = 3;"
+         " for (var i = 0; i < 40000; i++) (function () {});"
+         " a.q = 20; a.r = 30; b.q = 21; c.z = 31; c.x = 11;"
+         " [Object.keys(a), Object.keys(b), Object.keys(c), a.q, a.r, b.q, c.z, c.x].join('|')",
+         "p,q,r|p,q|y,z,x|20|30|21|31|11"},
+        // And so do reads, which pass such an object for its prototype only for names it lacks.
+        {"var P = {m: 5, q: 6}; var a = Object.create(P); a.p = 1; a.q = 2; var c = {x: 1};"
+         " delete c.x; c.y = 2; for (var i = 0; i < 40000; i++) (function () {});"
+         " [a.p, a.q, a.m, a.z, c.x, c.y].join()",
+         "1,2,5,,,2"},
         // Objects asked for a missing name, freed, and others made in their place that have it.
         {"var s = 0; for (var i = 0; i < 20000; i++) {"
          " var e = {}; if (e.v !== undefined) s = -1e9; var o = {v: i}; s += o.v; } s",

@@ -139,6 +139,32 @@ const ScriptCase kShortPaths[] = {
      " var n = 0, o = {next: {next: {next: null}}}; while (o) { n++; o = o.next; } return r + n; "
      "})()",
      "T1y+|F0n-.F0n-.F0n-.T1y+|F0n-.F0n-.T1y+|F0n-.T1y+|T1y+|F0n-.T1y+|T1y+|3"},
+    // A stored value is the property's own: numbers and strings stored from variables,
+    // arguments and results keep their values when the source changes, on new and on
+    // existing properties.
+    {"function V(x, s) { this.x = x; this.y = x; this.s = s; x = 9.5; this.z = x; s = 'q'; }"
+     " var t = 'a' + 'b', v = new V(1.5, t); v.x = v.x + 0.25; var w = 0.5; v.y = w; w = w * 3;"
+     " v.y = v.y - 0.125; t = null; [v.x, v.y, v.z, v.s, w].join()",
+     "1.75,0.375,9.5,ab,1.5"},
+    // A new property passes prototypes that lack the name, built-ins included, but not a
+    // read-only or accessor property met on the way, lazy built-in ones included.
+    {"'use strict'; var o = Object.create(Math); try { o.PI = 3; 'no' } catch (e) {"
+     " e.name + (o.PI === Math.PI) + o.hasOwnProperty('PI') }",
+     "TypeErrortruefalse"},
+    {"var o = Object.create(Math); o.E = 1; o.max = 2; [o.hasOwnProperty('E'), o.max].join()",
+     "false,2"},
+    {"Object.defineProperty(Object.prototype, 'zq', {value: 1, configurable: true});"
+     " Object.defineProperty(Object.prototype, 'sq', {set: function (v) { this.got = v; },"
+     " configurable: true}); function C() { this.zq = 2; this.sq = 4; } var c = new C();"
+     " delete Object.prototype.zq; delete Object.prototype.sq;"
+     " [c.hasOwnProperty('zq'), c.got, c.hasOwnProperty('sq')].join()",
+     "false,4,false"},
+    // A new object's prototype is the constructor's prototype as it is at each construction,
+    // the plain object prototype when that is no object.
+    {"function F() {} var a = new F(); F.prototype = {k: 1}; var b = new F(); F.prototype = 3;"
+     " var c = new F(); [a.k, b.k, Object.getPrototypeOf(c) === Object.prototype,"
+     " Object.getPrototypeOf(a) === Object.getPrototypeOf(new (function () {})())].join()",
+     ",1,true,false"},
 };
 INSTANTIATE_TEST_SUITE_P(ShortPaths, JsVmTest, ::testing::ValuesIn(kShortPaths));
 
