@@ -82,13 +82,33 @@ def differing_share(rgba, reference, box=(0, 0, WIDTH, HEIGHT), level=48):
     return count / total
 
 
+def reference_path(name):
+    here = os.path.dirname(os.path.abspath(__file__))
+    return os.path.join(here, "..", "ref_images", "popups", name + ".png")
+
+
+def updating_references():
+    return os.environ.get("OV_UPDATE_REFERENCES") == "1"
+
+
+_references = {}
+
+
+def matches_reference(frame, name, box=(0, 0, WIDTH, HEIGHT), tolerance=0.01):
+    """Whether the frame is within the tolerance of the reference (for waiting on a screen)."""
+    if name not in _references:
+        _references[name] = read_png(reference_path(name))
+    width, height, reference = _references[name]
+    return (width, height) == (WIDTH, HEIGHT) and \
+        differing_share(frame_to_rgba(frame), reference, box) <= tolerance
+
+
 def check_reference(case, frame, name, box=(0, 0, WIDTH, HEIGHT), tolerance=0.01):
     """Compares the frame with tests/ref_images/popups/<name>.png. With OV_UPDATE_REFERENCES=1 the
     reference is written instead (a changed reference image is a reviewed change)."""
-    here = os.path.dirname(os.path.abspath(__file__))
-    path = os.path.join(here, "..", "ref_images", "popups", name + ".png")
+    path = reference_path(name)
     rgba = frame_to_rgba(frame)
-    if os.environ.get("OV_UPDATE_REFERENCES") == "1":
+    if updating_references():
         write_png(path, rgba)
         return
     width, height, reference = read_png(path)

@@ -9,7 +9,7 @@ import unittest
 import websockets
 
 from gui_support import Control
-from png_images import check_reference
+from png_images import check_reference, matches_reference, updating_references
 from simulator_process import Simulator
 from test_popups_notifications import PopupCase, pixel
 
@@ -62,6 +62,26 @@ class MusicPopup(PopupCase):
         await self.run_console("settings set backlight_delay 96 234")
         return self.gui.control
 
+    async def shows(self, control, name, box=(0, 0, 300, 300)):
+        """Waits for the screen to come to the reference (on a loaded machine a popup can take
+        longer than any quiet time to draw), then checks the settled screen against it."""
+        if not updating_references():
+            checked = [0]
+
+            def matched():
+                # Each new frame is compared once.
+                if len(control.frames) == checked[0]:
+                    return False
+                checked[0] = len(control.frames)
+                return matches_reference(control.frames[-1][1], name, box)
+            try:
+                await control.until(matched, timeout=30)
+            except AssertionError:
+                pass  # the check below says how far the screen is from the reference
+        frame = await self.settled(control)
+        check_reference(self, frame, name, box)
+        return frame
+
     async def update(self, control, **fields):
         params = dict(TRACK)
         params.update(fields)
@@ -104,10 +124,10 @@ class MusicPopup(PopupCase):
             control = await self.gui.start()
             await self.run_console("popup show %d" % MUSIC)
             await control.until(lambda: self.seen(INSERTED))
-            check_reference(self, await self.settled(control), "music_first_use")
+            await self.shows(control, "music_first_use")
             await self.touch(control, *SPLASH_BUTTON)
             # Acknowledged: the remote shows, and the device keeps the choice.
-            check_reference(self, await self.settled(control), "music_no_headset")
+            await self.shows(control, "music_no_headset")
             with open(os.path.join(self.gui.folder, FIRST_USE_FILE), "rb") as stored:
                 self.assertEqual(stored.read(), b"\x01")
             await self.back(control)
@@ -115,7 +135,7 @@ class MusicPopup(PopupCase):
             # Opened again, it goes straight to the remote.
             await self.run_console("popup show %d" % MUSIC)
             await control.until(lambda: self.output().count(INSERTED) >= 2)
-            check_reference(self, await self.settled(control), "music_no_headset")
+            await self.shows(control, "music_no_headset")
             # And so it does after a restart on the same storage.
             await self.gui.close()
             first = self.gui.sim
@@ -128,15 +148,15 @@ class MusicPopup(PopupCase):
             control = await self.reconnect()
             await self.run_console("popup show %d" % MUSIC)
             await control.until(lambda: self.seen(INSERTED))
-            check_reference(self, await self.settled(control), "music_no_headset")
+            await self.shows(control, "music_no_headset")
         self.run_async(scenario())
 
     def test_the_progress_bar_stands_on_the_position_and_runs_while_playing(self):
         async def scenario():
             control = await self.gui.start()
             await self.connect_headset(control, position=25000, playing=False)
-            frame = await self.open_music(control)
-            check_reference(self, frame, "music_track_paused")
+            await self.open_music(control)
+            frame = await self.shows(control, "music_track_paused")
             self.assertAlmostEqual(played_width(frame), 55, delta=2)
             # A new position of the paused track moves the bar there and no further.
             await self.update(control, position=75000, playing=False)
@@ -183,9 +203,9 @@ class MusicPopup(PopupCase):
             control = await self.gui.start()
             await self.run_console("music s.source 1 4")
             await self.connect_headset(control, position=5000, playing=False, previous=False)
-            frame = await self.open_music(control)
+            await self.open_music(control)
             # Its position forbids going back: the button is dimmed and a press does nothing.
-            check_reference(self, frame, "music_previous_forbidden", (0, 190, 300, 262))
+            frame = await self.shows(control, "music_previous_forbidden", (0, 190, 300, 262))
             self.assertLess(pixel(frame, *PREVIOUS_MARK)[0], 160)
             await self.touch(control, *PREVIOUS)
             # Allowed again, the button lights up and the press restarts the track.
@@ -238,7 +258,7 @@ class MusicPopup(PopupCase):
             await self.run_console("popup show %d" % MUSIC)
             await control.until(lambda: self.seen(INSERTED))
             await self.touch(control, *SPLASH_BUTTON)
-            check_reference(self, await self.settled(control), "music_no_headset")
+            await self.shows(control, "music_no_headset")
             self.assertNotIn(HEADSET_CONFIRM, self.output())
         self.run_async(scenario())
 
