@@ -13,6 +13,18 @@
 
 namespace {
 
+// Frees a random block of the live list (the last one takes its place) and answers it.
+template <typename Block>
+std::pair<Block, size_t> prv_free_random(std::vector<std::pair<Block, size_t>> &live,
+                                         std::mt19937 &rng) {
+    size_t pick = rng() % live.size();
+    std::pair<Block, size_t> taken = live[pick];
+    live[pick] = live.back();
+    live.pop_back();
+    qmem_heap_free_block(taken.first, taken.second);
+    return taken;
+}
+
 // A heap reset to one free region after the context is initialised, so that block counts are
 // exact; the engine objects made by initialisation are gone, so the block is only freed.
 class JsHeapTest : public JsEngineTest {
@@ -241,11 +253,7 @@ TEST_F(JsHeapTest, BlocksGoWhereFirstFitPutsThem) {
                 ASSERT_EQ(p, ctx_->heap_p + 8 + expected) << "seed " << seed << " step " << step;
                 live.emplace_back(p, size);
             } else {
-                size_t pick = rng() % live.size();
-                auto [p, size] = live[pick];
-                live[pick] = live.back();
-                live.pop_back();
-                qmem_heap_free_block(p, size);
+                auto [p, size] = prv_free_random(live, rng);
                 ref.Free((uint32_t)(p - ctx_->heap_p - 8), (uint32_t)qmem_align(size));
             }
             if (step % 64 == 0) {
@@ -344,11 +352,7 @@ TEST_F(JsHeapTest, AllocationByKindLeavesTheHeapAsTheGeneralPathDoes) {
                     p = qmem_alloc_block(size, QMEM_STATS_PROPERTY);
                 live.emplace_back(p, size);
             } else {
-                size_t pick = rng() % live.size();
-                auto [p, size] = live[pick];
-                live[pick] = live.back();
-                live.pop_back();
-                qmem_heap_free_block(p, size);
+                prv_free_random(live, rng);
             }
             // Close to full, the blocks go back until a quarter of the heap is free again.
             while (ctx_->qmem_heap_allocated_size > kHeapSize * 3 / 4) {
