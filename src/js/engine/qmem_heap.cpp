@@ -198,16 +198,21 @@ uint8_t *prv_take_from_region(quoll_context_t *ctx, qmem_heap_free_t *prev, uint
     return block;
 }
 
-// Takes size bytes from the front of the first region. The common case, a larger region whose
-// remainder starts in the same index group, only moves the region's start bit: the group still
-// holds a start, and its leaf stays at least the region's new size.
-inline uint8_t *prv_take_from_first(quoll_context_t *ctx, qmem_heap_free_t *head,
-                                    qmem_heap_free_t *first, uint32_t size) {
-    const uint32_t offset = head->next_offset;
+// Whether size bytes can come off the front of the first region (at offset) by moving only its
+// start bit: the region is larger, and its remainder starts in the same index group.
+__attribute__((always_inline)) inline bool prv_front_splits(const qmem_heap_free_t *first,
+                                                            uint32_t offset, uint32_t size) {
+    const uint32_t unit = prv_unit_of(offset);
+    return first->size > size && unit % kGroupUnits + (size >> QMEM_ALIGNMENT_LOG) < kGroupUnits;
+}
+
+// Takes size bytes off the front of the first region; answers the remainder, which the list
+// head now points to.
+__attribute__((always_inline)) inline qmem_heap_free_t *
+prv_split_front(quoll_context_t *ctx, qmem_heap_free_t *head, qmem_heap_free_t *first,
+                uint32_t offset, uint32_t size) {
     const uint32_t unit = prv_unit_of(offset);
     const uint32_t units = size >> QMEM_ALIGNMENT_LOG;
-    if (first->size <= size || unit % kGroupUnits + units >= kGroupUnits)
-        return prv_take_from_region(ctx, head, offset, size);
     qmem_heap_free_t *rest = (qmem_heap_free_t *)((uint8_t *)first + size);
     rest->next_offset = first->next_offset;
     rest->size = first->size - size;
@@ -215,6 +220,18 @@ inline uint8_t *prv_take_from_first(quoll_context_t *ctx, qmem_heap_free_t *head
     ctx->qmem_free_index.starts[unit / kGroupUnits] ^=
         (1ull << (unit % kGroupUnits)) | (1ull << (unit % kGroupUnits + units));
     ctx->qmem_heap_allocated_size += size;
+    return rest;
+}
+
+// Takes size bytes from the front of the first region. The common case, a larger region whose
+// remainder starts in the same index group, only moves the region's start bit: the group still
+// holds a start, and its leaf stays at least the region's new size.
+inline uint8_t *prv_take_from_first(quoll_context_t *ctx, qmem_heap_free_t *head,
+                                    qmem_heap_free_t *first, uint32_t size) {
+    const uint32_t offset = head->next_offset;
+    if (!prv_front_splits(first, offset, size))
+        return prv_take_from_region(ctx, head, offset, size);
+    prv_split_front(ctx, head, first, offset, size);
     return (uint8_t *)first;
 }
 
@@ -279,17 +296,8 @@ inline void *prv_alloc_front(quoll_context_t *ctx, size_t size) {
         return nullptr;
     const uint32_t required = (uint32_t)qmem_align(size);
     qmem_heap_free_t *first = prv_region_at(ctx, offset);
-    const uint32_t unit = prv_unit_of(offset);
-    const uint32_t units = required >> QMEM_ALIGNMENT_LOG;
-    if (size == 0 || first->size <= required || unit % kGroupUnits + units >= kGroupUnits)
-        return nullptr;
-    qmem_heap_free_t *rest = (qmem_heap_free_t *)((uint8_t *)first + required);
-    rest->next_offset = first->next_offset;
-    rest->size = first->size - required;
-    head->next_offset = offset + required;
-    ctx->qmem_free_index.starts[unit / kGroupUnits] ^=
-        (1ull << (unit % kGroupUnits)) | (1ull << (unit % kGroupUnits + units));
-    ctx->qmem_heap_allocated_size += required;
+    if (size == 0 || !prv_front_splits(first, offset, required)) return nullptr;
+    qmem_heap_free_t *rest = prv_split_front(ctx, head, first, offset, required);
     // An 8-byte block moves the skip pointer only off the region it split; a larger one that
     // the first region holds leaves it at the list head.
     if (required != QMEM_ALIGNMENT)
