@@ -117,8 +117,10 @@ eOvStatus Ovsys_AppAssetManifest_Close(OvAssetManifestHandle *handle) {
     if (!handle) return kov_invalid_param;
     bool ok = !handle->failed;
     if (handle->file) {
+        // The new manifest replaces the old one by a rename once it is whole, so a kill leaves
+        // one or the other. It is not forced to the disk: no other file of an install is, and
+        // waiting for the disk was a millisecond of every install, far more on a busy machine.
         ok = fflush(handle->file) == 0 && ok;
-        if (handle->writing) ok = fsync(fileno(handle->file)) == 0 && ok;
         ok = fclose(handle->file) == 0 && ok;
     }
     if (handle->writing) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,8 @@ constexpr const char *kUpgradeCopyFormat = "/system/staging/upgrade/%u/";
 constexpr const char *kUpgradeRecordsFormat = "/system/staging/upgrade/%u.records";
 constexpr uint32_t kUpgradeRecordsMax = 1u << 20;
 constexpr const char *kAppFolderFormat = "/system/apps/%u/";
+// Where discarded folders wait for their removal, each under a number of its own.
+constexpr const char *kDiscardFolder = "/system/staging/discard/";
 
 // Install statuses of the steps, in the log line and in the event record.
 enum : uint32_t {
@@ -628,7 +631,7 @@ void prv_drop_upgrade_copy(sOvPkgMgrInstall *install) {
     prv_remove_if_there(keep->records_file);
     Ov_Vfs_Rmdir(kUpgradeCopyFolder);
     if (keep->copy[0]) {
-        prv_remove_if_there(keep->copy);
+        Ovsys_PkgMgr_Discard(keep->copy);
         // The folder of the copies goes with the last one (an upgrade runs at a time).
         Ov_Vfs_Rmdir(kUpgradeCopyFolder);
     }
@@ -804,6 +807,38 @@ void Ovsys_PkgMgr_RecoverUpgrades() {
 void Ovsys_PkgMgr_Init() {
     if (Ov_Vos_MutexCreate(&s_lock, "PkgMgr") != kov_ok) OV_APPMGR_FATAL("PkgMgr");
     prv_remove_staging_leftovers();
+    if (prv_remove_if_there(kDiscardFolder) != kov_ok)
+        OV_LOGE("Staging: %s cannot be removed", kDiscardFolder);
+}
+
+uint32_t Ovsys_PkgMgr_Discard(const char *folder) {
+    if (!folder || !OvUtil_FileSystem_Exists(folder)) return kov_ok;
+    static std::atomic<uint32_t> s_discarded{0};
+    std::string from = folder;
+    while (from.size() > 1 && from.back() == '/') from.pop_back();
+    char aside[kPathSize];
+    snprintf(aside, sizeof aside, "%s%u", kDiscardFolder, s_discarded.fetch_add(1) + 1);
+    if (OvUtil_File_MkdirP(kDiscardFolder, 0) == kov_ok && Ov_Vfs_Rename(from.c_str(), aside) == 0)
+        return kov_ok;
+    // Another file system, or a number still taken: removed now instead.
+    return OvUtil_File_RemoveRecursive(folder);
+}
+
+void Ovsys_PkgMgr_EmptyDiscarded() {
+    Ovsys_PkgMgr_Lock();
+    if (DIR *discarded = Ov_Vfs_Opendir(kDiscardFolder)) {
+        while (struct dirent *item = readdir(discarded)) {
+            if (strcmp(item->d_name, ".") == 0 || strcmp(item->d_name, "..") == 0) continue;
+            char path[kPathSize];
+            int n = snprintf(path, sizeof path, "%s%s", kDiscardFolder, item->d_name);
+            // A name that does not fit is not one of ours: never remove a cut path.
+            if (n < 0 || (size_t)n >= sizeof path) continue;
+            if (OvUtil_File_RemoveRecursive(path) != kov_ok)
+                OV_LOGE("Staging: %s cannot be removed", path);
+        }
+        closedir(discarded);
+    }
+    Ovsys_PkgMgr_Unlock();
 }
 
 void Ovsys_PkgMgr_Lock() {

@@ -110,6 +110,15 @@ void Ovsys_PkgMgr_Init();
 void Ovsys_PkgMgr_Lock();
 void Ovsys_PkgMgr_Unlock();
 
+// Folders an install no longer needs (the assets it replaces, the copy an upgrade kept) are
+// moved aside in one rename and removed once the install has been answered: removing a tree
+// file by file costs more than the rest of the step, and nobody waits for it. Discard removes
+// the folder at once when it cannot be moved; a folder that is not there counts as removed.
+uint32_t Ovsys_PkgMgr_Discard(const char *folder);
+// Removes what installs have discarded (takes "PkgMgr"). The developer bridge and the console
+// call it once an install's answer is out; start-up removes whatever a kill left.
+void Ovsys_PkgMgr_EmptyDiscarded();
+
 // The pipeline.
 // Runs every check, then the install steps with the client id's low byte; the first failure
 // or 0 (8 when the same build is installed already).

@@ -276,7 +276,8 @@ eOvStatus Ovsys_PkgMgr_DeleteExistingAssets(OvAppBundle *bundle, uint32_t app_id
     OV_LOGA("Deleting existing assets...");
     char path[64];
     snprintf(path, sizeof path, "/system/apps/%u/assets/", app_id);
-    if (prv_remove_tree(path) != kov_ok)
+    // Moved aside now and removed once the install is answered.
+    if (Ovsys_PkgMgr_Discard(path) != kov_ok)
         ASSERT_Log(kAssetsAssertType, OV_HERE(), __FILE__, __LINE__,
                    "Ovsys_PkgMgr_DeleteExistingAssets", "ov_vfs_rm_r(remove_path) == kov_ok");
     snprintf(path, sizeof path, "/system/apps/%u/assets.manifest", app_id);

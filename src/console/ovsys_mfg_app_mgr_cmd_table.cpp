@@ -460,6 +460,7 @@ int prv_install(int, char **argv) {
     Ov_AppBundle_Close(&bundle);
     if (status != kov_ok) Ovsys_Mftest_Printf("Failed to install bundle.\r\n");
     Ovsys_Mftest_ReportStatus(status);
+    Ovsys_PkgMgr_EmptyDiscarded();
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 
+#include "appmgmt/ovsys_pkg_mgr.h"
 #include "host/ov_developer_bridge_protocol.h"
 #include "host/ov_jsonrpc.h"
 #include "host/ov_websocket.h"
@@ -749,18 +750,22 @@ void Ov_DeveloperBridge_InitHeapSnapshot() {
                     kov_ok);
 }
 
-// Answers every finished install, oldest first. On the bridge thread.
+// Answers every finished install, oldest first; then removes what the installs discarded, with
+// the answers already on their way. On the bridge thread.
 void Ov_DeveloperBridge_ReplyFinishedInstalls() {
+    bool replied = false;
     for (;;) {
         OvDevBridgeInstallJob *job = nullptr;
         {
             std::lock_guard<std::mutex> guard(g_finished_lock);
-            if (g_finished.empty()) return;
+            if (g_finished.empty()) break;
             job = g_finished.front();
             g_finished.pop_front();
         }
         Ov_DevBridgeProtocol_InstallReply(prv_live_endpoint(), job);
+        replied = true;
     }
+    if (replied) Ovsys_PkgMgr_EmptyDiscarded();
 }
 
 void Ov_DeveloperBridge_Thread(void *) {

@@ -40,6 +40,7 @@ void prv_ws_log_emit(int level, const char *line);
 // service thread a few per cent of its time while frames flow.
 constexpr int kWsPrintedLevels = LLL_ERR | LLL_WARN | LLL_NOTICE | LLL_USER;
 constexpr int kWsRxBufferSize = 16384;
+constexpr unsigned int kWsServiceBufferSize = 65536;
 constexpr const char *kWsCaFile = "Resources/cacert.pem";
 constexpr uint32_t kWsHeaderCopySize = 129; // 128 characters and the terminator
 constexpr uint32_t kWsUserAgentSize = 128;  // 127 characters and the terminator
@@ -203,6 +204,9 @@ eOvStatus prv_ws_ensure_context() {
     info.gid = (gid_t)-1;
     info.uid = (uid_t)-1;
     info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_EXPLICIT_VHOSTS;
+    // One read takes in several whole messages of a host streaming a bundle (each about 8 KB)
+    // instead of half of one.
+    info.pt_serv_buf_size = kWsServiceBufferSize;
     // A missing certificate file would make the library refuse the whole context; without it
     // plain connections still work and TLS servers simply cannot be verified.
     info.client_ssl_ca_filepath = access(kWsCaFile, R_OK) == 0 ? kWsCaFile : nullptr;

@@ -524,6 +524,35 @@ TEST_F(Install, AFailedUpgradeKeepsTheInstalledVersion) {
     }
 }
 
+// What an upgrade replaces (the old assets, the copy it kept of them) is moved aside, not left
+// in the app's folder, and goes when the discarded folders are emptied.
+TEST_F(Install, WhatAnUpgradeReplacesWaitsAsideUntilEmptied) {
+    const std::string discard = ovtest::host("staging/discard");
+    Ovsys_PkgMgr_EmptyDiscarded();
+    ASSERT_EQ(apptest::install(make_bundle(
+                  "aside1", {{"manifest.json", manifest(kUuid, "1")}, {"old.txt", "old"}})),
+              kov_ok);
+    uint32_t id = apptest::id_of(kUuid);
+    ASSERT_EQ(apptest::install(make_bundle(
+                  "aside2", {{"manifest.json", manifest(kUuid, "2")}, {"new.txt", "new"}})),
+              kov_ok);
+    EXPECT_FALSE(ovtest::exists(asset(id, "old.txt")));
+    EXPECT_EQ(ovtest::read_file(asset(id, "new.txt")), "new");
+    apptest::Files aside;
+    list_files(discard, "", &aside);
+    size_t old_copies = std::count_if(aside.begin(), aside.end(), [](const auto &file) {
+        return file.first.size() > 8 && file.first.ends_with("/old.txt") && file.second == "old";
+    });
+    EXPECT_EQ(old_copies, 2u) << "the replaced assets and the upgrade's copy of them";
+    EXPECT_FALSE(ovtest::exists(ovtest::host("staging/upgrade/" + std::to_string(id))));
+
+    Ovsys_PkgMgr_EmptyDiscarded();
+    aside.clear();
+    list_files(discard, "", &aside);
+    EXPECT_TRUE(aside.empty()) << aside.size() << " files left, the first " << aside[0].first;
+    EXPECT_EQ(ovtest::read_file(asset(id, "new.txt")), "new");
+}
+
 TEST_F(Install, ASameBuildIsToldApartByItsFiles) {
     Bundle bundle = make_bundle("same", {{"manifest.json", manifest(kUuid, "4")}, {"a.js", "one"}});
     ASSERT_EQ(apptest::install(bundle), kov_ok);

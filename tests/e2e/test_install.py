@@ -197,6 +197,13 @@ class Install(unittest.TestCase):
         """The folders of installed apps (ids 1 to 111; the system's own ids hold other files)."""
         return sorted(name for name in os.listdir(self.host(session, "apps")) if int(name) < 112)
 
+    def assertNothingLeftAside(self, session):
+        left = []
+        for root, _, files in os.walk(self.host(session, "staging")):
+            left += [os.path.join(root, name) for name in files
+                     if not name.startswith("app_install.tmp")]
+        self.assertEqual(left, [], "what installs replaced is still on the disk")
+
     def assertInstalled(self, answer, build_id, kind="full", uuid=UUID):
         self.assertEqual(answer.get("result"), {
             "app": {"uuid": uuid, "buildID": "%016X" % build_id}, "components": ["app"],
@@ -234,6 +241,8 @@ class Install(unittest.TestCase):
             self.assertInstalled(await s.install(bundle(v2)), 2)
             self.assertEqual(await s.contents(), digests(v2))
             self.assertFalse(os.path.exists(os.path.join(assets, "img", "b.png")))
+            # The replaced files are off the disk by the time the next request is answered.
+            self.assertNothingLeftAside(s)
 
             # A partial upgrade deletes only what it lists and keeps the rest.
             v3 = [("manifest.json", manifest(3).encode()), ("app/extra.js", b"extra"),
@@ -254,6 +263,7 @@ class Install(unittest.TestCase):
             self.assertRefused(await s.install(bundle(changed)), -1, "Nothing was replaced",
                                "bump buildId")
             self.assertEqual(await s.contents(), expected)
+            self.assertNothingLeftAside(s)
             await s.answering()
 
             # Uninstalled over the control channel: gone, and both channels go on answering.

@@ -165,6 +165,9 @@ void Ovsys_PkgMgr_Unlock() {
     world().pkg_lock_depth--;
 }
 
+// The fake installs discard nothing.
+void Ovsys_PkgMgr_EmptyDiscarded() {}
+
 const OvBundleTypeSteps *Ovsys_PkgMgr_AppBundleType() {
     static const int kType = 0;
     return reinterpret_cast<const OvBundleTypeSteps *>(&kType);

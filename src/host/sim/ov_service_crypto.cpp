@@ -18,6 +18,13 @@ namespace {
 // libcrypto counts lengths in int; larger inputs are fed in slices of this size.
 constexpr uint32_t kSliceLength = 1u << 30;
 
+// The digest's implementation, looked up once: an implicit lookup on every start searches the
+// providers again, which cost more than digesting a small file.
+const EVP_MD *prv_sha256() {
+    static const EVP_MD *fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : EVP_sha256();
+}
+
 bool prv_fits_int(uint32_t length) {
     return length <= (uint32_t)INT_MAX;
 }
@@ -81,7 +88,7 @@ eOvStatus Ovpub_Crypto_Sha256Start(sOvCryptoSha256Context **context) {
         OPENSSL_free(made);
         return kov_no_mem;
     }
-    if (EVP_DigestInit_ex(made->md, EVP_sha256(), nullptr) != 1) {
+    if (EVP_DigestInit_ex(made->md, prv_sha256(), nullptr) != 1) {
         EVP_MD_CTX_free(made->md);
         OPENSSL_free(made);
         return kov_fail;
