@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -117,6 +118,23 @@ std::string prv_normalized(const std::string &text) {
     return out;
 }
 
+// realpath() done by the kernel: the path is opened as a bare reference (following its links)
+// and the name of what was opened is read back. realpath() itself reads every component of the
+// path as a possible link, each read walking the whole path again, and every file operation maps
+// its path. Where /proc cannot answer, realpath() does the work.
+bool prv_real_path(const char *path, char *out) {
+    int fd = open(path, O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
+    char link[32];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, out, PATH_MAX - 1);
+    close(fd);
+    if (length <= 0 || length >= PATH_MAX - 1 || out[0] != '/')
+        return realpath(path, out) != nullptr;
+    out[length] = '\0';
+    return true;
+}
+
 // Resolves a host path that may name something not yet created: the deepest existing folder is
 // resolved by realpath and the missing rest appended. Something that exists but cannot be
 // resolved (a dangling symbolic link) is refused, so an open cannot follow it elsewhere.
@@ -125,7 +143,7 @@ bool prv_resolve(const std::string &path, std::string &out) {
     std::string rest;
     char resolved[PATH_MAX];
     while (!work.empty()) {
-        if (realpath(work.c_str(), resolved)) {
+        if (prv_real_path(work.c_str(), resolved)) {
             out = resolved;
             prv_append_part(out, rest.c_str());
             out = prv_normalized(out);
@@ -162,7 +180,7 @@ bool prv_resolve_base(const std::string &base, std::string &out) {
         }
     }
     char resolved[PATH_MAX];
-    if (!realpath(base.c_str(), resolved)) return prv_resolve(base, out);
+    if (!prv_real_path(base.c_str(), resolved)) return prv_resolve(base, out);
     out = prv_normalized(resolved);
     std::lock_guard<std::mutex> guard(s_bases_lock);
     if (s_resolved_bases.size() >= kResolvedBasesMax) s_resolved_bases.clear();
