@@ -14,7 +14,10 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "appmgmt/ov_http.h"
@@ -590,14 +593,12 @@ int prv_ws_receive(sOvWebSocket *ws, struct lws *wsi, const void *in, size_t len
     return 0;
 }
 
-int prv_ws_writeable(sOvWebSocket *ws, struct lws *wsi) {
-    if (ws->close_requested) {
-        lws_set_wsi_user(wsi, nullptr);
-        ws->wsi = nullptr;
-        ws->close_requested = 0;
-        lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
-        return -1;
-    }
+// Holds back (on) or lets out (off) partial segments of the connection's socket.
+void prv_ws_cork(int fd, int on) {
+    if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+}
+
+int prv_ws_write_queued(sOvWebSocket *ws, struct lws *wsi) {
     while (ws->send_head) {
         if (lws_send_pipe_choked(wsi)) {
             lws_callback_on_writable(wsi);
@@ -628,6 +629,23 @@ int prv_ws_writeable(sOvWebSocket *ws, struct lws *wsi) {
         }
     }
     return 0;
+}
+
+int prv_ws_writeable(sOvWebSocket *ws, struct lws *wsi) {
+    if (ws->close_requested) {
+        lws_set_wsi_user(wsi, nullptr);
+        ws->wsi = nullptr;
+        ws->close_requested = 0;
+        lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+        return -1;
+    }
+    // Several waiting messages (the answers to a host's requests in flight) leave as one
+    // segment: the peer is woken once for all of them, and the stack's work is done once.
+    int corked = ws->send_head && ws->send_head->next ? lws_get_socket_fd(wsi) : -1;
+    prv_ws_cork(corked, 1);
+    int result = prv_ws_write_queued(ws, wsi);
+    prv_ws_cork(corked, 0);
+    return result;
 }
 
 // The request URI must be the configured path as a whole: the same path with a query is another
