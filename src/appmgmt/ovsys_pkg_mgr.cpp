@@ -624,17 +624,17 @@ void prv_put_back_installed(sOvPkgMgrInstall *install) {
     Ovsys_Appmgr_OnUpgradeError(install->app_id, &keep->records);
 }
 
-void prv_drop_upgrade_copy(sOvPkgMgrInstall *install) {
+// The upgrade's end: its records file goes, then the copy is moved aside. A failed upgrade also
+// removes the emptied folder of the copies at once; after a good one that waits, with the copy,
+// for the install's answer (Ovsys_PkgMgr_EmptyDiscarded).
+void prv_drop_upgrade_copy(sOvPkgMgrInstall *install, bool tidy_now) {
     sOvPkgMgrUpgradeCopy *keep = prv_upgrade_copy(install);
     if (!keep) return;
     // The records file goes first: a copy without it is a leftover, never brought back.
     prv_remove_if_there(keep->records_file);
-    Ov_Vfs_Rmdir(kUpgradeCopyFolder);
-    if (keep->copy[0]) {
-        Ovsys_PkgMgr_Discard(keep->copy);
-        // The folder of the copies goes with the last one (an upgrade runs at a time).
-        Ov_Vfs_Rmdir(kUpgradeCopyFolder);
-    }
+    if (keep->copy[0]) Ovsys_PkgMgr_Discard(keep->copy);
+    // The folder of the copies goes with the last one (an upgrade runs at a time).
+    if (tidy_now) Ov_Vfs_Rmdir(kUpgradeCopyFolder);
     delete keep;
     install->upgrade = nullptr;
 }
@@ -723,7 +723,7 @@ eOvStatus prv_install_failed(sOvPkgMgrInstall *install, eOvStatus code, const ch
         // Only a first install is removed: an upgrade that fails leaves the installed version
         // as it was, with its id and its place in the count.
         prv_put_back_installed(install);
-        prv_drop_upgrade_copy(install);
+        prv_drop_upgrade_copy(install, true);
         return code;
     }
     if (install->type->on_error) install->type->on_error(install->app_id);
@@ -838,6 +838,8 @@ void Ovsys_PkgMgr_EmptyDiscarded() {
         }
         closedir(discarded);
     }
+    // Emptied by the last upgrade; no upgrade runs while the lock is held.
+    if (OvUtil_FileSystem_Exists(kUpgradeCopyFolder)) Ov_Vfs_Rmdir(kUpgradeCopyFolder);
     Ovsys_PkgMgr_Unlock();
 }
 
@@ -917,7 +919,7 @@ eOvStatus Ovsys_PkgMgr_RunInstallSteps(OvAppBundle *bundle, const OvBundleTypeSt
         code = step(&install);
         if (code != kov_ok) return prv_install_failed(&install, code, row.name, row.status, true);
     }
-    prv_drop_upgrade_copy(&install);
+    prv_drop_upgrade_copy(&install, false);
     uint8_t success[8] = {0};
     prv_record(kEventTypeSuccess, success, sizeof success);
     return kov_ok;

@@ -550,6 +550,7 @@ TEST_F(Install, WhatAnUpgradeReplacesWaitsAsideUntilEmptied) {
     aside.clear();
     list_files(discard, "", &aside);
     EXPECT_TRUE(aside.empty()) << aside.size() << " files left, the first " << aside[0].first;
+    EXPECT_FALSE(ovtest::exists(ovtest::host("staging/upgrade"))) << "the emptied copies' folder";
     EXPECT_EQ(ovtest::read_file(asset(id, "new.txt")), "new");
 }
 
