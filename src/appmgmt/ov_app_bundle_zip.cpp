@@ -2,10 +2,13 @@
 // deflated entries.
 #include "appmgmt/ov_app_bundle_zip.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 
 #include "appmgmt/ov_app_bundle.h"
@@ -38,11 +41,22 @@ uint32_t prv_u32(const uint8_t *p) {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
-bool prv_seek(FILE *file, uint32_t offset) {
-    return fseek(file, (long)offset, SEEK_SET) == 0;
+// Up to length bytes from offset, read where they are: no stream position to move and no
+// buffer to fill again, since the reader jumps between the directory, headers and data. The
+// bytes read (fewer only at the end of the file or on an error).
+uint32_t prv_read_some_at(FILE *file, uint64_t offset, void *buffer, uint32_t length) {
+    uint32_t got = 0;
+    while (got < length) {
+        ssize_t n =
+            pread(fileno(file), (uint8_t *)buffer + got, length - got, (off_t)(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += (uint32_t)n;
+    }
+    return got;
 }
-bool prv_read(FILE *file, void *buffer, uint32_t length) {
-    return fread(buffer, 1, length, file) == length;
+bool prv_read_at(FILE *file, uint64_t offset, void *buffer, uint32_t length) {
+    return prv_read_some_at(file, offset, buffer, length) == length;
 }
 
 voidpf prv_zlib_alloc(voidpf, uInt items, uInt size) {
@@ -56,7 +70,7 @@ void prv_zlib_free(voidpf, voidpf address) {
 bool prv_data_offset(FILE *file, OvZipEntry *entry) {
     if (entry->data_offset) return true;
     uint8_t header[kZipLocalHeaderSize];
-    if (!prv_seek(file, entry->local_header_offset) || !prv_read(file, header, sizeof header) ||
+    if (!prv_read_at(file, entry->local_header_offset, header, sizeof header) ||
         prv_u32(header) != kZipLocalSignature) {
         return false;
     }
@@ -70,16 +84,17 @@ uint32_t prv_check_stored(FILE *file, OvZipEntry *entry, uint32_t expected_crc) 
     // that the check did not cover.
     if (entry->compressed_size != entry->uncompressed_size) return kov_zip_bad_crc;
     if (!prv_data_offset(file, entry)) return kov_zip_bad_crc;
-    uint64_t start = (uint64_t)entry->local_header_offset + entry->data_offset;
-    if (start > UINT32_MAX || !prv_seek(file, (uint32_t)start)) return kov_zip_bad_crc;
+    uint64_t at = (uint64_t)entry->local_header_offset + entry->data_offset;
+    if (at > UINT32_MAX) return kov_zip_bad_crc;
     uint8_t *chunk = (uint8_t *)malloc(kZipVerifyChunk);
     if (!chunk) return kov_zip_short_read;
     uLong crc = crc32(0L, Z_NULL, 0);
     bool read = true;
     for (uint32_t left = entry->compressed_size; left > 0 && read;) {
         uint32_t piece = left < kZipVerifyChunk ? left : kZipVerifyChunk;
-        read = prv_read(file, chunk, piece);
+        read = prv_read_at(file, at, chunk, piece);
         if (read) crc = crc32(crc, chunk, piece);
+        at += piece;
         left -= piece;
     }
     free(chunk);
@@ -96,8 +111,8 @@ uint32_t prv_check_stored(FILE *file, OvZipEntry *entry, uint32_t expected_crc) 
 // so a member that inflates to more than it declares is refused without being expanded.
 uint32_t prv_check_deflated(FILE *file, OvZipEntry *entry, uint32_t expected_crc) {
     if (!prv_data_offset(file, entry)) return kov_zip_bad_crc;
-    uint64_t start = (uint64_t)entry->local_header_offset + entry->data_offset;
-    if (start > UINT32_MAX || !prv_seek(file, (uint32_t)start)) return kov_zip_bad_crc;
+    uint64_t at = (uint64_t)entry->local_header_offset + entry->data_offset;
+    if (at > UINT32_MAX) return kov_zip_bad_crc;
     z_stream stream;
     memset(&stream, 0, sizeof stream);
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return kov_zip_inflater_reset;
@@ -111,7 +126,8 @@ uint32_t prv_check_deflated(FILE *file, OvZipEntry *entry, uint32_t expected_crc
     while (input && output && !ended && !oversized) {
         if (stream.avail_in == 0) {
             uint32_t piece = left < kZipInputChunk ? left : kZipInputChunk;
-            if (piece == 0 || !prv_read(file, input, piece)) break;
+            if (piece == 0 || !prv_read_at(file, at, input, piece)) break;
+            at += piece;
             left -= piece;
             stream.next_in = input;
             stream.avail_in = piece;
@@ -180,12 +196,13 @@ bool prv_is_utf8(const char *text, uint32_t length) {
 uint32_t prv_read_record(OvAppBundle *bundle, bool *is_directory, bool verify) {
     OvZipReader *zip = &bundle->zip;
     uint8_t header[kZipDirectoryHeaderSize];
-    if (!prv_seek(zip->file, zip->cursor)) return kov_zip_seek_failed;
-    if (!prv_read(zip->file, header, 4)) return kov_zip_short_read;
+    // The whole header at once; the end record, which may follow, is shorter.
+    uint32_t got = prv_read_some_at(zip->file, zip->cursor, header, sizeof header);
+    if (got < 4) return kov_zip_short_read;
     uint32_t signature = prv_u32(header);
     if (signature == kZipEndSignature) return kov_zip_end_of_directory;
     if (signature != kZipDirectorySignature) return kov_zip_bad_signature;
-    if (!prv_read(zip->file, header + 4, kZipDirectoryHeaderSize - 4)) return kov_zip_short_read;
+    if (got < sizeof header) return kov_zip_short_read;
     uint16_t flags = prv_u16(header + 8);
     uint16_t method = prv_u16(header + 10);
     // Encryption, data descriptors and other options are not supported.
@@ -208,7 +225,9 @@ uint32_t prv_read_record(OvAppBundle *bundle, bool *is_directory, bool verify) {
     entry->local_header_offset = prv_u32(header + 42);
     entry->method = method;
     uint32_t kept = name_length < kOvZipNameMax ? name_length : kOvZipNameMax;
-    if (kept && !prv_read(zip->file, entry->name, kept)) return kov_zip_short_read;
+    if (kept &&
+        !prv_read_at(zip->file, (uint64_t)zip->cursor + kZipDirectoryHeaderSize, entry->name, kept))
+        return kov_zip_short_read;
     entry->name[kept] = '\0';
     if (name_length > kept) {
         // A name cut to the field would install under another name, and two names that share
@@ -257,8 +276,11 @@ uint32_t Ov_AppBundleZip_Open(OvAppBundle *bundle) {
     OvZipReader *zip = &bundle->zip;
     zip->file = bundle->file;
     uint8_t end[kZipEndRecordSize];
-    if (fseek(zip->file, -(long)kZipEndRecordSize, SEEK_END) != 0) return kov_zip_seek_failed;
-    if (!prv_read(zip->file, end, sizeof end)) return kov_zip_short_read;
+    struct stat info;
+    if (fstat(fileno(zip->file), &info) != 0 || info.st_size < (off_t)kZipEndRecordSize)
+        return kov_zip_seek_failed;
+    if (!prv_read_at(zip->file, (uint64_t)info.st_size - kZipEndRecordSize, end, sizeof end))
+        return kov_zip_short_read;
     // An archive comment would push the end record away from the end: not supported.
     if (prv_u32(end) != kZipEndSignature) return kov_zip_no_end_record;
     uint16_t disk = prv_u16(end + 4), directory_disk = prv_u16(end + 6);
@@ -313,8 +335,8 @@ uint32_t Ov_AppBundleZip_Read(OvAppBundle *bundle, OvZipEntry *entry, uint32_t o
     if (entry->method == kZipMethodStored) {
         if (!prv_data_offset(zip->file, entry)) return 0;
         uint64_t at = (uint64_t)entry->local_header_offset + entry->data_offset + offset;
-        if (at > UINT32_MAX || !prv_seek(zip->file, (uint32_t)at)) return 0;
-        return (uint32_t)fread(buffer, 1, length, zip->file);
+        if (at > UINT32_MAX) return 0;
+        return prv_read_some_at(zip->file, at, buffer, length);
     }
     if (entry->method != kZipMethodDeflated) return 0;
     // Inflate runs forward only: a read must continue where the last one stopped.
@@ -345,8 +367,7 @@ uint32_t Ov_AppBundleZip_Read(OvAppBundle *bundle, OvZipEntry *entry, uint32_t o
         uint64_t at = data_start + entry->consumed;
         uint32_t left = entry->compressed_size - entry->consumed;
         uint32_t piece = left < kZipInputChunk ? left : kZipInputChunk;
-        if (at > UINT32_MAX || !prv_seek(zip->file, (uint32_t)at) ||
-            (piece && !prv_read(zip->file, input, piece))) {
+        if (at > UINT32_MAX || (piece && !prv_read_at(zip->file, at, input, piece))) {
             failed = true;
             break;
         }
