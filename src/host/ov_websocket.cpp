@@ -806,6 +806,9 @@ uint32_t prv_ws_send(sOvWebSocket *ws, int32_t type, const void *bytes, uint32_t
     node->length = length;
     node->written = 0;
     if (length) memcpy(node + 1, bytes, length);
+    // The service thread writes until the queue is empty, so only a message that finds the
+    // queue empty needs to wake it.
+    bool first = ws->send_head == nullptr;
     if (ws->send_tail) {
         ws->send_tail->next = node;
     } else {
@@ -814,7 +817,7 @@ uint32_t prv_ws_send(sOvWebSocket *ws, int32_t type, const void *bytes, uint32_t
     ws->send_tail = node;
     ws->send_count++;
     prv_ws_unlock(ws);
-    prv_ws_wake_service();
+    if (first) prv_ws_wake_service();
     return length;
 }
 
