@@ -623,6 +623,9 @@ int32_t prv_install_begin(OvJsonRpcContext *endpoint, const char *id, OvDevBridg
     stream->id = g_next_stream_id++;
     snprintf(stream->path, sizeof stream->path, "%s%d", kStagingPrefix, (int)stream->id);
     stream->file = Ov_Vfs_Fopen(stream->path, "wb");
+    // Every chunk is written through at once (a full disk fails the write that met it): without
+    // the stream's buffer that takes one write instead of two.
+    if (stream->file) setvbuf(stream->file, nullptr, _IONBF, 0);
     if (!stream->file) {
         OV_LOGE("Developer bridge: cannot create the staging file %s", stream->path);
         free(stream);
