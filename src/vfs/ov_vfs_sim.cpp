@@ -124,6 +124,8 @@ std::string prv_normalized(const std::string &text) {
 // its path. Where /proc cannot answer, realpath() does the work.
 bool prv_real_path(const char *path, char *out) {
     int fd = open(path, O_PATH | O_CLOEXEC);
+    // Out of descriptors, realpath() can still answer.
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) return realpath(path, out) != nullptr;
     if (fd < 0) return false;
     char link[32];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
