@@ -2557,9 +2557,11 @@ void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             ecma_object_t *func_obj = ecma_get_object_from_value(ctx, func);
             ecma_object_type_t type = ecma_get_object_type(func_obj);
             if (type == ECMA_OBJECT_TYPE_ARROW_FUNCTION ||
-                (type == ECMA_OBJECT_TYPE_FUNCTION && !ecma_get_object_is_builtin(func_obj)))
+                (type == ECMA_OBJECT_TYPE_FUNCTION && !ecma_get_object_is_builtin(func_obj))) {
+                if (count != 0) ctx->vm_handed_args_p = args;
                 result = ecma_op_function_call_script(ctx, func_obj, this_value, args, count);
-            else
+                ctx->vm_handed_args_p = nullptr;
+            } else
                 result = ecma_op_function_call(func_obj, this_value, args, count);
         }
         ctx->status_flags &= ~ECMA_STATUS_DIRECT_EVAL;
@@ -2574,8 +2576,14 @@ void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         if (!ecma_is_constructor(ctor)) {
             result = ecma_raise_type_error("Expected a constructor.");
         } else {
-            result = ecma_op_function_construct(ecma_get_object_from_value(ctx, ctor),
-                                                ECMA_VALUE_UNDEFINED, args, count);
+            // A script constructor takes its arguments as a call does; a built-in, bound or
+            // host constructor is given them to read.
+            ecma_object_t *ctor_obj = ecma_get_object_from_value(ctx, ctor);
+            if (count != 0 && ecma_get_object_type(ctor_obj) == ECMA_OBJECT_TYPE_FUNCTION &&
+                !ecma_get_object_is_builtin(ctor_obj))
+                ctx->vm_handed_args_p = args;
+            result = ecma_op_function_construct(ctor_obj, ECMA_VALUE_UNDEFINED, args, count);
+            ctx->vm_handed_args_p = nullptr;
         }
         for (ecma_value_t *p = args - 1; p < stack_top; p++) prv_free(ctx, *p);
         args[-1] = result;
@@ -2614,7 +2622,20 @@ vm_execute(quoll_context_t *ctx, vm_frame_ctx_t *frame, uint32_t argument_end,
     uint32_t register_end = info.register_end;
     uint32_t filled = count < argument_end ? count : argument_end;
     ecma_value_t *registers = frame->registers_p;
-    for (uint32_t i = 0; i < filled; i++) registers[i] = prv_copy(ctx, args[i]);
+    if (filled != 0) {
+        ecma_value_t *handed = ctx->vm_handed_args_p;
+        if (handed == args) {
+            // The caller's own slots: the values move, which spares a copy (a new block for a
+            // number) and its release when the caller drops its arguments.
+            ctx->vm_handed_args_p = nullptr;
+            for (uint32_t i = 0; i < filled; i++) {
+                registers[i] = handed[i];
+                handed[i] = ECMA_VALUE_UNDEFINED;
+            }
+        } else {
+            for (uint32_t i = 0; i < filled; i++) registers[i] = prv_copy(ctx, args[i]);
+        }
+    }
     for (uint32_t i = filled; i < register_end; i++) registers[i] = ECMA_VALUE_UNDEFINED;
     frame->stack_top_p = registers + register_end;
     ctx->status_flags &= ~ECMA_STATUS_DIRECT_EVAL;
