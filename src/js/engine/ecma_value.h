@@ -266,8 +266,11 @@ void ecma_value_assign_value(ecma_value_t *slot_p, ecma_value_t v);
 // The value helpers for a caller that holds the current context already: the interpreter loop
 // runs them on almost every instruction, and finding the context through the port each time
 // costs a call and the registers it clobbers.
+// Only strings, numbers and objects in blocks come here, and no block starts at the heap's first
+// unit (the free-list head lies there): their compressed pointer is never 0, so it is widened
+// without the null test.
 inline void *ecma_get_pointer_from_tagged_value(const quoll_context_t *ctx, ecma_value_t v) {
-    return qmem_decompress_pointer(ctx, (qmem_cpointer_t)(v >> ECMA_VALUE_SHIFT));
+    return ctx->heap_p + ((size_t)(qmem_cpointer_t)(v >> ECMA_VALUE_SHIFT) << QMEM_ALIGNMENT_LOG);
 }
 inline ecma_object_t *ecma_get_object_from_value(const quoll_context_t *ctx, ecma_value_t v) {
     return (ecma_object_t *)ecma_get_pointer_from_tagged_value(ctx, v);
