@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The functions a script's run spends nearly all its time in: the compiler places them side by
+// side, so that together they take as few instruction-cache lines as their code needs.
+#define QUOLL_HOT __attribute__((hot))
+
 typedef uint32_t ecma_value_t;
 typedef uint16_t qmem_cpointer_t;
 

@@ -555,15 +555,24 @@ ecma_value_t vm_construct_literal_object(vm_frame_ctx_t *frame, ecma_value_t ent
 
 namespace {
 
-// Reads one literal operand's value (a new reference), or the error marker.
-__attribute__((always_inline)) inline ecma_value_t
-prv_get_literal(vm_frame_ctx_t *frame, const vm_code_info_t *info, uint32_t index) {
-    if (index < info->register_end) return prv_copy(frame->registers_p[index]);
+// Reads one literal operand that is no register: a name resolved, a constant copied or a
+// function or regular expression made. Out of line: the interpreter reads such operands in
+// many places, and a copy of this at each would leave less of its frequent paths in the
+// instruction cache.
+__attribute__((noinline)) ecma_value_t
+prv_get_literal_slow(vm_frame_ctx_t *frame, const vm_code_info_t *info, uint32_t index) {
     ecma_value_t entry = frame->literal_start_p[index];
     if (index < info->ident_end)
         return ecma_op_resolve_reference_value(frame->lex_env_p, ecma_get_string_from_value(entry));
     if (index < info->const_literal_end) return prv_copy(entry);
     return vm_construct_literal_object(frame, entry);
+}
+
+// Reads one literal operand's value (a new reference), or the error marker.
+__attribute__((always_inline)) inline ecma_value_t
+prv_get_literal(vm_frame_ctx_t *frame, const vm_code_info_t *info, uint32_t index) {
+    if (index < info->register_end) return prv_copy(frame->registers_p[index]);
+    return prv_get_literal_slow(frame, info, index);
 }
 
 // Reads one literal operand for an operator that only looks at it: a register or a constant is
@@ -579,7 +588,7 @@ inline ecma_value_t prv_peek_literal(vm_frame_ctx_t *frame, const vm_code_info_t
         *lent_p |= bit;
         return frame->literal_start_p[index];
     }
-    return prv_get_literal(frame, info, index);
+    return prv_get_literal_slow(frame, info, index);
 }
 
 // The operator groups whose handlers only read their operands (they never keep or release
@@ -1209,9 +1218,10 @@ inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_v
 // double operations and results as the general path, without its decoding. Kept out of the
 // interpreter loop, whose integer paths it would otherwise slow down. A result that is the
 // spare (see prv_number_result) must not be released with the operands.
-__attribute__((noinline)) bool prv_number_binary_slow(quoll_context_t *ctx, uint32_t base,
-                                                      ecma_value_t a, ecma_value_t b,
-                                                      ecma_value_t spare, ecma_value_t *out) {
+QUOLL_HOT __attribute__((noinline)) bool prv_number_binary_slow(quoll_context_t *ctx, uint32_t base,
+                                                                ecma_value_t a, ecma_value_t b,
+                                                                ecma_value_t spare,
+                                                                ecma_value_t *out) {
     return prv_binary_op<double>(ctx, base, ecma_get_number_from_value(ctx, a),
                                  ecma_get_number_from_value(ctx, b), a, b, spare, out);
 }
@@ -1235,7 +1245,7 @@ inline bool prv_identity_compare(uint32_t base, ecma_value_t a, ecma_value_t b, 
 }
 
 // Runs instructions until the function completes or throws out.
-ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
+QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     const ecma_compiled_code_t *code_p = frame->bytecode_header_p;
     vm_code_info_t info;
     prv_code_info(frame, &info);
@@ -2524,7 +2534,7 @@ void prv_prologue(vm_frame_ctx_t *frame, const vm_code_info_t *info, ecma_object
 }
 
 // Performs the call, construct or super call that vm_loop handed over.
-void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
+QUOLL_HOT void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     const uint8_t *pc = frame->byte_code_p;
     uint32_t opcode = *pc++;
     if (opcode == CBC_EXT_OPCODE) opcode = VM_EXT + *pc++;
@@ -2699,9 +2709,9 @@ ecma_value_t vm_run(const ecma_compiled_code_t *code_p, ecma_value_t this_bindin
                      count);
 }
 
-ecma_value_t vm_run_in(quoll_context_t *ctx, const ecma_compiled_code_t *code_p,
-                       ecma_value_t this_binding, ecma_object_t *lex_env_p, uint32_t flags,
-                       const ecma_value_t *args, uint32_t count) {
+QUOLL_HOT ecma_value_t vm_run_in(quoll_context_t *ctx, const ecma_compiled_code_t *code_p,
+                                 ecma_value_t this_binding, ecma_object_t *lex_env_p,
+                                 uint32_t flags, const ecma_value_t *args, uint32_t count) {
     cbc_arguments_t header;
     ecma_compiled_code_get_arguments(code_p, &header);
     uint32_t slots = prv_frame_slots(header);
