@@ -423,7 +423,8 @@ QUOLL_HOT ecma_value_t ecma_op_function_construct(ecma_object_t *func_obj, ecma_
         }
     } else if (type == ECMA_OBJECT_TYPE_ARROW_FUNCTION) {
         result = ecma_raise_type_error("Arrow functions have no constructor.");
-    } else if (!ecma_is_constructor(ecma_make_object_value(func_obj))) {
+    } else if (type != ECMA_OBJECT_TYPE_FUNCTION && // a script function always is one
+               !ecma_is_constructor(ecma_make_object_value(func_obj))) {
         result = ecma_raise_type_error("Expected a constructor.");
     } else {
         ecma_value_t this_obj;

@@ -2533,6 +2533,16 @@ void prv_prologue(vm_frame_ctx_t *frame, const vm_code_info_t *info, ecma_object
     frame->byte_code_p = pc;
 }
 
+// A script function, which is always a constructor: answered without the general test, which
+// finds the context again.
+inline bool prv_is_script_constructor(quoll_context_t *ctx, ecma_value_t value) {
+    if (!ecma_is_value_object(value)) return false;
+    ecma_object_t *obj = ecma_get_object_from_value(ctx, value);
+    return !ecma_is_lexical_environment(obj) &&
+           ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_FUNCTION &&
+           !ecma_get_object_is_builtin(obj);
+}
+
 // Performs the call, construct or super call that vm_loop handed over.
 QUOLL_HOT void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     const uint8_t *pc = frame->byte_code_p;
@@ -2561,7 +2571,8 @@ QUOLL_HOT void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 this_value = base;
             }
         }
-        if (!ecma_op_is_callable(func)) {
+        if (!ecma_is_value_object(func) ||
+            !ecma_op_object_is_callable(ecma_get_object_from_value(ctx, func))) {
             result = ecma_raise_type_error("Expected a function.");
         } else {
             ecma_object_t *func_obj = ecma_get_object_from_value(ctx, func);
@@ -2583,7 +2594,7 @@ QUOLL_HOT void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         uint32_t count = opcode == CBC_NEW ? *pc : opcode - CBC_NEW0;
         ecma_value_t *args = stack_top - count;
         ecma_value_t ctor = args[-1];
-        if (!ecma_is_constructor(ctor)) {
+        if (!prv_is_script_constructor(ctx, ctor) && !ecma_is_constructor(ctor)) {
             result = ecma_raise_type_error("Expected a constructor.");
         } else {
             // A script constructor takes its arguments as a call does; a built-in, bound or
