@@ -696,9 +696,7 @@ void qmem_stats_allocate_byte_code_bytes(size_t size) {
 
 // The pool is empty: the chunk comes from the heap, which may collect garbage first. This runs
 // for every chunk taken after a collection has emptied the pool, so it goes to the heap at once.
-QUOLL_HOT void *qmem_alloc_pool_chunk_slow(qmem_stats_category_t category) {
-    quoll_context_t *ctx = quoll_port_get_current_context();
-    if (ctx->qmem_pool_8_p != nullptr) return qmem_alloc_pool_chunk(ctx, category);
+QUOLL_HOT void *qmem_alloc_pool_chunk_slow(quoll_context_t *ctx, qmem_stats_category_t category) {
     void *chunk = prv_alloc_front(ctx, QMEM_ALIGNMENT);
     if (chunk == nullptr) chunk = prv_alloc_with_gc(ctx, QMEM_ALIGNMENT, false);
     size_t *peak_p;
