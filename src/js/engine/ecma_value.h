@@ -268,9 +268,11 @@ void ecma_value_assign_value(ecma_value_t *slot_p, ecma_value_t v);
 // costs a call and the registers it clobbers.
 // Only strings, numbers and objects in blocks come here, and no block starts at the heap's first
 // unit (the free-list head lies there): their compressed pointer is never 0, so it is widened
-// without the null test.
+// without the null test. The word is the 16-bit compressed pointer above the tag, and a unit is
+// as many bytes as the tag has values: clearing the tag leaves the block's offset.
+static_assert(ECMA_VALUE_SHIFT == QMEM_ALIGNMENT_LOG && sizeof(qmem_cpointer_t) == 2);
 inline void *ecma_get_pointer_from_tagged_value(const quoll_context_t *ctx, ecma_value_t v) {
-    return ctx->heap_p + ((size_t)(qmem_cpointer_t)(v >> ECMA_VALUE_SHIFT) << QMEM_ALIGNMENT_LOG);
+    return ctx->heap_p + (v & ~(ecma_value_t)ECMA_VALUE_TYPE_MASK);
 }
 inline ecma_object_t *ecma_get_object_from_value(const quoll_context_t *ctx, ecma_value_t v) {
     return (ecma_object_t *)ecma_get_pointer_from_tagged_value(ctx, v);
