@@ -300,7 +300,8 @@ inline double ecma_get_number_from_value(const quoll_context_t *ctx, ecma_value_
 inline ecma_value_t ecma_make_float_value(quoll_context_t *ctx, double n) {
     double *p = (double *)qmem_alloc_pool_chunk(ctx, QMEM_STATS_NONE);
     *p = n;
-    return ((ecma_value_t)qmem_compress_pointer(ctx, p) << ECMA_VALUE_SHIFT) | ECMA_TYPE_FLOAT;
+    // The chunk is never null (running out of heap ends the run): its offset is the word.
+    return (ecma_value_t)((uint8_t *)p - ctx->heap_p) | ECMA_TYPE_FLOAT;
 }
 inline ecma_value_t ecma_make_number_value(quoll_context_t *ctx, double n) {
     if (n >= (double)ECMA_INTEGER_NUMBER_MIN && n <= (double)ECMA_INTEGER_NUMBER_MAX) {
