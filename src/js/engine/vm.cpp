@@ -1266,29 +1266,41 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     uint32_t last_index = 0;
 
     // The short paths jump straight from one to the next: each ends with a dispatch of its own,
-    // whose branch the processor predicts from that instruction's successors alone.
-    static void *const kFastLabels[] = {
-        &&fast_none,
-        &&fast_statement_mark,
-        &&fast_push_literal,
-        &&fast_jump_forward,
-        &&fast_branch_forward,
-        &&fast_assign_set_ident,
-        &&fast_incr_decr_ident,
-        &&fast_binary,
-        &&fast_binary_literal,
-        &&fast_binary_two_literals,
-        &&fast_return,
-        &&fast_prop_get,
-        &&fast_prop_reference,
-        &&fast_assign_prop,
-    };
-    static_assert(sizeof kFastLabels / sizeof kFastLabels[0] == VM_FAST_COUNT);
+    // whose branch the processor predicts from that instruction's successors alone. The table
+    // holds each opcode's path itself, so that a dispatch reads one entry.
+#define VM_OP_LABEL(op)                                                                            \
+    (vm_fast_table[op] == VM_FAST_STATEMENT_MARK        ? &&fast_statement_mark                    \
+     : vm_fast_table[op] == VM_FAST_PUSH_LITERAL        ? &&fast_push_literal                      \
+     : vm_fast_table[op] == VM_FAST_JUMP_FORWARD        ? &&fast_jump_forward                      \
+     : vm_fast_table[op] == VM_FAST_BRANCH_FORWARD      ? &&fast_branch_forward                    \
+     : vm_fast_table[op] == VM_FAST_ASSIGN_SET_IDENT    ? &&fast_assign_set_ident                  \
+     : vm_fast_table[op] == VM_FAST_INCR_DECR_IDENT     ? &&fast_incr_decr_ident                   \
+     : vm_fast_table[op] == VM_FAST_BINARY              ? &&fast_binary                            \
+     : vm_fast_table[op] == VM_FAST_BINARY_LITERAL      ? &&fast_binary_literal                    \
+     : vm_fast_table[op] == VM_FAST_BINARY_TWO_LITERALS ? &&fast_binary_two_literals               \
+     : vm_fast_table[op] == VM_FAST_RETURN              ? &&fast_return                            \
+     : vm_fast_table[op] == VM_FAST_PROP_GET            ? &&fast_prop_get                          \
+     : vm_fast_table[op] == VM_FAST_PROP_REFERENCE      ? &&fast_prop_reference                    \
+     : vm_fast_table[op] == VM_FAST_ASSIGN_PROP         ? &&fast_assign_prop                       \
+                                                        : &&fast_none)
+#define VM_OP_LABELS4(op)                                                                          \
+    VM_OP_LABEL(op), VM_OP_LABEL(op + 1), VM_OP_LABEL(op + 2), VM_OP_LABEL(op + 3)
+#define VM_OP_LABELS16(op)                                                                         \
+    VM_OP_LABELS4(op), VM_OP_LABELS4(op + 4), VM_OP_LABELS4(op + 8), VM_OP_LABELS4(op + 12)
+#define VM_OP_LABELS64(op)                                                                         \
+    VM_OP_LABELS16(op), VM_OP_LABELS16(op + 16), VM_OP_LABELS16(op + 32), VM_OP_LABELS16(op + 48)
+    static void *const kOpLabels[256] = {VM_OP_LABELS64(0), VM_OP_LABELS64(64), VM_OP_LABELS64(128),
+                                         VM_OP_LABELS64(192)};
+    static_assert(VM_FAST_COUNT == 14, "every fast kind has its row in VM_OP_LABEL");
+#undef VM_OP_LABELS64
+#undef VM_OP_LABELS16
+#undef VM_OP_LABELS4
+#undef VM_OP_LABEL
 #define VM_FAST_DISPATCH()                                                                         \
     do {                                                                                           \
         instr = pc;                                                                                \
         opcode = *pc++;                                                                            \
-        goto *kFastLabels[vm_fast_table[opcode]];                                                  \
+        goto *kOpLabels[opcode];                                                                   \
     } while (0)
 
     for (;;) {
@@ -1297,7 +1309,7 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         // The most frequent instructions on their commonest operands (registers, constants,
         // direct integers and booleans) run here; every other case falls through unchanged to
         // the general decode below.
-        goto *kFastLabels[vm_fast_table[opcode]];
+        goto *kOpLabels[opcode];
     fast_statement_mark:
         frame->byte_code_p = instr;
         VM_FAST_DISPATCH();
