@@ -506,11 +506,14 @@ inline void prv_assign_register(ecma_value_t *slot_p, ecma_value_t value) {
 inline uint32_t prv_read_index_enc(bool full, const uint8_t **pc) {
     const uint8_t *p = *pc;
     uint32_t index = *p++;
-    if (full) {
-        if (index >= CBC_FULL_LITERAL_ENCODING_LIMIT)
+    // Below the full encoding's limit a byte is the index in both encodings: most records
+    // have fewer literals than that, and their reads test nothing else.
+    static_assert(CBC_FULL_LITERAL_ENCODING_LIMIT < CBC_SMALL_LITERAL_ENCODING_LIMIT);
+    if (index >= CBC_FULL_LITERAL_ENCODING_LIMIT) {
+        if (full)
             index = ((index << 8) | *p++) - CBC_FULL_LITERAL_ENCODING_DELTA;
-    } else if (index >= CBC_SMALL_LITERAL_ENCODING_LIMIT) {
-        index = ((index << 8) | *p++) - CBC_SMALL_LITERAL_ENCODING_DELTA;
+        else if (index >= CBC_SMALL_LITERAL_ENCODING_LIMIT)
+            index = ((index << 8) | *p++) - CBC_SMALL_LITERAL_ENCODING_DELTA;
     }
     *pc = p;
     return index;
