@@ -57,8 +57,8 @@ ecma_value_t prv_min_max(bool is_max, const ecma_value_t *args, uint32_t count) 
 
 } // namespace
 
-ecma_value_t ecma_builtin_math_dispatch(uint16_t id, ecma_value_t this_arg,
-                                        const ecma_value_t *args, uint32_t count) {
+QUOLL_HOT ecma_value_t ecma_builtin_math_dispatch(uint16_t id, ecma_value_t this_arg,
+                                                  const ecma_value_t *args, uint32_t count) {
     (void)this_arg;
     if (id == MATH_MAX || id == MATH_MIN) return prv_min_max(id == MATH_MAX, args, count);
     if (id == MATH_RANDOM)

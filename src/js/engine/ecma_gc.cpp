@@ -257,7 +257,7 @@ uint32_t ecma_object_get_ref_count(const ecma_object_t *obj) {
     return obj->type_flags_refs / ECMA_OBJECT_REF_ONE;
 }
 
-void ecma_gc_run(qmem_free_unused_memory_severity_t severity) {
+QUOLL_HOT void ecma_gc_run(qmem_free_unused_memory_severity_t severity) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     ctx->ecma_gc_new_objects = 0;
 

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The functions a script's run spends nearly all its time in: the compiler places them side by
+// side, so that together they take as few instruction-cache lines as their code needs.
+#define QUOLL_HOT __attribute__((hot))
+
 typedef uint32_t ecma_value_t;
 typedef uint16_t qmem_cpointer_t;
 
@@ -122,6 +126,10 @@ struct quoll_context_t {
     // The function object whose code the next interpreter run starts (a named function
     // expression binds its own name to it).
     ecma_object_t *vm_callee_p;
+    // The arguments of the call the interpreter is making, on its value stack: the run of the
+    // callee that receives exactly these takes them into its registers instead of copying them,
+    // and leaves the slots undefined for the caller to drop. Null when no call hands them over.
+    ecma_value_t *vm_handed_args_p;
     // Backward jumps and calls the interpreter may still make before it aborts the run; 0 is
     // no limit. A host that must bound a script's running time sets it.
     uint32_t vm_exec_budget;

@@ -129,7 +129,7 @@ ecma_object_t *ecma_op_resolve_reference_base(ecma_object_t *env, ecma_string_t 
     return nullptr;
 }
 
-ecma_value_t ecma_op_resolve_reference_value(ecma_object_t *env, ecma_string_t *name_p) {
+QUOLL_HOT ecma_value_t ecma_op_resolve_reference_value(ecma_object_t *env, ecma_string_t *name_p) {
     for (; env != nullptr; env = ecma_get_lex_env_outer_reference(env)) {
         switch (ecma_get_lex_env_type(env)) {
         case ECMA_LEXICAL_ENVIRONMENT_DECLARATIVE: {

@@ -35,8 +35,8 @@ void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *ent
                             const ecma_object_t *obj, const ecma_string_t *name_p,
                             ecma_property_t *prop);
 
-ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t *name_p,
-                                     uint8_t type_and_flags, ecma_value_t value) {
+QUOLL_HOT ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t *name_p,
+                                               uint8_t type_and_flags, ecma_value_t value) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     const bool first_property = obj->u1_cp == 0;
     ecma_property_header_t *list =
@@ -111,8 +111,8 @@ inline uint32_t prv_accessor_pack(ecma_object_t *get_p, ecma_object_t *set_p) {
 
 } // namespace
 
-ecma_object_t *ecma_create_object(ecma_object_t *prototype_p, size_t ext_size,
-                                  ecma_object_type_t type) {
+QUOLL_HOT ecma_object_t *ecma_create_object(ecma_object_t *prototype_p, size_t ext_size,
+                                            ecma_object_type_t type) {
     ecma_object_t *obj;
     if (ext_size == 0)
         obj = (ecma_object_t *)qmem_alloc_pool_chunk(QMEM_STATS_OBJECT);
@@ -166,7 +166,7 @@ uint8_t ecma_get_object_builtin_id(ecma_object_t *obj) {
     return props == nullptr ? (uint8_t)ECMA_BUILTIN_ID__COUNT : props->id;
 }
 
-size_t ecma_object_get_size(ecma_object_t *obj) {
+QUOLL_HOT size_t ecma_object_get_size(ecma_object_t *obj) {
     if (ecma_is_lexical_environment(obj)) return ECMA_OBJECT_HEADER_SIZE;
     size_t base;
     switch (ecma_get_object_type(obj)) {
@@ -223,8 +223,9 @@ void ecma_set_property_configurable_attr(ecma_property_t *prop_p, bool value) {
                     : (uint8_t)(*prop_p & ~ECMA_PROPERTY_FLAG_CONFIGURABLE);
 }
 
-ecma_value_t *ecma_create_named_data_property(ecma_object_t *obj, ecma_string_t *name_p,
-                                              uint8_t flags, ecma_property_t **out_prop_p) {
+QUOLL_HOT ecma_value_t *ecma_create_named_data_property(ecma_object_t *obj, ecma_string_t *name_p,
+                                                        uint8_t flags,
+                                                        ecma_property_t **out_prop_p) {
     uint8_t type = (uint8_t)(ECMA_PROPERTY_TYPE_NAMEDDATA |
                              (flags & ECMA_PROPERTY_CONFIGURABLE_ENUMERABLE_WRITABLE));
     ecma_property_t *prop = prv_create_property(obj, name_p, type, ECMA_VALUE_UNDEFINED);
@@ -345,9 +346,10 @@ void prv_lookup_cache_store_absent(quoll_context_t *ctx, ecma_lookup_cache_entry
 
 } // namespace
 
-ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx, ecma_object_t *obj,
-                                                   ecma_string_t *name_p,
-                                                   ecma_lookup_cache_entry_t *entry) {
+QUOLL_HOT ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx,
+                                                             ecma_object_t *obj,
+                                                             ecma_string_t *name_p,
+                                                             ecma_lookup_cache_entry_t *entry) {
     // An object without properties (a built-in prototype that no script touched) is
     // remembered as lacking the name too, as it is passed on many a prototype walk.
     ecma_property_t *found = nullptr;
@@ -437,7 +439,8 @@ void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair, uint32_t
     prv_mark_free(pair, index);
 }
 
-void ecma_free_swept_property(quoll_context_t *ctx, ecma_property_pair_t *pair, uint32_t index) {
+QUOLL_HOT void ecma_free_swept_property(quoll_context_t *ctx, ecma_property_pair_t *pair,
+                                        uint32_t index) {
     uint8_t type = pair->types[index];
     if (ecma_property_get_type(type) == ECMA_PROPERTY_TYPE_NAMEDDATA &&
         !ecma_is_value_object(pair->values[index]))

@@ -112,8 +112,9 @@ inline bool prv_needs_own_env(const ecma_compiled_code_t *code_p) {
 }
 
 // Runs a script or arrow function's code in a fresh function environment.
-ecma_value_t prv_call_bytecode(quoll_context_t *ctx, ecma_object_t *func_obj, ecma_value_t this_arg,
-                               const ecma_value_t *args, uint32_t count, bool is_construct) {
+QUOLL_HOT ecma_value_t prv_call_bytecode(quoll_context_t *ctx, ecma_object_t *func_obj,
+                                         ecma_value_t this_arg, const ecma_value_t *args,
+                                         uint32_t count, bool is_construct) {
     bool is_arrow = ecma_get_object_type(func_obj) == ECMA_OBJECT_TYPE_ARROW_FUNCTION;
     const ecma_compiled_code_t *code_p;
     qmem_cpointer_t scope_cp;
@@ -186,7 +187,7 @@ bool ecma_op_function_has_bytecode_kind(ecma_object_type_t kind) {
     return kind == ECMA_OBJECT_TYPE_FUNCTION || kind == ECMA_OBJECT_TYPE_ARROW_FUNCTION;
 }
 
-bool ecma_is_constructor(ecma_value_t value) {
+QUOLL_HOT bool ecma_is_constructor(ecma_value_t value) {
     if (!ecma_is_value_object(value)) return false;
     ecma_object_t *obj = ecma_get_object_from_value(value);
     if (ecma_is_lexical_environment(obj)) return false;
@@ -270,8 +271,8 @@ ecma_object_t *ecma_op_function_get_scope(ecma_object_t *func_obj) {
 
 namespace {
 
-ecma_value_t prv_call(ecma_object_t *func_obj, ecma_value_t this_arg, const ecma_value_t *args,
-                      uint32_t count, bool is_construct) {
+QUOLL_HOT ecma_value_t prv_call(ecma_object_t *func_obj, ecma_value_t this_arg,
+                                const ecma_value_t *args, uint32_t count, bool is_construct) {
     switch (ecma_get_object_type(func_obj)) {
     case ECMA_OBJECT_TYPE_EXTERNAL_FUNCTION: {
         quoll_external_handler_t handler = ((ecma_external_function_t *)func_obj)->handler;
@@ -313,9 +314,9 @@ ecma_value_t prv_call(ecma_object_t *func_obj, ecma_value_t this_arg, const ecma
 
 } // namespace
 
-ecma_value_t ecma_op_function_call_script(quoll_context_t *ctx, ecma_object_t *func_obj,
-                                          ecma_value_t this_arg, const ecma_value_t *args,
-                                          uint32_t count) {
+QUOLL_HOT ecma_value_t ecma_op_function_call_script(quoll_context_t *ctx, ecma_object_t *func_obj,
+                                                    ecma_value_t this_arg, const ecma_value_t *args,
+                                                    uint32_t count) {
     return prv_call_bytecode(ctx, func_obj, this_arg, args, count, false);
 }
 
@@ -387,8 +388,8 @@ void ecma_op_function_repeated_call_free(ecma_op_repeated_call_t *call_p) {
     }
 }
 
-ecma_value_t ecma_op_function_construct(ecma_object_t *func_obj, ecma_value_t this_arg,
-                                        const ecma_value_t *args, uint32_t count) {
+QUOLL_HOT ecma_value_t ecma_op_function_construct(ecma_object_t *func_obj, ecma_value_t this_arg,
+                                                  const ecma_value_t *args, uint32_t count) {
     // Bound functions: the bound arguments go first; the bound this is not used.
     ecma_value_t *joined = nullptr;
     uint32_t joined_size = 0;
@@ -422,7 +423,8 @@ ecma_value_t ecma_op_function_construct(ecma_object_t *func_obj, ecma_value_t th
         }
     } else if (type == ECMA_OBJECT_TYPE_ARROW_FUNCTION) {
         result = ecma_raise_type_error("Arrow functions have no constructor.");
-    } else if (!ecma_is_constructor(ecma_make_object_value(func_obj))) {
+    } else if (type != ECMA_OBJECT_TYPE_FUNCTION && // a script function always is one
+               !ecma_is_constructor(ecma_make_object_value(func_obj))) {
         result = ecma_raise_type_error("Expected a constructor.");
     } else {
         ecma_value_t this_obj;

@@ -192,7 +192,7 @@ ecma_value_t ecma_op_object_find_own_with_base(ecma_object_t *obj, ecma_string_t
     return ecma_op_object_find_own(ecma_make_object_value(obj), obj, name_p);
 }
 
-ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *name_p) {
+QUOLL_HOT ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *name_p) {
     // The walk runs for nearly every property read: the context is found once for all of it.
     quoll_context_t *ctx = quoll_port_get_current_context();
     ecma_value_t base = ecma_make_object_value(ctx, obj);
@@ -233,7 +233,7 @@ ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *name_p) {
     return ECMA_VALUE_NOT_FOUND;
 }
 
-ecma_value_t ecma_op_object_get(ecma_object_t *obj, ecma_string_t *name_p) {
+QUOLL_HOT ecma_value_t ecma_op_object_get(ecma_object_t *obj, ecma_string_t *name_p) {
     ecma_value_t value = ecma_op_object_find(obj, name_p);
     return ecma_is_value_found(value) ? value : ECMA_VALUE_UNDEFINED;
 }
@@ -263,8 +263,8 @@ inline void prv_assign_value(ecma_value_t *slot_p, ecma_value_t value, bool *tak
     *taken_p = true;
 }
 
-ecma_value_t prv_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
-                            bool is_throw, bool *taken_p) {
+QUOLL_HOT ecma_value_t prv_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
+                                      bool is_throw, bool *taken_p) {
     // Every store runs here: the context is found once for its lookups.
     quoll_context_t *ctx = quoll_port_get_current_context();
     ecma_object_type_t type = ecma_get_object_type(obj);
@@ -396,8 +396,8 @@ ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_
     return prv_object_put(obj, name_p, value, is_throw, nullptr);
 }
 
-ecma_value_t ecma_op_object_put_take(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
-                                     bool is_throw, bool *taken_p) {
+QUOLL_HOT ecma_value_t ecma_op_object_put_take(ecma_object_t *obj, ecma_string_t *name_p,
+                                               ecma_value_t value, bool is_throw, bool *taken_p) {
     *taken_p = false;
     return prv_object_put(obj, name_p, value, is_throw, taken_p);
 }

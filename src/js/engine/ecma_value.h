@@ -124,12 +124,19 @@ inline ecma_value_t ecma_make_pointer_to_value(const void *ptr, uint32_t tag) {
 inline void *ecma_get_pointer_from_tagged_value(ecma_value_t v) {
     return qmem_decompress_pointer((qmem_cpointer_t)(v >> ECMA_VALUE_SHIFT));
 }
+// The block of a string, number or object word, which is never null: the heap start plus the
+// word with its tag cleared (the word is the compressed pointer above the 3-bit tag, and a
+// heap unit is 8 bytes).
+static_assert(ECMA_VALUE_SHIFT == QMEM_ALIGNMENT_LOG && sizeof(qmem_cpointer_t) == 2);
+inline void *ecma_get_block_from_value(ecma_value_t v) {
+    return QUOLL_CONTEXT(heap_p) + (v & ~(ecma_value_t)ECMA_VALUE_TYPE_MASK);
+}
 
 inline ecma_value_t ecma_make_object_value(const ecma_object_t *obj) {
     return ecma_make_pointer_to_value(obj, ECMA_TYPE_OBJECT);
 }
 inline ecma_object_t *ecma_get_object_from_value(ecma_value_t v) {
-    return (ecma_object_t *)ecma_get_pointer_from_tagged_value(v);
+    return (ecma_object_t *)ecma_get_block_from_value(v);
 }
 inline ecma_value_t ecma_make_pointer_value(const void *ptr) {
     return ecma_make_pointer_to_value(ptr, ECMA_TYPE_POINTER);
@@ -148,11 +155,11 @@ inline ecma_value_t ecma_make_string_value(const ecma_string_t *s) {
 }
 inline ecma_string_t *ecma_get_string_from_value(ecma_value_t v) {
     if (ecma_is_value_direct_string(v)) return (ecma_string_t *)(uintptr_t)v;
-    return (ecma_string_t *)ecma_get_pointer_from_tagged_value(v);
+    return (ecma_string_t *)ecma_get_block_from_value(v);
 }
 
 inline double *ecma_get_float_pointer_from_value(ecma_value_t v) {
-    return (double *)ecma_get_pointer_from_tagged_value(v);
+    return (double *)ecma_get_block_from_value(v);
 }
 
 // Reference counts of strings and objects (the string module and the collector own them).
@@ -266,8 +273,12 @@ void ecma_value_assign_value(ecma_value_t *slot_p, ecma_value_t v);
 // The value helpers for a caller that holds the current context already: the interpreter loop
 // runs them on almost every instruction, and finding the context through the port each time
 // costs a call and the registers it clobbers.
+// Only strings, numbers and objects in blocks come here, and no block starts at the heap's first
+// unit (the free-list head lies there): their compressed pointer is never 0, so it is widened
+// without the null test. The word is the 16-bit compressed pointer above the tag, and a unit is
+// as many bytes as the tag has values: clearing the tag leaves the block's offset.
 inline void *ecma_get_pointer_from_tagged_value(const quoll_context_t *ctx, ecma_value_t v) {
-    return qmem_decompress_pointer(ctx, (qmem_cpointer_t)(v >> ECMA_VALUE_SHIFT));
+    return ctx->heap_p + (v & ~(ecma_value_t)ECMA_VALUE_TYPE_MASK);
 }
 inline ecma_object_t *ecma_get_object_from_value(const quoll_context_t *ctx, ecma_value_t v) {
     return (ecma_object_t *)ecma_get_pointer_from_tagged_value(ctx, v);
@@ -289,7 +300,8 @@ inline double ecma_get_number_from_value(const quoll_context_t *ctx, ecma_value_
 inline ecma_value_t ecma_make_float_value(quoll_context_t *ctx, double n) {
     double *p = (double *)qmem_alloc_pool_chunk(ctx, QMEM_STATS_NONE);
     *p = n;
-    return ((ecma_value_t)qmem_compress_pointer(ctx, p) << ECMA_VALUE_SHIFT) | ECMA_TYPE_FLOAT;
+    // The chunk is never null (running out of heap ends the run): its offset is the word.
+    return (ecma_value_t)((uint8_t *)p - ctx->heap_p) | ECMA_TYPE_FLOAT;
 }
 inline ecma_value_t ecma_make_number_value(quoll_context_t *ctx, double n) {
     if (n >= (double)ECMA_INTEGER_NUMBER_MIN && n <= (double)ECMA_INTEGER_NUMBER_MAX) {

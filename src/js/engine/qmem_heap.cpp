@@ -176,8 +176,8 @@ void prv_index_reset(quoll_context_t *ctx) {
 
 // Takes a block of size bytes from the front of the region at offset, whose predecessor in
 // the list is prev.
-uint8_t *prv_take_from_region(quoll_context_t *ctx, qmem_heap_free_t *prev, uint32_t offset,
-                              uint32_t size) {
+QUOLL_HOT uint8_t *prv_take_from_region(quoll_context_t *ctx, qmem_heap_free_t *prev,
+                                        uint32_t offset, uint32_t size) {
     qmem_heap_free_t *region = prv_region_at(ctx, offset);
     uint8_t *block = (uint8_t *)region;
     const uint32_t old_size = region->size;
@@ -235,7 +235,7 @@ inline uint8_t *prv_take_from_first(quoll_context_t *ctx, qmem_heap_free_t *head
     return (uint8_t *)first;
 }
 
-void *prv_alloc_raw(quoll_context_t *ctx, size_t size) {
+QUOLL_HOT void *prv_alloc_raw(quoll_context_t *ctx, size_t size) {
     // Blocks put aside by a sweep are freed before anything is taken from the list.
     if (ctx->qmem_deferred_free_offset != QMEM_HEAP_END_OF_LIST) prv_flush_deferred(ctx);
     qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
@@ -316,7 +316,7 @@ inline void *prv_alloc_front(quoll_context_t *ctx, size_t size) {
     return first;
 }
 
-void *prv_alloc_with_gc(quoll_context_t *ctx, size_t size, bool ret_null_on_error) {
+QUOLL_HOT void *prv_alloc_with_gc(quoll_context_t *ctx, size_t size, bool ret_null_on_error) {
     if (size == 0) return nullptr;
     if ((ctx->init_flags & QUOLL_INIT_MEM_GC_BEFORE_LIMIT) &&
         ctx->qmem_heap_allocated_size + size >= ctx->qmem_heap_limit) {
@@ -339,8 +339,9 @@ void *prv_alloc_with_gc(quoll_context_t *ctx, size_t size, bool ret_null_on_erro
 // they touch, and the skip pointer left at prev. The region that holds the stretch is returned.
 // With climb clear only the group's leaf of the index learns the new size, and the caller
 // rebuilds the tree above the leaves.
-qmem_heap_free_t *prv_free_stretch_after(quoll_context_t *ctx, qmem_heap_free_t *prev,
-                                         uint8_t *block, uint32_t size_aligned, bool climb) {
+QUOLL_HOT qmem_heap_free_t *prv_free_stretch_after(quoll_context_t *ctx, qmem_heap_free_t *prev,
+                                                   uint8_t *block, uint32_t size_aligned,
+                                                   bool climb) {
     qmem_heap_free_t *head = prv_list_head(ctx);
     const uint32_t block_offset = prv_offset_of(ctx, block);
     qmem_heap_free_t *region;
@@ -473,7 +474,7 @@ constexpr uint8_t kPending = 2u;
 // high, count of them, each holding its put-off record.
 void prv_free_pending(quoll_context_t *ctx, size_t low, size_t high, uint32_t count);
 
-void prv_flush_deferred(quoll_context_t *ctx) {
+QUOLL_HOT void prv_flush_deferred(quoll_context_t *ctx) {
     uint8_t *map = ctx->qmem_alloc_end_map;
     size_t low = SIZE_MAX, high = 0;
     uint32_t count = 0;
@@ -490,7 +491,7 @@ void prv_flush_deferred(quoll_context_t *ctx) {
     prv_free_pending(ctx, low, high, count);
 }
 
-void prv_free_pending(quoll_context_t *ctx, size_t low, size_t high, uint32_t count) {
+QUOLL_HOT void prv_free_pending(quoll_context_t *ctx, size_t low, size_t high, uint32_t count) {
     uint8_t *map = ctx->qmem_alloc_end_map;
     // The batch is in address order, so each stretch's predecessor is found by walking on from
     // the one before; a large batch leaves the index tree to one rebuild at the end.
@@ -614,7 +615,7 @@ void qmem_pools_free(void *ptr, size_t size) {
     ctx->qmem_pool_8_p = ptr;
 }
 
-void qmem_pools_collect_empty(void) {
+QUOLL_HOT void qmem_pools_collect_empty(void) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     // The pool is in the order of its frees; the chunks go back to the list in address order.
     // With no frees put off (none are outside a sweep), each chunk is marked pending in the map
@@ -695,9 +696,7 @@ void qmem_stats_allocate_byte_code_bytes(size_t size) {
 
 // The pool is empty: the chunk comes from the heap, which may collect garbage first. This runs
 // for every chunk taken after a collection has emptied the pool, so it goes to the heap at once.
-void *qmem_alloc_pool_chunk_slow(qmem_stats_category_t category) {
-    quoll_context_t *ctx = quoll_port_get_current_context();
-    if (ctx->qmem_pool_8_p != nullptr) return qmem_alloc_pool_chunk(ctx, category);
+QUOLL_HOT void *qmem_alloc_pool_chunk_slow(quoll_context_t *ctx, qmem_stats_category_t category) {
     void *chunk = prv_alloc_front(ctx, QMEM_ALIGNMENT);
     if (chunk == nullptr) chunk = prv_alloc_with_gc(ctx, QMEM_ALIGNMENT, false);
     size_t *peak_p;
@@ -711,7 +710,7 @@ void *qmem_alloc_pool_chunk_slow(qmem_stats_category_t category) {
 
 // Property pairs and other records of a kind are allocated and freed by the hundred thousand:
 // the context is found once for the block and its statistics.
-void *qmem_alloc_block(size_t size, qmem_stats_category_t category) {
+QUOLL_HOT void *qmem_alloc_block(size_t size, qmem_stats_category_t category) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     void *block = prv_alloc_front(ctx, size);
     if (block == nullptr) block = prv_alloc_with_gc(ctx, size, false);
@@ -724,7 +723,7 @@ void *qmem_alloc_block(size_t size, qmem_stats_category_t category) {
     return block;
 }
 
-void qmem_free_block(void *ptr, size_t size, qmem_stats_category_t category) {
+QUOLL_HOT void qmem_free_block(void *ptr, size_t size, qmem_stats_category_t category) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     size_t *peak_p;
     size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);

@@ -70,12 +70,12 @@ inline size_t *qmem_stats_counter(qmem_heap_stats_t *stats, qmem_stats_category_
 // Allocation by kind: each keeps its statistics category. The 8-byte chunks (numbers, string
 // and object headers) are the most frequent blocks by far: taking one from the pool and giving
 // it back are inline.
-void *qmem_alloc_pool_chunk_slow(qmem_stats_category_t category);
+void *qmem_alloc_pool_chunk_slow(quoll_context_t *ctx, qmem_stats_category_t category);
 // A caller that holds the current context already (the interpreter loop) passes it: no call
 // to the port to find it.
 inline void *qmem_alloc_pool_chunk(quoll_context_t *ctx, qmem_stats_category_t category) {
     void *chunk = ctx->qmem_pool_8_p;
-    if (chunk == nullptr) return qmem_alloc_pool_chunk_slow(category);
+    if (chunk == nullptr) return qmem_alloc_pool_chunk_slow(ctx, category);
     ctx->qmem_pool_8_p = *(void **)chunk;
     size_t *peak_p;
     size_t *counter_p = qmem_stats_counter(&ctx->qmem_heap_stats, category, &peak_p);

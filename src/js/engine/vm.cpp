@@ -506,11 +506,14 @@ inline void prv_assign_register(ecma_value_t *slot_p, ecma_value_t value) {
 inline uint32_t prv_read_index_enc(bool full, const uint8_t **pc) {
     const uint8_t *p = *pc;
     uint32_t index = *p++;
-    if (full) {
-        if (index >= CBC_FULL_LITERAL_ENCODING_LIMIT)
+    // Below the full encoding's limit a byte is the index in both encodings: most records
+    // have fewer literals than that, and their reads test nothing else.
+    static_assert(CBC_FULL_LITERAL_ENCODING_LIMIT < CBC_SMALL_LITERAL_ENCODING_LIMIT);
+    if (index >= CBC_FULL_LITERAL_ENCODING_LIMIT) {
+        if (full)
             index = ((index << 8) | *p++) - CBC_FULL_LITERAL_ENCODING_DELTA;
-    } else if (index >= CBC_SMALL_LITERAL_ENCODING_LIMIT) {
-        index = ((index << 8) | *p++) - CBC_SMALL_LITERAL_ENCODING_DELTA;
+        else if (index >= CBC_SMALL_LITERAL_ENCODING_LIMIT)
+            index = ((index << 8) | *p++) - CBC_SMALL_LITERAL_ENCODING_DELTA;
     }
     *pc = p;
     return index;
@@ -555,15 +558,24 @@ ecma_value_t vm_construct_literal_object(vm_frame_ctx_t *frame, ecma_value_t ent
 
 namespace {
 
-// Reads one literal operand's value (a new reference), or the error marker.
-__attribute__((always_inline)) inline ecma_value_t
-prv_get_literal(vm_frame_ctx_t *frame, const vm_code_info_t *info, uint32_t index) {
-    if (index < info->register_end) return prv_copy(frame->registers_p[index]);
+// Reads one literal operand that is no register: a name resolved, a constant copied or a
+// function or regular expression made. Out of line: the interpreter reads such operands in
+// many places, and a copy of this at each would leave less of its frequent paths in the
+// instruction cache.
+__attribute__((noinline)) ecma_value_t
+prv_get_literal_slow(vm_frame_ctx_t *frame, const vm_code_info_t *info, uint32_t index) {
     ecma_value_t entry = frame->literal_start_p[index];
     if (index < info->ident_end)
         return ecma_op_resolve_reference_value(frame->lex_env_p, ecma_get_string_from_value(entry));
     if (index < info->const_literal_end) return prv_copy(entry);
     return vm_construct_literal_object(frame, entry);
+}
+
+// Reads one literal operand's value (a new reference), or the error marker.
+__attribute__((always_inline)) inline ecma_value_t
+prv_get_literal(vm_frame_ctx_t *frame, const vm_code_info_t *info, uint32_t index) {
+    if (index < info->register_end) return prv_copy(frame->registers_p[index]);
+    return prv_get_literal_slow(frame, info, index);
 }
 
 // Reads one literal operand for an operator that only looks at it: a register or a constant is
@@ -579,7 +591,7 @@ inline ecma_value_t prv_peek_literal(vm_frame_ctx_t *frame, const vm_code_info_t
         *lent_p |= bit;
         return frame->literal_start_p[index];
     }
-    return prv_get_literal(frame, info, index);
+    return prv_get_literal_slow(frame, info, index);
 }
 
 // The operator groups whose handlers only read their operands (they never keep or release
@@ -1209,9 +1221,10 @@ inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_v
 // double operations and results as the general path, without its decoding. Kept out of the
 // interpreter loop, whose integer paths it would otherwise slow down. A result that is the
 // spare (see prv_number_result) must not be released with the operands.
-__attribute__((noinline)) bool prv_number_binary_slow(quoll_context_t *ctx, uint32_t base,
-                                                      ecma_value_t a, ecma_value_t b,
-                                                      ecma_value_t spare, ecma_value_t *out) {
+QUOLL_HOT __attribute__((noinline)) bool prv_number_binary_slow(quoll_context_t *ctx, uint32_t base,
+                                                                ecma_value_t a, ecma_value_t b,
+                                                                ecma_value_t spare,
+                                                                ecma_value_t *out) {
     return prv_binary_op<double>(ctx, base, ecma_get_number_from_value(ctx, a),
                                  ecma_get_number_from_value(ctx, b), a, b, spare, out);
 }
@@ -1235,7 +1248,7 @@ inline bool prv_identity_compare(uint32_t base, ecma_value_t a, ecma_value_t b, 
 }
 
 // Runs instructions until the function completes or throws out.
-ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
+QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     const ecma_compiled_code_t *code_p = frame->bytecode_header_p;
     vm_code_info_t info;
     prv_code_info(frame, &info);
@@ -1256,29 +1269,41 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     uint32_t last_index = 0;
 
     // The short paths jump straight from one to the next: each ends with a dispatch of its own,
-    // whose branch the processor predicts from that instruction's successors alone.
-    static void *const kFastLabels[] = {
-        &&fast_none,
-        &&fast_statement_mark,
-        &&fast_push_literal,
-        &&fast_jump_forward,
-        &&fast_branch_forward,
-        &&fast_assign_set_ident,
-        &&fast_incr_decr_ident,
-        &&fast_binary,
-        &&fast_binary_literal,
-        &&fast_binary_two_literals,
-        &&fast_return,
-        &&fast_prop_get,
-        &&fast_prop_reference,
-        &&fast_assign_prop,
-    };
-    static_assert(sizeof kFastLabels / sizeof kFastLabels[0] == VM_FAST_COUNT);
+    // whose branch the processor predicts from that instruction's successors alone. The table
+    // holds each opcode's path itself, so that a dispatch reads one entry.
+#define VM_OP_LABEL(op)                                                                            \
+    (vm_fast_table[op] == VM_FAST_STATEMENT_MARK        ? &&fast_statement_mark                    \
+     : vm_fast_table[op] == VM_FAST_PUSH_LITERAL        ? &&fast_push_literal                      \
+     : vm_fast_table[op] == VM_FAST_JUMP_FORWARD        ? &&fast_jump_forward                      \
+     : vm_fast_table[op] == VM_FAST_BRANCH_FORWARD      ? &&fast_branch_forward                    \
+     : vm_fast_table[op] == VM_FAST_ASSIGN_SET_IDENT    ? &&fast_assign_set_ident                  \
+     : vm_fast_table[op] == VM_FAST_INCR_DECR_IDENT     ? &&fast_incr_decr_ident                   \
+     : vm_fast_table[op] == VM_FAST_BINARY              ? &&fast_binary                            \
+     : vm_fast_table[op] == VM_FAST_BINARY_LITERAL      ? &&fast_binary_literal                    \
+     : vm_fast_table[op] == VM_FAST_BINARY_TWO_LITERALS ? &&fast_binary_two_literals               \
+     : vm_fast_table[op] == VM_FAST_RETURN              ? &&fast_return                            \
+     : vm_fast_table[op] == VM_FAST_PROP_GET            ? &&fast_prop_get                          \
+     : vm_fast_table[op] == VM_FAST_PROP_REFERENCE      ? &&fast_prop_reference                    \
+     : vm_fast_table[op] == VM_FAST_ASSIGN_PROP         ? &&fast_assign_prop                       \
+                                                        : &&fast_none)
+#define VM_OP_LABELS4(op)                                                                          \
+    VM_OP_LABEL(op), VM_OP_LABEL(op + 1), VM_OP_LABEL(op + 2), VM_OP_LABEL(op + 3)
+#define VM_OP_LABELS16(op)                                                                         \
+    VM_OP_LABELS4(op), VM_OP_LABELS4(op + 4), VM_OP_LABELS4(op + 8), VM_OP_LABELS4(op + 12)
+#define VM_OP_LABELS64(op)                                                                         \
+    VM_OP_LABELS16(op), VM_OP_LABELS16(op + 16), VM_OP_LABELS16(op + 32), VM_OP_LABELS16(op + 48)
+    static void *const kOpLabels[256] = {VM_OP_LABELS64(0), VM_OP_LABELS64(64), VM_OP_LABELS64(128),
+                                         VM_OP_LABELS64(192)};
+    static_assert(VM_FAST_COUNT == 14, "every fast kind has its row in VM_OP_LABEL");
+#undef VM_OP_LABELS64
+#undef VM_OP_LABELS16
+#undef VM_OP_LABELS4
+#undef VM_OP_LABEL
 #define VM_FAST_DISPATCH()                                                                         \
     do {                                                                                           \
         instr = pc;                                                                                \
         opcode = *pc++;                                                                            \
-        goto *kFastLabels[vm_fast_table[opcode]];                                                  \
+        goto *kOpLabels[opcode];                                                                   \
     } while (0)
 
     for (;;) {
@@ -1287,7 +1312,7 @@ ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         // The most frequent instructions on their commonest operands (registers, constants,
         // direct integers and booleans) run here; every other case falls through unchanged to
         // the general decode below.
-        goto *kFastLabels[vm_fast_table[opcode]];
+        goto *kOpLabels[opcode];
     fast_statement_mark:
         frame->byte_code_p = instr;
         VM_FAST_DISPATCH();
@@ -2523,8 +2548,18 @@ void prv_prologue(vm_frame_ctx_t *frame, const vm_code_info_t *info, ecma_object
     frame->byte_code_p = pc;
 }
 
+// A script function, which is always a constructor: answered without the general test, which
+// finds the context again.
+inline bool prv_is_script_constructor(quoll_context_t *ctx, ecma_value_t value) {
+    if (!ecma_is_value_object(value)) return false;
+    ecma_object_t *obj = ecma_get_object_from_value(ctx, value);
+    return !ecma_is_lexical_environment(obj) &&
+           ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_FUNCTION &&
+           !ecma_get_object_is_builtin(obj);
+}
+
 // Performs the call, construct or super call that vm_loop handed over.
-void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
+QUOLL_HOT void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     const uint8_t *pc = frame->byte_code_p;
     uint32_t opcode = *pc++;
     if (opcode == CBC_EXT_OPCODE) opcode = VM_EXT + *pc++;
@@ -2551,15 +2586,18 @@ void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 this_value = base;
             }
         }
-        if (!ecma_op_is_callable(func)) {
+        if (!ecma_is_value_object(func) ||
+            !ecma_op_object_is_callable(ecma_get_object_from_value(ctx, func))) {
             result = ecma_raise_type_error("Expected a function.");
         } else {
             ecma_object_t *func_obj = ecma_get_object_from_value(ctx, func);
             ecma_object_type_t type = ecma_get_object_type(func_obj);
             if (type == ECMA_OBJECT_TYPE_ARROW_FUNCTION ||
-                (type == ECMA_OBJECT_TYPE_FUNCTION && !ecma_get_object_is_builtin(func_obj)))
+                (type == ECMA_OBJECT_TYPE_FUNCTION && !ecma_get_object_is_builtin(func_obj))) {
+                if (count != 0) ctx->vm_handed_args_p = args;
                 result = ecma_op_function_call_script(ctx, func_obj, this_value, args, count);
-            else
+                ctx->vm_handed_args_p = nullptr;
+            } else
                 result = ecma_op_function_call(func_obj, this_value, args, count);
         }
         ctx->status_flags &= ~ECMA_STATUS_DIRECT_EVAL;
@@ -2571,11 +2609,17 @@ void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         uint32_t count = opcode == CBC_NEW ? *pc : opcode - CBC_NEW0;
         ecma_value_t *args = stack_top - count;
         ecma_value_t ctor = args[-1];
-        if (!ecma_is_constructor(ctor)) {
+        if (!prv_is_script_constructor(ctx, ctor) && !ecma_is_constructor(ctor)) {
             result = ecma_raise_type_error("Expected a constructor.");
         } else {
-            result = ecma_op_function_construct(ecma_get_object_from_value(ctx, ctor),
-                                                ECMA_VALUE_UNDEFINED, args, count);
+            // A script constructor takes its arguments as a call does; a built-in, bound or
+            // host constructor is given them to read.
+            ecma_object_t *ctor_obj = ecma_get_object_from_value(ctx, ctor);
+            if (count != 0 && ecma_get_object_type(ctor_obj) == ECMA_OBJECT_TYPE_FUNCTION &&
+                !ecma_get_object_is_builtin(ctor_obj))
+                ctx->vm_handed_args_p = args;
+            result = ecma_op_function_construct(ctor_obj, ECMA_VALUE_UNDEFINED, args, count);
+            ctx->vm_handed_args_p = nullptr;
         }
         for (ecma_value_t *p = args - 1; p < stack_top; p++) prv_free(ctx, *p);
         args[-1] = result;
@@ -2614,7 +2658,20 @@ vm_execute(quoll_context_t *ctx, vm_frame_ctx_t *frame, uint32_t argument_end,
     uint32_t register_end = info.register_end;
     uint32_t filled = count < argument_end ? count : argument_end;
     ecma_value_t *registers = frame->registers_p;
-    for (uint32_t i = 0; i < filled; i++) registers[i] = prv_copy(ctx, args[i]);
+    if (filled != 0) {
+        ecma_value_t *handed = ctx->vm_handed_args_p;
+        if (handed == args) {
+            // The caller's own slots: the values move, which spares a copy (a new block for a
+            // number) and its release when the caller drops its arguments.
+            ctx->vm_handed_args_p = nullptr;
+            for (uint32_t i = 0; i < filled; i++) {
+                registers[i] = handed[i];
+                handed[i] = ECMA_VALUE_UNDEFINED;
+            }
+        } else {
+            for (uint32_t i = 0; i < filled; i++) registers[i] = prv_copy(ctx, args[i]);
+        }
+    }
     for (uint32_t i = filled; i < register_end; i++) registers[i] = ECMA_VALUE_UNDEFINED;
     frame->stack_top_p = registers + register_end;
     ctx->status_flags &= ~ECMA_STATUS_DIRECT_EVAL;
@@ -2678,9 +2735,9 @@ ecma_value_t vm_run(const ecma_compiled_code_t *code_p, ecma_value_t this_bindin
                      count);
 }
 
-ecma_value_t vm_run_in(quoll_context_t *ctx, const ecma_compiled_code_t *code_p,
-                       ecma_value_t this_binding, ecma_object_t *lex_env_p, uint32_t flags,
-                       const ecma_value_t *args, uint32_t count) {
+QUOLL_HOT ecma_value_t vm_run_in(quoll_context_t *ctx, const ecma_compiled_code_t *code_p,
+                                 ecma_value_t this_binding, ecma_object_t *lex_env_p,
+                                 uint32_t flags, const ecma_value_t *args, uint32_t count) {
     cbc_arguments_t header;
     ecma_compiled_code_get_arguments(code_p, &header);
     uint32_t slots = prv_frame_slots(header);

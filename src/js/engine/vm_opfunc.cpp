@@ -148,7 +148,7 @@ ecma_value_t ecma_raise_standard_error_with_format(quoll_error_t kind, const cha
     return ecma_raise_value(ecma_make_object_value(err), true);
 }
 
-ecma_value_t vm_op_get_value(ecma_value_t base, ecma_value_t name) {
+QUOLL_HOT ecma_value_t vm_op_get_value(ecma_value_t base, ecma_value_t name) {
     if (ecma_is_value_object(base)) {
         ecma_object_t *obj = ecma_get_object_from_value(base);
         if (ecma_is_value_integer_number(name)) {
