@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Times the workloads of bench/js/suite with quoll-run beside Debian's duktape (duk) and mujs in
-one run, best of the runs (default 5), timed from outside the process, and prints the table of
-times and of quoll's speed-up on the better of the two. The string-building loop also runs
-under a 32 KB heap, and its time at the default 256 KB is compared with that one.
+one run, best of the runs (default 5) taken in turns on one CPU, timed from outside the process,
+and prints the table of times and of quoll's speed-up on the better of the two. The
+string-building loop also runs under a 32 KB heap, and its time at the default 256 KB is compared
+with that one.
 
     bench/js/bench_suite.py build/tests/tools/quoll-run [runs]
 
@@ -39,17 +40,18 @@ def best_time(command, script):
     return engine_timing.best_time(command, script, runs)
 
 
+cpu = engine_timing.pin_to_one_cpu()
+print(f"every engine on CPU {cpu}, in turns, best of {runs}")
 print(f"{'workload':<16}{'quoll':>10}{'duk':>10}{'mujs':>10}{'speed-up':>10}")
 missed = []
 for workload in WORKLOADS:
     script = os.path.join(suite, workload + ".js")
-    quoll, expected = best_time([quoll_run], script)
-    peer_times = []
-    for name, command in peers:
-        amount, output = best_time(command, script)
+    times, outputs = engine_timing.best_times([[quoll_run]] + [c for _, c in peers], script, runs)
+    quoll, expected = times[0], outputs[0]
+    for (name, _), output in zip(peers, outputs[1:]):
         if output != expected:
             sys.exit(f"{workload}: {name} printed {output!r}, quoll {expected!r}")
-        peer_times.append(amount)
+    peer_times = times[1:]
     speedup = min(peer_times) / quoll
     print(f"{workload:<16}{quoll * 1000:>8.0f}ms" + "".join(f"{t * 1000:>8.0f}ms" for t in peer_times) +
           f"{speedup:>9.2f}x")

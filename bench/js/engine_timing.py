@@ -1,4 +1,5 @@
-"""Timing of one engine on one script from outside its process, shared by the engine benches."""
+"""Timing of engines on one script from outside their processes, shared by the engine benches."""
+import os
 import subprocess
 import sys
 import time
@@ -16,3 +17,26 @@ def best_time(command, script, runs):
         best = elapsed if best is None else min(best, elapsed)
         output = done.stdout
     return best, output
+
+
+def pin_to_one_cpu():
+    """Runs this bench and every engine it starts on one CPU (OV_BENCH_CPU, else the last one
+    allowed): on a shared machine the CPUs' speeds differ from moment to moment, by up to twice,
+    and engines timed on different CPUs would be compared with that difference in their times."""
+    allowed = sorted(os.sched_getaffinity(0))
+    cpu = int(os.environ.get("OV_BENCH_CPU", allowed[-1]))
+    os.sched_setaffinity(0, {cpu})
+    return cpu
+
+
+def best_times(commands, script, runs):
+    """The best wall time of each command over the runs, taken in turns (one run of each, then
+    the next round), so that a slow stretch of the machine falls on every engine alike; with the
+    output of each."""
+    best = [None] * len(commands)
+    outputs = [None] * len(commands)
+    for _ in range(runs):
+        for index, command in enumerate(commands):
+            elapsed, outputs[index] = best_time(command, script, 1)
+            best[index] = elapsed if best[index] is None else min(best[index], elapsed)
+    return best, outputs
