@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from Xlib import X, display, protocol
+from Xlib import X, display, error, protocol
 
 from simulator_process import Simulator
 
@@ -35,7 +35,12 @@ def find_window(x, pid, timeout=60.0):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         for window in x.screen().root.query_tree().children:
-            prop = window.get_full_property(pid_atom, X.AnyPropertyType)
+            try:
+                prop = window.get_full_property(pid_atom, X.AnyPropertyType)
+            except error.BadWindow:
+                # Gone since the tree was listed: the program makes and drops windows of its
+                # own while it starts.
+                continue
             if prop and prop.value and prop.value[0] == pid:
                 return window
         time.sleep(0.1)
