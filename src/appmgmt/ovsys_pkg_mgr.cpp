@@ -760,6 +760,13 @@ void prv_remove_staging_leftovers() {
     closedir(folder);
 }
 
+// The folders installs moved aside (Ovsys_PkgMgr_Discard), with the folder that held them; the
+// next discard makes it again.
+void prv_remove_discarded() {
+    if (prv_remove_if_there(kDiscardFolder) != kov_ok)
+        OV_LOGE("Staging: %s cannot be removed", kDiscardFolder);
+}
+
 } // namespace
 
 namespace {
@@ -807,8 +814,7 @@ void Ovsys_PkgMgr_RecoverUpgrades() {
 void Ovsys_PkgMgr_Init() {
     if (Ov_Vos_MutexCreate(&s_lock, "PkgMgr") != kov_ok) OV_APPMGR_FATAL("PkgMgr");
     prv_remove_staging_leftovers();
-    if (prv_remove_if_there(kDiscardFolder) != kov_ok)
-        OV_LOGE("Staging: %s cannot be removed", kDiscardFolder);
+    prv_remove_discarded();
 }
 
 uint32_t Ovsys_PkgMgr_Discard(const char *folder) {
@@ -826,18 +832,7 @@ uint32_t Ovsys_PkgMgr_Discard(const char *folder) {
 
 void Ovsys_PkgMgr_EmptyDiscarded() {
     Ovsys_PkgMgr_Lock();
-    if (DIR *discarded = Ov_Vfs_Opendir(kDiscardFolder)) {
-        while (struct dirent *item = readdir(discarded)) {
-            if (strcmp(item->d_name, ".") == 0 || strcmp(item->d_name, "..") == 0) continue;
-            char path[kPathSize];
-            int n = snprintf(path, sizeof path, "%s%s", kDiscardFolder, item->d_name);
-            // A name that does not fit is not one of ours: never remove a cut path.
-            if (n < 0 || (size_t)n >= sizeof path) continue;
-            if (OvUtil_File_RemoveRecursive(path) != kov_ok)
-                OV_LOGE("Staging: %s cannot be removed", path);
-        }
-        closedir(discarded);
-    }
+    prv_remove_discarded();
     // Emptied by the last upgrade; no upgrade runs while the lock is held.
     if (OvUtil_FileSystem_Exists(kUpgradeCopyFolder)) Ov_Vfs_Rmdir(kUpgradeCopyFolder);
     Ovsys_PkgMgr_Unlock();
