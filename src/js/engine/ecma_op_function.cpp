@@ -40,7 +40,7 @@ ecma_property_t *prv_find_class_this(ecma_object_t *env_p) {
 // closure, has no arguments object and runs no eval can run in the scope it closes over
 // without any observable difference, and its calls then allocate nothing. Anything that the
 // scan does not recognise counts as a use.
-__attribute__((noinline)) bool prv_code_uses_env(const ecma_compiled_code_t *code_p) {
+bool prv_code_uses_env(const ecma_compiled_code_t *code_p) {
     uint16_t flags = code_p->status_flags;
     if (flags & (CBC_CODE_FLAGS_ARGUMENTS_NEEDED | CBC_CODE_FLAGS_CLASS_CONSTRUCTOR |
                  CBC_CODE_FLAGS_STATIC_FUNCTION))
@@ -97,20 +97,6 @@ __attribute__((noinline)) bool prv_code_uses_env(const ecma_compiled_code_t *cod
     return false;
 }
 
-// The answer of prv_code_uses_env, examined once per heap record and kept in its flags.
-inline bool prv_needs_own_env(const ecma_compiled_code_t *code_p) {
-    uint16_t flags = code_p->status_flags;
-    if (flags & CBC_CODE_FLAGS_LEXICAL_ENV_NOT_NEEDED) return false;
-    if (flags & CBC_CODE_FLAGS_ENV_USE_KNOWN) return !(flags & CBC_CODE_FLAGS_ENV_UNUSED);
-    bool uses = prv_code_uses_env(code_p);
-    if (!(flags & CBC_CODE_FLAGS_STATIC_FUNCTION)) {
-        ((ecma_compiled_code_t *)code_p)->status_flags =
-            (uint16_t)(flags | CBC_CODE_FLAGS_ENV_USE_KNOWN |
-                       (uses ? 0 : CBC_CODE_FLAGS_ENV_UNUSED));
-    }
-    return uses;
-}
-
 // Runs a script or arrow function's code in a fresh function environment.
 QUOLL_HOT ecma_value_t prv_call_bytecode(quoll_context_t *ctx, ecma_object_t *func_obj,
                                          ecma_value_t this_arg, const ecma_value_t *args,
@@ -148,7 +134,7 @@ QUOLL_HOT ecma_value_t prv_call_bytecode(quoll_context_t *ctx, ecma_object_t *fu
     }
 
     ecma_object_t *env_p = scope_p;
-    bool own_env = prv_needs_own_env(code_p);
+    bool own_env = ecma_op_code_needs_own_env(code_p);
     if (own_env) {
         env_p = ecma_create_decl_lex_env(scope_p);
         if ((flags & CBC_CODE_FLAGS_ARGUMENTS_NEEDED) && !is_arrow)
@@ -169,6 +155,17 @@ QUOLL_HOT ecma_value_t prv_call_bytecode(quoll_context_t *ctx, ecma_object_t *fu
 }
 
 } // namespace
+
+bool ecma_op_code_examine_env_use(const ecma_compiled_code_t *code_p) {
+    uint16_t flags = code_p->status_flags;
+    bool uses = prv_code_uses_env(code_p);
+    if (!(flags & CBC_CODE_FLAGS_STATIC_FUNCTION)) {
+        ((ecma_compiled_code_t *)code_p)->status_flags =
+            (uint16_t)(flags | CBC_CODE_FLAGS_ENV_USE_KNOWN |
+                       (uses ? 0 : CBC_CODE_FLAGS_ENV_UNUSED));
+    }
+    return uses;
+}
 
 bool ecma_op_enter_native_call(void) {
     return ecma_op_enter_native_call_in(quoll_port_get_current_context());
@@ -352,7 +349,7 @@ void ecma_op_function_repeated_call_init(ecma_op_repeated_call_t *call_p, ecma_o
     uint16_t flags = code_p->status_flags;
     // Class constructors refuse the call and a function environment is made for each call:
     // both take the ordinary path.
-    if ((flags & CBC_CODE_FLAGS_CLASS_CONSTRUCTOR) || prv_needs_own_env(code_p)) return;
+    if ((flags & CBC_CODE_FLAGS_CLASS_CONSTRUCTOR) || ecma_op_code_needs_own_env(code_p)) return;
     ecma_value_t this_binding;
     if (is_arrow) {
         this_binding = ecma_copy_value(((ecma_arrow_function_t *)func_obj)->this_binding);

@@ -39,6 +39,16 @@ ecma_object_t *ecma_op_create_bound_function_object(ecma_object_t *target_p,
 const ecma_compiled_code_t *ecma_op_function_get_compiled_code(ecma_object_t *func_obj);
 ecma_object_t *ecma_op_function_get_scope(ecma_object_t *func_obj);
 
+// Whether a function's code needs a lexical environment of its own for each call, examined
+// once per heap record and kept in its flags (the examination is out of line).
+bool ecma_op_code_examine_env_use(const ecma_compiled_code_t *code_p);
+inline bool ecma_op_code_needs_own_env(const ecma_compiled_code_t *code_p) {
+    uint16_t flags = code_p->status_flags;
+    if (flags & CBC_CODE_FLAGS_LEXICAL_ENV_NOT_NEEDED) return false;
+    if (flags & CBC_CODE_FLAGS_ENV_USE_KNOWN) return !(flags & CBC_CODE_FLAGS_ENV_UNUSED);
+    return ecma_op_code_examine_env_use(code_p);
+}
+
 // [[Call]]: the result, or the error marker with the exception pending.
 ecma_value_t ecma_op_function_call(ecma_object_t *func_obj, ecma_value_t this_arg,
                                    const ecma_value_t *args, uint32_t count);

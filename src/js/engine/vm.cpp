@@ -407,6 +407,7 @@ enum : uint8_t {
     VM_FAST_PROP_GET,
     VM_FAST_PROP_REFERENCE,
     VM_FAST_ASSIGN_PROP,
+    VM_FAST_CALL,
     VM_FAST_COUNT,
 };
 
@@ -433,6 +434,8 @@ constexpr std::array<uint8_t, 256> prv_build_fast_table() {
         VM_FAST_PROP_REFERENCE;
     t[CBC_PUSH_PROP_THIS_LITERAL_REFERENCE] = VM_FAST_PROP_REFERENCE;
     t[CBC_ASSIGN_PROP_LITERAL] = t[CBC_ASSIGN_PROP_THIS_LITERAL] = VM_FAST_ASSIGN_PROP;
+    // Every call form: with a count byte, then with no, one or two arguments.
+    for (uint16_t op = CBC_CALL; op < CBC_CALL2 + 6; op++) t[op] = VM_FAST_CALL;
     return t;
 }
 
@@ -1056,6 +1059,8 @@ ecma_value_t prv_define_accessor(ecma_object_t *obj, ecma_value_t name, ecma_val
 namespace {
 
 void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame);
+bool prv_call_fast(quoll_context_t *ctx, ecma_value_t func, ecma_value_t this_value,
+                   ecma_value_t *args, uint32_t count, ecma_value_t *result_p);
 
 // A register or constant literal operand as it stands (no reference taken); false for the
 // operands that need resolving (identifiers) or making (function and regular-expression
@@ -1285,6 +1290,7 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
      : vm_fast_table[op] == VM_FAST_PROP_GET            ? &&fast_prop_get                          \
      : vm_fast_table[op] == VM_FAST_PROP_REFERENCE      ? &&fast_prop_reference                    \
      : vm_fast_table[op] == VM_FAST_ASSIGN_PROP         ? &&fast_assign_prop                       \
+     : vm_fast_table[op] == VM_FAST_CALL                ? &&fast_call                              \
                                                         : &&fast_none)
 #define VM_OP_LABELS4(op)                                                                          \
     VM_OP_LABEL(op), VM_OP_LABEL(op + 1), VM_OP_LABEL(op + 2), VM_OP_LABEL(op + 3)
@@ -1294,7 +1300,7 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     VM_OP_LABELS16(op), VM_OP_LABELS16(op + 16), VM_OP_LABELS16(op + 32), VM_OP_LABELS16(op + 48)
     static void *const kOpLabels[256] = {VM_OP_LABELS64(0), VM_OP_LABELS64(64), VM_OP_LABELS64(128),
                                          VM_OP_LABELS64(192)};
-    static_assert(VM_FAST_COUNT == 14, "every fast kind has its row in VM_OP_LABEL");
+    static_assert(VM_FAST_COUNT == 15, "every fast kind has its row in VM_OP_LABEL");
 #undef VM_OP_LABELS64
 #undef VM_OP_LABELS16
 #undef VM_OP_LABELS4
@@ -1527,6 +1533,47 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         frame->block_result = ECMA_VALUE_UNDEFINED;
         frame->stack_top_p = stack_top;
         return v;
+    }
+    fast_call : {
+        // A call whose this is none or the base value of its reference: run from here (see
+        // prv_call_fast), and its result stored as the call form asks. A callee that cannot
+        // be called, and a this that an environment or a register gives, take the general
+        // path.
+        uint32_t count = opcode < CBC_CALL0 ? *pc : (opcode - CBC_CALL0) / 6;
+        uint32_t form = (opcode - CBC_CALL) % 6;
+        ecma_value_t *args = stack_top - count;
+        ecma_value_t *lowest = args - 1;
+        ecma_value_t this_value = ECMA_VALUE_UNDEFINED;
+        if (form >= 3) {
+            // [base, name, function, arguments...]
+            lowest = args - 3;
+            this_value = lowest[0];
+            if (this_value == VM_REGISTER_MARKER ||
+                (ecma_is_value_object(this_value) &&
+                 ecma_is_lexical_environment(ecma_get_object_from_value(ctx, this_value))))
+                goto fast_none;
+        }
+        frame->byte_code_p = instr;
+        ecma_value_t r;
+        if (!prv_call_fast(ctx, args[-1], this_value, args, count, &r)) goto fast_none;
+        ctx->status_flags &= ~ECMA_STATUS_DIRECT_EVAL;
+        while (stack_top > lowest) prv_free(ctx, *--stack_top);
+        if (ecma_is_value_error(r)) {
+            left = right = result = ECMA_VALUE_EMPTY;
+            lent = 0;
+            goto error;
+        }
+        if (opcode < CBC_CALL0) pc++;
+        form %= 3;
+        if (form == 1) {
+            *stack_top++ = r;
+        } else if (form == 2) {
+            prv_free(ctx, frame->block_result);
+            frame->block_result = r;
+        } else {
+            prv_free(ctx, r);
+        }
+        VM_FAST_DISPATCH();
     }
     fast_none:
         if (opcode == CBC_EXT_OPCODE) opcode = VM_EXT + *pc++;
@@ -2724,6 +2771,65 @@ void prv_frame_init(vm_frame_ctx_t *frame, const ecma_compiled_code_t *code_p,
 inline uint32_t prv_frame_slots(const cbc_arguments_t &header) {
     uint32_t slots = (uint32_t)header.register_end + header.stack_limit;
     return slots == 0 ? 1 : slots;
+}
+
+// Runs a call of a script function whose code runs in the scope it closes over (no environment
+// of its own, no arguments object, no class constructor), with an object or nothing as this:
+// the frame is laid out here, without the general call's dispatch on the kind of function and
+// of this, and the arguments move from the caller's slots into the registers. The caller's
+// slots keep the function, its scope and this alive for the call, so that none of them takes
+// a reference of its own.
+inline __attribute__((always_inline)) ecma_value_t
+prv_call_plain(quoll_context_t *ctx, ecma_object_t *func_obj, const ecma_compiled_code_t *code_p,
+               ecma_object_t *env_p, ecma_value_t this_value, ecma_value_t *args, uint32_t count) {
+    // Sloppy code sees the global object for a missing this; the context holds it for ever.
+    if (!ecma_is_value_object(this_value) && !(code_p->status_flags & CBC_CODE_FLAGS_STRICT_MODE))
+        this_value = ecma_make_object_value(ctx, ctx->builtin_objects[ECMA_BUILTIN_ID_GLOBAL]);
+    cbc_arguments_t header;
+    ecma_compiled_code_get_arguments(code_p, &header);
+    if (!prv_spend_budget(ctx) || !ecma_op_enter_native_call_in(ctx)) return ECMA_VALUE_ERROR;
+    vm_frame_ctx_t frame;
+    prv_frame_init(&frame, code_p, header, this_value, env_p, 0);
+    frame.registers_p = (ecma_value_t *)alloca(prv_frame_slots(header) * sizeof(ecma_value_t));
+    ctx->vm_callee_p = func_obj;
+    if (count != 0) ctx->vm_handed_args_p = args;
+    ecma_value_t result = vm_execute(ctx, &frame, header.argument_end, args, count);
+    ctx->vm_handed_args_p = nullptr;
+    ctx->vm_call_depth--;
+    return result;
+}
+
+// Runs a call that vm_loop found with its this value: a plain script function (see
+// prv_call_plain) at once, another script or arrow function with its arguments handed over from
+// the caller's slots, and any other callable through [[Call]]. False, with nothing done, when
+// the callee cannot be called.
+QUOLL_HOT __attribute__((noinline)) bool prv_call_fast(quoll_context_t *ctx, ecma_value_t func,
+                                                       ecma_value_t this_value, ecma_value_t *args,
+                                                       uint32_t count, ecma_value_t *result_p) {
+    if (!ecma_is_value_object(func)) return false;
+    ecma_object_t *func_obj = ecma_get_object_from_value(ctx, func);
+    uint32_t kind = func_obj->type_flags_refs &
+                    (ECMA_OBJECT_TYPE_MASK | ECMA_OBJECT_FLAG_BUILT_IN_OR_LEXICAL_ENV);
+    if (kind == ECMA_OBJECT_TYPE_FUNCTION) {
+        const ecma_script_function_t *script = (const ecma_script_function_t *)func_obj;
+        const ecma_compiled_code_t *code_p = script->code_p;
+        if (!(code_p->status_flags & CBC_CODE_FLAGS_CLASS_CONSTRUCTOR) && script->scope_cp != 0 &&
+            (ecma_is_value_object(this_value) || ecma_is_value_undefined(this_value)) &&
+            !ecma_op_code_needs_own_env(code_p)) {
+            ecma_object_t *env_p =
+                (ecma_object_t *)(ctx->heap_p + ((size_t)script->scope_cp << QMEM_ALIGNMENT_LOG));
+            *result_p = prv_call_plain(ctx, func_obj, code_p, env_p, this_value, args, count);
+            return true;
+        }
+    } else if (kind != ECMA_OBJECT_TYPE_ARROW_FUNCTION) {
+        if (!ecma_op_object_is_callable(func_obj)) return false;
+        *result_p = ecma_op_function_call(func_obj, this_value, args, count);
+        return true;
+    }
+    if (count != 0) ctx->vm_handed_args_p = args;
+    *result_p = ecma_op_function_call_script(ctx, func_obj, this_value, args, count);
+    ctx->vm_handed_args_p = nullptr;
+    return true;
 }
 
 } // namespace

@@ -262,6 +262,35 @@ const ScriptCase kFunctions[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Functions, JsVmTest, ::testing::ValuesIn(kFunctions));
 
+// Calls of script functions that run in the scope they close over, which the interpreter runs
+// without the general call: this in sloppy and strict code, every result form and argument
+// count, errors thrown through them, and callees, scopes and this values that only the
+// caller's slots keep alive while the call collects garbage.
+const ScriptCase kPlainCalls[] = {
+    {"function f() { return this; } var o = {f: f}; [f() === this, o.f() === o]", "true,true"},
+    {"function f() { 'use strict'; return this; } var o = {f: f}; [typeof f(), o.f() === o]",
+     "undefined,true"},
+    {"function f(a, b, c, d) { return a + b + c + d; } var o = {f: f};"
+     "var r = [f(1, 2, 3, 4), o.f(1, 2, 3), f(1), o.f()]; f(1, 2, 3, 4, 5); o.f(6, 7, 8, 9, 10); r",
+     "10,NaN,NaN,NaN"},
+    {"function f(x) { return x; } f(2.5)", "2.5"},
+    {"var o = {m: function (x) { return x * 2; }}; o.m(21)", "42"},
+    {"function f(a, b) { return a + b; } var x = 1.5, y = 2.25; [f(x, y), x, y]", "3.75,1.5,2.25"},
+    {"function t() { throw new TypeError('t'); } function g() { try { t(); } catch (e) { "
+     "return 'caught ' + e.message; } } [g(), g()]",
+     "caught t,caught t"},
+    {"var o = {n: 0, m: function () { if (this.n++ < 3) return this.m(); return this.n; }}; o.m()",
+     "4"},
+    {"function r(n) { return r(n + 1); } try { r(0); } catch (e) { e.name }", "RangeError"},
+    {"var o = {v: 7, m: function () { o = null; var a = []; for (var i = 0; i < 4000; i++) "
+     "a.push({i: i}); return this.v; }}; o.m()",
+     "7"},
+    {"function mk() { var k = {v: 'kept'}; return function () { var a = []; "
+     "for (var i = 0; i < 4000; i++) a.push([i]); return k.v; }; } mk()()",
+     "kept"},
+};
+INSTANTIATE_TEST_SUITE_P(PlainCalls, JsVmTest, ::testing::ValuesIn(kPlainCalls));
+
 // Objects, arrays and the Object and Function built-ins used by scripts.
 const ScriptCase kObjects[] = {
     {"var o = {a: 1, 'b c': 2, 3: 'x'}; [o.a, o['b c'], o[3]]", "1,2,x"},
