@@ -52,17 +52,20 @@ struct quoll_context_data_header_t {
 
 // Slots of the cache of recent named-property lookups (a power of two): enough for the
 // objects of a list or tree walked over and over, with an entry for each level of a deep
-// prototype chain that a method name passes on the way to its definition.
+// prototype chain that a method name passes on the way to its definition. The slots go in
+// sets of two, either of which may hold a lookup of the set: many small objects whose
+// absent method names each take an entry then seldom push each other out.
 constexpr uint32_t ECMA_LOOKUP_CACHE_LOG = 12;
 constexpr uint32_t ECMA_LOOKUP_CACHE_SIZE = 1u << ECMA_LOOKUP_CACHE_LOG;
+constexpr uint32_t ECMA_LOOKUP_CACHE_WAYS = 2;
 // Bits of the filter of names that absent-property entries hold: freeing a name whose bit is
 // set walks the whole cache, so the filter grows with it.
 constexpr uint32_t ECMA_LOOKUP_CACHE_NAME_FILTER_WORDS = 16;
 
 // One remembered lookup of an object's own stored property: the object, the name asked and the
-// property found, or null when the object has none of that name. A slot is chosen from the
-// object and the name's hash, so every name of the same text maps to the same slot. Creating a
-// property forgets the slot of its object and name, freeing one forgets its entry, a sweep
+// property found, or null when the object has none of that name. A set is chosen from the
+// object and the name's hash, so every name of the same text maps to the same set. Creating a
+// property forgets its object's entries in its set, freeing one forgets its entry, a sweep
 // forgets the absent entries (an object at a freed address is a new one), and freeing a name
 // that such an entry may hold forgets that entry.
 struct ecma_lookup_cache_entry_t {

@@ -31,7 +31,18 @@ inline void prv_mark_free(ecma_property_pair_t *pair, uint32_t index) {
     pair->values[index] = ECMA_VALUE_UNDEFINED;
 }
 
-void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *entry,
+// Puts a lookup into the first slot of its set, the one there before moving to the second
+// (and the second's leaving the cache): the set then keeps its two latest lookups. A first
+// slot that was forgotten takes it without a move.
+inline void prv_lookup_cache_insert(ecma_lookup_cache_entry_t *set, const ecma_object_t *obj,
+                                    const ecma_string_t *name_p, ecma_property_t *prop) {
+    if (set[0].obj_p != nullptr) set[1] = set[0];
+    set[0].obj_p = obj;
+    set[0].name_p = name_p;
+    set[0].prop_p = prop;
+}
+
+void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *set,
                             const ecma_object_t *obj, const ecma_string_t *name_p,
                             ecma_property_t *prop);
 
@@ -90,18 +101,17 @@ QUOLL_HOT ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t
         filter->names |= ecma_fresh_filter_bit(name_p);
         filter->made++;
     }
-    // A remembered absence of this name ends here: the slot remembers the new property
-    // instead, which the reads that follow a property's creation then find at once. The
+    // A remembered absence of this name ends here, under this name or another of the same
+    // text: the object's entries of the set are forgotten, and the set remembers the new
+    // property, which the reads that follow a property's creation then find at once. The
     // property holds the very name asked for, as a cached lookup must, unless a direct name
     // was longer than the 16 bits a property keeps.
-    ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
-    if (ecma_is_direct_string(name_p) && ecma_get_direct_string_value(name_p) > 0xffffu) {
-        if (entry->obj_p == obj) entry->obj_p = nullptr;
-    } else {
-        entry->obj_p = obj;
-        entry->name_p = name_p;
-        entry->prop_p = &pair->types[index];
+    ecma_lookup_cache_entry_t *set = ecma_lookup_cache_slot(ctx, obj, name_p);
+    for (uint32_t way = 0; way < ECMA_LOOKUP_CACHE_WAYS; way++) {
+        if (set[way].obj_p == obj) set[way].obj_p = nullptr;
     }
+    if (!ecma_is_direct_string(name_p) || ecma_get_direct_string_value(name_p) <= 0xffffu)
+        prv_lookup_cache_insert(set, obj, name_p, &pair->types[index]);
     return &pair->types[index];
 }
 
@@ -305,7 +315,7 @@ ecma_property_t *prv_find_named_property(quoll_context_t *ctx, ecma_object_t *ob
 
 // Remembers a lookup when the property stores the very name asked for: the property then holds
 // that string, so no other string can take its address while the entry is valid.
-void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *entry,
+void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *set,
                             const ecma_object_t *obj, const ecma_string_t *name_p,
                             ecma_property_t *prop) {
     // A property is a type byte of a pair, and pairs are 8-byte aligned.
@@ -322,14 +332,12 @@ void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *ent
         // Freeing the property finds the entry again from the name it stores.
         return;
     }
-    entry->obj_p = obj;
-    entry->name_p = name_p;
-    entry->prop_p = prop;
+    prv_lookup_cache_insert(set, obj, name_p, prop);
 }
 
 // Remembers that the object has no stored property of the name. Objects and heap names that
 // the entry holds no reference on are tracked so that their freeing forgets it.
-void prv_lookup_cache_store_absent(quoll_context_t *ctx, ecma_lookup_cache_entry_t *entry,
+void prv_lookup_cache_store_absent(quoll_context_t *ctx, ecma_lookup_cache_entry_t *set,
                                    const ecma_object_t *obj, const ecma_string_t *name_p) {
     if (ecma_is_direct_string(name_p)) {
         // Stored names keep 16 bits of payload: a longer one is not remembered.
@@ -339,9 +347,7 @@ void prv_lookup_cache_store_absent(quoll_context_t *ctx, ecma_lookup_cache_entry
         ctx->ecma_lookup_cache_absent_names[bit / 64] |= 1ull << (bit % 64);
     }
     ctx->ecma_lookup_cache_has_absent = true;
-    entry->obj_p = obj;
-    entry->name_p = name_p;
-    entry->prop_p = nullptr;
+    prv_lookup_cache_insert(set, obj, name_p, nullptr);
 }
 
 } // namespace
@@ -349,7 +355,7 @@ void prv_lookup_cache_store_absent(quoll_context_t *ctx, ecma_lookup_cache_entry
 QUOLL_HOT ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx,
                                                              ecma_object_t *obj,
                                                              ecma_string_t *name_p,
-                                                             ecma_lookup_cache_entry_t *entry) {
+                                                             ecma_lookup_cache_entry_t *set) {
     // An object without properties (a built-in prototype that no script touched) is
     // remembered as lacking the name too, as it is passed on many a prototype walk.
     ecma_property_t *found = nullptr;
@@ -359,9 +365,9 @@ QUOLL_HOT ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ct
         found = prv_find_named_property(ctx, obj, list, name_p);
     }
     if (found != nullptr)
-        prv_lookup_cache_store(ctx, entry, obj, name_p, found);
+        prv_lookup_cache_store(ctx, set, obj, name_p, found);
     else
-        prv_lookup_cache_store_absent(ctx, entry, obj, name_p);
+        prv_lookup_cache_store_absent(ctx, set, obj, name_p);
     return found;
 }
 
@@ -419,7 +425,7 @@ void ecma_set_named_accessor_property_setter(ecma_object_t *obj, ecma_value_t *v
 
 void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair, uint32_t index) {
     // A remembered lookup of this property was stored under its owner and the very name the
-    // property holds, so it can only sit in that one slot: forget it there.
+    // property holds, so it can only sit in that one set: forget it there.
     quoll_context_t *ctx = quoll_port_get_current_context();
     uint8_t type = pair->types[index];
     uint8_t name_type = (uint8_t)(type >> ECMA_PROPERTY_NAME_TYPE_SHIFT);
@@ -429,8 +435,10 @@ void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair, uint32_t
                                       ((size_t)pair->names_cp[index] << QMEM_ALIGNMENT_LOG))
             : ecma_create_direct_string((ecma_direct_string_type_t)name_type,
                                         pair->names_cp[index]);
-    ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
-    if (entry->prop_p == &pair->types[index]) entry->obj_p = nullptr;
+    ecma_lookup_cache_entry_t *set = ecma_lookup_cache_slot(ctx, obj, name_p);
+    for (uint32_t way = 0; way < ECMA_LOOKUP_CACHE_WAYS; way++) {
+        if (set[way].prop_p == &pair->types[index]) set[way].obj_p = nullptr;
+    }
     if (ecma_property_get_type(type) == ECMA_PROPERTY_TYPE_NAMEDDATA)
         ecma_free_value_if_not_object(pair->values[index]);
     if ((type >> ECMA_PROPERTY_NAME_TYPE_SHIFT) == ECMA_DIRECT_STRING_PTR) {

@@ -94,17 +94,26 @@ ecma_value_t *ecma_create_named_data_property(ecma_object_t *obj, ecma_string_t 
 ecma_value_t *ecma_create_named_accessor_property(ecma_object_t *obj, ecma_string_t *name_p,
                                                   ecma_object_t *get_p, ecma_object_t *set_p,
                                                   uint8_t flags, ecma_property_t **out_prop_p);
-// The cache slot of an object and a name in the context's cache of recent lookups: heap names
-// count by their hash, so that names of the same text share the slot.
+// The cache set of an object and a name in the context's cache of recent lookups (its first
+// slot): heap names count by their hash, so that names of the same text share the set.
 inline uint32_t ecma_lookup_name_key(const ecma_string_t *name_p) {
     return ((uintptr_t)name_p & 1u) ? (uint32_t)(uintptr_t)name_p : (uint32_t)name_p->hash;
 }
 inline ecma_lookup_cache_entry_t *ecma_lookup_cache_slot(quoll_context_t *ctx,
                                                          const ecma_object_t *obj,
                                                          const ecma_string_t *name_p) {
+    static_assert(ECMA_LOOKUP_CACHE_WAYS == 2);
     uint32_t name_key = ecma_lookup_name_key(name_p);
     uint32_t key = (uint32_t)((uintptr_t)obj >> 3) * 0x9e3779b1u + name_key * 0x85ebca77u;
-    return &ctx->ecma_lookup_cache[key >> (32 - ECMA_LOOKUP_CACHE_LOG)];
+    return &ctx->ecma_lookup_cache[(key >> (32 - ECMA_LOOKUP_CACHE_LOG)) & ~1u];
+}
+// The entry of the set that remembers this very lookup, or null.
+__attribute__((always_inline)) inline ecma_lookup_cache_entry_t *
+ecma_lookup_cache_hit(ecma_lookup_cache_entry_t *set, const ecma_object_t *obj,
+                      const ecma_string_t *name_p) {
+    if (set[0].obj_p == obj && set[0].name_p == name_p) return &set[0];
+    if (set[1].obj_p == obj && set[1].name_p == name_p) return &set[1];
+    return nullptr;
 }
 // The name filter slot of an object being filled, and the bit of a name in it.
 inline ecma_fresh_filter_t *ecma_fresh_filter_slot(quoll_context_t *ctx, const ecma_object_t *obj) {
@@ -122,17 +131,18 @@ inline bool ecma_fresh_filter_lacks(quoll_context_t *ctx, const ecma_object_t *o
     return filter->obj_p == obj && filter->made < ECMA_PROPERTY_HASHMAP_WALK_LIMIT &&
            (filter->names & ecma_fresh_filter_bit(name_p)) == 0;
 }
-// Looks the name up in the object's list when the cache does not remember it.
+// Looks the name up in the object's list when no entry of its cache set remembers it.
 ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx, ecma_object_t *obj,
                                                    ecma_string_t *name_p,
-                                                   ecma_lookup_cache_entry_t *entry);
+                                                   ecma_lookup_cache_entry_t *set);
 // The object's own stored property of the name (not the lazily made or virtual ones), or
 // null. Most lookups are answered by the cache, inline.
 inline ecma_property_t *ecma_find_named_property(quoll_context_t *ctx, ecma_object_t *obj,
                                                  ecma_string_t *name_p) {
-    ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
-    if (entry->obj_p == obj && entry->name_p == name_p) return entry->prop_p;
-    return ecma_find_named_property_uncached(ctx, obj, name_p, entry);
+    ecma_lookup_cache_entry_t *set = ecma_lookup_cache_slot(ctx, obj, name_p);
+    if (ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_hit(set, obj, name_p))
+        return entry->prop_p;
+    return ecma_find_named_property_uncached(ctx, obj, name_p, set);
 }
 inline ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *name_p) {
     return ecma_find_named_property(quoll_port_get_current_context(), obj, name_p);

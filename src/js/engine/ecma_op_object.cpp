@@ -205,14 +205,14 @@ QUOLL_HOT ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *na
         if (type != ECMA_OBJECT_TYPE_PSEUDO_ARRAY) {
             // A name that the cache does not know may be proved absent from the object read by
             // its filter, when that object is being filled (a method called on a new object).
-            ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
+            ecma_lookup_cache_entry_t *set = ecma_lookup_cache_slot(ctx, obj, name_p);
             ecma_property_t *prop;
-            if (entry->obj_p == obj && entry->name_p == name_p)
+            if (ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_hit(set, obj, name_p))
                 prop = entry->prop_p;
             else if (depth == 0 && ecma_fresh_filter_lacks(ctx, obj, name_p))
                 prop = nullptr;
             else
-                prop = ecma_find_named_property_uncached(ctx, obj, name_p, entry);
+                prop = ecma_find_named_property_uncached(ctx, obj, name_p, set);
             if (prop != nullptr) {
                 if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA) {
                     ecma_value_t v = *ecma_property_value_ptr(prop);
@@ -296,11 +296,11 @@ QUOLL_HOT ecma_value_t prv_object_put(ecma_object_t *obj, ecma_string_t *name_p,
         // filling may have its filter prove a name that the cache does not know new.
         ecma_property_t *prop = nullptr;
         if (obj->u1_cp != 0) {
-            ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, obj, name_p);
-            if (entry->obj_p == obj && entry->name_p == name_p)
+            ecma_lookup_cache_entry_t *set = ecma_lookup_cache_slot(ctx, obj, name_p);
+            if (ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_hit(set, obj, name_p))
                 prop = entry->prop_p;
             else if (!ecma_fresh_filter_lacks(ctx, obj, name_p))
-                prop = ecma_find_named_property_uncached(ctx, obj, name_p, entry);
+                prop = ecma_find_named_property_uncached(ctx, obj, name_p, set);
         }
         if (prop != nullptr) {
             if (ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA &&

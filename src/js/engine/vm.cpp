@@ -1106,8 +1106,9 @@ __attribute__((always_inline)) inline ecma_value_t
 prv_get_named(quoll_context_t *ctx, ecma_object_t *obj, ecma_string_t *name_p) {
     ecma_object_t *at = obj;
     for (uint32_t depth = 0; depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
-        const ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_slot(ctx, at, name_p);
-        if (entry->obj_p != at || entry->name_p != name_p) break;
+        const ecma_lookup_cache_entry_t *entry =
+            ecma_lookup_cache_hit(ecma_lookup_cache_slot(ctx, at, name_p), at, name_p);
+        if (entry == nullptr) break;
         ecma_object_type_t type = ecma_get_object_type(at);
         ecma_property_t *prop = entry->prop_p;
         if (prop != nullptr) {

@@ -72,6 +72,20 @@ TEST_F(JsPropertyCacheTest, LookupsSeeDeletesRedefinitionsAndReusedNames) {
          " delete c.x; c.y = 2; for (var i = 0; i < 40000; i++) (function () {});"
          " [a.p, a.q, a.m, a.z, c.x, c.y].join()",
          "1,2,5,,,2"},
+        // Thousands of objects share the cache's sets two by two: a remembered lookup pushed to
+        // the second slot of its set is forgotten there too when its property is deleted (and
+        // its slot reused for another name), and a remembered absence when the name is made.
+        {"var os = []; for (var i = 0; i < 3000; i++) { var o = {}; o.m = i; os.push(o); }"
+         " var bad = 0; for (var i = 0; i < 3000; i++) { delete os[i].m; os[i].n = i; }"
+         " for (var i = 0; i < 3000; i++) if (os[i].m !== undefined || os[i].n !== i) bad++; bad",
+         "0"},
+        {"var os = []; for (var i = 0; i < 3000; i++) os.push({k: i}); var s = 0;"
+         " for (var i = 0; i < 3000; i++) if (os[i].m !== undefined) s = -1e9;"
+         " for (var i = 0; i < 3000; i += 2) os[i].m = i;"
+         " for (var i = 0; i < 3000; i++) s += os[i].m === undefined ? 0 : os[i].m;"
+         " for (var i = 0; i < 3000; i += 4) delete os[i].m;"
+         " for (var i = 0; i < 3000; i++) s += os[i].m === undefined ? 0 : os[i].m; s",
+         "3373500"},
         // Objects asked for a missing name, freed, and others made in their place that have it.
         {"var s = 0; for (var i = 0; i < 20000; i++) {"
          " var e = {}; if (e.v !== undefined) s = -1e9; var o = {v: i}; s += o.v; } s",
