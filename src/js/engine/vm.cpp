@@ -408,6 +408,7 @@ enum : uint8_t {
     VM_FAST_PROP_REFERENCE,
     VM_FAST_ASSIGN_PROP,
     VM_FAST_CALL,
+    VM_FAST_NEW,
     VM_FAST_COUNT,
 };
 
@@ -436,6 +437,7 @@ constexpr std::array<uint8_t, 256> prv_build_fast_table() {
     t[CBC_ASSIGN_PROP_LITERAL] = t[CBC_ASSIGN_PROP_THIS_LITERAL] = VM_FAST_ASSIGN_PROP;
     // Every call form: with a count byte, then with no, one or two arguments.
     for (uint16_t op = CBC_CALL; op < CBC_CALL2 + 6; op++) t[op] = VM_FAST_CALL;
+    t[CBC_NEW] = t[CBC_NEW0] = t[CBC_NEW1] = VM_FAST_NEW;
     return t;
 }
 
@@ -1061,6 +1063,8 @@ namespace {
 void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame);
 bool prv_call_fast(quoll_context_t *ctx, ecma_value_t func, ecma_value_t this_value,
                    ecma_value_t *args, uint32_t count, ecma_value_t *result_p);
+bool prv_construct_fast(quoll_context_t *ctx, ecma_value_t ctor, ecma_value_t *args, uint32_t count,
+                        ecma_value_t *result_p);
 
 // A register or constant literal operand as it stands (no reference taken); false for the
 // operands that need resolving (identifiers) or making (function and regular-expression
@@ -1292,6 +1296,7 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
      : vm_fast_table[op] == VM_FAST_PROP_REFERENCE      ? &&fast_prop_reference                    \
      : vm_fast_table[op] == VM_FAST_ASSIGN_PROP         ? &&fast_assign_prop                       \
      : vm_fast_table[op] == VM_FAST_CALL                ? &&fast_call                              \
+     : vm_fast_table[op] == VM_FAST_NEW                 ? &&fast_new                               \
                                                         : &&fast_none)
 #define VM_OP_LABELS4(op)                                                                          \
     VM_OP_LABEL(op), VM_OP_LABEL(op + 1), VM_OP_LABEL(op + 2), VM_OP_LABEL(op + 3)
@@ -1301,7 +1306,7 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     VM_OP_LABELS16(op), VM_OP_LABELS16(op + 16), VM_OP_LABELS16(op + 32), VM_OP_LABELS16(op + 48)
     static void *const kOpLabels[256] = {VM_OP_LABELS64(0), VM_OP_LABELS64(64), VM_OP_LABELS64(128),
                                          VM_OP_LABELS64(192)};
-    static_assert(VM_FAST_COUNT == 15, "every fast kind has its row in VM_OP_LABEL");
+    static_assert(VM_FAST_COUNT == 16, "every fast kind has its row in VM_OP_LABEL");
 #undef VM_OP_LABELS64
 #undef VM_OP_LABELS16
 #undef VM_OP_LABELS4
@@ -1574,6 +1579,24 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         } else {
             prv_free(ctx, r);
         }
+        VM_FAST_DISPATCH();
+    }
+    fast_new : {
+        // A construct with a plain script constructor (see prv_construct_fast) runs from
+        // here; any other takes the general path.
+        uint32_t count = opcode == CBC_NEW ? *pc : opcode - CBC_NEW0;
+        ecma_value_t *args = stack_top - count;
+        frame->byte_code_p = instr;
+        ecma_value_t r;
+        if (!prv_construct_fast(ctx, args[-1], args, count, &r)) goto fast_none;
+        while (stack_top > args - 1) prv_free(ctx, *--stack_top);
+        if (ecma_is_value_error(r)) {
+            left = right = result = ECMA_VALUE_EMPTY;
+            lent = 0;
+            goto error;
+        }
+        if (opcode == CBC_NEW) pc++;
+        *stack_top++ = r;
         VM_FAST_DISPATCH();
     }
     fast_none:
@@ -2742,9 +2765,10 @@ vm_execute(quoll_context_t *ctx, vm_frame_ctx_t *frame, uint32_t argument_end,
 }
 
 // Fills every field of a frame but its registers.
-void prv_frame_init(vm_frame_ctx_t *frame, const ecma_compiled_code_t *code_p,
-                    const cbc_arguments_t &header, ecma_value_t this_binding,
-                    ecma_object_t *lex_env_p, uint32_t flags) {
+inline __attribute__((always_inline)) void
+prv_frame_init(vm_frame_ctx_t *frame, const ecma_compiled_code_t *code_p,
+               const cbc_arguments_t &header, ecma_value_t this_binding, ecma_object_t *lex_env_p,
+               uint32_t flags) {
     const ecma_value_t *literal_table = ecma_compiled_code_literal_table(code_p);
     frame->bytecode_header_p = code_p;
     frame->byte_code_p =
@@ -2830,6 +2854,51 @@ QUOLL_HOT __attribute__((noinline)) bool prv_call_fast(quoll_context_t *ctx, ecm
     if (count != 0) ctx->vm_handed_args_p = args;
     *result_p = ecma_op_function_call_script(ctx, func_obj, this_value, args, count);
     ctx->vm_handed_args_p = nullptr;
+    return true;
+}
+
+// Runs a construct with a script function that prv_call_plain can run, whose prototype
+// property is stored and holds an object: the new object gets that prototype, and the
+// function runs on it as [[Construct]] runs it (two nesting levels, the construct's and the
+// call's). False, with nothing done, for any other constructor.
+QUOLL_HOT __attribute__((noinline)) bool prv_construct_fast(quoll_context_t *ctx, ecma_value_t ctor,
+                                                            ecma_value_t *args, uint32_t count,
+                                                            ecma_value_t *result_p) {
+    if (!ecma_is_value_object(ctor)) return false;
+    ecma_object_t *func_obj = ecma_get_object_from_value(ctx, ctor);
+    uint32_t kind = func_obj->type_flags_refs &
+                    (ECMA_OBJECT_TYPE_MASK | ECMA_OBJECT_FLAG_BUILT_IN_OR_LEXICAL_ENV);
+    if (kind != ECMA_OBJECT_TYPE_FUNCTION) return false;
+    const ecma_script_function_t *script = (const ecma_script_function_t *)func_obj;
+    const ecma_compiled_code_t *code_p = script->code_p;
+    if ((code_p->status_flags & CBC_CODE_FLAGS_CLASS_CONSTRUCTOR) || script->scope_cp == 0 ||
+        ecma_op_code_needs_own_env(code_p))
+        return false;
+    ecma_property_t *proto_prop =
+        ecma_find_named_property(ctx, func_obj, ecma_get_magic_string(LIT_MAGIC_STRING_prototype));
+    if (proto_prop == nullptr ||
+        ecma_property_get_type(*proto_prop) != ECMA_PROPERTY_TYPE_NAMEDDATA ||
+        !ecma_is_value_object(*ecma_property_value_ptr(proto_prop)))
+        return false;
+    ecma_object_t *this_obj = ecma_op_create_object_object_noarg_and_set_prototype(
+        ecma_get_object_from_value(ctx, *ecma_property_value_ptr(proto_prop)));
+    ecma_value_t this_value = ecma_make_object_value(ctx, this_obj);
+    ecma_value_t result;
+    if (!ecma_op_enter_native_call_in(ctx)) {
+        result = ECMA_VALUE_ERROR;
+    } else {
+        ecma_object_t *env_p =
+            (ecma_object_t *)(ctx->heap_p + ((size_t)script->scope_cp << QMEM_ALIGNMENT_LOG));
+        result = prv_call_plain(ctx, func_obj, code_p, env_p, this_value, args, count);
+        ctx->vm_call_depth--;
+    }
+    if (ecma_is_value_error(result) || ecma_is_value_object(result)) {
+        ecma_deref_object(this_obj);
+    } else {
+        prv_free(ctx, result);
+        result = this_value;
+    }
+    *result_p = result;
     return true;
 }
 

@@ -288,6 +288,26 @@ const ScriptCase kPlainCalls[] = {
     {"function mk() { var k = {v: 'kept'}; return function () { var a = []; "
      "for (var i = 0; i < 4000; i++) a.push([i]); return k.v; }; } mk()()",
      "kept"},
+    // Constructs of such functions: their results, their prototypes as they stand at each
+    // construct, errors, and the nesting bound, which a construct reaches in half the levels
+    // of a call.
+    {"function P(x) { this.x = x; return 5; } function Q(x) { this.x = x; return {y: x}; } "
+     "[new P(1).x, new Q(2).y, new Q(3).x]",
+     "1,2,"},
+    {"function U(a, b, c) { this.s = a + b + c; } [new U(1, 2, 3).s, new U(1).s, "
+     "new U(1, 2, 3, 4).s]",
+     "6,NaN,6"},
+    {"function V() {} var a = new V(); V.prototype = {k: 1}; var b = new V(); "
+     "[a.k, b.k, b instanceof V, a instanceof V]",
+     ",1,true,false"},
+    {"function W() {} W.prototype = 5; Object.getPrototypeOf(new W()) === Object.prototype",
+     "true"},
+    {"function T() { throw new Error('in ctor'); } try { new T(); } catch (e) { e.message }",
+     "in ctor"},
+    {"var d = 0; function F() { d++; new F(); } try { new F(); } catch (e) { e.name + d }",
+     "RangeError159"},
+    {"var d = 0; function G() { d++; G(); } try { G(); } catch (e) { e.name + d }",
+     "RangeError319"},
 };
 INSTANTIATE_TEST_SUITE_P(PlainCalls, JsVmTest, ::testing::ValuesIn(kPlainCalls));
 
