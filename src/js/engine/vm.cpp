@@ -1485,6 +1485,36 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             lent = 0;
             goto error;
         }
+        // A method called at once without arguments on this or a register or constant, which
+        // keep the object alive through the call: called from here, without the base and the
+        // name on the stack (see fast_call). A callee that cannot be called leaves the call
+        // to its own instruction.
+        if (opcode != CBC_PUSH_PROP_LITERAL_REFERENCE && *p >= CBC_CALL0_PROP &&
+            *p < CBC_CALL0_PROP + 3) {
+            frame->byte_code_p = p;
+            ecma_value_t r;
+            if (prv_call_fast(ctx, v, base, stack_top, 0, &r)) {
+                ctx->status_flags &= ~ECMA_STATUS_DIRECT_EVAL;
+                prv_free(ctx, v);
+                if (ecma_is_value_error(r)) {
+                    instr = p;
+                    left = right = result = ECMA_VALUE_EMPTY;
+                    lent = 0;
+                    goto error;
+                }
+                uint32_t form = *p - CBC_CALL0_PROP;
+                if (form == 1) {
+                    *stack_top++ = r;
+                } else if (form == 2) {
+                    prv_free(ctx, frame->block_result);
+                    frame->block_result = r;
+                } else {
+                    prv_free(ctx, r);
+                }
+                pc = p + 1;
+                VM_FAST_DISPATCH();
+            }
+        }
         if (opcode != CBC_PUSH_PROP_LITERAL_REFERENCE) *stack_top++ = prv_copy(ctx, base);
         *stack_top++ = prv_copy(ctx, name);
         *stack_top++ = v;

@@ -37,6 +37,8 @@ TEST_P(JsVmTest, CompletionValue) {
 const ScriptCase kExpressions[] = {
     {"1 + 2 * 3 - 4 / 2", "5"},
     {"'1' + 2", "12"},
+    {"var e = ''; ['a' + -5, -5 + 'a', 'x' + 'y', e + 0, 0 + e, 'n' + 1.5, e + e, '1' + '2' + 3]",
+     "a-5,-5a,xy,0,0,n1.5,,123"},
     {"1 + {valueOf: function () { return 41; }}", "42"},
     {"1 / (0 * -5)", "-Infinity"},
     {"1 / (-7 % 7)", "-Infinity"},
@@ -288,6 +290,20 @@ const ScriptCase kPlainCalls[] = {
     {"function mk() { var k = {v: 'kept'}; return function () { var a = []; "
      "for (var i = 0; i < 4000; i++) a.push([i]); return k.v; }; } mk()()",
      "kept"},
+    // Methods called without arguments right where they are read, on this and on a local:
+    // every result form, a getter giving the method, a callee that is no function, a throw.
+    {"var n = 0; var o = {m: function () { n++; return n; }, t: function () { this.m(); "
+     "var r = this.m(); return [r, this.m()]; }}; o.t()",
+     "2,3"},
+    {"var o = {v: 1, m: function () { return this.v; }}; o.m()", "1"},
+    {"var o = {get m() { return function () { return 'got ' + (this === o); }; }, "
+     "t: function () { return this.m(); }}; o.t()",
+     "got true"},
+    {"var o = {m: 5, t: function () { return this.m(); }}; try { o.t(); } catch (e) { e.message }",
+     "Expected a function."},
+    {"function f() { var o = {m: function () { throw new RangeError('x'); }}; "
+     "try { o.m(); } catch (e) { return e.name; } } f()",
+     "RangeError"},
     // Constructs of such functions: their results, their prototypes as they stand at each
     // construct, errors, and the nesting bound, which a construct reaches in half the levels
     // of a call.
