@@ -33,6 +33,19 @@ ecma_value_t opfunc_arithmetic(uint32_t op, ecma_value_t left, ecma_value_t righ
 }
 
 ecma_value_t opfunc_addition(ecma_value_t left, ecma_value_t right) {
+    // A string joined with a string or a direct integer: both are their own primitives, and
+    // their conversions make the same strings in the same order without the primitives'
+    // copies and releases.
+    if ((ecma_is_value_string(left) &&
+         (ecma_is_value_string(right) || ecma_is_value_integer_number(right))) ||
+        (ecma_is_value_integer_number(left) && ecma_is_value_string(right))) {
+        ecma_value_t sl = ecma_op_to_string(left);
+        ecma_value_t sr = ecma_op_to_string(right);
+        ecma_string_t *joined = ecma_concat_ecma_strings(ecma_get_string_from_value(sl),
+                                                         ecma_get_string_from_value(sr));
+        ecma_free_value(sr);
+        return ecma_make_string_value(joined);
+    }
     ecma_value_t pl = ecma_op_to_primitive(left, ECMA_PREFERRED_TYPE_NO);
     if (ecma_is_value_error(pl)) return pl;
     ecma_value_t pr = ecma_op_to_primitive(right, ECMA_PREFERRED_TYPE_NO);
