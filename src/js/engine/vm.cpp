@@ -443,6 +443,34 @@ constexpr std::array<uint8_t, 256> prv_build_fast_table() {
 
 constexpr std::array<uint8_t, 256> vm_fast_table = prv_build_fast_table();
 
+// The call opcodes from CBC_CALL on come in four groups of six (the argument count in a byte
+// operand, then none, one and two arguments), each a plain and a property call that leave
+// their result nowhere, on the stack or as the block result. The short path reads all of that
+// from one byte per opcode.
+enum : uint8_t {
+    VM_CALL_COUNT_MASK = 0x3,
+    VM_CALL_COUNT_IN_BYTE = 0x3,
+    VM_CALL_PROP = 0x4,
+    VM_CALL_PUSH_RESULT = 0x8,
+    VM_CALL_BLOCK_RESULT = 0x10,
+};
+
+constexpr std::array<uint8_t, 24> prv_build_call_shapes() {
+    std::array<uint8_t, 24> t{};
+    for (uint32_t i = 0; i < 24; i++) {
+        uint32_t group = i / 6, form = i % 6;
+        uint32_t shape = group == 0 ? (uint32_t)VM_CALL_COUNT_IN_BYTE : group - 1;
+        if (form >= 3) shape |= VM_CALL_PROP;
+        if (form % 3 == 1) shape |= VM_CALL_PUSH_RESULT;
+        if (form % 3 == 2) shape |= VM_CALL_BLOCK_RESULT;
+        t[i] = (uint8_t)shape;
+    }
+    return t;
+}
+
+constexpr std::array<uint8_t, 24> vm_call_shapes = prv_build_call_shapes();
+static_assert(CBC_CALL0 == CBC_CALL + 6 && CBC_CALL2 + 6 == CBC_CALL + 24);
+
 // ---- Frames and contexts ----
 
 // Identifier references to registers carry this marker as their base.
@@ -1575,12 +1603,14 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         // prv_call_fast), and its result stored as the call form asks. A callee that cannot
         // be called, and a this that an environment or a register gives, take the general
         // path.
-        uint32_t count = opcode < CBC_CALL0 ? *pc : (opcode - CBC_CALL0) / 6;
-        uint32_t form = (opcode - CBC_CALL) % 6;
+        uint32_t shape = vm_call_shapes[opcode - CBC_CALL];
+        uint32_t count = (shape & VM_CALL_COUNT_MASK) == VM_CALL_COUNT_IN_BYTE
+                             ? *pc
+                             : shape & VM_CALL_COUNT_MASK;
         ecma_value_t *args = stack_top - count;
         ecma_value_t *lowest = args - 1;
         ecma_value_t this_value = ECMA_VALUE_UNDEFINED;
-        if (form >= 3) {
+        if (shape & VM_CALL_PROP) {
             // [base, name, function, arguments...]
             lowest = args - 3;
             this_value = lowest[0];
@@ -1600,10 +1630,9 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             goto error;
         }
         if (opcode < CBC_CALL0) pc++;
-        form %= 3;
-        if (form == 1) {
+        if (shape & VM_CALL_PUSH_RESULT) {
             *stack_top++ = r;
-        } else if (form == 2) {
+        } else if (shape & VM_CALL_BLOCK_RESULT) {
             prv_free(ctx, frame->block_result);
             frame->block_result = r;
         } else {
