@@ -74,6 +74,14 @@ ecma_value_t ecma_builtin_helper_put_index(ecma_object_t *obj, double index, ecm
 }
 
 ecma_value_t ecma_builtin_helper_put_length(ecma_object_t *obj, double length) {
+    // An array whose writable length already is the value (a push, whose element store moved
+    // it) keeps it as the store would.
+    if (ecma_get_object_type(obj) == ECMA_OBJECT_TYPE_ARRAY) {
+        const ecma_array_object_t *arr = (const ecma_array_object_t *)obj;
+        if (ecma_is_property_writable(arr->length_prop) && length == (double)arr->length &&
+            arr->length <= (uint32_t)ECMA_INTEGER_NUMBER_MAX)
+            return ECMA_VALUE_EMPTY;
+    }
     ecma_value_t len = ecma_make_number_value(length);
     ecma_value_t result =
         ecma_op_object_put(obj, ecma_get_magic_string(LIT_MAGIC_STRING_length), len, true);

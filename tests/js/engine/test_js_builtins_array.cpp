@@ -9,6 +9,12 @@ JS_BUILTIN_SUITE(JsArrayBuiltins)
 const js_script_case_t kMutators[] = {
     {"var a = [1, 2]; [a.push(3, 4), a].join('|')", "4|1,2,3,4"},
     {"var a = [1, 2]; [a.pop(), a.length, [].pop()].join('|')", "2|1|"},
+    // The length a push stores is refused by an array whose length is read-only, even when
+    // it stays the same.
+    {"var a = [1]; Object.defineProperty(a, 'length', {writable: false});"
+     " var r = []; try { a.push(); } catch (e) { r.push(e.name); }"
+     " try { a.push(2); } catch (e) { r.push(e.name); } r.push(a.length, 1 in a); r.join()",
+     "TypeError,TypeError,1,false"},
     {"var a = [1, 2, 3]; [a.shift(), a].join('|')", "1|2,3"},
     {"var a = [3]; [a.unshift(1, 2), a].join('|')", "3|1,2,3"},
     {"var a = [1, , 3]; a.reverse(); [a, 1 in a].join('|')", "3,,1|false"},
