@@ -343,9 +343,14 @@ QUOLL_HOT ecma_value_t prv_object_put(ecma_object_t *obj, ecma_string_t *name_p,
         const bool name_is_magic = ecma_get_string_magic(name_p) != LIT_MAGIC_STRING__NONE;
         for (uint32_t depth = 0; proto != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
             // A plain object has no property but its stored ones: one that lacks the name is
-            // passed at once (the commonest case, a new property on an instance).
-            if (ecma_get_object_type(proto) == ECMA_OBJECT_TYPE_GENERAL &&
-                (!name_is_magic || !ecma_get_object_is_builtin(proto)) &&
+            // passed at once (the commonest case, a new property on an instance). So has an
+            // array under any name but its length (a new element, whose array's prototype is
+            // the Array prototype).
+            ecma_object_type_t proto_type = ecma_get_object_type(proto);
+            if (((proto_type == ECMA_OBJECT_TYPE_GENERAL &&
+                  (!name_is_magic || !ecma_get_object_is_builtin(proto))) ||
+                 (proto_type == ECMA_OBJECT_TYPE_ARRAY && !name_is_magic &&
+                  !ecma_string_is_length(name_p))) &&
                 ecma_find_named_property(ctx, proto, name_p) == nullptr) {
                 proto = (ecma_object_t *)qmem_decompress_pointer(ctx, proto->u2_cp);
                 continue;

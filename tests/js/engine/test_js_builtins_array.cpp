@@ -23,6 +23,15 @@ const js_script_case_t kMutators[] = {
     {"var a = [1, 2, 3, 4]; [a.splice(1, 2, 'x'), a].join('|')", "2,3|1,x,4"},
     {"var a = [1, 2]; [a.splice(-1, -Infinity, 8, 9), a].join('|')", "|1,8,9,2"},
     {"var a = [1, 2, 3]; [a.splice(0, Infinity), a.length].join('|')", "1,2,3|0"},
+    // A push stores its element as an assignment does: a setter or a read-only element of
+    // the same index on the Array prototype takes part.
+    {"var seen = 'none'; Object.defineProperty(Array.prototype, '0', {set: function (v) {"
+     " seen = 'set ' + v; }, configurable: true}); var a = []; a.push(5);"
+     " var r = [seen, a.length, a.hasOwnProperty(0)]; delete Array.prototype[0];"
+     " Object.defineProperty(Array.prototype, '1', {value: 'ro', configurable: true});"
+     " var b = [0]; try { b.push(6); r.push('no'); } catch (e) { r.push(e.name, b.length); }"
+     " delete Array.prototype[1]; r.join('|')",
+     "set 5|1|false|TypeError|1"},
     // Generic: an array-like object is grown through its length property.
     {"var o = {length: 1, 0: 'a'}; Array.prototype.push.call(o, 'b'); o.length + o[1]", "2b"},
     {"var o = {length: '2', 0: 'x', 1: 'y'}; Array.prototype.join.call(o, '+')", "x+y"},
