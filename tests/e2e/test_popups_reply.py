@@ -134,14 +134,16 @@ class NotificationReplies(PopupCase):
             b"Dictation: result of %d bytes, status 0, handed back: yes" % len(text)))
 
     def assert_shown_among(self, frames, name):
-        """One of the frames is the reference: a face that shows only for a while."""
+        """One of the frames is the reference: a face that shows only for a while. Returns the
+        index of the first frame that shows it."""
         self.assertTrue(frames, name)
         if os.environ.get("OV_UPDATE_REFERENCES") == "1":
             check_reference(self, frames[len(frames) // 2][1], name)
-            return
+            return len(frames) // 2
         _, _, reference = read_png(os.path.join(REFERENCES, name + ".png"))
         shares = [differing_share(frame_to_rgba(frame), reference) for _, frame in frames]
         self.assertLessEqual(min(shares), 0.01, "%s not among %d frames" % (name, len(frames)))
+        return next(index for index, share in enumerate(shares) if share <= 0.01)
 
     def assert_no_reply_text_logged(self, *texts):
         """The replies' texts appear nowhere in the program's output: the console echo of the
@@ -167,12 +169,14 @@ class NotificationReplies(PopupCase):
             await control.until(lambda: self.seen(
                 b"Dispatching event %d (context %d)" % (RESPONSE_EVENT, QUICK_REPLY_1)),
                 timeout=60)
-            self.assert_shown_among(control.frames[chosen_from:], "reply_quick_text_undo")
+            undo_at = self.assert_shown_among(control.frames[chosen_from:], "reply_quick_text_undo")
             await control.until(lambda: self.seen(
                 b"Handling endpoint response message from switchboard router"))
             await control.until(lambda: self.seen(b"NotifSingle: reply of %d bytes sent" %
                                                   len(QUICK_TEXTS[0])))
-            sent_from = len(control.frames)
+            # The "Sent" face can come in before the log line that says the reply went: it is
+            # looked for in every frame after the undo face.
+            sent_from = chosen_from + undo_at + 1
             await control.until(lambda: self.seen(b"Failed servicing Switchboard endpoint: "
                                                   b"event=%d" % RESPONSE_EVENT))
             # "Sent" shows for two seconds, then the popup goes by itself.
