@@ -208,6 +208,11 @@ class MusicPopup(PopupCase):
             frame = await self.shows(control, "music_previous_forbidden", (0, 190, 300, 262))
             self.assertLess(pixel(frame, *PREVIOUS_MARK)[0], 160)
             await self.touch(control, *PREVIOUS)
+            # The popup reads the track's position when it takes the press, which comes after
+            # the touch's answer: the update that allows it again waits until the screen has
+            # settled, so that the press is taken first.
+            await self.settled(control)
+            self.assertNotIn(b"Music: previous track", self.output())
             # Allowed again, the button lights up and the press restarts the track.
             await self.update(control, position=5000, playing=False, previous=True)
             await control.until(lambda: control.frames and
