@@ -1089,6 +1089,22 @@ ecma_value_t prv_define_accessor(ecma_object_t *obj, ecma_value_t name, ecma_val
 namespace {
 
 void prv_perform_call(quoll_context_t *ctx, vm_frame_ctx_t *frame);
+
+// Leaves an instruction's result where it asks: on the stack, as the block result, or
+// nowhere; the new stack top is returned.
+__attribute__((always_inline)) inline ecma_value_t *
+prv_put_result(quoll_context_t *ctx, vm_frame_ctx_t *frame, ecma_value_t *stack_top,
+               ecma_value_t value, bool push, bool block) {
+    if (push) {
+        *stack_top++ = value;
+    } else if (block) {
+        prv_free(ctx, frame->block_result);
+        frame->block_result = value;
+    } else {
+        prv_free(ctx, value);
+    }
+    return stack_top;
+}
 bool prv_call_fast(quoll_context_t *ctx, ecma_value_t func, ecma_value_t this_value,
                    ecma_value_t *args, uint32_t count, ecma_value_t *result_p);
 bool prv_construct_fast(quoll_context_t *ctx, ecma_value_t ctor, ecma_value_t *args, uint32_t count,
@@ -1530,15 +1546,9 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                     lent = 0;
                     goto error;
                 }
-                uint32_t form = *p - CBC_CALL0_PROP;
-                if (form == 1) {
-                    *stack_top++ = r;
-                } else if (form == 2) {
-                    prv_free(ctx, frame->block_result);
-                    frame->block_result = r;
-                } else {
-                    prv_free(ctx, r);
-                }
+                uint32_t shape = vm_call_shapes[*p - CBC_CALL];
+                stack_top = prv_put_result(ctx, frame, stack_top, r, shape & VM_CALL_PUSH_RESULT,
+                                           shape & VM_CALL_BLOCK_RESULT);
                 pc = p + 1;
                 VM_FAST_DISPATCH();
             }
@@ -1630,14 +1640,8 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             goto error;
         }
         if (opcode < CBC_CALL0) pc++;
-        if (shape & VM_CALL_PUSH_RESULT) {
-            *stack_top++ = r;
-        } else if (shape & VM_CALL_BLOCK_RESULT) {
-            prv_free(ctx, frame->block_result);
-            frame->block_result = r;
-        } else {
-            prv_free(ctx, r);
-        }
+        stack_top = prv_put_result(ctx, frame, stack_top, r, shape & VM_CALL_PUSH_RESULT,
+                                   shape & VM_CALL_BLOCK_RESULT);
         VM_FAST_DISPATCH();
     }
     fast_new : {
@@ -1943,14 +1947,8 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                     prv_free(ctx, old_value);
                     result = new_value;
                 }
-                if (dw & VM_OC_PUT_STACK) {
-                    *stack_top++ = result;
-                } else if (dw & VM_OC_PUT_BLOCK) {
-                    prv_free(ctx, frame->block_result);
-                    frame->block_result = result;
-                } else {
-                    prv_free(ctx, result);
-                }
+                stack_top = prv_put_result(ctx, frame, stack_top, result, dw & VM_OC_PUT_STACK,
+                                           dw & VM_OC_PUT_BLOCK);
                 result = ECMA_VALUE_EMPTY;
                 continue;
             }
@@ -2515,14 +2513,8 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 goto error;
             }
         }
-        if (dw & VM_OC_PUT_STACK) {
-            *stack_top++ = result;
-        } else if (dw & VM_OC_PUT_BLOCK) {
-            prv_free(ctx, frame->block_result);
-            frame->block_result = result;
-        } else {
-            prv_free(ctx, result);
-        }
+        stack_top = prv_put_result(ctx, frame, stack_top, result, dw & VM_OC_PUT_STACK,
+                                   dw & VM_OC_PUT_BLOCK);
         result = ECMA_VALUE_EMPTY;
         continue;
 
@@ -2883,6 +2875,16 @@ prv_call_plain(quoll_context_t *ctx, ecma_object_t *func_obj, const ecma_compile
     return result;
 }
 
+// The scope a script function runs in when prv_call_plain can run it (not a class
+// constructor, no environment of its own); null for any other.
+inline ecma_object_t *prv_plain_scope(quoll_context_t *ctx, const ecma_script_function_t *script) {
+    const ecma_compiled_code_t *code_p = script->code_p;
+    if ((code_p->status_flags & CBC_CODE_FLAGS_CLASS_CONSTRUCTOR) ||
+        ecma_op_code_needs_own_env(code_p))
+        return nullptr;
+    return (ecma_object_t *)qmem_decompress_pointer(ctx, script->scope_cp);
+}
+
 // Runs a call that vm_loop found with its this value: a plain script function (see
 // prv_call_plain) at once, another script or arrow function with its arguments handed over from
 // the caller's slots, and any other callable through [[Call]]. False, with nothing done, when
@@ -2896,13 +2898,11 @@ QUOLL_HOT __attribute__((noinline)) bool prv_call_fast(quoll_context_t *ctx, ecm
                     (ECMA_OBJECT_TYPE_MASK | ECMA_OBJECT_FLAG_BUILT_IN_OR_LEXICAL_ENV);
     if (kind == ECMA_OBJECT_TYPE_FUNCTION) {
         const ecma_script_function_t *script = (const ecma_script_function_t *)func_obj;
-        const ecma_compiled_code_t *code_p = script->code_p;
-        if (!(code_p->status_flags & CBC_CODE_FLAGS_CLASS_CONSTRUCTOR) && script->scope_cp != 0 &&
-            (ecma_is_value_object(this_value) || ecma_is_value_undefined(this_value)) &&
-            !ecma_op_code_needs_own_env(code_p)) {
-            ecma_object_t *env_p =
-                (ecma_object_t *)(ctx->heap_p + ((size_t)script->scope_cp << QMEM_ALIGNMENT_LOG));
-            *result_p = prv_call_plain(ctx, func_obj, code_p, env_p, this_value, args, count);
+        ecma_object_t *env_p = nullptr;
+        if ((ecma_is_value_object(this_value) || ecma_is_value_undefined(this_value)) &&
+            (env_p = prv_plain_scope(ctx, script)) != nullptr) {
+            *result_p =
+                prv_call_plain(ctx, func_obj, script->code_p, env_p, this_value, args, count);
             return true;
         }
     } else if (kind != ECMA_OBJECT_TYPE_ARROW_FUNCTION) {
@@ -2929,10 +2929,8 @@ QUOLL_HOT __attribute__((noinline)) bool prv_construct_fast(quoll_context_t *ctx
                     (ECMA_OBJECT_TYPE_MASK | ECMA_OBJECT_FLAG_BUILT_IN_OR_LEXICAL_ENV);
     if (kind != ECMA_OBJECT_TYPE_FUNCTION) return false;
     const ecma_script_function_t *script = (const ecma_script_function_t *)func_obj;
-    const ecma_compiled_code_t *code_p = script->code_p;
-    if ((code_p->status_flags & CBC_CODE_FLAGS_CLASS_CONSTRUCTOR) || script->scope_cp == 0 ||
-        ecma_op_code_needs_own_env(code_p))
-        return false;
+    ecma_object_t *env_p = prv_plain_scope(ctx, script);
+    if (env_p == nullptr) return false;
     ecma_property_t *proto_prop =
         ecma_find_named_property(ctx, func_obj, ecma_get_magic_string(LIT_MAGIC_STRING_prototype));
     if (proto_prop == nullptr ||
@@ -2946,9 +2944,7 @@ QUOLL_HOT __attribute__((noinline)) bool prv_construct_fast(quoll_context_t *ctx
     if (!ecma_op_enter_native_call_in(ctx)) {
         result = ECMA_VALUE_ERROR;
     } else {
-        ecma_object_t *env_p =
-            (ecma_object_t *)(ctx->heap_p + ((size_t)script->scope_cp << QMEM_ALIGNMENT_LOG));
-        result = prv_call_plain(ctx, func_obj, code_p, env_p, this_value, args, count);
+        result = prv_call_plain(ctx, func_obj, script->code_p, env_p, this_value, args, count);
         ctx->vm_call_depth--;
     }
     if (ecma_is_value_error(result) || ecma_is_value_object(result)) {
