@@ -226,8 +226,10 @@ class BannerAndInterpreter(ConsoleTest):
             ("swb da enum_sections 1 2",
              ["Usage: enum_sections <record_id> [section_class_filter section_type_filter]",
               fail(1)]),
-            # A double-quoted text is one word, without its quotes.
-            ('swb send_ancs "a b, c"', ["Sending data of length: 6", fail(9)]),
+            # A double-quoted text is one word, without its quotes. The phone's link answers for
+            # itself: the command only hands the text on.
+            ('swb send_ancs "a b, c"', ["Sending data of length: 6", PASS]),
+            ("swb send_reply hello", ["Ensure Pallox is subscribed first.", PASS]),
         ])
 
 
@@ -252,8 +254,10 @@ class DeviceCommands(ConsoleTest):
             ("music s.dl_progress 150", usage("s.dl_progress <0..100>")),
             ("music s.source 3 0", usage("<source> <localsource> See sOvMusicSource", 2)),
             ("music s.track 0", [fail(1)]),
-            # Without a track nothing can play: the service's refusal is the result.
-            ("music play", [fail(3)]),
+            # Playback commands hand the request on; the music service answers for itself.
+            ("music play", [PASS]),
+            ("music pause", [PASS]),
+            ("music stop", [PASS]),
             ("track s.step 1234", [PASS]),
             ("track g.step", ["*hdr,steps|*dat,1234", PASS]),
             ("track s.dist 5000", [PASS]),
@@ -270,6 +274,91 @@ class DeviceCommands(ConsoleTest):
         self.check_table(console, [
             ("pay add", ["*hdr,FULL|*dat,No empty card slots", fail(2)]),
             ("pay payment", [PASS]),
+        ])
+
+
+class ConsoleNumbers(ConsoleTest):
+    def test_numbers_delays_and_counts_that_do_not_fit_are_refused_and_change_nothing(self):
+        console = self.start()
+        self.check_table(console, [
+            ("goals set 0 5000", [PASS]),
+            ("hrm s.hrm 72", [PASS]),
+            ("charger set_charger_state 1", [PASS]),
+            ("settings brightness 2", [PASS]),
+            ("alarms create 07:30 norep", [PASS]),
+        ])
+
+        def readings():
+            return [records(console.run(line)) for line in (
+                "goals get 0", "hrm g.hrm", "charger get_charger_state", "settings brightness",
+                "alarms list", "popup queue", "popup state", "swb rs refcount list")]
+
+        before = readings()
+        self.assertIn("*hdr,Threshold|*dat,5000", before[0])
+        # Each number is refused as its table refuses a wrong word, before anything is done:
+        # none of them is cut to its low bits (4294967296 + n would be read as n).
+        self.check_table(console, [
+            ("goals get 4294967296", ["*hdr,INVALID GOAL|*dat,Check ovpub_goals.h", fail(2)]),
+            ("goals act 4294967296", ["*hdr,INVALID GOAL|*dat,Check ovpub_goals.h", fail(2)]),
+            ("goals set 0 -1", [fail(2)]),
+            ("goals set 0 4294967296", [fail(2)]),
+            ("popup msg 4294967296", ["*hdr,USAGE|*dat,msg idx", fail(1)]),
+            ("popup shortcut 258", ["*hdr,USAGE|*dat,shortcut idx (optional value)", fail(1)]),
+            ("popup shortcut 2 4294967296", ["*hdr,USAGE|*dat,shortcut idx (optional value)",
+                                             fail(1)]),
+            ("popup set_charger_state 258", [fail(1)]),
+            ("popup set_display 4294967296", [fail(1)]),
+            ("track s.autodetect 4294967296", ["*hdr,ERROR|*dat,INVALID ARG", fail(1)]),
+            ("music s.dl_progress 4294967346", usage("s.dl_progress <0..100>")),
+            ("wifi s.state 4294967297", usage("s.state <0/1/2/3>")),
+            ("pay tries_left 300", usage("tries_left <x>")),
+            ("pay activate 4294967296", [fail(1)]),
+            ("hrm s.hrm 4294967368", usage("s.hrm <hrm>")),
+            ("charger set_charger_state 2 4294967296", ["USAGE: set_charger_state", fail(1)]),
+            ("charger set_bat_soc -18446744073709551574", ["USAGE: set_bat_soc", fail(1)]),
+            # A one-time alarm moved to a wrapped time in the past would ring and be gone.
+            ("alarms set_unix_time 0 99999999999", [fail(1)], ["*hdr,index,"]),
+            ("alarms set_creation_time 0 -1", [fail(1)], ["*hdr,index,"]),
+            ("alarms enable 100000000000000000000", [fail(1)], ["*hdr,index,"]),
+            ("alarms create 07:30 70000", ["Unparsed parameter: 70000", fail(1)],
+             ["*hdr,index,"]),
+            ("alarms timers setlast 4294967296", [fail(1)]),
+            ("alarms timers start 4294967296 1 2", [fail(1)]),
+            ("app msg 4294967412 34 1 0", [fail(1)], ["*hdr,id,"]),
+            ("app msg 116 34 1 4294967296", [fail(1)], ["*hdr,id,"]),
+            ("app control uiloaded 4294967412", [fail(1)]),
+            ("apps delete 257", ["App must be a valid local app id", fail(1)]),
+            ("apps launch 4294967297", ["Failed to lookup local id, error=1", fail(1)]),
+            ("settings set backlight 258 0 0 0", [fail(1)]),
+            ("settings brightness 4294967298", ["Valid arguments are 0..3", fail(1)]),
+            ("settings sleep_s 1 -18446744073709551615 6", ["Hour must be 0..23", fail(1)]),
+            ("swb rs create 4294967297", [fail(1)], ["*hdr,status,"]),
+            ("swb rs refcount inc 4294967297", [fail(1)], ["*hdr,status,"]),
+            ("va respond 256", ["*hdr,USAGE|*dat,respond <response_idx>", fail(1)]),
+            ("dict set_state 4294967296", ["Usage: override set_state <state>", fail(3)]),
+            ("gfx td 70000 5", [fail(1)]),
+            ("gfx wmnew 0 0 10 10 0x1000000", [fail(1)]),
+            ("outft unstage 65537", [fail(1)]),
+            ("fwup end 4294967299", ["*hdr,Success|*dat,3", fail(1)]),
+            # Delays and counts are bounded, so that the console answers the next line soon:
+            # an end delay of 49.7 days, thousands of end moves, a swipe over many screens.
+            ("gfx suc f 0 299 0 0 4294967295",
+             ['Sleep time "4294967295" is not valid and had no effect', fail(1)]),
+            ("gfx suc 2001", ['unknown option "2001"', fail(1)]),
+            ("gfx ccs 3000", [fail(1)]),
+            ("gfx csu 150 700 0", [fail(1)]),
+            ("swb ancs rand_notif 101", [fail(1)]),
+        ])
+        self.assertEqual(readings(), before)
+        # What the bounds allow still runs.
+        self.check_table(console, [
+            ("gfx ccs 1000", [PASS]),
+            ("gfx csu 150 10 10", [PASS]),
+            ("gfx ccs 20", [PASS]),
+            ("gfx suc f 0 299 0 0 100", [PASS]),
+            ("gfx csd 150 5000 10", [PASS]),
+            ("gfx csu 150 600 0", [PASS]),
+            ("hrm g.hrm", ["*hdr,hrm|*dat,72", PASS]),
         ])
 
 
@@ -423,9 +512,9 @@ class ButtonsAlarmsAndApps(ConsoleTest):
             ("app clearcache 5", [fail(9)]),
             # The walk's end is a PASS alone, never a FAIL before it.
             ("app control list", ["*hdr,Id,Name|*dat,", PASS], ["FAIL"]),
-            # The switchboard's status decides the result beside it.
+            # The switchboard's status beside PASS: the status tells the outcome.
             ("swb rs create 77", ["*hdr,status,result|*dat,0,PASS"]),
-            ("swb rs create 77", ["*hdr,status,result|*dat,17,FAIL"]),
+            ("swb rs create 77", ["*hdr,status,result|*dat,17,PASS"]),
             ("apps delete 112", ["App must be a valid local app id", fail(1)]),
             ("apps locale EN_us", ["New locale out of range or not found!", fail(2)]),
             ("apps locale 18", ["New locale out of range or not found!", fail(2)]),
