@@ -108,6 +108,12 @@ class ConsoleTest(unittest.TestCase):
         self.consoles.append(console)
         return console
 
+    def wait_for_system_app(self, console):
+        deadline = time.monotonic() + 60
+        while "*hdr,app_id,state|*dat,116,5" not in records(console.run("app control astate 116")):
+            self.assertLess(time.monotonic(), deadline, "the system app did not start")
+            time.sleep(0.1)
+
     def check_table(self, console, table):
         """Each row: the line typed, the lines that must appear in order (records and plain
         lines), and lines that must not appear."""
@@ -605,12 +611,6 @@ class ButtonsAlarmsAndApps(ConsoleTest):
                              PASS]),
         ])
 
-    def wait_for_system_app(self, console):
-        deadline = time.monotonic() + 60
-        while "*hdr,app_id,state|*dat,116,5" not in records(console.run("app control astate 116")):
-            self.assertLess(time.monotonic(), deadline, "the system app did not start")
-            time.sleep(0.1)
-
     def queue_records(self, console):
         out = console.run("popup queue")
         self.assertEqual(records(out)[-1], PASS, out)
@@ -770,12 +770,35 @@ class ButtonsAlarmsAndApps(ConsoleTest):
 
         asyncio.run(watch())
 
-    def test_gfx_shutdown_answers_pass_and_ends_the_program(self):
+    def test_the_system_app_stops_and_starts_again_and_no_burst_costs_a_command(self):
         console = self.start()
         self.wait_for_system_app(console)
-        console.sim.process.stdin.write(b"gfx shutdown\n")
+        # Two resets put 96 change notices in front of the system app's 50 places: the next
+        # command waits for room instead of being lost.
+        burst = [("settings reset", [PASS])] * 2
+        self.check_table(console, burst + [
+            ("popup msg 23", [PASS]),
+        ] + burst + [
+            ("app msg 116 34 1 0", ["*hdr,id,msg,submsg,payload|*dat,116,34,1,0", PASS]),
+        ] + burst + [
+            ("popup queue", [PASS]),
+        ] + burst + [
+            # The system app stops; the program and its console go on.
+            ("gfx shutdown", [PASS]),
+            ("hrm g.hrm", ["*hdr,hrm|*dat,", PASS]),
+            ("popup queue", [fail(14)]),
+            ("gfx launchsys", [PASS]),
+        ])
+        self.wait_for_system_app(console)
+        self.check_table(console, [
+            ("gfx launchsys", [fail(2)]),
+            ("popup queue", [PASS]),
+        ] + burst + [
+            ("gfx shutdown", [PASS]),
+        ])
+        # Without a system app to end it, quit ends the program itself.
+        console.sim.process.stdin.write(b"quit\n")
         console.sim.process.stdin.flush()
-        # The system app's end is the program's end; the command's result comes out first.
         self.assertTrue(console.sim.wait_for_output_after(PASS.encode() + b"\r\n", console.seen,
                                                           30), console.sim.stdout()[console.seen:])
         self.assertEqual(console.sim.process.wait(timeout=60), 0)
@@ -860,11 +883,10 @@ class ButtonsAlarmsAndApps(ConsoleTest):
 
     def test_quit_answers_pass_and_ends_the_program_with_zero(self):
         console = self.start()
-        # The shut-down message goes to the system app, which starts beside the console.
-        deadline = time.monotonic() + 60
-        while "*hdr,app_id,state|*dat,116,5" not in records(console.run("app control astate 116")):
-            self.assertLess(time.monotonic(), deadline, "the system app did not start")
-            time.sleep(0.1)
+        # The shut-down message goes to the system app, which starts beside the console; it
+        # waits for room behind the notices of two resets.
+        self.wait_for_system_app(console)
+        self.check_table(console, [("settings reset", [PASS])] * 2)
         console.sim.process.stdin.write(b"quit\n")
         console.sim.process.stdin.flush()
         # The result comes first; then the system app ends the program while input stays open.
