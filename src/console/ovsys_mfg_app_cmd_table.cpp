@@ -219,14 +219,17 @@ OV_MFTEST_SUBMENU(prv_control_menu, s_control_table)
 uint32_t Ovsys_MfgApp_SendDebugCommand(uint32_t app_id, int16_t type, int16_t subtype,
                                        const void *request, uint64_t request_size, void *answer,
                                        uint64_t answer_size) {
-    uint32_t started = Ov_Vos_TickGetMs();
-    for (;;) {
-        eOvStatus sent = Ovpubdnt_App_SendDebugCommand(app_id, type, subtype, request, request_size,
-                                                       answer, answer_size);
-        if (sent != kov_queue_full || Ov_Vos_TickGetMs() - started >= kOvMfgAppRoomWaitMs)
-            return sent;
-        Ov_Vos_ThreadSleep(1);
+    // The sender reports every refused post, so the room is waited for before it is asked.
+    uint32_t queue = 0;
+    if (Ov_Gui_Launcher_GetAppQueue(app_id, &queue) == kov_ok && queue != 0) {
+        uint32_t started = Ov_Vos_TickGetMs();
+        int32_t room = 0, also = 0;
+        while (Ov_Vos_MsgQueueGetSpace(queue, &room, &also) == kov_ok && room == 0 &&
+               Ov_Vos_TickGetMs() - started < kOvMfgAppRoomWaitMs)
+            Ov_Vos_ThreadSleep(1);
     }
+    return Ovpubdnt_App_SendDebugCommand(app_id, type, subtype, request, request_size, answer,
+                                         answer_size);
 }
 
 uint32_t Ovsys_MfgApp_GetDumpSelector(uint32_t index, char *buffer, uint32_t *in_out_size) {
