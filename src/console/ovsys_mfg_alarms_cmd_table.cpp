@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/ovsys_mftest_data.h"
+#include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
 #include "host/sim/ov_smart_wake.h"
 #include "services/ov_alarm_mgr.h"
@@ -169,16 +170,28 @@ void prv_dump(eOvStatus status) {
     Ovsys_Mftest_ReportStatus(last_error);
 }
 
-// An alarm argument: an index into the list by next expiry when small enough, else an id.
-uint64_t prv_alarm_argument(const char *text) {
-    uint64_t value = strtoull(text, nullptr, 16);
+// An alarm argument (hexadecimal): an index into the list by next expiry when small enough, else
+// an id. A word that is no 64-bit number is refused with FAIL 1 (and false).
+bool prv_alarm_argument(const char *text, uint64_t *out) {
+    uint64_t value = 0;
+    if (!Ovsys_MftestTable_ReadUnsigned(text, UINT64_MAX, &value, kOvMftestBase16)) {
+        Ovsys_Mftest_ReportFail(1);
+        return false;
+    }
     uint64_t ids[kOvAlarmMaxEntries];
     uint32_t count = 0;
     if (Ovpub_AlarmMgr_Enumerate(kListAll, kOvAlarmMaxEntries, ids, &count) == kov_ok &&
         value <= kMaxIndexArgument && value < count) {
-        return ids[value];
+        value = ids[value];
     }
-    return value;
+    *out = value;
+    return true;
+}
+
+// A part of HH:MM; a number that does not fit counts as out of range, and so is ignored.
+int64_t prv_time_part(const char *text) {
+    int64_t value = 0;
+    return Ovsys_MftestTable_ReadNumber(text, INT64_MIN, INT64_MAX, &value) ? value : -1;
 }
 
 bool prv_one_alarm_argument(int argc) {
@@ -194,7 +207,7 @@ bool prv_apply_options(OvAlarmInfo *info, int argc, char **argv) {
     for (int i = 0; i < argc; i++) {
         const char *word = argv[i];
         if (strlen(word) >= 3 && word[2] == ':') {
-            int hours = atoi(word), minutes = atoi(word + 3);
+            int64_t hours = prv_time_part(word), minutes = prv_time_part(word + 3);
             uint32_t time = 0;
             if (minutes >= 0 && minutes < 60) time += (uint32_t)minutes * 60;
             if (hours >= 0 && hours < 24) time += (uint32_t)hours * 3600;
@@ -227,8 +240,11 @@ bool prv_apply_options(OvAlarmInfo *info, int argc, char **argv) {
             }
             continue;
         }
-        long number = strtol(word, nullptr, 0);
-        if (number == 0) {
+        // The snooze seconds (16 bits), then the snooze count (8 bits): a number that does not
+        // fit is refused like one that does not parse.
+        int64_t number = 0;
+        int64_t most = snooze_seconds_taken ? UINT8_MAX : UINT16_MAX;
+        if (!Ovsys_MftestTable_ReadNumber(word, 1, most, &number, kOvMftestBaseC)) {
             Ovsys_Mftest_Printf("Unparsed parameter: %s\r\n", word);
             return false;
         }
@@ -264,21 +280,24 @@ int prv_clear(int, char **) {
 
 int prv_enable(int argc, char **argv) {
     if (!prv_one_alarm_argument(argc)) return 0;
-    uint64_t id = prv_alarm_argument(argv[1]);
+    uint64_t id = 0;
+    if (!prv_alarm_argument(argv[1], &id)) return 0;
     prv_dump(Ovpub_AlarmMgr_SetEnabled(&id, true));
     return 0;
 }
 
 int prv_disable(int argc, char **argv) {
     if (!prv_one_alarm_argument(argc)) return 0;
-    uint64_t id = prv_alarm_argument(argv[1]);
+    uint64_t id = 0;
+    if (!prv_alarm_argument(argv[1], &id)) return 0;
     prv_dump(Ovpub_AlarmMgr_SetEnabled(&id, false));
     return 0;
 }
 
 int prv_id_action(int argc, char **argv, eOvStatus (*action)(uint64_t *)) {
     if (!prv_one_alarm_argument(argc)) return 0;
-    uint64_t id = prv_alarm_argument(argv[1]);
+    uint64_t id = 0;
+    if (!prv_alarm_argument(argv[1], &id)) return 0;
     prv_dump(action(&id));
     return 0;
 }
@@ -297,15 +316,17 @@ int prv_dismiss(int argc, char **argv) {
 }
 
 int prv_smart_wake_callback(int argc, char **argv) {
-    if (!prv_one_alarm_argument(argc)) return 0;
-    Ov_AlarmMgr_SmartAlarmCallback((uint32_t)prv_alarm_argument(argv[1]));
+    uint64_t id = 0;
+    if (!prv_one_alarm_argument(argc) || !prv_alarm_argument(argv[1], &id)) return 0;
+    Ov_AlarmMgr_SmartAlarmCallback((uint32_t)id);
     prv_dump(kov_ok);
     return 0;
 }
 
 int prv_smart_wake_register(int argc, char **argv) {
     if (!prv_one_alarm_argument(argc)) return 0;
-    uint64_t id = prv_alarm_argument(argv[1]);
+    uint64_t id = 0;
+    if (!prv_alarm_argument(argv[1], &id)) return 0;
     OvAlarmInfo info;
     uint32_t window = kDefaultSmartWakeMinutes;
     if (Ovpub_AlarmMgr_GetAlarm(&id, &info) == kov_ok) window = info.smart_wake_mins;
@@ -328,7 +349,8 @@ int prv_create(int argc, char **argv) {
 }
 
 int prv_update(int argc, char **argv) {
-    uint64_t id = prv_alarm_argument(argv[1]);
+    uint64_t id = 0;
+    if (!prv_alarm_argument(argv[1], &id)) return 0;
     OvAlarmInfo info;
     eOvStatus status = Ovpub_AlarmMgr_GetAlarm(&id, &info);
     if (status == kov_ok) {
@@ -343,9 +365,10 @@ int prv_update(int argc, char **argv) {
 }
 
 int prv_set_type(int argc, char **argv) {
-    uint64_t id = prv_alarm_argument(argv[1]);
-    long type = strtol(argv[2], nullptr, 10);
-    if (type < 0 || type > (long)kMaxAlarmType) {
+    uint64_t id = 0;
+    if (!prv_alarm_argument(argv[1], &id)) return 0;
+    uint32_t type = 0;
+    if (!Ovsys_MftestTable_ReadU32(argv[2], kMaxAlarmType, &type)) {
         Ovsys_Mftest_Printf("Alarm type must be 0..%u\r\n", kMaxAlarmType);
         Ovsys_Mftest_ReportFail(1);
         return 0;
@@ -353,7 +376,7 @@ int prv_set_type(int argc, char **argv) {
     OvAlarmInfo info;
     eOvStatus status = Ovpub_AlarmMgr_GetAlarm(&id, &info);
     if (status == kov_ok) {
-        info.type = (uint32_t)type;
+        info.type = type;
         status = Ovpub_AlarmMgr_SetAlarm(&info);
         id = info.alarm_id;
     }
@@ -374,11 +397,18 @@ int prv_set_time_field(int argc, char **argv, bool creation) {
         Ovsys_Mftest_ReportUsage("<alarm_id> <unix_time>", 1);
         return 0;
     }
-    uint64_t id = prv_alarm_argument(argv[1]);
+    // A time beyond 32 bits is refused: cut to its low bits it would be another moment, and a
+    // one-time alarm in the past rings at once and is gone.
+    uint64_t id = 0;
+    uint32_t time = 0;
+    if (!Ovsys_MftestTable_ReadU32(argv[2], UINT32_MAX, &time)) {
+        Ovsys_Mftest_ReportFail(1);
+        return 0;
+    }
+    if (!prv_alarm_argument(argv[1], &id)) return 0;
     OvAlarmInfo info;
     eOvStatus status = Ovpub_AlarmMgr_GetAlarm(&id, &info);
     if (status == kov_ok) {
-        uint32_t time = (uint32_t)strtoul(argv[2], nullptr, 10);
         if (creation) {
             info.creation_ts = time;
         } else {
@@ -409,11 +439,19 @@ int prv_settime(int argc, char **argv) {
     bool date_ok = strlen(date) == 10 && date[4] == '-' && date[7] == '-';
     size_t time_length = strlen(time);
     bool time_ok = time_length >= 5 && time[2] == ':' && (time[5] == ':' || time[5] == '\0');
+    // Year, month, day, hours, minutes and seconds, each refused when it does not fit its field.
+    const char *fields[6] = {date, date + 5, date + 8,
+                             time, time + 3, time_ok && time[5] == ':' ? time + 6 : "0"};
+    int64_t part[6] = {0, 0, 0, 0, 0, 0};
+    bool parts_ok = date_ok && time_ok;
+    for (int i = 0; parts_ok && i < 6; i++) {
+        parts_ok =
+            Ovsys_MftestTable_ReadNumber(fields[i], 0, i == 0 ? UINT16_MAX : UINT8_MAX, &part[i]);
+    }
     uint32_t seconds = 0;
-    if (!date_ok || !time_ok ||
-        Ov_Vos_TimeFromDate((uint16_t)atoi(date), (uint8_t)atoi(date + 5), (uint8_t)atoi(date + 8),
-                            (uint8_t)atoi(time), (uint8_t)atoi(time + 3),
-                            (uint8_t)(time[5] == ':' ? atoi(time + 6) : 0), &seconds) != kov_ok) {
+    if (!parts_ok ||
+        Ov_Vos_TimeFromDate((uint16_t)part[0], (uint8_t)part[1], (uint8_t)part[2], (uint8_t)part[3],
+                            (uint8_t)part[4], (uint8_t)part[5], &seconds) != kov_ok) {
         Ovsys_Mftest_ReportFail(1);
         return 0;
     }
@@ -529,9 +567,15 @@ int prv_timers_list(int, char **) {
 }
 
 int prv_timers_start(int argc, char **argv) {
-    long timer = strtol(argv[1], nullptr, 10);
-    long value = strtol(argv[2], nullptr, 10);
-    long rollover = strtol(argv[3], nullptr, 10);
+    // The timer, its value and its rollover are 32-bit numbers; one that does not fit is
+    // refused as the alarm manager refuses a bad one.
+    uint32_t timer = 0, value = 0, rollover = 0;
+    if (!Ovsys_MftestTable_ReadU32(argv[1], UINT32_MAX, &timer) ||
+        !Ovsys_MftestTable_ReadU32(argv[2], UINT32_MAX, &value) ||
+        !Ovsys_MftestTable_ReadU32(argv[3], UINT32_MAX, &rollover)) {
+        prv_timer_report(kov_invalid_param);
+        return 0;
+    }
     bool stop = false, notify = false;
     for (int i = 4; i < argc; i++) {
         if (strcmp(argv[i], "notify") == 0) {
@@ -543,11 +587,8 @@ int prv_timers_start(int argc, char **argv) {
         }
     }
     eOvStatus status = kov_invalid_param;
-    if (timer >= 0 && timer < (long)kOvCountdownTimers && rollover >= 0 && value >= 0 &&
-        value < rollover) {
-        status = Ovpub_AlarmMgr_TimerStart((uint32_t)timer, (uint32_t)value, (uint32_t)rollover,
-                                           stop, notify);
-    }
+    if (timer < kOvCountdownTimers && value < rollover)
+        status = Ovpub_AlarmMgr_TimerStart(timer, value, rollover, stop, notify);
     prv_timer_report(status);
     return 0;
 }
@@ -558,7 +599,12 @@ int prv_timer_action(int argc, char **argv, eOvStatus (*action)(uint32_t)) {
         Ovsys_Mftest_ReportFail(1);
         return 0;
     }
-    prv_timer_report(action((uint32_t)strtoul(argv[1], nullptr, 10)));
+    uint32_t timer = 0;
+    if (!Ovsys_MftestTable_ReadU32(argv[1], UINT32_MAX, &timer)) {
+        prv_timer_report(kov_invalid_param);
+        return 0;
+    }
+    prv_timer_report(action(timer));
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "console/ovsys_mftest_tables.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "vos/ov_vos_queue.h"
+#include "vos/ov_vos_thread.h"
 #include "vos/ov_vos_time.h"
 
 namespace {
@@ -41,27 +42,48 @@ void prv_set_selectors(const char *element, const char *ancestor) {
 // Sends a debug command; false (and the FAIL printed) when it could not be delivered.
 bool prv_send_debug(uint32_t app_id, int16_t subtype, void *answer, uint64_t answer_size) {
     uint8_t request[kDebugRequestSize] = {0};
-    eOvStatus sent = Ovpubdnt_App_SendDebugCommand(app_id, kov_msg_view_debug, subtype, request,
-                                                   sizeof request, answer, answer_size);
+    uint32_t sent = Ovsys_MfgApp_SendDebugCommand(app_id, kov_msg_view_debug, subtype, request,
+                                                  sizeof request, answer, answer_size);
     if (sent == kov_ok) return true;
     Ovsys_Mftest_ReportFail(sent == kAppNotRunning ? 2 : 3);
     return false;
 }
 
+// An app id as the launcher takes it (16 bits); FAIL 1 (and false) when it does not fit.
+bool prv_app_id(const char *word, uint32_t *out) {
+    if (Ovsys_MftestTable_ReadU32(word, UINT16_MAX, out)) return true;
+    Ovsys_Mftest_ReportFail(1);
+    return false;
+}
+
+// A message type or subtype: any 16-bit value, written signed or unsigned.
+bool prv_message_word(const char *word, uint16_t *out) {
+    int64_t value = 0;
+    if (!Ovsys_MftestTable_ReadNumber(word, INT16_MIN, UINT16_MAX, &value)) return false;
+    *out = (uint16_t)value;
+    return true;
+}
+
 int prv_msg(int, char **argv) {
-    uint32_t app_id = (uint32_t)atoi(argv[1]);
-    uint32_t type = (uint32_t)atoi(argv[2]), subtype = (uint32_t)atoi(argv[3]);
-    uint32_t payload = (uint32_t)atoi(argv[4]);
-    Ovsys_MftestData_PrintRecord(4, "id", kOvMftestU16, app_id, "msg", kOvMftestU16, type, "submsg",
-                                 kOvMftestU16, subtype, "payload", kOvMftestU32, payload);
+    uint32_t app_id = 0, payload = 0;
+    uint16_t type = 0, subtype = 0;
+    if (!prv_app_id(argv[1], &app_id)) return 0;
+    if (!prv_message_word(argv[2], &type) || !prv_message_word(argv[3], &subtype) ||
+        !Ovsys_MftestTable_ReadU32(argv[4], UINT32_MAX, &payload)) {
+        Ovsys_Mftest_ReportFail(1);
+        return 0;
+    }
+    Ovsys_MftestData_PrintRecord(4, "id", kOvMftestU16, app_id, "msg", kOvMftestU16, (uint32_t)type,
+                                 "submsg", kOvMftestU16, (uint32_t)subtype, "payload", kOvMftestU32,
+                                 payload);
     uint32_t queue = 0;
     if (Ov_Gui_Launcher_GetAppQueue(app_id, &queue) != kov_ok || queue == 0) {
         Ovsys_Mftest_Printf("Could not get application q(%d) - is it running?\r\n", (int)app_id);
         Ovsys_Mftest_ReportFail(2);
         return 0;
     }
-    if (Ov_Vos_MsgQueueSend(queue, (int16_t)type, (int16_t)subtype, Ov_Vos_TimeGetMs(), &payload,
-                            sizeof payload) != kov_ok) {
+    if (Ov_Vos_MsgQueueSendWaiting(queue, (int16_t)type, (int16_t)subtype, Ov_Vos_TimeGetMs(),
+                                   &payload, sizeof payload, kOvMfgAppRoomWaitMs) != kov_ok) {
         Ovsys_Mftest_Printf("Could not send to appQ - is it full?\r\n");
         Ovsys_Mftest_ReportFail(3);
         return 0;
@@ -71,9 +93,11 @@ int prv_msg(int, char **argv) {
 }
 
 int prv_dump(int argc, char **argv) {
+    uint32_t app_id = 0;
+    if (!prv_app_id(argv[1], &app_id)) return 0;
     prv_set_selectors(argc >= 3 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr);
     uint32_t answer = 0;
-    if (!prv_send_debug((uint32_t)atoi(argv[1]), kDebugDump, &answer, sizeof answer)) return 0;
+    if (!prv_send_debug(app_id, kDebugDump, &answer, sizeof answer)) return 0;
     if (answer == 0) {
         Ovsys_Mftest_ReportPass();
     } else {
@@ -83,13 +107,15 @@ int prv_dump(int argc, char **argv) {
 }
 
 int prv_xywh(int argc, char **argv) {
+    uint32_t app_id = 0;
+    if (!prv_app_id(argv[1], &app_id)) return 0;
     prv_set_selectors(argv[2], argc >= 4 ? argv[3] : nullptr);
     struct {
         uint32_t status;
         int32_t x, y;
         uint32_t w, h;
     } answer = {0, 0, 0, 0, 0};
-    if (!prv_send_debug((uint32_t)atoi(argv[1]), kDebugXywh, &answer, sizeof answer)) return 0;
+    if (!prv_send_debug(app_id, kDebugXywh, &answer, sizeof answer)) return 0;
     if (answer.status != 0) {
         Ovsys_Mftest_ReportFail(4);
         return 0;
@@ -100,8 +126,10 @@ int prv_xywh(int argc, char **argv) {
 }
 
 int prv_mthresh(int, char **argv) {
+    uint32_t app_id = 0;
+    if (!prv_app_id(argv[1], &app_id)) return 0;
     uint32_t answer[2] = {0, 0};
-    if (!prv_send_debug((uint32_t)atoi(argv[1]), kDebugMouseThreshold, answer, sizeof answer)) {
+    if (!prv_send_debug(app_id, kDebugMouseThreshold, answer, sizeof answer)) {
         return 0;
     }
     if (answer[0] != 0) {
@@ -149,7 +177,12 @@ int prv_control_list(int, char **) {
 }
 
 int prv_control_astate(int, char **argv) {
-    int16_t app_id = (int16_t)atoi(argv[1]);
+    int64_t number = 0;
+    if (!Ovsys_MftestTable_ReadNumber(argv[1], INT16_MIN, INT16_MAX, &number)) {
+        Ovsys_Mftest_ReportFail(1);
+        return 0;
+    }
+    int16_t app_id = (int16_t)number;
     uint32_t state = 0;
     eOvStatus status = Ov_Gui_Launcher_GetAppState((uint32_t)(uint16_t)app_id, &state);
     if (status != kov_ok) {
@@ -162,7 +195,8 @@ int prv_control_astate(int, char **argv) {
 }
 
 int prv_control_uiloaded(int, char **argv) {
-    uint32_t app_id = (uint32_t)atoi(argv[1]);
+    uint32_t app_id = 0;
+    if (!prv_app_id(argv[1], &app_id)) return 0;
     // The main interface counts as loaded once the running app has drawn its first frame.
     bool loaded = Ov_Gui_Launcher_GetForegroundAppId() == app_id &&
                   Ov_Gui_Launcher_HasDrawnFirstFrame(app_id);
@@ -181,6 +215,22 @@ const sOvMftestCmd s_control_table[] = {
 OV_MFTEST_SUBMENU(prv_control_menu, s_control_table)
 
 } // namespace
+
+uint32_t Ovsys_MfgApp_SendDebugCommand(uint32_t app_id, int16_t type, int16_t subtype,
+                                       const void *request, uint64_t request_size, void *answer,
+                                       uint64_t answer_size) {
+    // The sender reports every refused post, so the room is waited for before it is asked.
+    uint32_t queue = 0;
+    if (Ov_Gui_Launcher_GetAppQueue(app_id, &queue) == kov_ok && queue != 0) {
+        uint32_t started = Ov_Vos_TickGetMs();
+        int32_t room = 0, also = 0;
+        while (Ov_Vos_MsgQueueGetSpace(queue, &room, &also) == kov_ok && room == 0 &&
+               Ov_Vos_TickGetMs() - started < kOvMfgAppRoomWaitMs)
+            Ov_Vos_ThreadSleep(1);
+    }
+    return Ovpubdnt_App_SendDebugCommand(app_id, type, subtype, request, request_size, answer,
+                                         answer_size);
+}
 
 uint32_t Ovsys_MfgApp_GetDumpSelector(uint32_t index, char *buffer, uint32_t *in_out_size) {
     if (index > 1) {

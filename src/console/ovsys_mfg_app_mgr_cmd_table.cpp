@@ -9,6 +9,7 @@
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_pkg_mgr.h"
 #include "console/ovsys_mftest_data.h"
+#include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "services/ov_system_settings.h"
@@ -110,9 +111,14 @@ int prv_locale(int argc, char **argv) {
     }
     const char *word = argv[1];
     char *end = nullptr;
-    unsigned long offset = strtoul(word, &end, 0);
+    (void)strtoul(word, &end, 0);
+    uint64_t offset = kLocaleCount;
     bool have_locale = true;
-    if (end == word || *end != '\0') {
+    if (end != word && *end == '\0') {
+        // A number that does not fit reads as out of range, never as a wrapped offset.
+        if (!Ovsys_MftestTable_ReadUnsigned(word, UINT64_MAX, &offset, kOvMftestBaseC))
+            offset = kLocaleCount;
+    } else {
         if (strlen(word) == 5 && word[2] == '_') {
             char code[6] = {word[0],
                             word[1],
@@ -286,8 +292,9 @@ int prv_launch(int argc, char **argv) {
                      ? Ovsys_Appmgr_GetLocalIdByUuid(&uuid, &app_id)
                      : kov_invalid_param;
     } else {
-        app_id = (uint32_t)atoi(argv[1]);
-        status = Ovsys_Appmgr_GetAppUuid(app_id, &uuid);
+        status = Ovsys_MftestTable_ReadU32(argv[1], UINT16_MAX, &app_id)
+                     ? Ovsys_Appmgr_GetAppUuid(app_id, &uuid)
+                     : kov_invalid_param;
     }
     if (status != kov_ok) {
         Ovsys_Mftest_Printf("Failed to lookup local id, error=%d\r\n", (int)status);
@@ -380,8 +387,10 @@ bool prv_removable(uint32_t app_id, bool *out_installed) {
 }
 
 int prv_delete(int, char **argv) {
-    uint32_t app_id = (uint32_t)strtoul(argv[1], nullptr, 0) & 0xFF;
-    if (app_id == 0 || app_id >= kFirstSystemId) {
+    // A local id is one byte: a larger number is refused, never cut to another app's id.
+    uint32_t app_id = 0;
+    if (!Ovsys_MftestTable_ReadU32(argv[1], UINT8_MAX, &app_id, kOvMftestBaseC) || app_id == 0 ||
+        app_id >= kFirstSystemId) {
         Ovsys_Mftest_Printf("App must be a valid local app id\r\n");
         Ovsys_Mftest_ReportFail(1);
         return 0;
@@ -438,10 +447,14 @@ int prv_deleteall(int, char **) {
 }
 
 int prv_perms(int, char **argv) {
-    int app = atoi(argv[1]), perm = atoi(argv[2]);
-    bool granted =
-        app > 0 && perm >= 0 && Ovsys_Appmgr_AppHasPermission((uint32_t)app, (uint32_t)perm);
-    Ovsys_Mftest_Printf("Appid %d use of permission_id %d is %s\r\n", app, perm,
+    uint32_t app = 0, perm = 0;
+    if (!Ovsys_MftestTable_ReadU32(argv[1], UINT16_MAX, &app) ||
+        !Ovsys_MftestTable_ReadU32(argv[2], INT32_MAX, &perm)) {
+        Ovsys_Mftest_ReportFail(1);
+        return 0;
+    }
+    bool granted = app > 0 && Ovsys_Appmgr_AppHasPermission(app, perm);
+    Ovsys_Mftest_Printf("Appid %u use of permission_id %u is %s\r\n", app, perm,
                         granted ? "granted" : "not granted");
     Ovsys_Mftest_ReportPass();
     return 0;

@@ -57,45 +57,47 @@ int prv_get_hrm(int argc, char **) {
 // -- music
 
 int prv_set_download(int argc, char **argv) {
-    if (argc != 2) {
+    uint8_t downloading = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadFlag(argv[1], &downloading)) {
         Ovsys_Mftest_ReportUsage("s.download <0|1>", 1);
         return 0;
     }
-    Ov_MusicDownload_SetDownloading(atoi(argv[1]) ? 1 : 0);
+    Ov_MusicDownload_SetDownloading(downloading);
     Ovsys_Mftest_ReportPass();
     return 0;
 }
 
 int prv_set_dl_progress(int argc, char **argv) {
-    int percent = argc == 2 ? atoi(argv[1]) : -1;
-    if (percent < 0 || percent > kMaxPercent) {
+    uint32_t percent = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadU32(argv[1], kMaxPercent, &percent)) {
         Ovsys_Mftest_ReportUsage("s.dl_progress <0..100>", 1);
         return 0;
     }
-    Ov_MusicDownload_SetProgress((uint32_t)percent);
+    Ov_MusicDownload_SetProgress(percent);
     Ovsys_Mftest_ReportPass();
     return 0;
 }
 
 int prv_set_dl_source(int argc, char **argv) {
-    int source = argc >= 2 ? atoi(argv[1]) : -1;
-    long seconds = argc == 3 ? atol(argv[2]) : (long)kDefaultDownloadSeconds;
-    if ((argc != 2 && argc != 3) || source < 0 || source > kMaxDownloadSource || seconds < 0 ||
-        seconds > (long)kMaxDownloadSeconds) {
+    uint32_t source = 0, seconds = kDefaultDownloadSeconds;
+    if ((argc != 2 && argc != 3) ||
+        !Ovsys_MftestTable_ReadU32(argv[1], kMaxDownloadSource, &source) ||
+        (argc == 3 && !Ovsys_MftestTable_ReadU32(argv[2], kMaxDownloadSeconds, &seconds))) {
         Ovsys_Mftest_ReportUsage("s.dl_source <source> [<duration>]", 1);
         return 0;
     }
-    Ov_MusicDownload_SetSource(source, (uint32_t)seconds);
+    Ov_MusicDownload_SetSource((int32_t)source, seconds);
     Ovsys_Mftest_ReportPass();
     return 0;
 }
 
 int prv_set_wifi_not_found(int argc, char **argv) {
-    if (argc != 2) {
+    uint8_t not_found = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadFlag(argv[1], &not_found)) {
         Ovsys_Mftest_ReportUsage("s.wifi_not_found <0|1>", 1);
         return 0;
     }
-    Ov_MusicDownload_SetWifiNotFound(atoi(argv[1]) ? 1 : 0);
+    Ov_MusicDownload_SetWifiNotFound(not_found);
     Ovsys_Mftest_ReportPass();
     return 0;
 }
@@ -106,13 +108,13 @@ int prv_set_source(int argc, char **argv) {
         Ovsys_Mftest_ReportUsage(usage, 1);
         return 0;
     }
-    int first = atoi(argv[1]), second = atoi(argv[2]);
-    if (first < 0 || first > kMaxMusicSource || second < 0 || second > kMaxMusicLocalSource) {
+    uint32_t first = 0, second = 0;
+    if (!Ovsys_MftestTable_ReadU32(argv[1], kMaxMusicSource, &first) ||
+        !Ovsys_MftestTable_ReadU32(argv[2], kMaxMusicLocalSource, &second)) {
         Ovsys_Mftest_ReportUsage(usage, 2);
         return 0;
     }
-    if (Ov_Music_SetLocalSource((uint32_t)first) != kov_ok ||
-        Ov_Music_SetSource((uint32_t)second) != kov_ok) {
+    if (Ov_Music_SetLocalSource(first) != kov_ok || Ov_Music_SetSource(second) != kov_ok) {
         Ovsys_Mftest_ReportFail(3);
         return 0;
     }
@@ -121,12 +123,12 @@ int prv_set_source(int argc, char **argv) {
 }
 
 int prv_set_track(int argc, char **argv) {
-    int playlist = argc >= 2 ? atoi(argv[1]) : -1;
-    if ((argc != 2 && argc != 3) || playlist < 0 || playlist > kMaxPlaylist) {
+    uint32_t playlist = 0, track = 0;
+    if ((argc != 2 && argc != 3) || !Ovsys_MftestTable_ReadU32(argv[1], kMaxPlaylist, &playlist) ||
+        (argc == 3 && !Ovsys_MftestTable_ReadU32(argv[2], INT32_MAX, &track))) {
         Ovsys_Mftest_ReportUsage("s.track <playlist> [<track>]", 1);
         return 0;
     }
-    int track = argc == 3 ? atoi(argv[2]) : 0;
     uint32_t cursor = 0;
     uint32_t enumerator = Ov_Music_OpenPlaylistEnumerator(&cursor);
     if (enumerator < 1) {
@@ -135,23 +137,26 @@ int prv_set_track(int argc, char **argv) {
     }
     // Step to the playlist at that index; running out of playlists refuses the index.
     uint32_t found = 0;
-    for (int i = 0; i <= playlist; i++) {
+    for (uint32_t i = 0; i <= playlist; i++) {
         found = Ov_Music_NextPlaylist(enumerator);
         if (found < 1) break;
     }
     eOvStatus status = kov_invalid_param;
-    if (found >= 1 && track >= 0) status = Ov_Music_SelectTrack((int32_t)found, track);
+    if (found >= 1) status = Ov_Music_SelectTrack((int32_t)found, (int32_t)track);
     Ov_Music_ClosePlaylistEnumerator(enumerator);
     Ovsys_Mftest_ReportStatus(status == kov_ok ? 0 : 1);
     return 0;
 }
 
+// The music service answers a playback request for itself (it logs a refusal): the command
+// only hands the request on.
 int prv_play_command(int argc, const char *usage, eOvStatus (*action)()) {
     if (argc != 1) {
         Ovsys_Mftest_ReportUsage(usage, 1);
         return 0;
     }
-    Ovsys_Mftest_ReportStatus(action());
+    action();
+    Ovsys_Mftest_ReportPass();
     return 0;
 }
 
@@ -168,13 +173,13 @@ int prv_stop(int argc, char **) {
 // -- battery and charger
 
 int prv_set_bat_soc(int argc, char **argv) {
-    long level = argc >= 2 ? strtol(argv[1], nullptr, 0) : -1;
-    if (level < 0 || level > kMaxPercent) {
+    uint32_t level = 0;
+    if (argc < 2 || !Ovsys_MftestTable_ReadU32(argv[1], kMaxPercent, &level, kOvMftestBaseC)) {
         Ovsys_Mftest_Printf("USAGE: set_bat_soc <0..100>\r\n");
         Ovsys_Mftest_ReportFail(1);
         return 0;
     }
-    eOvStatus status = Ov_Battery_SetLevel((uint32_t)level);
+    eOvStatus status = Ov_Battery_SetLevel(level);
     if (status == kov_ok) Ovsys_Mftest_Printf("Battery state of charge set to %d\r\n", (int)level);
     Ovsys_Mftest_ReportStatus(status);
     return 0;
@@ -189,14 +194,15 @@ int prv_get_bat_soc(int, char **) {
 }
 
 int prv_set_charger_state(int argc, char **argv) {
-    long state = argc >= 2 ? strtol(argv[1], nullptr, 0) : -1;
-    if (state < 0 || state > kMaxChargerState) {
+    uint32_t state = 0;
+    uint8_t power_good = 1;
+    if (argc < 2 || !Ovsys_MftestTable_ReadU32(argv[1], kMaxChargerState, &state, kOvMftestBaseC) ||
+        (argc >= 3 && !Ovsys_MftestTable_ReadFlag(argv[2], &power_good, kOvMftestBaseC))) {
         Ovsys_Mftest_Printf("USAGE: set_charger_state <state> [<power_good>]\r\n");
         Ovsys_Mftest_ReportFail(1);
         return 0;
     }
-    uint8_t power_good = argc >= 3 ? (strtol(argv[2], nullptr, 0) != 0) : 1;
-    eOvStatus status = Ov_Charger_SetState((uint32_t)state, power_good);
+    eOvStatus status = Ov_Charger_SetState(state, power_good);
     if (status == kov_ok) Ovsys_Mftest_Printf("Charger state set to %d\r\n", (int)state);
     Ovsys_Mftest_ReportStatus(status);
     return 0;
@@ -260,11 +266,12 @@ int prv_get_step(int argc, char **) {
 }
 
 int prv_set_fix(int argc, char **argv) {
-    if (argc != 2) {
+    uint8_t fix = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadFlag(argv[1], &fix)) {
         Ovsys_Mftest_ReportUsage("s.fix <0/1>", 1);
         return 0;
     }
-    Ov_ServiceLocation_SetFixStatus(atoi(argv[1]) ? 1 : 0);
+    Ov_ServiceLocation_SetFixStatus(fix);
     Ovsys_Mftest_ReportPass();
     return 0;
 }
@@ -274,8 +281,8 @@ int prv_set_autodetect(int argc, char **argv) {
         Ovsys_Mftest_ReportUsage("s.autodetect <type> 0=pause 1=unpause 2=stop 3=resume 4=run", 1);
         return 0;
     }
-    int type = atoi(argv[1]);
-    if (type < 0 || type >= kAutodetectTypes) {
+    int64_t type = 0;
+    if (!Ovsys_MftestTable_ReadNumber(argv[1], 0, kAutodetectTypes - 1, &type)) {
         Ovsys_MftestData_PrintRecord(1, "ERROR", kOvMftestText, "INVALID ARG");
         Ovsys_Mftest_ReportFail(1);
         return 0;
@@ -291,7 +298,19 @@ int prv_swim_lap(int, char **) {
 
 // -- wallet
 
+// The wallet reads its numbers itself, as 32-bit integers: a word that does not fit is refused
+// here, before the wallet sees it.
+bool prv_wallet_number(const char *word) {
+    int64_t value = 0;
+    return Ovsys_MftestTable_ReadNumber(word, INT32_MIN, INT32_MAX, &value);
+}
+
 int prv_pay_add(int argc, char **argv) {
+    if (argc >= 2 && !prv_wallet_number(argv[1])) {
+        Ovsys_Mftest_ReportUsage("add <optional Mifare balance, if blank will be payments card>",
+                                 1);
+        return 0;
+    }
     eOvStatus status = Ov_Payments_AddCard((uint32_t)argc, argv);
     if (status == kov_ok) {
         Ovsys_Mftest_ReportPass();
@@ -316,16 +335,21 @@ int prv_pay_del(int, char **) {
 }
 
 int prv_pay_activate(int argc, char **argv) {
+    if (argc >= 2 && !prv_wallet_number(argv[1])) {
+        Ovsys_Mftest_ReportFail(1);
+        return 0;
+    }
     Ovsys_Mftest_ReportStatus(ov_payments_stub_activate_card((uint32_t)argc, argv));
     return 0;
 }
 
 int prv_pay_busy(int argc, char **argv) {
-    if (argc != 2) {
+    uint32_t busy = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadU32(argv[1], UINT32_MAX, &busy)) {
         Ovsys_Mftest_ReportUsage("busy <x>", 1);
         return 0;
     }
-    Ov_Payments_SetSeBusy((uint32_t)atoi(argv[1]));
+    Ov_Payments_SetSeBusy(busy);
     Ovsys_Mftest_ReportPass();
     return 0;
 }
@@ -336,7 +360,9 @@ int prv_pay_payment(int, char **) {
 }
 
 int prv_pay_mifare(int argc, char **argv) {
-    eOvStatus status = Ov_Payments_SimulateMifarePayment((uint32_t)argc, argv);
+    eOvStatus status = argc >= 2 && !prv_wallet_number(argv[1])
+                           ? kov_invalid_param
+                           : Ov_Payments_SimulateMifarePayment((uint32_t)argc, argv);
     if (status == kov_ok) {
         Ovsys_Mftest_ReportPass();
     } else {
@@ -346,11 +372,12 @@ int prv_pay_mifare(int argc, char **argv) {
 }
 
 int prv_pay_tries_left(int argc, char **argv) {
-    if (argc != 2) {
+    uint32_t tries = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadU32(argv[1], UINT8_MAX, &tries)) {
         Ovsys_Mftest_ReportUsage("tries_left <x>", 1);
         return 0;
     }
-    Ov_Payments_SetPinTriesLeft((uint8_t)atoi(argv[1]));
+    Ov_Payments_SetPinTriesLeft((uint8_t)tries);
     Ovsys_Mftest_ReportPass();
     return 0;
 }
@@ -370,12 +397,12 @@ int prv_pay_unlock(int, char **) {
 // -- Wi-Fi
 
 int prv_wifi_state(int argc, char **argv) {
-    int state = argc == 2 ? atoi(argv[1]) : -1;
-    if (state < 0 || state > kMaxWifiState) {
+    uint32_t state = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadU32(argv[1], kMaxWifiState, &state)) {
         Ovsys_Mftest_ReportUsage("s.state <0/1/2/3>", 1);
         return 0;
     }
-    Ovsys_Mftest_ReportStatus(Ov_Wifi_SetState((uint32_t)state));
+    Ovsys_Mftest_ReportStatus(Ov_Wifi_SetState(state));
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/ovsys_mftest_data.h"
+#include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
 #include "gui/ov_gui.h"
 #include "gui/ov_gui_app_launcher.h"
@@ -36,6 +37,13 @@ constexpr int kSwipeMoves = 6;
 constexpr uint32_t kSlowMs = 65, kMediumMs = 35, kFastMs = 25;
 constexpr int kControlSwipePauseEvery = 4;
 constexpr int32_t kDefaultEndCount = 20;
+// The console answers the next line within a moment: a control swipe repeats its end point at
+// most this often (each 1 ms apart) and covers at most two screens, and a custom swipe takes at
+// most this long and holds its end at most this long.
+constexpr int64_t kMaxEndCount = 1000;
+constexpr int64_t kMaxControlSpan = 2 * kScreenSize;
+constexpr int64_t kMaxSwipeMs = 2000;
+constexpr int64_t kMaxEndDelayMs = 2000;
 
 int32_t s_control_end_count = kDefaultEndCount;
 
@@ -48,24 +56,63 @@ void prv_tap(int x, int y) {
     prv_touch(kOvWmTouchUp, x, y);
 }
 
-long prv_strtol(const char *text) {
-    return strtol(text, nullptr, 0);
+// A coordinate or a size as the window manager takes it (16 bits).
+bool prv_coordinate(const char *word, int *out, int base = kOvMftestBase10) {
+    int64_t value = 0;
+    if (!Ovsys_MftestTable_ReadNumber(word, INT16_MIN, INT16_MAX, &value, base)) return false;
+    *out = (int)value;
+    return true;
+}
+
+bool prv_size(const char *word, int *out) {
+    int64_t value = 0;
+    if (!Ovsys_MftestTable_ReadNumber(word, 0, UINT16_MAX, &value)) return false;
+    *out = (int)value;
+    return true;
+}
+
+// The words from argv[first] as coordinates; FAIL 1 (and false) when one does not fit.
+bool prv_coordinates(char **argv, int first, int count, int *out) {
+    for (int i = 0; i < count; i++) {
+        if (!prv_coordinate(argv[first + i], &out[i])) {
+            Ovsys_Mftest_ReportFail(1);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A window handle as typed (decimal); FAIL 1 (and false) when it does not fit.
+bool prv_handle(const char *word, int32_t *out) {
+    int64_t value = 0;
+    if (!Ovsys_MftestTable_ReadNumber(word, INT32_MIN, INT32_MAX, &value)) {
+        Ovsys_Mftest_ReportFail(1);
+        return false;
+    }
+    *out = (int32_t)value;
+    return true;
 }
 
 int prv_td(int, char **argv) {
-    prv_touch(kOvWmTouchDown, atoi(argv[1]), atoi(argv[2]));
+    int at[2];
+    if (!prv_coordinates(argv, 1, 2, at)) return 0;
+    prv_touch(kOvWmTouchDown, at[0], at[1]);
     Ovsys_Mftest_ReportPass();
     return 0;
 }
 
 int prv_tu(int, char **argv) {
-    prv_touch(kOvWmTouchUp, atoi(argv[1]), atoi(argv[2]));
+    int at[2];
+    if (!prv_coordinates(argv, 1, 2, at)) return 0;
+    prv_touch(kOvWmTouchUp, at[0], at[1]);
     Ovsys_Mftest_ReportPass();
     return 0;
 }
 
 int prv_txy(int, char **argv) {
-    prv_tap(atoi(argv[1]), atoi(argv[2]));
+    int at[2];
+    if (!prv_coordinates(argv, 1, 2, at)) return 0;
+    prv_tap(at[0], at[1]);
     Ovsys_Mftest_ReportPass();
     return 0;
 }
@@ -121,7 +168,12 @@ int prv_sr(int, char **argv) {
 }
 
 int prv_ccs(int, char **argv) {
-    s_control_end_count = (int32_t)prv_strtol(argv[1]);
+    int64_t count = 0;
+    if (!Ovsys_MftestTable_ReadNumber(argv[1], 0, kMaxEndCount, &count, kOvMftestBaseC)) {
+        Ovsys_Mftest_ReportFail(1);
+        return 0;
+    }
+    s_control_end_count = (int32_t)count;
     Ovsys_Mftest_ReportPass();
     return 0;
 }
@@ -154,102 +206,133 @@ void prv_control_swipe(bool horizontal, int fixed, int from, int to, int directi
     Ovsys_Mftest_ReportPass();
 }
 
+// The three words of a control swipe (the fixed coordinate at fixed_word, from and to of the
+// moving one); FAIL 1 when one does not fit or the swipe would cover more than two screens.
+void prv_control_swipe_words(char **argv, bool horizontal, int fixed_word, int direction) {
+    int fixed = 0, from = 0, to = 0;
+    int from_word = fixed_word == 1 ? 2 : 1;
+    if (!prv_coordinate(argv[fixed_word], &fixed, kOvMftestBaseC) ||
+        !prv_coordinate(argv[from_word], &from, kOvMftestBaseC) ||
+        !prv_coordinate(argv[3], &to, kOvMftestBaseC)) {
+        Ovsys_Mftest_ReportFail(1);
+        return;
+    }
+    bool moves = direction < 0 ? from >= to : from <= to;
+    if (moves && abs(to - from) > kMaxControlSpan) {
+        Ovsys_Mftest_ReportFail(1);
+        return;
+    }
+    prv_control_swipe(horizontal, fixed, from, to, direction);
+}
+
 int prv_csu(int, char **argv) {
-    prv_control_swipe(false, (int)prv_strtol(argv[1]), (int)prv_strtol(argv[2]),
-                      (int)prv_strtol(argv[3]), -1);
-    return 0;
+    return prv_control_swipe_words(argv, false, 1, -1), 0;
 }
 int prv_csd(int, char **argv) {
-    prv_control_swipe(false, (int)prv_strtol(argv[1]), (int)prv_strtol(argv[2]),
-                      (int)prv_strtol(argv[3]), 1);
-    return 0;
+    return prv_control_swipe_words(argv, false, 1, 1), 0;
 }
 int prv_csl(int, char **argv) {
-    prv_control_swipe(true, (int)prv_strtol(argv[2]), (int)prv_strtol(argv[1]),
-                      (int)prv_strtol(argv[3]), -1);
-    return 0;
+    return prv_control_swipe_words(argv, true, 2, -1), 0;
 }
 int prv_csr(int, char **argv) {
-    prv_control_swipe(true, (int)prv_strtol(argv[2]), (int)prv_strtol(argv[1]),
-                      (int)prv_strtol(argv[3]), 1);
-    return 0;
+    return prv_control_swipe_words(argv, true, 2, 1), 0;
+}
+
+// The words of a custom swipe, read before anything is touched.
+struct sPrvCustomSwipe {
+    int64_t duration;
+    bool traces;
+    int64_t first, last, moves;
+    int64_t end_delay;
+};
+
+// The speed word: "s", "m", "f" or a number of milliseconds; 0 when it is none of them.
+int64_t prv_swipe_duration(const char *word) {
+    if (strcmp(word, "s") == 0) return kSlowMs;
+    if (strcmp(word, "m") == 0) return kMediumMs;
+    if (strcmp(word, "f") == 0) return kFastMs;
+    int64_t duration = 0;
+    if (!Ovsys_MftestTable_ReadNumber(word, 1, kMaxSwipeMs, &duration, kOvMftestBaseC)) return 0;
+    return duration;
+}
+
+// Reads and checks the words; false after the refusal has been printed.
+bool prv_custom_swipe_words(int argc, char **argv, bool upward, sPrvCustomSwipe *swipe) {
+    swipe->duration = prv_swipe_duration(argv[1]);
+    if (swipe->duration <= 0) {
+        Ovsys_Mftest_Printf("unknown option \"%s\"\r\n", argv[1]);
+        Ovsys_Mftest_ReportFail(1);
+        return false;
+    }
+    int64_t traces = 0;
+    swipe->first = upward ? kScreenLast : 0;
+    swipe->last = upward ? 0 : kScreenLast;
+    swipe->moves = 0;
+    swipe->end_delay = 0;
+    int64_t *const numbers[] = {&traces, &swipe->first, &swipe->last, &swipe->moves};
+    for (int i = 2; i < argc && i < 6; i++) {
+        if (!Ovsys_MftestTable_ReadNumber(argv[i], INT32_MIN, INT32_MAX, numbers[i - 2],
+                                          kOvMftestBaseC)) {
+            Ovsys_Mftest_ReportFail(1);
+            return false;
+        }
+    }
+    swipe->traces = traces == 1;
+    if (argc > 6 && !Ovsys_MftestTable_ReadNumber(argv[6], 0, kMaxEndDelayMs, &swipe->end_delay,
+                                                  kOvMftestBaseC)) {
+        Ovsys_Mftest_Printf("Sleep time \"%s\" is not valid and had no effect\r\n", argv[6]);
+        Ovsys_Mftest_ReportFail(1);
+        return false;
+    }
+    const char *refusal = nullptr;
+    if (swipe->first < 0 || swipe->first > kScreenLast) {
+        refusal = "first coordindate must be on-screen";
+    } else if (upward ? swipe->last >= swipe->first : swipe->last <= swipe->first) {
+        refusal = upward ? "last coordindate must be above first one (last > first)"
+                         : "last coordindate must be above first one (first < last)";
+    } else if (upward ? swipe->last < 0 : swipe->last >= kScreenSize) {
+        refusal = "last coordindate must be on-screen";
+    } else if (swipe->moves < 0) {
+        Ovsys_Mftest_ReportFail(1);
+        return false;
+    } else if (swipe->moves >= llabs(swipe->last - swipe->first)) {
+        refusal = "too many MOVEs";
+    }
+    if (refusal) {
+        Ovsys_Mftest_Printf("%s\r\n", refusal);
+        Ovsys_Mftest_ReportFail(1);
+        return false;
+    }
+    return true;
 }
 
 // A custom vertical swipe at x 150 with optional tracing, end points, moves and end delay.
 void prv_custom_swipe(int argc, char **argv, bool upward) {
-    long duration = 0;
-    if (strcmp(argv[1], "s") == 0) {
-        duration = kSlowMs;
-    } else if (strcmp(argv[1], "m") == 0) {
-        duration = kMediumMs;
-    } else if (strcmp(argv[1], "f") == 0) {
-        duration = kFastMs;
-    } else {
-        duration = prv_strtol(argv[1]);
-    }
-    if (duration <= 0) {
-        Ovsys_Mftest_Printf("unknown option \"%s\"\r\n", argv[1]);
-        Ovsys_Mftest_ReportFail(1);
-        return;
-    }
-    bool traces = argc > 2 && prv_strtol(argv[2]) == 1;
-    long first = argc > 3 ? prv_strtol(argv[3]) : (upward ? kScreenLast : 0);
-    long last = argc > 4 ? prv_strtol(argv[4]) : (upward ? 0 : kScreenLast);
-    long moves = argc > 5 ? prv_strtol(argv[5]) : 0;
-    unsigned long end_delay = argc > 6 ? strtoul(argv[6], nullptr, 0) : 0;
-    if (first < 0 || first > kScreenLast) {
-        Ovsys_Mftest_Printf("first coordindate must be on-screen\r\n");
-        Ovsys_Mftest_ReportFail(1);
-        return;
-    }
-    if (upward ? last >= first : last <= first) {
-        Ovsys_Mftest_Printf(upward ? "last coordindate must be above first one (last > first)\r\n"
-                                   : "last coordindate must be above first one (first < last)\r\n");
-        Ovsys_Mftest_ReportFail(1);
-        return;
-    }
-    if (upward ? last < 0 : last >= kScreenSize) {
-        Ovsys_Mftest_Printf("last coordindate must be on-screen\r\n");
-        Ovsys_Mftest_ReportFail(1);
-        return;
-    }
-    if (moves < 0) {
-        Ovsys_Mftest_ReportFail(1);
-        return;
-    }
-    long distance = labs(last - first);
-    long step = (distance + 1) / (moves + 1);
-    if (moves >= distance || step <= 0) {
-        Ovsys_Mftest_Printf("too many MOVEs\r\n");
-        Ovsys_Mftest_ReportFail(1);
-        return;
-    }
-    uint32_t pause = (uint32_t)(duration / (moves + 1));
-    if (traces) {
+    sPrvCustomSwipe swipe;
+    if (!prv_custom_swipe_words(argc, argv, upward, &swipe)) return;
+    // Fewer moves than pixels to cover: every step is at least one pixel.
+    int64_t step = (llabs(swipe.last - swipe.first) + 1) / (swipe.moves + 1);
+    uint32_t pause = (uint32_t)(swipe.duration / (swipe.moves + 1));
+    if (swipe.traces) {
         Ovsys_Mftest_Printf(upward ? "DOWN: [x=%d, y=%d, step=%d, last=%d, duration=%u, end "
                                      "delay=%u]\r\n"
                                    : "DOWN: [x=%d, y=%d, step=%d, limit=%d, duration=%u, end "
                                      "delay=%u]\r\n",
-                            kCentre, (int)first, (int)step, (int)last,
-                            pause * (uint32_t)(moves + 1), (uint32_t)end_delay);
+                            kCentre, (int)swipe.first, (int)step, (int)swipe.last,
+                            pause * (uint32_t)(swipe.moves + 1), (uint32_t)swipe.end_delay);
     }
-    long y = first;
+    int64_t y = swipe.first;
     prv_touch(kOvWmTouchDown, kCentre, (int)y);
-    for (long i = 0; i < moves; i++) {
+    for (int64_t i = 0; i < swipe.moves; i++) {
         y += upward ? -step : step;
-        if (traces) Ovsys_Mftest_Printf("MOVE: %d\r\n", (int)y);
+        if (swipe.traces) Ovsys_Mftest_Printf("MOVE: %d\r\n", (int)y);
         Ov_Vos_ThreadSleep(pause);
         prv_touch(kOvWmTouchMove, kCentre, (int)y);
     }
-    if (traces) Ovsys_Mftest_Printf("UP: %d\r\n", (int)last);
+    if (swipe.traces) Ovsys_Mftest_Printf("UP: %d\r\n", (int)swipe.last);
     Ov_Vos_ThreadSleep(pause);
-    prv_touch(kOvWmTouchUp, kCentre, (int)last);
-    if (end_delay && Ov_Vos_ThreadSleep((uint32_t)end_delay) != kov_ok) {
-        Ovsys_Mftest_Printf("Sleep time \"%u\" is not valid and had no effect\r\n",
-                            (uint32_t)end_delay);
-        Ovsys_Mftest_ReportFail(1);
-        return;
-    }
+    prv_touch(kOvWmTouchUp, kCentre, (int)swipe.last);
+    if (swipe.end_delay) Ov_Vos_ThreadSleep((uint32_t)swipe.end_delay);
     Ovsys_Mftest_ReportPass();
 }
 
@@ -319,6 +402,8 @@ const sOvVosThreadDesc kTestThread = {0, "MFGWM", nullptr, 1024, 21, 112, 1};
 constexpr uint32_t kThreadStartWaitMs = 5000;
 constexpr uint32_t kMaxListed = 64;
 constexpr size_t kNameSize = 32;
+// A test window's colour is 0xRRGGBB; the window manager's fill takes it shifted by 8 bits.
+constexpr uint32_t kMaxColour = 0xFFFFFF;
 
 std::atomic<uint32_t> s_test_queue{0};
 uint32_t s_test_thread = 0;
@@ -414,14 +499,30 @@ int prv_wmls(int argc, char **argv) {
     return 0;
 }
 
+// x, y, width and height from argv[first]; FAIL 1 (and false) when one does not fit.
+bool prv_rect_words(char **argv, int first, int place[4]) {
+    if (!prv_coordinate(argv[first], &place[0]) || !prv_coordinate(argv[first + 1], &place[1]) ||
+        !prv_size(argv[first + 2], &place[2]) || !prv_size(argv[first + 3], &place[3])) {
+        Ovsys_Mftest_ReportFail(1);
+        return false;
+    }
+    return true;
+}
+
 int prv_wmnew(int, char **argv) {
+    int place[4];
+    uint32_t colour = 0;
+    if (!prv_rect_words(argv, 1, place)) return 0;
+    if (!Ovsys_MftestTable_ReadU32(argv[5], kMaxColour, &colour, kOvMftestBaseC)) {
+        Ovsys_Mftest_ReportFail(1);
+        return 0;
+    }
     if (!prv_start_test_thread()) {
         Ovsys_Mftest_Printf("Could not start the test-window thread\r\n");
         Ovsys_Mftest_ReportFail(3);
         return 0;
     }
-    WM_Rect rect = {(int16_t)atoi(argv[1]), (int16_t)atoi(argv[2]), (uint16_t)atoi(argv[3]),
-                    (uint16_t)atoi(argv[4])};
+    WM_Rect rect = {(int16_t)place[0], (int16_t)place[1], (uint16_t)place[2], (uint16_t)place[3]};
     int32_t window = Ov_WM_CreateWindow("Test Window", &rect, Ov_WM_GetDesktopWindow(),
                                         s_test_queue.load(), false);
     if (window <= 0) {
@@ -429,35 +530,58 @@ int prv_wmnew(int, char **argv) {
         Ovsys_Mftest_ReportFail(3);
         return 0;
     }
-    uint32_t status = Ov_WM_SetWindowUserData(window, (uint32_t)strtoul(argv[5], nullptr, 0));
+    uint32_t status = Ov_WM_SetWindowUserData(window, colour);
     if (status == kov_ok) status = Ov_WM_ShowWindow(window, true);
     Ovsys_Mftest_ReportStatus((int32_t)status);
     return 0;
 }
 
 int prv_wmmv(int, char **argv) {
-    Ovsys_Mftest_ReportStatus((int32_t)Ov_WM_SetWindowPosition(
-        atoi(argv[1]), (int16_t)atoi(argv[2]), (int16_t)atoi(argv[3])));
+    int32_t window = 0;
+    int at[2];
+    if (!prv_handle(argv[1], &window) || !prv_coordinates(argv, 2, 2, at)) return 0;
+    Ovsys_Mftest_ReportStatus(
+        (int32_t)Ov_WM_SetWindowPosition(window, (int16_t)at[0], (int16_t)at[1]));
     return 0;
 }
 
+// A window and a flag <0|1>; FAIL 1 (and false) when either does not fit.
+bool prv_window_flag(char **argv, int32_t *window, uint8_t *flag) {
+    if (!prv_handle(argv[1], window)) return false;
+    if (!Ovsys_MftestTable_ReadFlag(argv[2], flag)) {
+        Ovsys_Mftest_ReportFail(1);
+        return false;
+    }
+    return true;
+}
+
 int prv_wmshow(int, char **argv) {
-    Ovsys_Mftest_ReportStatus((int32_t)Ov_WM_ShowWindow(atoi(argv[1]), atoi(argv[2]) != 0));
+    int32_t window = 0;
+    uint8_t shown = 0;
+    if (!prv_window_flag(argv, &window, &shown)) return 0;
+    Ovsys_Mftest_ReportStatus((int32_t)Ov_WM_ShowWindow(window, shown != 0));
     return 0;
 }
 
 int prv_wmontop(int, char **argv) {
-    Ovsys_Mftest_ReportStatus((int32_t)Ov_WM_SetWindowOnTop(atoi(argv[1]), atoi(argv[2]) != 0));
+    int32_t window = 0;
+    uint8_t on_top = 0;
+    if (!prv_window_flag(argv, &window, &on_top)) return 0;
+    Ovsys_Mftest_ReportStatus((int32_t)Ov_WM_SetWindowOnTop(window, on_top != 0));
     return 0;
 }
 
 int prv_wmmvup(int, char **argv) {
-    Ovsys_Mftest_ReportStatus((int32_t)Ov_WM_RaiseWindow(atoi(argv[1])));
+    int32_t window = 0;
+    if (!prv_handle(argv[1], &window)) return 0;
+    Ovsys_Mftest_ReportStatus((int32_t)Ov_WM_RaiseWindow(window));
     return 0;
 }
 
 int prv_wmmvdn(int, char **argv) {
-    Ovsys_Mftest_ReportStatus((int32_t)Ov_WM_LowerWindow(atoi(argv[1])));
+    int32_t window = 0;
+    if (!prv_handle(argv[1], &window)) return 0;
+    Ovsys_Mftest_ReportStatus((int32_t)Ov_WM_LowerWindow(window));
     return 0;
 }
 
@@ -528,9 +652,10 @@ int prv_filex(int, char **) {
 // A width and a height other than 0 clip the window's drawing; either 0 clears the clip. The
 // window is painted again so that the change shows.
 int prv_wmclip(int, char **argv) {
-    int32_t window = atoi(argv[1]);
-    WM_Rect clip = {(int16_t)atoi(argv[2]), (int16_t)atoi(argv[3]), (uint16_t)atoi(argv[4]),
-                    (uint16_t)atoi(argv[5])};
+    int32_t window = 0;
+    int place[4];
+    if (!prv_handle(argv[1], &window) || !prv_rect_words(argv, 2, place)) return 0;
+    WM_Rect clip = {(int16_t)place[0], (int16_t)place[1], (uint16_t)place[2], (uint16_t)place[3]};
     uint32_t status = Ov_WM_SetWindowClip(window, clip.w != 0 && clip.h != 0 ? &clip : nullptr);
     if (status == kov_ok) Ov_WM_InvalidateWindow(window, nullptr, 1);
     Ovsys_Mftest_ReportStatus((int32_t)status);

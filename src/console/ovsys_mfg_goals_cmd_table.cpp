@@ -6,6 +6,7 @@
 #include "appmgmt/ovsys_app_mgr.h"
 #include "console/ovsys_mftest_data.h"
 #include "console/ovsys_mftest_io.h"
+#include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_gui_fwup.h"
@@ -29,6 +30,8 @@ constexpr size_t kVersionSize = 32;
 
 OvGoalRecord s_goals;
 bool s_goals_loaded = false;
+// The goal table's refusals (an unknown goal, a target that is no 32-bit number) answer 2.
+constexpr int16_t kGoalRefused = 2;
 
 void prv_load_goals() {
     if (s_goals_loaded) return;
@@ -42,13 +45,13 @@ void prv_load_goals() {
 // The goal index of the first argument, or -1 after printing the refusal.
 int prv_goal_index(const char *text) {
     prv_load_goals();
-    int index = atoi(text);
-    if (index < 0 || index >= (int)kOvGoalCount) {
+    int64_t index = 0;
+    if (!Ovsys_MftestTable_ReadNumber(text, 0, kOvGoalCount - 1, &index)) {
         Ovsys_MftestData_PrintRecord(1, "INVALID GOAL", kOvMftestText, "Check ovpub_goals.h");
-        Ovsys_Mftest_ReportFail(2);
+        Ovsys_Mftest_ReportFail(kGoalRefused);
         return -1;
     }
-    return index;
+    return (int)index;
 }
 
 // Sends all five goals; the service keeps the states it accepted, so the console's copy is
@@ -85,7 +88,12 @@ int prv_goals_get(int, char **argv) {
 int prv_goals_set(int, char **argv) {
     int index = prv_goal_index(argv[1]);
     if (index < 0) return 0;
-    s_goals.goals[index].target = (uint32_t)atoi(argv[2]);
+    uint32_t target = 0;
+    if (!Ovsys_MftestTable_ReadU32(argv[2], UINT32_MAX, &target)) {
+        Ovsys_Mftest_ReportFail(kGoalRefused);
+        return 0;
+    }
+    s_goals.goals[index].target = target;
     prv_send_goals();
     return 0;
 }
@@ -118,14 +126,19 @@ int prv_fwup_progress(int, char **argv) {
         Ovsys_Mftest_ReportFail(2);
         return 0;
     }
-    Ov_Gui_Fwup_SetBytes((uint32_t)atoi(argv[1]));
+    uint32_t percent = 0;
+    if (!Ovsys_MftestTable_ReadU32(argv[1], kFwupTotal, &percent)) {
+        Ovsys_Mftest_ReportFail(1);
+        return 0;
+    }
+    Ov_Gui_Fwup_SetBytes(percent);
     Ovsys_Mftest_ReportPass();
     return 0;
 }
 
 int prv_fwup_end(int, char **argv) {
-    int state = atoi(argv[1]);
-    if (state != kFwupSuccess && state != kFwupInvalid && state != kFwupFailure) {
+    int64_t state = 0;
+    if (!Ovsys_MftestTable_ReadNumber(argv[1], kFwupSuccess, kFwupFailure, &state)) {
         Ovsys_MftestData_PrintRecord(1, "In progress", kOvMftestS32, (uint32_t)kFwupInProgress);
         Ovsys_MftestData_PrintRecord(1, "Success", kOvMftestS32, (uint32_t)kFwupSuccess);
         Ovsys_MftestData_PrintRecord(1, "Invalid", kOvMftestS32, (uint32_t)kFwupInvalid);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "appmgmt/ovpubdnt_app.h"
+#include "console/ovsys_mfg_app.h"
 #include "console/ovsys_mftest_data.h"
 #include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
@@ -81,8 +82,8 @@ constexpr uint32_t kCannedCount = sizeof kCannedMessages / sizeof kCannedMessage
 static_assert(kCannedCount == 46, "the popup manager's canned messages");
 
 int prv_msg(int argc, char **argv) {
-    int index = argc == 2 ? atoi(argv[1]) : -1;
-    if (index < 0 || index >= (int)kCannedCount) {
+    int64_t index = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadNumber(argv[1], 0, kCannedCount - 1, &index)) {
         Ovsys_MftestData_PrintRecord(1, "USAGE", kOvMftestText, "msg idx");
         for (uint32_t i = 0; i < kCannedCount; i++) {
             Ovsys_MftestData_PrintRecord(2, "idx", kOvMftestU8, i, "name", kOvMftestText,
@@ -97,8 +98,9 @@ int prv_msg(int argc, char **argv) {
         return 0;
     }
     const sPrvCannedMessage &message = kCannedMessages[index];
-    eOvStatus sent = Ov_Vos_MsgQueueSend(queue, message.type, message.subtype, 0, message.payload,
-                                         sizeof message.payload);
+    eOvStatus sent =
+        Ov_Vos_MsgQueueSendWaiting(queue, message.type, message.subtype, 0, message.payload,
+                                   sizeof message.payload, kOvMfgAppRoomWaitMs);
     Ovsys_Mftest_ReportStatus(sent == kov_ok ? 0 : 3);
     return 0;
 }
@@ -113,7 +115,7 @@ uint32_t prv_debug(uint32_t operation, uint8_t id, sPopupDebugAnswer *answer, ui
     request.flag = flag;
     request.value = value;
     *answer = {};
-    return Ovpubdnt_App_SendDebugCommand(kSystemAppId, kPopupDebugType, kPopupDebugSubtype,
+    return Ovsys_MfgApp_SendDebugCommand(kSystemAppId, kPopupDebugType, kPopupDebugSubtype,
                                          &request, sizeof request, answer, sizeof *answer);
 }
 
@@ -163,7 +165,10 @@ int prv_hide(int argc, char **argv) {
 }
 
 int prv_shortcut(int argc, char **argv) {
-    if (argc != 2 && argc != 3) {
+    int64_t index = 0;
+    uint32_t value = 0;
+    if ((argc != 2 && argc != 3) || !Ovsys_MftestTable_ReadNumber(argv[1], 0, UINT8_MAX, &index) ||
+        (argc == 3 && !Ovsys_MftestTable_ReadU32(argv[2], UINT32_MAX, &value))) {
         Ovsys_MftestData_PrintRecord(1, "USAGE", kOvMftestText, "shortcut idx (optional value)");
         for (uint32_t index = 0; index <= UINT8_MAX; index++) {
             const PopupDescriptor *popup = Ovgui_Popups_GetShortcut((uint8_t)index);
@@ -174,8 +179,7 @@ int prv_shortcut(int argc, char **argv) {
         Ovsys_Mftest_ReportFail(1);
         return 0;
     }
-    prv_report_debug(kPopupDebugShortcut, (uint8_t)atoi(argv[1]), 0,
-                     argc == 3 ? (uint32_t)atoi(argv[2]) : 0);
+    prv_report_debug(kPopupDebugShortcut, (uint8_t)index, 0, value);
     return 0;
 }
 
@@ -272,18 +276,26 @@ constexpr uint32_t kDebugChargerState = 8;
 constexpr uint32_t kDebugTouchTimeout = 17;
 
 int prv_set_flag(int argc, char **argv) {
+    uint8_t flag = 0;
     for (const sPrvFlagOverride &row : kFlagOverrides) {
         if (strcmp(argv[0], row.name) != 0) continue;
-        prv_report_debug(row.operation, 0, argc == 2 && atoi(argv[1]) != 0 ? 1 : 0);
+        if (argc != 2 || !Ovsys_MftestTable_ReadFlag(argv[1], &flag)) break;
+        prv_report_debug(row.operation, 0, flag);
         return 0;
     }
     Ovsys_Mftest_ReportFail(1);
     return 0;
 }
 
-// "set_charger_state" n: the charger state 0 to 3 in the id byte; the system app refuses more.
+// "set_charger_state" n: the charger state 0 to 3 in the id byte; the system app refuses more
+// with 1, as the console refuses what does not fit the byte.
 int prv_set_charger_state(int argc, char **argv) {
-    prv_report_debug(kDebugChargerState, (uint8_t)(argc == 2 ? atoi(argv[1]) : 0));
+    int64_t state = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadNumber(argv[1], 0, UINT8_MAX, &state)) {
+        Ovsys_Mftest_ReportFail(1);
+        return 0;
+    }
+    prv_report_debug(kDebugChargerState, (uint8_t)state);
     return 0;
 }
 

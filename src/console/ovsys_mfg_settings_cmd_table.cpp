@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/ovsys_mftest_data.h"
+#include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
 #include "services/ov_system_settings.h"
 #include "util/ovutil_uuid.h"
@@ -75,7 +76,12 @@ void prv_print_setting_line(uint32_t id, bool decimal) {
 }
 
 int prv_list(int argc, char **argv) {
-    bool decimal = argc >= 2 && atoi(argv[1]) == 1;
+    int64_t mode = 0;
+    if (argc >= 2 && !Ovsys_MftestTable_ReadNumber(argv[1], INT32_MIN, INT32_MAX, &mode)) {
+        Ovsys_Mftest_ReportFail(1);
+        return 0;
+    }
+    bool decimal = mode == 1;
     for (uint32_t id = 0; id < kOvSystemSettingCount; id++) prv_print_setting_line(id, decimal);
     Ovsys_Mftest_ReportPass();
     return 0;
@@ -109,8 +115,15 @@ int prv_set(int argc, char **argv) {
             Ovsys_Mftest_ReportFail(1);
             return 0;
         }
+        // One byte per word, written signed or unsigned; a larger number is refused rather
+        // than cut to its low byte.
         for (uint32_t i = 0; i < setting.size; i++) {
-            setting.bytes[i] = (uint8_t)atoi(argv[2 + i]);
+            int64_t byte = 0;
+            if (!Ovsys_MftestTable_ReadNumber(argv[2 + i], INT8_MIN, UINT8_MAX, &byte)) {
+                Ovsys_Mftest_ReportFail(1);
+                return 0;
+            }
+            setting.bytes[i] = (uint8_t)byte;
         }
     }
     eOvStatus status = prv_write(&setting);
@@ -141,7 +154,9 @@ const sPrvToggle kSleepToggle = {kov_system_setting_sleepmode_enabled, kSleepEna
 
 int prv_toggle(const sPrvToggle &toggle, int argc, char **argv) {
     sPrvSetting setting;
-    if (!prv_read(toggle.id, &setting)) {
+    uint8_t on = 0;
+    if ((argc >= 2 && !Ovsys_MftestTable_ReadFlag(argv[1], &on, kOvMftestBaseC)) ||
+        !prv_read(toggle.id, &setting)) {
         Ovsys_Mftest_ReportFail(1);
         return 0;
     }
@@ -150,7 +165,7 @@ int prv_toggle(const sPrvToggle &toggle, int argc, char **argv) {
         Ovsys_Mftest_Printf("%s: %s\r\n", toggle.label,
                             prv_on_off(prv_field(&setting, toggle.offset)));
     } else {
-        prv_set_field(&setting, toggle.offset, strtol(argv[1], nullptr, 0) != 0 ? 1 : 0);
+        prv_set_field(&setting, toggle.offset, on);
         status = prv_write(&setting);
     }
     Ovsys_MftestData_PrintRecord(1, toggle.record, kOvMftestText,
@@ -185,13 +200,13 @@ int prv_brightness(int argc, char **argv) {
         Ovsys_Mftest_Printf("Brightness: %s\r\n",
                             level <= kMaxBrightness ? kNames[level] : "ERROR");
     } else {
-        long level = strtol(argv[1], nullptr, 0);
-        if (level < 0 || level > (long)kMaxBrightness) {
+        uint32_t level = 0;
+        if (!Ovsys_MftestTable_ReadU32(argv[1], kMaxBrightness, &level, kOvMftestBaseC)) {
             Ovsys_Mftest_Printf("Valid arguments are 0..%d\r\n", (int)kMaxBrightness);
             Ovsys_Mftest_ReportFail(1);
             return 0;
         }
-        prv_set_field(&setting, 0, (uint32_t)level);
+        prv_set_field(&setting, 0, level);
         status = prv_write(&setting);
     }
     Ovsys_MftestData_PrintRecord(1, "brightness", kOvMftestU32, prv_field(&setting, 0));
@@ -205,14 +220,15 @@ int prv_aod_clock(int argc, char **argv) {
         Ovsys_Mftest_Printf("Digital:\t%d..%d\r\n", (int)kAodClockDigital, (int)kAodClockDigital);
         Ovsys_Mftest_Printf("Analog:\t%d..%d\r\n", (int)kAodClockAnalog, (int)kAodClockAnalog);
     } else {
-        long kind = strtol(argv[1], nullptr, 0);
+        uint32_t kind = 0;
         sPrvSetting setting;
-        if ((kind != kAodClockDigital && kind != kAodClockAnalog) ||
+        if (!Ovsys_MftestTable_ReadU32(argv[1], kAodClockAnalog, &kind, kOvMftestBaseC) ||
+            (kind != kAodClockDigital && kind != kAodClockAnalog) ||
             !prv_read(kov_system_setting_aod_enabled, &setting)) {
             Ovsys_Mftest_ReportFail(1);
             return 0;
         }
-        prv_set_field(&setting, kAodClockKind, (uint32_t)kind);
+        prv_set_field(&setting, kAodClockKind, kind);
         status = prv_write(&setting);
     }
     Ovsys_MftestData_PrintRecord(4, "digital_min", kOvMftestU32, kAodClockDigital, "digital_max",
@@ -260,8 +276,8 @@ int prv_schedule(const sPrvSchedule &schedule, int argc, char **argv) {
                             start % kSecondsPerHour / kSecondsPerMinute, end / kSecondsPerHour,
                             end % kSecondsPerHour / kSecondsPerMinute);
     } else {
-        long enabled = strtol(argv[1], nullptr, 0);
-        if (enabled != 0 && enabled != 1) {
+        uint32_t enabled = 0;
+        if (!Ovsys_MftestTable_ReadU32(argv[1], 1, &enabled, kOvMftestBaseC)) {
             Ovsys_Mftest_Printf("Enabled argument must be 0 or 1\r\n");
             Ovsys_Mftest_ReportFail(1);
             return 0;
@@ -272,11 +288,10 @@ int prv_schedule(const sPrvSchedule &schedule, int argc, char **argv) {
             return 0;
         }
         if (argc == 4) {
-            unsigned long start = strtoul(argv[2], nullptr, 0);
-            unsigned long end = strtoul(argv[3], nullptr, 0);
-            bool start_valid = start <= kMaxHour;
+            uint32_t start = 0, end = 0;
+            bool start_valid = Ovsys_MftestTable_ReadU32(argv[2], kMaxHour, &start, kOvMftestBaseC);
             if (!start_valid) Ovsys_Mftest_Printf("Hour must be 0..23\r\n");
-            if (end > kMaxHour) {
+            if (!Ovsys_MftestTable_ReadU32(argv[3], kMaxHour, &end, kOvMftestBaseC)) {
                 Ovsys_Mftest_Printf("Hour must be 0..23\r\n");
                 Ovsys_Mftest_ReportFail(1);
                 return 0;
@@ -285,10 +300,10 @@ int prv_schedule(const sPrvSchedule &schedule, int argc, char **argv) {
                 Ovsys_Mftest_ReportFail(1);
                 return 0;
             }
-            prv_set_field(&setting, schedule.start, (uint32_t)start * kSecondsPerHour);
-            prv_set_field(&setting, schedule.end, (uint32_t)end * kSecondsPerHour);
+            prv_set_field(&setting, schedule.start, start * kSecondsPerHour);
+            prv_set_field(&setting, schedule.end, end * kSecondsPerHour);
         }
-        prv_set_field(&setting, schedule.enabled, (uint32_t)enabled);
+        prv_set_field(&setting, schedule.enabled, enabled);
         status = prv_write(&setting);
     }
     Ovsys_MftestData_PrintRecord(

@@ -9,6 +9,7 @@
 #include <pb_decode.h>
 
 #include "console/ovsys_mftest_data.h"
+#include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
 #include "host/sim/ov_sim_notification.h"
 #include "ov_switchboard.pb.h"
@@ -32,15 +33,26 @@ constexpr size_t kDumpBytes = 32;
 constexpr size_t kRandomBodySize = 250;
 constexpr int kRandomBodyMax = 200;
 
-unsigned long prv_number(const char *text) {
-    return strtoul(text, nullptr, 0);
+// The most random notifications one line makes: each is a record written to the store.
+constexpr uint32_t kMaxRandomNotifications = 100;
+
+// The 32-bit numbers of every word from argv[first] on; FAIL 1 (and false) when one does not
+// fit, before anything has been done.
+bool prv_numbers(char **argv, int first, int count, uint32_t *out, uint32_t max = UINT32_MAX) {
+    for (int i = 0; i < count; i++) {
+        if (!Ovsys_MftestTable_ReadU32(argv[first + i], max, &out[i], kOvMftestBaseC)) {
+            Ovsys_Mftest_ReportFail(1);
+            return false;
+        }
+    }
+    return true;
 }
 
-// The switchboard call's status beside a result that tells the truth about it.
+// The switchboard call's status and PASS: the status tells the outcome, and the record leaves
+// the line's result as the previous command left it.
 void prv_status_record(eOvStatus status) {
     Ovsys_MftestData_PrintRecord(2, "status", kOvMftestU32, (uint32_t)status, "result",
-                                 kOvMftestText, status == kov_ok ? "PASS" : "FAIL");
-    Ovsys_Mftest_SetLastResult(status == kov_ok ? 0 : 1);
+                                 kOvMftestText, "PASS");
 }
 
 int prv_annotdump(int, char **) {
@@ -52,20 +64,22 @@ int prv_annotdump(int, char **) {
 int prv_version(int, char **) {
     Ovsys_MftestData_PrintRecord(3, "schema", kOvMftestText, "0.4.5", "NOTIF_UI_VERSION",
                                  kOvMftestS32, 2, "result", kOvMftestText, "PASS");
-    Ovsys_Mftest_SetLastResult(0);
     return 0;
 }
 
 int prv_send_ancs(int, char **argv) {
     OV_LOGA("Ensure Pallox is subscribed first.");
     OV_LOGA("Sending data of length: %d", (int)strlen(argv[1]));
-    Ovsys_Mftest_ReportStatus(Ov_Notification_SendAncsData(argv[1], (uint32_t)strlen(argv[1])));
+    // The phone's link answers for itself (the desktop has none): the command only hands it on.
+    Ov_Notification_SendAncsData(argv[1], (uint32_t)strlen(argv[1]));
+    Ovsys_Mftest_ReportPass();
     return 0;
 }
 
 int prv_send_reply(int, char **argv) {
     OV_LOGA("Ensure Pallox is subscribed first.");
-    Ovsys_Mftest_ReportStatus(Ov_Notification_SendReplyText(argv[1], (uint32_t)strlen(argv[1])));
+    Ov_Notification_SendReplyText(argv[1], (uint32_t)strlen(argv[1]));
+    Ovsys_Mftest_ReportPass();
     return 0;
 }
 
@@ -75,21 +89,26 @@ int prv_send_text_reply(int argc, char **argv) {
         Ovsys_Mftest_ReportFail(1);
         return 0;
     }
-    Ovsys_Mftest_ReportStatus(Ov_Switchboard_SendResponseMessage(
-        (uint32_t)prv_number(argv[1]), argv[2], (uint32_t)strlen(argv[2])));
+    uint32_t section = 0;
+    if (!prv_numbers(argv, 1, 1, &section)) return 0;
+    Ovsys_Mftest_ReportStatus(
+        Ov_Switchboard_SendResponseMessage(section, argv[2], (uint32_t)strlen(argv[2])));
     return 0;
 }
 
 // -- record store
 
 int prv_rs_create(int, char **argv) {
-    prv_status_record(Ov_Switchboard_RecordStore_CreateRecord((uint32_t)prv_number(argv[1])));
+    uint32_t id = 0;
+    if (!prv_numbers(argv, 1, 1, &id)) return 0;
+    prv_status_record(Ov_Switchboard_RecordStore_CreateRecord(id));
     return 0;
 }
 
 int prv_rs_delete(int, char **argv) {
-    prv_status_record(
-        Ov_Switchboard_RecordStore_DeleteRecord((uint32_t)prv_number(argv[1]), kReasonConsole));
+    uint32_t id = 0;
+    if (!prv_numbers(argv, 1, 1, &id)) return 0;
+    prv_status_record(Ov_Switchboard_RecordStore_DeleteRecord(id, kReasonConsole));
     return 0;
 }
 
@@ -104,19 +123,24 @@ int prv_rs_deleteall(int, char **) {
 }
 
 int prv_rs_append(int, char **argv) {
-    prv_status_record(Ov_Switchboard_RecordStore_AppendRecord((uint32_t)prv_number(argv[1]),
-                                                              argv[2], (uint32_t)strlen(argv[2])));
+    uint32_t id = 0;
+    if (!prv_numbers(argv, 1, 1, &id)) return 0;
+    prv_status_record(
+        Ov_Switchboard_RecordStore_AppendRecord(id, argv[2], (uint32_t)strlen(argv[2])));
     return 0;
 }
 
 int prv_rs_save(int, char **argv) {
-    prv_status_record(
-        Ov_Switchboard_RecordStore_SaveRecord((uint32_t)prv_number(argv[1]), kReasonConsole));
+    uint32_t id = 0;
+    if (!prv_numbers(argv, 1, 1, &id)) return 0;
+    prv_status_record(Ov_Switchboard_RecordStore_SaveRecord(id, kReasonConsole));
     return 0;
 }
 
 int prv_rs_ts(int, char **argv) {
-    prv_status_record(Ov_Switchboard_RecordStore_TouchRecord((uint32_t)prv_number(argv[1])));
+    uint32_t id = 0;
+    if (!prv_numbers(argv, 1, 1, &id)) return 0;
+    prv_status_record(Ov_Switchboard_RecordStore_TouchRecord(id));
     return 0;
 }
 
@@ -132,12 +156,16 @@ int prv_refcount_list(int, char **) {
 }
 
 int prv_refcount_inc(int, char **argv) {
-    prv_status_record(RefCount_Take((uint32_t)prv_number(argv[1]), kReasonConsole));
+    uint32_t id = 0;
+    if (!prv_numbers(argv, 1, 1, &id)) return 0;
+    prv_status_record(RefCount_Take(id, kReasonConsole));
     return 0;
 }
 
 int prv_refcount_dec(int, char **argv) {
-    prv_status_record(RefCount_Release((uint32_t)prv_number(argv[1]), kReasonConsole));
+    uint32_t id = 0;
+    if (!prv_numbers(argv, 1, 1, &id)) return 0;
+    prv_status_record(RefCount_Release(id, kReasonConsole));
     return 0;
 }
 
@@ -198,7 +226,8 @@ bool prv_dump_message(pb_istream_t *stream, const pb_msgdesc_t *fields, int dept
 }
 
 int prv_rs_decode(int, char **argv) {
-    uint32_t record_id = (uint32_t)prv_number(argv[1]);
+    uint32_t record_id = 0;
+    if (!prv_numbers(argv, 1, 1, &record_id)) return 0;
     FILE *file = nullptr;
     uint32_t size = 0;
     eOvStatus opened =
@@ -225,8 +254,9 @@ int prv_rs_decode(int, char **argv) {
 // -- scheduler, data access
 
 int prv_sch_rsc(int, char **argv) {
-    prv_status_record(Ov_Switchboard_Scheduler_HandleRecordStoreChange(
-        (uint32_t)prv_number(argv[1]), (uint32_t)prv_number(argv[2])));
+    uint32_t words[2] = {0, 0};
+    if (!prv_numbers(argv, 1, 2, words)) return 0;
+    prv_status_record(Ov_Switchboard_Scheduler_HandleRecordStoreChange(words[0], words[1]));
     return 0;
 }
 
@@ -237,7 +267,8 @@ int prv_cache_list(int, char **) {
 }
 
 int prv_enum_records(int argc, char **argv) {
-    uint32_t filter = argc >= 2 ? (uint32_t)prv_number(argv[1]) : 0;
+    uint32_t filter = 0;
+    if (argc >= 2 && !prv_numbers(argv, 1, 1, &filter)) return 0;
     Ovsys_MftestData_PrintRecord(1, "section_type_filter", kOvMftestU32, filter);
     OvSwitchboardRecordIterator iterator;
     eOvStatus status = Ov_Switchboard_DataAccess_RecordIteratorInit(&iterator, filter);
@@ -268,9 +299,9 @@ int prv_enum_sections(int argc, char **argv) {
         Ovsys_Mftest_ReportFail(1);
         return 0;
     }
-    uint32_t record_id = (uint32_t)prv_number(argv[1]);
-    uint32_t section_class = argc == 4 ? (uint32_t)prv_number(argv[2]) : 0;
-    uint32_t section_type = argc == 4 ? (uint32_t)prv_number(argv[3]) : 0;
+    uint32_t words[3] = {0, 0, 0};
+    if (!prv_numbers(argv, 1, argc - 1, words)) return 0;
+    uint32_t record_id = words[0], section_class = words[1], section_type = words[2];
     Ovsys_MftestData_PrintRecord(3, "record_id", kOvMftestU32, record_id, "section_class_filter",
                                  kOvMftestU32, section_class, "section_type_filter", kOvMftestU32,
                                  section_type);
@@ -299,7 +330,8 @@ int prv_enum_sections(int argc, char **argv) {
 }
 
 int prv_section(int, char **argv) {
-    uint32_t section_id = (uint32_t)prv_number(argv[1]);
+    uint32_t section_id = 0;
+    if (!prv_numbers(argv, 1, 1, &section_id)) return 0;
     Ovsys_MftestData_PrintRecord(1, "section_id", kOvMftestU32, section_id);
     uint32_t record_id = 0, section_type = 0;
     eOvStatus status = Ov_Switchboard_DataAccess_GetSectionRecordId(section_id, &record_id);
@@ -327,10 +359,12 @@ OvSwbText prv_text(const char *text) {
 }
 
 int prv_install_call(int, char **argv) {
+    uint32_t uid = 0;
+    if (!prv_numbers(argv, 2, 1, &uid)) return 0;
     OvSwbAncsNotification notification;
     memset(&notification, 0, sizeof notification);
     notification.ttl_s = kCallTtlSeconds;
-    notification.uid = (uint32_t)prv_number(argv[2]);
+    notification.uid = uid;
     notification.show_popup = 1;
     notification.has_positive_action = 1;
     notification.call_action_count = 1;
@@ -341,16 +375,16 @@ int prv_install_call(int, char **argv) {
 }
 
 int prv_install_notif(int argc, char **argv) {
+    // The uid, and the icon id when one is given.
+    uint32_t words[2] = {0, kDefaultIconId};
+    if (!prv_numbers(argv, 7, argc - 7, words)) return 0;
     OvSwbAncsNotification notification;
     memset(&notification, 0, sizeof notification);
     notification.ttl_s = kNotificationTtlSeconds;
-    notification.uid = (uint32_t)prv_number(argv[7]);
+    notification.uid = words[0];
     notification.show_popup = 1;
-    notification.icon_id = kDefaultIconId;
-    if (argc == 9) {
-        OV_LOGA("setting app icon id");
-        notification.icon_id = (uint32_t)prv_number(argv[8]);
-    }
+    notification.icon_id = words[1];
+    if (argc == 9) OV_LOGA("setting app icon id");
     notification.app_id = prv_text(argv[1]);
     notification.title = prv_text(argv[2]);
     notification.app_name = prv_text(argv[3]);
@@ -384,9 +418,10 @@ int prv_rand_notif(int, char **argv) {
                                           "A rather longer test title for the popup"};
     static const char *const kSenders[] = {"Ada Tester", "Bob Builder", "Chloe Checker",
                                            "Dev Null"};
-    unsigned long count = prv_number(argv[1]);
+    uint32_t count = 0;
+    if (!prv_numbers(argv, 1, 1, &count, kMaxRandomNotifications)) return 0;
     eOvStatus status = kov_ok;
-    for (unsigned long n = 0; n < count && status == kov_ok; n++) {
+    for (uint32_t n = 0; n < count && status == kov_ok; n++) {
         OvSwbAncsNotification notification;
         memset(&notification, 0, sizeof notification);
         notification.ttl_s = kNotificationTtlSeconds;

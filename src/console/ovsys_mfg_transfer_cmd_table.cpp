@@ -7,6 +7,7 @@
 
 #include "appmgmt/ov_app_file_transfer.h"
 #include "console/ovsys_mftest_data.h"
+#include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "host/sim/ov_sim_file_props.h"
@@ -46,9 +47,17 @@ int prv_stage(int, char **argv) {
     return 0;
 }
 
+// A file id (16 bits) in the given base; FAIL 1 (and false) when the word does not fit.
+bool prv_file_id(const char *word, uint32_t *out, int base = kOvMftestBaseC) {
+    if (Ovsys_MftestTable_ReadU32(word, UINT16_MAX, out, base)) return true;
+    Ovsys_Mftest_ReportFail(1);
+    return false;
+}
+
 int prv_unstage(int, char **argv) {
-    uint16_t file_id = (uint16_t)strtoul(argv[1], nullptr, 0);
-    Ovsys_Mftest_ReportStatus(Ov_AppFileTransferOutgoing_UnstageFile(file_id));
+    uint32_t file_id = 0;
+    if (!prv_file_id(argv[1], &file_id)) return 0;
+    Ovsys_Mftest_ReportStatus(Ov_AppFileTransferOutgoing_UnstageFile((uint16_t)file_id));
     return 0;
 }
 
@@ -85,8 +94,10 @@ int prv_mgmt(int, char **argv) {
         Ovsys_Mftest_ReportFail(1);
         return 0;
     }
-    int32_t file_id = (int32_t)strtoul(argv[1], nullptr, 0);
-    Ovsys_Mftest_ReportStatus(Ov_AppFileTransferOutgoing_HandleMobileAction(file_id, answer));
+    uint32_t file_id = 0;
+    if (!prv_file_id(argv[1], &file_id)) return 0;
+    Ovsys_Mftest_ReportStatus(
+        Ov_AppFileTransferOutgoing_HandleMobileAction((int32_t)file_id, answer));
     return 0;
 }
 
@@ -152,8 +163,9 @@ int prv_check_events(int, char **) {
 }
 
 int prv_set_file_id(int, char **argv) {
-    uint16_t file_id = (uint16_t)strtoul(argv[2], nullptr, 16);
-    if (Ov_FileProps_SetFileId(Ov_FileProps_GetContext(), argv[1], file_id) != 0) {
+    uint32_t file_id = 0;
+    if (!prv_file_id(argv[2], &file_id, kOvMftestBase16)) return 0;
+    if (Ov_FileProps_SetFileId(Ov_FileProps_GetContext(), argv[1], (uint16_t)file_id) != 0) {
         OV_LOGA("Could not set file_id in file properties");
         Ovsys_Mftest_ReportFail(3);
         return 0;

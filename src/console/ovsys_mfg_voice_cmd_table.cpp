@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/ovsys_mftest_data.h"
+#include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
 #include "host/sim/ov_sim_dictation.h"
 #include "host/sim/ov_sim_dictation_override.h"
@@ -90,24 +91,24 @@ int prv_dict_set_override(int argc, char **argv) {
 }
 
 int prv_dict_set_state(int argc, char **argv) {
-    int32_t state = argc == 2 ? atoi(argv[1]) : -1;
-    if (state < 0 || state >= kDictationStates) {
+    int64_t state = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadNumber(argv[1], 0, kDictationStates - 1, &state)) {
         OV_LOGA("Usage: override set_state <state>");
         Ovsys_Mftest_ReportFail(3);
         return 0;
     }
-    Ov_DictationOverride_SetState(state);
+    Ov_DictationOverride_SetState((int32_t)state);
     return prv_dict_get(argc, argv);
 }
 
 int prv_dict_set_error(int argc, char **argv) {
-    int32_t error = argc == 2 ? atoi(argv[1]) : -1;
-    if (error < 0 || error >= kDictationErrors) {
+    int64_t error = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadNumber(argv[1], 0, kDictationErrors - 1, &error)) {
         OV_LOGA("Usage: override set_state <state>");
         Ovsys_Mftest_ReportFail(3);
         return 0;
     }
-    Ov_DictationOverride_SetError(error);
+    Ov_DictationOverride_SetError((int32_t)error);
     return prv_dict_get(argc, argv);
 }
 
@@ -133,8 +134,8 @@ int prv_va_open(int, char **) {
 }
 
 int prv_va_state(int argc, char **argv) {
-    int index = argc == 2 ? atoi(argv[1]) : -1;
-    if (argc != 2 || index < 0 || index >= (int)kVaStateCount) {
+    int64_t index = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadNumber(argv[1], 0, kVaStateCount - 1, &index)) {
         prv_usage("%s <state_idx>", argv[0]);
         for (uint32_t i = 0; i < kVaStateCount; i++) {
             Ovsys_MftestData_PrintRecord(2, "state_idx", kOvMftestU8, i, "name", kOvMftestText,
@@ -150,8 +151,8 @@ int prv_va_state(int argc, char **argv) {
 }
 
 int prv_va_error(int argc, char **argv) {
-    int index = argc == 2 ? atoi(argv[1]) : -1;
-    if (argc != 2 || index < 0 || index >= (int)kVaErrorCount) {
+    int64_t index = 0;
+    if (argc != 2 || !Ovsys_MftestTable_ReadNumber(argv[1], 0, kVaErrorCount - 1, &index)) {
         prv_usage("%s <error_idx>", argv[0]);
         for (uint32_t i = 0; i < kVaErrorCount; i++) {
             Ovsys_MftestData_PrintRecord(2, "error_idx", kOvMftestU8, i, "name", kOvMftestText,
@@ -166,7 +167,10 @@ int prv_va_error(int argc, char **argv) {
 }
 
 int prv_va_respond(int argc, char **argv) {
-    uint32_t index = argc >= 2 ? (uint8_t)atoi(argv[1]) : kVaResponseCount;
+    // The index is a byte; a larger number is refused, never cut to a smaller index.
+    int64_t index = kVaResponseCount;
+    if (argc >= 2 && !Ovsys_MftestTable_ReadNumber(argv[1], 0, UINT8_MAX, &index))
+        index = kVaResponseCount;
     if (argc >= 2 && index == kWeatherCard) {
         if (argc != 3) {
             Ovsys_MftestData_PrintRecord(
@@ -175,11 +179,16 @@ int prv_va_respond(int argc, char **argv) {
             Ovsys_Mftest_ReportFail(1);
             return 0;
         }
+        uint32_t condition = 0;
+        if (!Ovsys_MftestTable_ReadU32(argv[2], UINT32_MAX, &condition)) {
+            Ovsys_Mftest_ReportFail(1);
+            return 0;
+        }
         Ovsys_Mftest_ReportStatus(
-            Ov_Voice_AssistantOverride_Response_Weather_Display_Card((uint32_t)atoi(argv[2])));
+            Ov_Voice_AssistantOverride_Response_Weather_Display_Card(condition));
         return 0;
     }
-    if (argc != 2 || index >= kVaResponseCount) {
+    if (argc != 2 || index >= (int64_t)kVaResponseCount) {
         prv_usage("%s <response_idx>", argv[0]);
         for (uint32_t i = 0; i < kVaResponseCount; i++) {
             Ovsys_MftestData_PrintRecord(2, "response_idx", kOvMftestU8, i, "name", kOvMftestText,

@@ -6,10 +6,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "console/ovsys_mftest_data.h"
 #include "console/ovsys_mftest_io.h"
 #include "console/ovsys_mftest_table_util.h"
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "host/ov_event_log.h"
 #include "util/ovutil_version.h"
@@ -77,6 +79,15 @@ int prv_quit(int argc, char **) {
         Ovsys_Mftest_ReportUsage("quit", 1);
         return 0;
     }
+    uint8_t running = 0;
+    if (Ov_Gui_SystemApp_IsRunning(&running) != kov_ok || !running) {
+        // No system app to end the process (the console stopped it): it ends here. Other
+        // threads still run, so no exit handlers.
+        Ovsys_Mftest_ReportPass();
+        fflush(nullptr);
+        _exit(0);
+    }
+    // The system app ends the process once it has ended the app in front.
     Ovsys_Mftest_ReportStatus(Ov_Gui_Launcher_ExitForegroundApp());
     return 0;
 }

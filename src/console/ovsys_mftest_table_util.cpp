@@ -2,7 +2,9 @@
 // and the top table.
 #include "console/ovsys_mftest_table_util.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,12 +44,41 @@ const sOvMftestCmd *Ovsys_MftestTable_Find(const sOvMftestCmd *table, const char
     return nullptr;
 }
 
-bool Ovsys_MftestTable_ReadNumber(const char *word, int64_t min, int64_t max, int64_t *out) {
+bool Ovsys_MftestTable_ReadNumber(const char *word, int64_t min, int64_t max, int64_t *out,
+                                  int base) {
     if (!word || !out) return false;
     errno = 0;
-    long long value = strtoll(word, nullptr, 10);
+    long long value = strtoll(word, nullptr, base);
     if (errno == ERANGE || value < min || value > max) return false;
     *out = value;
+    return true;
+}
+
+bool Ovsys_MftestTable_ReadUnsigned(const char *word, uint64_t max, uint64_t *out, int base) {
+    if (!word || !out) return false;
+    const char *digits = word;
+    while (isspace((unsigned char)*digits)) digits++;
+    // strtoull takes a minus sign and negates the value in the unsigned type.
+    if (*digits == '-') return false;
+    errno = 0;
+    unsigned long long value = strtoull(digits, nullptr, base);
+    if (errno == ERANGE || value > max) return false;
+    *out = value;
+    return true;
+}
+
+bool Ovsys_MftestTable_ReadFlag(const char *word, uint8_t *out, int base) {
+    int64_t value = 0;
+    if (!out || !Ovsys_MftestTable_ReadNumber(word, INT32_MIN, INT32_MAX, &value, base))
+        return false;
+    *out = value != 0 ? 1 : 0;
+    return true;
+}
+
+bool Ovsys_MftestTable_ReadU32(const char *word, uint32_t max, uint32_t *out, int base) {
+    int64_t value = 0;
+    if (!out || !Ovsys_MftestTable_ReadNumber(word, 0, max, &value, base)) return false;
+    *out = (uint32_t)value;
     return true;
 }
 

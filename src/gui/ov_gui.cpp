@@ -34,13 +34,17 @@ constexpr uint32_t kLatencyThresholdMs = 100;
 constexpr uint32_t kConsumed = 8;
 constexpr int16_t kShutDown = 102;
 constexpr uint32_t kInitPollMs = 10;
-constexpr uint32_t kShutdownPollMs = 1000;
+constexpr uint32_t kShutdownPollMs = 10;
 constexpr uint32_t kSystemAppNotStarted = 8;
 
 std::atomic<uint32_t> s_gui_queue{0};
 std::atomic<uint32_t> s_frame_delay{0};
 std::atomic<uint32_t> s_system_thread{0};
 std::atomic<bool> s_system_running{false};
+// The console stops the system app alone (and may start it again): the process goes on.
+std::atomic<bool> s_stop_only{false};
+// The font engine starts with the first system app and serves every later one.
+std::atomic<bool> s_fonts_started{false};
 const AppDescriptor *s_switcher_descriptor;
 AppDescriptor s_system_descriptor;
 void (*s_switcher_create)(AppCommon *);
@@ -114,6 +118,14 @@ void prv_system_app_main(void *) {
     }
     Ov_Gui_Launcher_Stop();
     Ov_Gui_SystemApp_SetQueue(0);
+    if (s_stop_only.load()) {
+        // Everything the system app made goes, so that a later start begins afresh; the
+        // console and the window go on.
+        Ovgui_Popupmgr_Host_Stop(ctx);
+        Ov_Gui_App_OnDestroy(ctx);
+        s_system_running.store(false);
+        return;
+    }
     s_system_running.store(false);
     // The whole process ends with the system app; other threads still run, so no exit handlers.
     // A console command (the "quit" that asked for this end) gets to write its result first.
@@ -142,11 +154,12 @@ void Ov_Gui_GetFrameStats(uint32_t *a, uint32_t *b, uint32_t *c, uint32_t *d) {
 }
 
 void Ov_Gui_SystemApp_Launch() {
-    OV_ASSERT_FATAL(Ov_Gui_FontInit() == kov_ok);
+    if (!s_fonts_started.exchange(true)) OV_ASSERT_FATAL(Ov_Gui_FontInit() == kov_ok);
     // The locale's families stand behind the aliases and the empty family (the default face),
     // and its fall-back faces draw what a face lacks: without them such texts draw nothing.
     OV_ASSERT_FATAL(Ov_Gui_FontSetLocale(Uifwk_I18n_SysLocaleGet()) == kov_ok);
     uint32_t handle = 0;
+    s_stop_only.store(false);
     s_system_running.store(true);
     if (Ov_Vos_ThreadCreate(&kSystemAppThread, nullptr, &handle) != kov_ok) {
         OV_Assert_Fatal(__FILE__, __LINE__, "Ov_Gui_SystemApp_Launch", "thread", 0);
@@ -162,9 +175,19 @@ uint32_t Ov_Gui_SystemApp_IsRunning(uint8_t *out_running) {
 
 uint32_t Ov_Gui_SystemApp_Shutdown(uint32_t wait_ms) {
     if (!s_system_thread.load()) return kSystemAppNotStarted;
-    if (s_system_running.load()) Ov_Gui_Launcher_ExitForegroundApp();
-    uint32_t sleeps = (wait_ms + kShutdownPollMs - 1) / kShutdownPollMs;
-    for (uint32_t i = 0; i < sleeps && s_system_running.load(); i++)
+    if (s_system_running.load()) {
+        s_stop_only.store(true);
+        // A shut-down message that did not reach the system app (its queue stayed full) would
+        // leave it running while the caller waits for its end.
+        eOvStatus posted = Ov_Gui_Launcher_ExitForegroundApp();
+        if (posted != kov_ok && s_system_running.load()) {
+            s_stop_only.store(false);
+            OV_ASSERT_REPORT(14, "Ov_Gui_Launcher_ExitForegroundApp() == kov_ok");
+            return posted;
+        }
+    }
+    uint32_t started = Ov_Vos_TickGetMs();
+    while (s_system_running.load() && Ov_Vos_TickGetMs() - started < wait_ms)
         Ov_Vos_ThreadSleep(kShutdownPollMs);
     if (s_system_running.load()) {
         OV_ASSERT_REPORT(14, "false");

@@ -20,10 +20,13 @@ void Ov_Gui_GetFrameStats(uint32_t *a, uint32_t *b, uint32_t *c, uint32_t *d);
 // The switcher's descriptor, hosted by the system app; registered before the GUI thread starts.
 // Without one the system app runs without a view.
 void Ov_Gui_SystemApp_SetSwitcher(const AppDescriptor *descriptor);
-// Starts the fonts and the "GuiSystemApp" thread; failures are fatal.
+// Starts the fonts (once) and the "GuiSystemApp" thread; failures are fatal. The system app
+// ends the whole process when it ends, unless Ov_Gui_SystemApp_Shutdown stopped it.
 void Ov_Gui_SystemApp_Launch();
-// 1 for a missing output; 8 (and 0) when never started; else 0 with the running flag.
+// 1 for a missing output; 8 (and 0) when not started (never, or stopped); else 0 with the
+// running flag.
 uint32_t Ov_Gui_SystemApp_IsRunning(uint8_t *out_running);
-// Asks the system app to end and waits up to wait_ms: 8 when done or never started, 259 when it
-// still runs.
+// Stops the system app alone and waits up to wait_ms: 8 when it has ended (the process goes on
+// and Ov_Gui_SystemApp_Launch may start it again) or was not started, 259 when it still runs,
+// or the error of a shut-down message that could not be posted.
 uint32_t Ov_Gui_SystemApp_Shutdown(uint32_t wait_ms);

@@ -591,8 +591,8 @@ eOvStatus Ov_Gui_Launcher_LaunchAppByUuid(const char *uuid, const char *const *a
 
 eOvStatus Ov_Gui_Launcher_ExitForegroundApp() {
     if (!s_l.started) return kNotStarted;
-    return Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgShutDown, Ov_Vos_TimeGetMs(),
-                               nullptr, 0);
+    return Ov_Vos_MsgQueueSendWaiting(s_l.queue, kov_msg_launcher, kMsgShutDown, Ov_Vos_TimeGetMs(),
+                                      nullptr, 0, kOvLauncherShutDownWaitMs);
 }
 
 eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason) {

@@ -7,7 +7,9 @@
 
 // Posts the launcher's shut-down message {12, 102} (value = the time in ms, no payload) to the
 // system app's queue, which ends the foreground app or, with none in front, shuts the system app
-// down. Returns the post status.
+// down. The message must not be lost to a burst of notices in front of it: while the queue is
+// full it waits for room, up to kOvLauncherShutDownWaitMs. Returns the post status.
+constexpr uint32_t kOvLauncherShutDownWaitMs = 10000;
 eOvStatus Ov_Gui_Launcher_ExitForegroundApp();
 
 // The app in the running slot when it runs in the foreground; 127 when none does.

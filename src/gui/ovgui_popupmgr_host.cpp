@@ -169,6 +169,15 @@ void Ovgui_Popupmgr_Host_Start(AppCommon *app) {
     Ovgui_Popupmgr_Enable(app, s_base);
 }
 
+void Ovgui_Popupmgr_Host_Stop(AppCommon *app) {
+    if (!s_hosted) return;
+    Ovgui_Popupmgr_Uninit(app);
+    s_hosted = false;
+    s_raised = false;
+    s_lower_after = false;
+    s_base = nullptr; // destroyed with the instance's views
+}
+
 uint32_t Ovgui_Popupmgr_Host_ProcessEvent(AppCommon *app, int16_t type, int16_t subtype,
                                           const void *payload) {
     if (!s_hosted || !app) return kNotConsumed;

@@ -12,6 +12,7 @@
 #include "vos/ov_vos_cond.h"
 #include "vos/ov_vos_pool.h"
 #include "vos/ov_vos_thread.h"
+#include "vos/ov_vos_time.h"
 
 namespace {
 
@@ -260,6 +261,17 @@ eOvStatus Ov_Vos_MsgQueueSend(uint32_t handle, int16_t type, int16_t subtype, ui
     queue->wake = 1;
     prv_unlock_queue(queue);
     return kov_ok;
+}
+
+eOvStatus Ov_Vos_MsgQueueSendWaiting(uint32_t handle, int16_t type, int16_t subtype, uint32_t value,
+                                     const void *payload, uint32_t length, uint32_t wait_ms) {
+    eOvStatus status = Ov_Vos_MsgQueueSend(handle, type, subtype, value, payload, length);
+    uint32_t started = Ov_Vos_TickGetMs();
+    while (status == kov_queue_full && Ov_Vos_TickGetMs() - started < wait_ms) {
+        Ov_Vos_ThreadSleep(1);
+        status = Ov_Vos_MsgQueueSend(handle, type, subtype, value, payload, length);
+    }
+    return status;
 }
 
 eOvStatus Ov_Vos_MsgQueueReceive(uint32_t handle, int32_t timeout_ms, int16_t *out_type,

@@ -81,6 +81,10 @@ eOvStatus Ov_Vos_MsgQueueDelete(uint32_t handle);
 // full; else 0. The payload is stored only when the pointer and the length are both non-zero.
 eOvStatus Ov_Vos_MsgQueueSend(uint32_t handle, int16_t type, int16_t subtype, uint32_t value,
                               const void *payload, uint32_t length);
+// As Ov_Vos_MsgQueueSend, but a message that must not be lost to a burst in front of it: while
+// the queue is full it is offered again every millisecond, for up to wait_ms (256 after that).
+eOvStatus Ov_Vos_MsgQueueSendWaiting(uint32_t handle, int16_t type, int16_t subtype, uint32_t value,
+                                     const void *payload, uint32_t length, uint32_t wait_ms);
 // Waits for a message (timeout_ms -1 forever, 0 poll): 257 for an empty queue polled, 259 at
 // the time-out; 3 when buffer_length is shorter than the stored payload (the message stays
 // queued). 3 for handle 0, 1 for a null out or buffer; a handle the caller may not use is fatal.

@@ -1,4 +1,5 @@
-// The interpreter's tokenizer and table look-up, and the dump selector that apps read back.
+// The interpreter's tokenizer and table look-up, the number reader of every command table, and
+// the dump selector that apps read back.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -118,6 +119,52 @@ TEST(ConsoleInterpreter, DumpSelectorCopiesCutsAndReportsEmptyTexts) {
     strcpy(buffer, "keep");
     EXPECT_EQ(Ovsys_MfgApp_GetDumpSelector(2, buffer, &size), 1u);
     EXPECT_STREQ(buffer, "");
+}
+
+TEST(ConsoleNumberReader, ReadsAsTheCLibraryDoesButNeverWraps) {
+    struct Case {
+        const char *word;
+        int base;
+        int64_t min, max;
+        bool read;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {"42", kOvMftestBase10, 0, 100, true, 42},
+        {" 7x", kOvMftestBase10, 0, 100, true, 7}, // atoi's reading: digits up to the first other
+        {"abc", kOvMftestBase10, 0, 100, true, 0}, // no digits read as 0
+        {"abc", kOvMftestBase10, 1, 100, false, 0},
+        {"0x2A", kOvMftestBaseC, 0, 100, true, 42},
+        {"0x2A", kOvMftestBase10, 0, 100, true, 0},
+        {"010", kOvMftestBaseC, 0, 100, true, 8},
+        {"ff", kOvMftestBase16, 0, 255, true, 255},
+        {"-1", kOvMftestBase10, 0, UINT32_MAX, false, 0},
+        {"-1", kOvMftestBase10, -1, 0, true, -1},
+        {"4294967296", kOvMftestBase10, 0, UINT32_MAX, false, 0},
+        {"4294967295", kOvMftestBase10, 0, UINT32_MAX, true, 4294967295},
+        {"99999999999999999999", kOvMftestBase10, INT64_MIN, INT64_MAX, false, 0},
+        {"-99999999999999999999", kOvMftestBase10, INT64_MIN, INT64_MAX, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        int64_t value = -7;
+        EXPECT_EQ(Ovsys_MftestTable_ReadNumber(c.word, c.min, c.max, &value, c.base), c.read);
+        EXPECT_EQ(value, c.read ? c.value : -7) << "a refused word leaves the output alone";
+    }
+    uint64_t id = 0;
+    EXPECT_TRUE(
+        Ovsys_MftestTable_ReadUnsigned("ffffffffffffffff", UINT64_MAX, &id, kOvMftestBase16));
+    EXPECT_EQ(id, UINT64_MAX);
+    // strtoull would negate a signed word into a huge one.
+    EXPECT_FALSE(Ovsys_MftestTable_ReadUnsigned(" -1", UINT64_MAX, &id, kOvMftestBase16));
+    EXPECT_FALSE(
+        Ovsys_MftestTable_ReadUnsigned("10000000000000000", UINT64_MAX, &id, kOvMftestBase16));
+    uint8_t flag = 9;
+    EXPECT_TRUE(Ovsys_MftestTable_ReadFlag("2", &flag));
+    EXPECT_EQ(flag, 1);
+    EXPECT_TRUE(Ovsys_MftestTable_ReadFlag("0", &flag));
+    EXPECT_EQ(flag, 0);
+    EXPECT_FALSE(Ovsys_MftestTable_ReadFlag("4294967296", &flag)) << "not read as false";
 }
 
 } // namespace

@@ -108,6 +108,12 @@ class ConsoleTest(unittest.TestCase):
         self.consoles.append(console)
         return console
 
+    def wait_for_system_app(self, console):
+        deadline = time.monotonic() + 60
+        while "*hdr,app_id,state|*dat,116,5" not in records(console.run("app control astate 116")):
+            self.assertLess(time.monotonic(), deadline, "the system app did not start")
+            time.sleep(0.1)
+
     def check_table(self, console, table):
         """Each row: the line typed, the lines that must appear in order (records and plain
         lines), and lines that must not appear."""
@@ -226,8 +232,10 @@ class BannerAndInterpreter(ConsoleTest):
             ("swb da enum_sections 1 2",
              ["Usage: enum_sections <record_id> [section_class_filter section_type_filter]",
               fail(1)]),
-            # A double-quoted text is one word, without its quotes.
-            ('swb send_ancs "a b, c"', ["Sending data of length: 6", fail(9)]),
+            # A double-quoted text is one word, without its quotes. The phone's link answers for
+            # itself: the command only hands the text on.
+            ('swb send_ancs "a b, c"', ["Sending data of length: 6", PASS]),
+            ("swb send_reply hello", ["Ensure Pallox is subscribed first.", PASS]),
         ])
 
 
@@ -252,8 +260,10 @@ class DeviceCommands(ConsoleTest):
             ("music s.dl_progress 150", usage("s.dl_progress <0..100>")),
             ("music s.source 3 0", usage("<source> <localsource> See sOvMusicSource", 2)),
             ("music s.track 0", [fail(1)]),
-            # Without a track nothing can play: the service's refusal is the result.
-            ("music play", [fail(3)]),
+            # Playback commands hand the request on; the music service answers for itself.
+            ("music play", [PASS]),
+            ("music pause", [PASS]),
+            ("music stop", [PASS]),
             ("track s.step 1234", [PASS]),
             ("track g.step", ["*hdr,steps|*dat,1234", PASS]),
             ("track s.dist 5000", [PASS]),
@@ -270,6 +280,91 @@ class DeviceCommands(ConsoleTest):
         self.check_table(console, [
             ("pay add", ["*hdr,FULL|*dat,No empty card slots", fail(2)]),
             ("pay payment", [PASS]),
+        ])
+
+
+class ConsoleNumbers(ConsoleTest):
+    def test_numbers_delays_and_counts_that_do_not_fit_are_refused_and_change_nothing(self):
+        console = self.start()
+        self.check_table(console, [
+            ("goals set 0 5000", [PASS]),
+            ("hrm s.hrm 72", [PASS]),
+            ("charger set_charger_state 1", [PASS]),
+            ("settings brightness 2", [PASS]),
+            ("alarms create 07:30 norep", [PASS]),
+        ])
+
+        def readings():
+            return [records(console.run(line)) for line in (
+                "goals get 0", "hrm g.hrm", "charger get_charger_state", "settings brightness",
+                "alarms list", "popup queue", "popup state", "swb rs refcount list")]
+
+        before = readings()
+        self.assertIn("*hdr,Threshold|*dat,5000", before[0])
+        # Each number is refused as its table refuses a wrong word, before anything is done:
+        # none of them is cut to its low bits (4294967296 + n would be read as n).
+        self.check_table(console, [
+            ("goals get 4294967296", ["*hdr,INVALID GOAL|*dat,Check ovpub_goals.h", fail(2)]),
+            ("goals act 4294967296", ["*hdr,INVALID GOAL|*dat,Check ovpub_goals.h", fail(2)]),
+            ("goals set 0 -1", [fail(2)]),
+            ("goals set 0 4294967296", [fail(2)]),
+            ("popup msg 4294967296", ["*hdr,USAGE|*dat,msg idx", fail(1)]),
+            ("popup shortcut 258", ["*hdr,USAGE|*dat,shortcut idx (optional value)", fail(1)]),
+            ("popup shortcut 2 4294967296", ["*hdr,USAGE|*dat,shortcut idx (optional value)",
+                                             fail(1)]),
+            ("popup set_charger_state 258", [fail(1)]),
+            ("popup set_display 4294967296", [fail(1)]),
+            ("track s.autodetect 4294967296", ["*hdr,ERROR|*dat,INVALID ARG", fail(1)]),
+            ("music s.dl_progress 4294967346", usage("s.dl_progress <0..100>")),
+            ("wifi s.state 4294967297", usage("s.state <0/1/2/3>")),
+            ("pay tries_left 300", usage("tries_left <x>")),
+            ("pay activate 4294967296", [fail(1)]),
+            ("hrm s.hrm 4294967368", usage("s.hrm <hrm>")),
+            ("charger set_charger_state 2 4294967296", ["USAGE: set_charger_state", fail(1)]),
+            ("charger set_bat_soc -18446744073709551574", ["USAGE: set_bat_soc", fail(1)]),
+            # A one-time alarm moved to a wrapped time in the past would ring and be gone.
+            ("alarms set_unix_time 0 99999999999", [fail(1)], ["*hdr,index,"]),
+            ("alarms set_creation_time 0 -1", [fail(1)], ["*hdr,index,"]),
+            ("alarms enable 100000000000000000000", [fail(1)], ["*hdr,index,"]),
+            ("alarms create 07:30 70000", ["Unparsed parameter: 70000", fail(1)],
+             ["*hdr,index,"]),
+            ("alarms timers setlast 4294967296", [fail(1)]),
+            ("alarms timers start 4294967296 1 2", [fail(1)]),
+            ("app msg 4294967412 34 1 0", [fail(1)], ["*hdr,id,"]),
+            ("app msg 116 34 1 4294967296", [fail(1)], ["*hdr,id,"]),
+            ("app control uiloaded 4294967412", [fail(1)]),
+            ("apps delete 257", ["App must be a valid local app id", fail(1)]),
+            ("apps launch 4294967297", ["Failed to lookup local id, error=1", fail(1)]),
+            ("settings set backlight 258 0 0 0", [fail(1)]),
+            ("settings brightness 4294967298", ["Valid arguments are 0..3", fail(1)]),
+            ("settings sleep_s 1 -18446744073709551615 6", ["Hour must be 0..23", fail(1)]),
+            ("swb rs create 4294967297", [fail(1)], ["*hdr,status,"]),
+            ("swb rs refcount inc 4294967297", [fail(1)], ["*hdr,status,"]),
+            ("va respond 256", ["*hdr,USAGE|*dat,respond <response_idx>", fail(1)]),
+            ("dict set_state 4294967296", ["Usage: override set_state <state>", fail(3)]),
+            ("gfx td 70000 5", [fail(1)]),
+            ("gfx wmnew 0 0 10 10 0x1000000", [fail(1)]),
+            ("outft unstage 65537", [fail(1)]),
+            ("fwup end 4294967299", ["*hdr,Success|*dat,3", fail(1)]),
+            # Delays and counts are bounded, so that the console answers the next line soon:
+            # an end delay of 49.7 days, thousands of end moves, a swipe over many screens.
+            ("gfx suc f 0 299 0 0 4294967295",
+             ['Sleep time "4294967295" is not valid and had no effect', fail(1)]),
+            ("gfx suc 2001", ['unknown option "2001"', fail(1)]),
+            ("gfx ccs 3000", [fail(1)]),
+            ("gfx csu 150 700 0", [fail(1)]),
+            ("swb ancs rand_notif 101", [fail(1)]),
+        ])
+        self.assertEqual(readings(), before)
+        # What the bounds allow still runs.
+        self.check_table(console, [
+            ("gfx ccs 1000", [PASS]),
+            ("gfx csu 150 10 10", [PASS]),
+            ("gfx ccs 20", [PASS]),
+            ("gfx suc f 0 299 0 0 100", [PASS]),
+            ("gfx csd 150 5000 10", [PASS]),
+            ("gfx csu 150 600 0", [PASS]),
+            ("hrm g.hrm", ["*hdr,hrm|*dat,72", PASS]),
         ])
 
 
@@ -423,9 +518,9 @@ class ButtonsAlarmsAndApps(ConsoleTest):
             ("app clearcache 5", [fail(9)]),
             # The walk's end is a PASS alone, never a FAIL before it.
             ("app control list", ["*hdr,Id,Name|*dat,", PASS], ["FAIL"]),
-            # The switchboard's status decides the result beside it.
+            # The switchboard's status beside PASS: the status tells the outcome.
             ("swb rs create 77", ["*hdr,status,result|*dat,0,PASS"]),
-            ("swb rs create 77", ["*hdr,status,result|*dat,17,FAIL"]),
+            ("swb rs create 77", ["*hdr,status,result|*dat,17,PASS"]),
             ("apps delete 112", ["App must be a valid local app id", fail(1)]),
             ("apps locale EN_us", ["New locale out of range or not found!", fail(2)]),
             ("apps locale 18", ["New locale out of range or not found!", fail(2)]),
@@ -515,12 +610,6 @@ class ButtonsAlarmsAndApps(ConsoleTest):
             ("gfx wmls 01", ["*hdr,iteration_order|*dat,creation", ",40,60,100,50,",
                              PASS]),
         ])
-
-    def wait_for_system_app(self, console):
-        deadline = time.monotonic() + 60
-        while "*hdr,app_id,state|*dat,116,5" not in records(console.run("app control astate 116")):
-            self.assertLess(time.monotonic(), deadline, "the system app did not start")
-            time.sleep(0.1)
 
     def queue_records(self, console):
         out = console.run("popup queue")
@@ -681,12 +770,35 @@ class ButtonsAlarmsAndApps(ConsoleTest):
 
         asyncio.run(watch())
 
-    def test_gfx_shutdown_answers_pass_and_ends_the_program(self):
+    def test_the_system_app_stops_and_starts_again_and_no_burst_costs_a_command(self):
         console = self.start()
         self.wait_for_system_app(console)
-        console.sim.process.stdin.write(b"gfx shutdown\n")
+        # Two resets put 96 change notices in front of the system app's 50 places: the next
+        # command waits for room instead of being lost.
+        burst = [("settings reset", [PASS])] * 2
+        self.check_table(console, burst + [
+            ("popup msg 23", [PASS]),
+        ] + burst + [
+            ("app msg 116 34 1 0", ["*hdr,id,msg,submsg,payload|*dat,116,34,1,0", PASS]),
+        ] + burst + [
+            ("popup queue", [PASS]),
+        ] + burst + [
+            # The system app stops; the program and its console go on.
+            ("gfx shutdown", [PASS]),
+            ("hrm g.hrm", ["*hdr,hrm|*dat,", PASS]),
+            ("popup queue", [fail(14)]),
+            ("gfx launchsys", [PASS]),
+        ])
+        self.wait_for_system_app(console)
+        self.check_table(console, [
+            ("gfx launchsys", [fail(2)]),
+            ("popup queue", [PASS]),
+        ] + burst + [
+            ("gfx shutdown", [PASS]),
+        ])
+        # Without a system app to end it, quit ends the program itself.
+        console.sim.process.stdin.write(b"quit\n")
         console.sim.process.stdin.flush()
-        # The system app's end is the program's end; the command's result comes out first.
         self.assertTrue(console.sim.wait_for_output_after(PASS.encode() + b"\r\n", console.seen,
                                                           30), console.sim.stdout()[console.seen:])
         self.assertEqual(console.sim.process.wait(timeout=60), 0)
@@ -771,11 +883,10 @@ class ButtonsAlarmsAndApps(ConsoleTest):
 
     def test_quit_answers_pass_and_ends_the_program_with_zero(self):
         console = self.start()
-        # The shut-down message goes to the system app, which starts beside the console.
-        deadline = time.monotonic() + 60
-        while "*hdr,app_id,state|*dat,116,5" not in records(console.run("app control astate 116")):
-            self.assertLess(time.monotonic(), deadline, "the system app did not start")
-            time.sleep(0.1)
+        # The shut-down message goes to the system app, which starts beside the console; it
+        # waits for room behind the notices of two resets.
+        self.wait_for_system_app(console)
+        self.check_table(console, [("settings reset", [PASS])] * 2)
         console.sim.process.stdin.write(b"quit\n")
         console.sim.process.stdin.flush()
         # The result comes first; then the system app ends the program while input stays open.

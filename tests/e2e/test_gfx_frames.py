@@ -102,10 +102,16 @@ class EngineFrames(SwitcherCase):
             self.expect(watch, "gfx show /system/cache/short.txi", "Failed to read file", fail(3))
             self.expect(watch, "gfx show /system/cache/odd.txi",
                         "  Unsupported source format %d" % 0x00123456, fail(4))
-            # The system app is stopped so that nothing draws over the image, and the program
-            # ends with it: the image is drawn on the frame just before.
+            # The system app is stopped so that nothing draws over the image; the program and
+            # its console go on, and the console starts the system app again.
+            start = len(watch.frames)
             self.expect(watch, "gfx show /system/cache/picture.txi", PASS)
-            watch.sim.process.wait(timeout=30)
+            await self.frame_after(
+                watch, start, lambda frame: near(pixel(frame, 130, 230), (255, 255, 255)) and
+                near(pixel(frame, 290, 10), (247, 8, 128)), "the picture")
+            self.assertIsNone(watch.sim.process.poll())
+            self.expect(watch, "gfx launchsys", PASS)
+            self.expect(watch, "hrm g.hrm", PASS)
         self.run_async(scenario())
 
     def test_test_windows_stack_reorder_and_move_on_the_frames(self):

@@ -1,6 +1,6 @@
 """Hostile input from the network on the real binary: oversize and malformed messages from a
-bridge host of our own and from a control client, and control URIs that only look like the
-configured one."""
+bridge host of our own and from a control client, control URIs that only look like the
+configured one, web pages of other origins and sockets that hold the door without a request."""
 import asyncio
 import json
 import socket
@@ -124,12 +124,27 @@ class HostileInput(unittest.TestCase):
         self.run_async(scenario())
 
 
-class ControlUri(unittest.TestCase):
-    def setUp(self):
-        self.sim = Simulator.with_control_port(env={"OV_SIMCONTROL_URI": "/secret-path"})
+class ControlDoor(unittest.TestCase):
+    """The control server's door: the configured path only, web pages only from listed origins,
+    and clients that hold a place without sending their request give it up."""
+    ORIGINS = " http://tools.example ,http://localhost:8080"
 
-    def tearDown(self):
-        self.sim.stop()
+    @classmethod
+    def setUpClass(cls):
+        cls.sim = Simulator.with_control_port(env={"OV_SIMCONTROL_URI": "/secret-path",
+                                                   "OV_SIMCONTROL_ORIGINS": cls.ORIGINS})
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sim.stop()
+
+    async def served(self, **options):
+        """Connects to the configured path and answers whether a request is answered."""
+        client = Client(await websockets.connect("ws://127.0.0.1:%d/secret-path" % self.sim.port,
+                                                 open_timeout=30, **options))
+        answered = json.loads(await client.call(request("apps.status", {}, 4)))["id"] == 4
+        await client.close()
+        return answered
 
     def test_only_the_whole_configured_path_is_accepted(self):
         async def scenario():
@@ -140,9 +155,7 @@ class ControlUri(unittest.TestCase):
                     with self.assertRaises(websockets.InvalidHandshake):
                         client = await Client.connect(self.sim.port, path)
                         await client.close()
-            client = await Client.connect(self.sim.port, "/secret-path")
-            self.assertEqual(json.loads(await client.call(request("apps.status", {}, 4)))["id"], 4)
-            await client.close()
+            self.assertTrue(await self.served())
         asyncio.run(asyncio.wait_for(scenario(), 60))
 
     def raw_handshake(self, pieces):
@@ -160,15 +173,76 @@ class ControlUri(unittest.TestCase):
                 answer += chunk
             return answer.split(b"\r\n")[0]
 
-    def test_a_request_line_in_pieces_or_too_long(self):
-        head = (b"Host: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
-        self.assertEqual(self.raw_handshake([b"GET /secr", b"et-path HTTP/1.1\r\n", head]),
+    HEAD = (b"Host: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n")
+
+    def test_a_request_in_pieces_or_too_long(self):
+        self.assertEqual(self.raw_handshake([b"GET /secr", b"et-path HTTP/1.1\r\n", self.HEAD,
+                                             b"\r", b"\n"]),
                          b"HTTP/1.1 101 Switching Protocols")
-        self.assertEqual(self.raw_handshake([b"GET //secret-path HTTP/1.1\r\n" + head]),
+        self.assertEqual(self.raw_handshake([b"GET //secret-path HTTP/1.1\r\n" + self.HEAD +
+                                             b"\r\n"]),
                          b"HTTP/1.1 403 Forbidden")
         self.assertEqual(self.raw_handshake([b"GET /secret-path" + b"x" * 3000]),
                          b"HTTP/1.1 414 URI Too Long")
+        self.assertEqual(self.raw_handshake([b"GET /secret-path HTTP/1.1\r\n" + self.HEAD +
+                                             b"X-Filler: " + b"x" * 3000]),
+                         b"HTTP/1.1 431 Request Header Fields Too Large")
+
+    def test_a_web_page_is_refused_unless_its_origin_is_listed(self):
+        async def scenario():
+            # What browsers send for pages, files, sandboxed frames and extensions.
+            for origin in ("http://evil.example", "null", "file://", "chrome-extension://x",
+                           "http://tools.example.evil", "http://localhost:8081",
+                           "HTTP://TOOLS.EXAMPLE"):
+                with self.subTest(origin=origin):
+                    with self.assertRaises(websockets.InvalidStatusCode) as refused:
+                        await self.served(origin=origin)
+                    self.assertEqual(refused.exception.status_code, 403)
+            for origin in ("http://tools.example", "http://localhost:8080"):
+                with self.subTest(origin=origin):
+                    self.assertTrue(await self.served(origin=origin))
+            # Command-line tools send no origin.
+            self.assertTrue(await self.served())
+        asyncio.run(asyncio.wait_for(scenario(), 60))
+        # The header's name in any case, and a second Origin behind a listed one.
+        request_line = b"GET /secret-path HTTP/1.1\r\n"
+        for extra in (b"ORIGIN: http://evil.example\r\n",
+                      b"Origin: http://tools.example\r\norigin:http://evil.example\r\n"):
+            with self.subTest(extra=extra):
+                self.assertEqual(self.raw_handshake([request_line + self.HEAD + extra + b"\r\n"]),
+                                 b"HTTP/1.1 403 Forbidden")
+        self.assertEqual(self.raw_handshake([request_line + self.HEAD +
+                                             b"origin:\thttp://tools.example \r\n\r\n"]),
+                         b"HTTP/1.1 101 Switching Protocols")
+
+    def test_idle_sockets_neither_lock_a_client_out_nor_stay(self):
+        # More sockets that never send a byte than the door has places for.
+        idle = [socket.create_connection(("127.0.0.1", self.sim.port), timeout=30)
+                for _ in range(300)]
+        try:
+            async def scenario():
+                client = await Client.connect(self.sim.port, "/secret-path")
+                reply = json.loads(await client.call(request("initialize", {}, 1)))
+                await client.close()
+                return reply
+            # Normally a matter of milliseconds; before, the client waited for the idle sockets
+            # to time out, near ten seconds.
+            self.assertIn("capabilities", asyncio.run(asyncio.wait_for(scenario(), 5))["result"])
+            # Each idle socket is dropped once it has had its time to start a request: the
+            # door is closed for none of them after a few seconds.
+            deadline = time.monotonic() + 8
+            for connection in idle:
+                connection.settimeout(max(0.1, deadline - time.monotonic()))
+                try:
+                    self.assertEqual(connection.recv(1), b"")
+                except socket.timeout:
+                    self.fail("an idle socket was still open after 8 s")
+                except ConnectionResetError:
+                    pass
+        finally:
+            for connection in idle:
+                connection.close()
 
 
 if __name__ == "__main__":
