@@ -26,6 +26,8 @@ class Simulator:
 
     def __init__(self, *args, stdin_devnull=False, env=None, folder=None, headless=True):
         self.folder = folder or tempfile.mkdtemp(prefix="ovsim-")
+        # A run folder holds the watch's Resources tree; an empty one is a watch without views.
+        os.makedirs(os.path.join(self.folder, "Resources"), exist_ok=True)
         environment = dict(os.environ)
         environment.setdefault("SDL_VIDEODRIVER", "offscreen")
         environment.update(env or {})
