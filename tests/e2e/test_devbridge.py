@@ -17,6 +17,8 @@ from control_client import NULL_RESULT, Client, request
 from simulator_process import Simulator
 
 TOKEN = "Bearer e2e-s3cret"
+# The authorization the environment gives, for connect requests that give none.
+ENV_TOKEN = "Bearer e2e-env-s3cret"
 SCREEN = 300
 PPM_HEADER = b"P6\n300 300\n255\n"
 
@@ -138,7 +140,7 @@ class Control:
 
 class DeveloperBridge(unittest.TestCase):
     def setUp(self):
-        self.sim = Simulator.with_control_port()
+        self.sim = Simulator.with_control_port(env={"OV_DEVBRIDGE_AUTHORIZATION": ENV_TOKEN})
         self.port = self.sim.port
 
     def tearDown(self):
@@ -157,9 +159,9 @@ class DeveloperBridge(unittest.TestCase):
         await control.status("disconnected")
         return control
 
-    async def connect(self, control, bridge_port, path="/bridge"):
+    async def connect(self, control, bridge_port, path="/bridge", authorization=TOKEN):
         answer = await control.call(request("devbridge.connect", {
-            "uri": "ws://127.0.0.1:%d%s" % (bridge_port, path), "authorization": TOKEN}))
+            "uri": "ws://127.0.0.1:%d%s" % (bridge_port, path), "authorization": authorization}))
         self.assertEqual(json.dumps(answer, separators=(",", ":")), NULL_RESULT)
 
     def test_handshake_initialize_ping_screenshot_and_errors(self):
@@ -294,6 +296,13 @@ class DeveloperBridge(unittest.TestCase):
             await asyncio.wait_for(server.attempts.get(), 60)
             await control.status("unauthorized")
 
+            # An empty authorization is none: the environment's goes in its place.
+            control.statuses = []
+            await self.connect(control, bridge_port, authorization="")
+            _, headers = await asyncio.wait_for(server.attempts.get(), 60)
+            self.assertEqual(headers.get("Authorization"), ENV_TOKEN)
+            await control.status("unauthorized")
+
             # URLs of the control client that are no WebSocket URL, or would add lines to the
             # handshake, are refused.
             for uri in ["http://127.0.0.1:%d/" % bridge_port,
@@ -302,6 +311,7 @@ class DeveloperBridge(unittest.TestCase):
                 self.assertEqual(answer["error"]["code"], -32603, uri)
             await server.stop(self.sim)
         self.run_async(scenario())
+        self.assertNotIn(b"OV_DEVBRIDGE_AUTHORIZATION not set", self.sim.stdout())
 
 
 if __name__ == "__main__":
