@@ -5,6 +5,7 @@ import base64
 import io
 import json
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -174,6 +175,15 @@ APP_VIEW_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..
                                  "fixtures", "app")
 
 
+# Assertion reports that scenarios meet today (standard error is a terminal, so the tests see
+# them): findings of their own parts to look into, kept apart so that any other report fails a
+# test: a public view call refused with 22 (caller "GPUB"), a key missing from a locale table,
+# a switchboard response that does not decode.
+STANDING_REPORTS = (rb"func_addr: 0x47505542 .*expr: Critical glue error",
+                    rb"func: prv_get_locale_table_entry,",
+                    rb"func: prv_decode_response_msg_data,")
+
+
 def run_fonts():
     """The fonts of the run folder of the build that made the simulator program."""
     here = os.path.dirname(os.path.abspath(os.environ.get("OV_SIMULATOR", "")))
@@ -260,6 +270,12 @@ class SimulatorCase(unittest.TestCase):
 
     def output(self):
         return self.gui.sim.stdout() + self.gui.sim.stderr()
+
+    def assertNoAssertionReports(self):
+        """No assertion report since the system came up, but those standing today."""
+        reports = [report for report in self.gui.sim.assertion_reports()
+                   if not any(re.search(known, report) for known in STANDING_REPORTS)]
+        self.assertEqual(reports, [])
 
     def log_mark(self):
         """Where the program's standard output stands now: output() from there holds everything

@@ -178,14 +178,7 @@ class Watch:
             await self.server.server.wait_closed()
 
     def stop(self, remove=True):
-        if self.sim.process.poll() is None:
-            self.sim.process.kill()
-        self.sim.process.wait(10)
-        for stream in (self.sim.process.stdin, self.sim.process.stdout, self.sim.process.stderr):
-            if stream:
-                stream.close()
-        if remove:
-            shutil.rmtree(self.folder, ignore_errors=True)
+        self.sim.stop(remove=remove)
 
     def output(self):
         return (self.sim.stdout() + self.sim.stderr()).decode(errors="replace")

@@ -175,12 +175,7 @@ class Install(unittest.TestCase):
     def tearDown(self):
         # The last session owns the folder that the halted ones shared with it.
         for session in reversed(self.sessions):
-            if session.halted:
-                for stream in (session.sim.process.stdin, session.sim.process.stdout,
-                               session.sim.process.stderr):
-                    stream.close()
-            else:
-                session.sim.stop()
+            session.sim.stop(remove=not session.halted)
 
     def run_async(self, coroutine):
         return asyncio.run(asyncio.wait_for(coroutine, 400))

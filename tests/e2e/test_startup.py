@@ -10,11 +10,9 @@ import tempfile
 import time
 import unittest
 
-from simulator_process import SIMULATOR, Simulator
+from simulator_process import SIMULATOR, STARTED, Simulator
 
 LOG_LINE = re.compile(rb"\[[VDIWEA?]\]\[\d\d:\d\d:\d\d\.\d\d\d\]\[\] [^\r\n]*\r\n")
-# Logged by the popup manager once the system is up and its first screen shown.
-STARTED = b'Popupmgr: precached popup "Notif-Center" context cleared.'
 
 
 class StartUp(unittest.TestCase):
