@@ -198,15 +198,13 @@ def run_fonts():
 
 def copy_run_resources(resources):
     """Copies the run folder's Resources (views, images, tables) and its fonts into a device
-    folder. Unit tests running beside make and remove scratch folders there: what vanishes while
-    it is copied was never the build's. Key-value stores are a watch's state, not the build's
-    (a simulator or a unit test run in the run folder leaves them there): a fresh watch has none.
-    The unit tests' own scratch folders are left out by name; anything else that is gone when it
-    is read (a test program may remove and make again the same folder) is left out too."""
+    folder. A watch run there (scripts/run-simulator) keeps its state beside them: its key-value
+    stores and switchboard records are left out, as a fresh watch has none, and so is what such
+    a simulator removes while it is copied."""
     source = os.path.dirname(run_fonts())
     try:
         shutil.copytree(source, resources, ignore=shutil.ignore_patterns(
-            "fonts", "lattix_em_kv_*", "c1_live_*", "gui_app_*", "popups_test_*"))
+            "fonts", "lattix_em_kv_*", "switchboard"))
     except shutil.Error as error:
         lasting = [entry for entry in error.args[0]
                    if os.path.exists(entry[0]) and "[Errno 2]" not in str(entry[2])]

@@ -20,14 +20,15 @@
 #include "toolkit/svgml/write_svgml.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_vos_thread.h"
+#include "../support/scratch.h"
 
 namespace {
 
 // Linked files resolve in a device file system of their own, in a fresh temporary folder.
 bool prv_setup() {
     set_log_enabled(0);
-    char folder[] = "/tmp/fuzz_svgml_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) abort();
+    std::string folder = ovscratch::make_folder("fuzz_svgml_");
+    if (folder.empty() || chdir(folder.c_str()) != 0) abort();
     Ov_Vos_ProcessSetDefaultId(112);
     Ov_Vfs_Init(nullptr, nullptr);
     Ov_Vfs_Init("apps/112/", "/private/data/");

@@ -12,6 +12,7 @@
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos.h"
+#include "../support/scratch.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ eOvStatus prv_count(const char *path, void *context) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    char folder[] = "/tmp/fuzz_zip_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) abort();
+    std::string folder = ovscratch::make_folder("fuzz_zip_");
+    if (folder.empty() || chdir(folder.c_str()) != 0) abort();
     Ov_DebugLog_SetLevel(1000);
     Ov_Vfs_Init(nullptr, nullptr);
     Ov_Vos_Init();

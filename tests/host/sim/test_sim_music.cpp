@@ -18,6 +18,7 @@
 #include "sim_test_support.h"
 #include "support/capture.h"
 #include "vfs/ov_vfs_sim.h"
+#include "support/scratch.h"
 
 using simtest::FakeClock;
 using simtest::Queue;
@@ -304,11 +305,11 @@ TEST(HourlyActivity, ScenariosCycleAndHoursOutsideTheTableAreRefused) {
 }
 
 TEST(FileProps, TheFileIdIsTheHiddenVersionAttribute) {
-    char pattern[] = "/tmp/ov_simprops_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = ovscratch::make_folder("ov_simprops_");
+    ASSERT_FALSE(pattern.empty());
     char previous[PATH_MAX];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(pattern), 0);
+    ASSERT_EQ(chdir(pattern.c_str()), 0);
     Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
     Ov_Vfs_Init(nullptr, nullptr);
     Ov_Vfs_Init("apps/112/", "/private/data/");

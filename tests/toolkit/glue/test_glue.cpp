@@ -15,6 +15,7 @@
 #include "vos/ov_vos.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_time.h"
+#include "support/scratch.h"
 
 using namespace gluetest;
 
@@ -389,11 +390,8 @@ TEST_F(GlueTest, HeapCallsRefuseABadInstance) {
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // The device root is a fresh folder for the file tests, with an app folder of its own.
-    char folder[] = "/tmp/toolkit_glue_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) return 1;
+    std::string folder = ovscratch::make_folder("toolkit_glue_");
+    if (folder.empty() || chdir(folder.c_str()) != 0) return 1;
     Ov_Vfs_Init("apps/1/", nullptr);
-    int result = RUN_ALL_TESTS();
-    std::string command = std::string("rm -rf ") + folder;
-    if (system(command.c_str()) != 0) result = 1;
-    return result;
+    return RUN_ALL_TESTS();
 }
