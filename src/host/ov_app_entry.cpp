@@ -3,10 +3,10 @@
 #include "host/ov_app_entry.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <climits>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -139,7 +139,7 @@ struct sOvOptionRow {
     bool takes_value;
 };
 const sOvOptionRow s_option_rows[] = {
-    {"--vfs-overlay-root", true},      {"--headless", false}, {"--simulator-control-host", true},
+    {"--vfs-overlay-root", true},       {"--headless", false}, {"--simulator-control-host", true},
     {"--simulator-control-port", true}, {"--help", false},
 };
 
@@ -206,12 +206,14 @@ bool prv_in_run_folder() {
     char resources[PATH_MAX + sizeof kResourcesFolder + 1];
     snprintf(resources, sizeof resources, "%s/%s", program, kResourcesFolder);
     if (program[0] && strcmp(program, here) != 0 && prv_is_folder(resources)) {
-        fprintf(stderr, "simulator: %s holds no %s folder, so it is not a run folder; start the "
-                        "simulator in its run folder %s\n",
+        fprintf(stderr,
+                "simulator: %s holds no %s folder, so it is not a run folder; start the "
+                "simulator in its run folder %s\n",
                 here, kResourcesFolder, program);
     } else {
-        fprintf(stderr, "simulator: %s holds no %s folder, so it is not a run folder; start the "
-                        "simulator in a folder that holds the watch's %s tree\n",
+        fprintf(stderr,
+                "simulator: %s holds no %s folder, so it is not a run folder; start the "
+                "simulator in a folder that holds the watch's %s tree\n",
                 here, kResourcesFolder, kResourcesFolder);
     }
     return false;
@@ -534,8 +536,10 @@ int Ov_AppEntry_Main(int argc, char **argv) {
     }
     if (!options.control_port_valid) {
         if (options.control_port_text) {
-            fprintf(stderr, "simulator: --simulator-control-port needs a port number from 1 to "
-                            "65535, not \"%s\"\n", options.control_port_text);
+            fprintf(stderr,
+                    "simulator: --simulator-control-port needs a port number from 1 to "
+                    "65535, not \"%s\"\n",
+                    options.control_port_text);
         } else {
             fprintf(stderr, "simulator: --simulator-control-port needs a port number from 1 to "
                             "65535, and none was given\n");

@@ -23,10 +23,10 @@ int gravuStart(void *instance, void *unused1, void *unused2);
 struct sOvAppEntryOptions {
     const char *overlay_root; // null when not given (or given as the last argument)
     bool headless;
-    bool control_server;      // --simulator-control-host or --simulator-control-port present
-    const char *control_host; // "127.0.0.1" by default
-    uint16_t control_port;    // 63981 by default
-    bool control_port_valid;  // false when the port value is missing or not a number 1..65535
+    bool control_server;           // --simulator-control-host or --simulator-control-port present
+    const char *control_host;      // "127.0.0.1" by default
+    uint16_t control_port;         // 63981 by default
+    bool control_port_valid;       // false when the port value is missing or not a number 1..65535
     const char *control_port_text; // null when the option has no value
     bool help;                     // --help: print the usage and end with 0
     const char *unknown_option;    // the first option-like argument that is no option, or null

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/scratch.h"
 #include "host/ov_developer_bridge.h"
 #include "host/ov_developer_bridge_protocol.h"
 #include "host/ov_jsonrpc.h"
@@ -18,7 +19,6 @@
 #include "vos/ov_vos.h"
 #include "vos/ov_vos_thread.h"
 #include "vos/ovsys_init_tracking.h"
-#include "../support/scratch.h"
 
 namespace {
 

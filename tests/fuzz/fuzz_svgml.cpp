@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../support/scratch.h"
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/gravulib/gravulib.h"
@@ -20,7 +21,6 @@
 #include "toolkit/svgml/write_svgml.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_vos_thread.h"
-#include "../support/scratch.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../support/scratch.h"
 #include "services/ov_switchboard.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_recordstore.h"
@@ -14,7 +15,6 @@
 #include "vos/ov_vos.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"
-#include "../support/scratch.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "../support/scratch.h"
 #include "appmgmt/ov_app_bundle.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos.h"
-#include "../support/scratch.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "host/ov_developer_bridge_protocol.h"
 #include "host/ov_websocket.h"
 #include "py_peer.h"
+#include "support/scratch.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos.h"
@@ -29,7 +30,6 @@
 #include "vos/ov_vos_thread.h"
 #include "vos/ov_vos_timer.h"
 #include "vos/ovsys_init_tracking.h"
-#include "support/scratch.h"
 
 namespace {
 

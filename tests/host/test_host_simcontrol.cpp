@@ -35,12 +35,12 @@
 #include "host/sim/ov_sim_user_settings.h"
 #include "py_peer.h"
 #include "simcontrol_fakes.h"
+#include "support/scratch.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_vos.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"
 #include "vos/ovsys_init_tracking.h"
-#include "support/scratch.h"
 
 namespace {
 

@@ -25,7 +25,9 @@ inline std::string make_temp_folder(const char *tag) {
     return ovscratch::make_folder(("ov_" + std::string(tag) + "_").c_str());
 }
 
-inline void remove_tree(const std::string &folder) { ovscratch::remove_tree(folder); }
+inline void remove_tree(const std::string &folder) {
+    ovscratch::remove_tree(folder);
+}
 
 // The program's host root: a temporary working folder set up the way start-up does it (the
 // system's shared folders), then the system app's own folders.

@@ -17,8 +17,8 @@
 #include "host/sim/ov_sim_rtm.h"
 #include "sim_test_support.h"
 #include "support/capture.h"
-#include "vfs/ov_vfs_sim.h"
 #include "support/scratch.h"
+#include "vfs/ov_vfs_sim.h"
 
 using simtest::FakeClock;
 using simtest::Queue;

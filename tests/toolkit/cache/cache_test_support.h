@@ -8,10 +8,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/scratch.h"
 #include "toolkit/cache/gravu_cache.h"
 #include "toolkit/glue/glue_test_support.h"
 #include "vfs/ov_vfs_sim.h"
-#include "support/scratch.h"
 
 namespace cachetest {
 

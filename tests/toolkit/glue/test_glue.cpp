@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "support/capture.h"
+#include "support/scratch.h"
 #include "toolkit/glue/glue_test_support.h"
 #include "toolkit/glue/ov_gui_lattix_ctx.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_vos.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_time.h"
-#include "support/scratch.h"
 
 using namespace gluetest;
 

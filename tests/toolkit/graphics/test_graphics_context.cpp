@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "host/ov_service_sdl.h"
+#include "support/scratch.h"
 #include "toolkit/graphics/gfx_test_support.h"
 #include "toolkit/graphics/gravu_graphics.h"
-#include "support/scratch.h"
 
 namespace {
 

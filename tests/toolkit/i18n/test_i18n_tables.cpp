@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/scratch.h"
 #include "toolkit/glue/glue_test_support.h"
 #include "toolkit/i18n/uifwk_i18n.h"
-#include "support/scratch.h"
 
 using namespace gluetest;
 
