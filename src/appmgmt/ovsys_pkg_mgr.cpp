@@ -122,6 +122,9 @@ const char *prv_locale_text(OvLocaleCode code, char *out /* 6 bytes */) {
     return out;
 }
 
+// Why a bundle's build id cannot be taken, whichever step meets it first.
+constexpr char kBuildIdRefused[] = "manifest.json: \"buildId\" is missing or is not a number";
+
 // Names the manifest field whose value the app's records could not take.
 void prv_explain_register_failure(OvAppBundle *bundle) {
     char name[kOvAppmgrNameSize];
@@ -130,7 +133,7 @@ void prv_explain_register_failure(OvAppBundle *bundle) {
     if (Ov_AppBundle_GetName(bundle, name) != kov_ok) {
         Ovsys_PkgMgr_SetFailureDetail("manifest.json: \"name\" is missing or empty");
     } else if (Ov_AppBundle_GetBuildId(bundle, &build_id) != kov_ok) {
-        Ovsys_PkgMgr_SetFailureDetail("manifest.json: \"buildId\" is missing or is not a number");
+        Ovsys_PkgMgr_SetFailureDetail("%s", kBuildIdRefused);
     } else if (Ov_AppBundle_GetLocaleCount(bundle, &count) != kov_ok) {
         Ovsys_PkgMgr_SetFailureDetail("manifest.json: \"i18n\" cannot be read");
     } else {
@@ -259,7 +262,12 @@ eOvStatus prv_is_installed(sOvPkgMgrInstall *install) {
     uint64_t bundle_build = 0, stored_build = 0;
     uint8_t bundle_sideloaded = 0, stored_sideloaded = 0;
     status = Ov_AppBundle_GetBuildId(install->bundle, &bundle_build);
-    if (status == kov_ok) status = Ovsys_Appmgr_GetBuildId(app_id, &stored_build);
+    if (status != kov_ok) {
+        // An upgrade is told from a reinstall by its build id.
+        Ovsys_PkgMgr_SetFailureDetail("%s", kBuildIdRefused);
+        return status;
+    }
+    status = Ovsys_Appmgr_GetBuildId(app_id, &stored_build);
     if (status == kov_ok)
         status = Ov_PkgMgr_GetSideloadFlag(install->bundle, install->type->sideload_flag_key,
                                            &bundle_sideloaded);

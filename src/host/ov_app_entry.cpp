@@ -3,10 +3,12 @@
 #include "host/ov_app_entry.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -76,13 +78,16 @@ constexpr int32_t kScreenSize = 300;
 constexpr uint32_t kSerialPollMs = 10;
 constexpr uint32_t kShutdownGraceMs = 500;
 constexpr uint64_t kSystemBytePoolBudget = 0xFFFFFFFFu;
+// The folder of the watch's Resources tree, below the run folder.
+constexpr char kResourcesFolder[] = "Resources";
 
 // Init bits the entry point sets itself: its own, and the location service's (whose thread the
 // desktop never starts).
 constexpr uint32_t kInitBitEntry = 2;
 constexpr uint32_t kInitBitLocation = 4;
 
-// Status of a command line that cannot be used, and of a control server that cannot listen.
+// Status of a command line that cannot be used (or a start outside the run folder), and of a
+// control server that cannot listen.
 constexpr int kExitBadOption = 2;
 constexpr int kExitControlServer = 4;
 
@@ -126,6 +131,92 @@ bool prv_parse_port(const char *text, uint16_t *port) {
     if (errno || *end != '\0' || value < 1 || value > 65535) return false;
     *port = (uint16_t)value;
     return true;
+}
+
+// The options the simulator knows; an option with a value takes the next argument whole.
+struct sOvOptionRow {
+    const char *name;
+    bool takes_value;
+};
+const sOvOptionRow s_option_rows[] = {
+    {"--vfs-overlay-root", true},       {"--headless", false}, {"--simulator-control-host", true},
+    {"--simulator-control-port", true}, {"--help", false},
+};
+
+const sOvOptionRow *prv_option_row(const char *argument) {
+    for (const sOvOptionRow &row : s_option_rows) {
+        if (strcmp(argument, row.name) == 0) return &row;
+    }
+    return nullptr;
+}
+
+// The first argument that looks like an option and is none; a lone "-" is a plain argument.
+const char *prv_first_unknown_option(int argc, char **argv) {
+    for (int i = 1; i < argc; i++) {
+        const sOvOptionRow *row = prv_option_row(argv[i]);
+        if (row) {
+            if (row->takes_value) i++;
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            return argv[i];
+        }
+    }
+    return nullptr;
+}
+
+void prv_print_usage(FILE *to) {
+    fputs("Usage: simulator [options]\n"
+          "Runs the watch in its run folder, the working folder, which holds the Resources tree\n"
+          "and the watch's storage.\n"
+          "  --headless                       create the window hidden\n"
+          "  --simulator-control-port <port>  serve the simulator-control channel on this port\n"
+          "                                   (1 to 65535; default 63981)\n"
+          "  --simulator-control-host <host>  serve it on this host (default 127.0.0.1)\n"
+          "  --vfs-overlay-root <folder>      a second root for files missing under the run "
+          "folder\n"
+          "  --help                           print this text\n",
+          to);
+}
+
+bool prv_is_folder(const char *path) {
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The folder this program lies in; empty when it cannot be read.
+void prv_program_folder(char *out, size_t size) {
+    ssize_t length = readlink("/proc/self/exe", out, size - 1);
+    out[length > 0 ? length : 0] = '\0';
+    char *slash = strrchr(out, '/');
+    if (slash) {
+        *slash = '\0';
+    } else {
+        out[0] = '\0';
+    }
+}
+
+// The watch lives in its run folder: the working folder, which holds the Resources tree and
+// where the storage folders are made. Started anywhere else the simulator would make a second,
+// empty watch there, so it refuses and names the run folder its program was built into.
+bool prv_in_run_folder() {
+    if (prv_is_folder(kResourcesFolder)) return true;
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) snprintf(here, sizeof here, "the working folder");
+    char program[PATH_MAX];
+    prv_program_folder(program, sizeof program);
+    char resources[PATH_MAX + sizeof kResourcesFolder + 1];
+    snprintf(resources, sizeof resources, "%s/%s", program, kResourcesFolder);
+    if (program[0] && strcmp(program, here) != 0 && prv_is_folder(resources)) {
+        fprintf(stderr,
+                "simulator: %s holds no %s folder, so it is not a run folder; start the "
+                "simulator in its run folder %s\n",
+                here, kResourcesFolder, program);
+    } else {
+        fprintf(stderr,
+                "simulator: %s holds no %s folder, so it is not a run folder; start the "
+                "simulator in a folder that holds the watch's %s tree\n",
+                here, kResourcesFolder, kResourcesFolder);
+    }
+    return false;
 }
 
 uint32_t prv_payload_word(const uint8_t *payload, uint32_t length) {
@@ -404,6 +495,7 @@ void Ov_AppEntry_ParseOptions(int argc, char **argv, sOvAppEntryOptions *options
     *options = sOvAppEntryOptions{};
     options->overlay_root = prv_option_value(argc, argv, "--vfs-overlay-root", nullptr);
     prv_option_value(argc, argv, "--headless", &options->headless);
+    prv_option_value(argc, argv, "--help", &options->help);
     bool host_given = false, port_given = false;
     const char *host = prv_option_value(argc, argv, "--simulator-control-host", &host_given);
     const char *port = prv_option_value(argc, argv, "--simulator-control-port", &port_given);
@@ -411,7 +503,10 @@ void Ov_AppEntry_ParseOptions(int argc, char **argv, sOvAppEntryOptions *options
     options->control_host = host ? host : kDefaultControlHost;
     options->control_port = kDefaultControlPort;
     options->control_port_text = port;
-    options->control_port_valid = !port || prv_parse_port(port, &options->control_port);
+    // A port option without its value (an empty variable in a script) is a mistake, not a
+    // request for the default port.
+    options->control_port_valid = !port_given || prv_parse_port(port, &options->control_port);
+    options->unknown_option = prv_first_unknown_option(argc, argv);
 }
 
 void Ov_AppEntry_CreateServiceQueue() {
@@ -430,11 +525,28 @@ int gravuStart(void *, void *, void *) {
 int Ov_AppEntry_Main(int argc, char **argv) {
     sOvAppEntryOptions options;
     Ov_AppEntry_ParseOptions(argc, argv, &options);
-    if (!options.control_port_valid) {
-        fprintf(stderr, "simulator: --simulator-control-port needs a port number from 1 to 65535, "
-                        "not \"%s\"\n", options.control_port_text);
+    if (options.help) {
+        prv_print_usage(stdout);
+        return 0;
+    }
+    if (options.unknown_option) {
+        fprintf(stderr, "simulator: unknown option %s\n", options.unknown_option);
+        prv_print_usage(stderr);
         return kExitBadOption;
     }
+    if (!options.control_port_valid) {
+        if (options.control_port_text) {
+            fprintf(stderr,
+                    "simulator: --simulator-control-port needs a port number from 1 to "
+                    "65535, not \"%s\"\n",
+                    options.control_port_text);
+        } else {
+            fprintf(stderr, "simulator: --simulator-control-port needs a port number from 1 to "
+                            "65535, and none was given\n");
+        }
+        return kExitBadOption;
+    }
+    if (!prv_in_run_folder()) return kExitBadOption;
 
     prv_connect_layers();
     prv_seed_random();

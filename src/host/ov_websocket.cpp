@@ -687,8 +687,9 @@ int prv_ws_append_headers(struct lws *wsi, void *in, size_t len) {
     }
     int result = 0;
     prv_ws_lock_sys();
+    // An empty authorization from a connect request is none: the environment's stands in.
     const char *authorization = g_ws_authorization;
-    if (!authorization) authorization = getenv("OV_DEVBRIDGE_AUTHORIZATION");
+    if (!authorization || !authorization[0]) authorization = getenv("OV_DEVBRIDGE_AUTHORIZATION");
     if (authorization && authorization[0]) {
         result = prv_ws_add_header(wsi, "Authorization:", authorization, p, end) ? -1 : 0;
     } else {

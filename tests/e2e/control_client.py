@@ -1,16 +1,10 @@
-"""A simulator-control client on Python's websockets library (Debian's python3-websockets)."""
-import asyncio
-import json
+"""A simulator-control client on Python's websockets library (Debian's python3-websockets): the
+one the repository's own tools use (scripts/sim_links.py), with the texts of a few answers."""
+import os
+import sys
 
-import websockets
-
-
-def request(method, params=None, id_=7):
-    message = {"jsonrpc": "2.0", "method": method}
-    if params is not None:
-        message["params"] = params
-    message["id"] = id_
-    return json.dumps(message, separators=(",", ":"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from sim_links import Client, request  # noqa: E402,F401
 
 
 def error_text(code, message, id_="7"):
@@ -18,34 +12,3 @@ def error_text(code, message, id_="7"):
 
 
 NULL_RESULT = '{"jsonrpc":"2.0","result":null,"id":7}'
-
-
-class Client:
-    def __init__(self, socket):
-        self.socket = socket
-
-    @classmethod
-    async def connect(cls, port, path="/"):
-        socket = await websockets.connect("ws://127.0.0.1:%d%s" % (port, path), max_size=None,
-                                          open_timeout=60)
-        return cls(socket)
-
-    async def next_text(self, timeout=60.0):
-        """The next text message; frames that arrive meanwhile are skipped."""
-        while True:
-            message = await asyncio.wait_for(self.socket.recv(), timeout)
-            if isinstance(message, str):
-                return message
-
-    async def call(self, text, timeout=60.0):
-        await self.socket.send(text)
-        return await self.next_text(timeout)
-
-    async def next_frame(self, timeout=60.0):
-        while True:
-            message = await asyncio.wait_for(self.socket.recv(), timeout)
-            if isinstance(message, bytes):
-                return message
-
-    async def close(self):
-        await self.socket.close()

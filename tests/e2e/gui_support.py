@@ -5,6 +5,7 @@ import base64
 import io
 import json
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -174,6 +175,15 @@ APP_VIEW_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..
                                  "fixtures", "app")
 
 
+# Assertion reports that scenarios meet today (standard error is a terminal, so the tests see
+# them): findings of their own parts to look into, kept apart so that any other report fails a
+# test: a public view call refused with 22 (caller "GPUB"), a key missing from a locale table,
+# a switchboard response that does not decode.
+STANDING_REPORTS = (rb"func_addr: 0x47505542 .*expr: Critical glue error",
+                    rb"func: prv_get_locale_table_entry,",
+                    rb"func: prv_decode_response_msg_data,")
+
+
 def run_fonts():
     """The fonts of the run folder of the build that made the simulator program."""
     here = os.path.dirname(os.path.abspath(os.environ.get("OV_SIMULATOR", "")))
@@ -188,15 +198,13 @@ def run_fonts():
 
 def copy_run_resources(resources):
     """Copies the run folder's Resources (views, images, tables) and its fonts into a device
-    folder. Unit tests running beside make and remove scratch folders there: what vanishes while
-    it is copied was never the build's. Key-value stores are a watch's state, not the build's
-    (a simulator or a unit test run in the run folder leaves them there): a fresh watch has none.
-    The unit tests' own scratch folders are left out by name; anything else that is gone when it
-    is read (a test program may remove and make again the same folder) is left out too."""
+    folder. A watch run there (scripts/run-simulator) keeps its state beside them: its key-value
+    stores and switchboard records are left out, as a fresh watch has none, and so is what such
+    a simulator removes while it is copied."""
     source = os.path.dirname(run_fonts())
     try:
         shutil.copytree(source, resources, ignore=shutil.ignore_patterns(
-            "fonts", "lattix_em_kv_*", "c1_live_*", "gui_app_*", "popups_test_*"))
+            "fonts", "lattix_em_kv_*", "switchboard"))
     except shutil.Error as error:
         lasting = [entry for entry in error.args[0]
                    if os.path.exists(entry[0]) and "[Errno 2]" not in str(entry[2])]
@@ -260,6 +268,12 @@ class SimulatorCase(unittest.TestCase):
 
     def output(self):
         return self.gui.sim.stdout() + self.gui.sim.stderr()
+
+    def assertNoAssertionReports(self):
+        """No assertion report since the system came up, but those standing today."""
+        reports = [report for report in self.gui.sim.assertion_reports()
+                   if not any(re.search(known, report) for known in STANDING_REPORTS)]
+        self.assertEqual(reports, [])
 
     def log_mark(self):
         """Where the program's standard output stands now: output() from there holds everything

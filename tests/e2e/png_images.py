@@ -2,6 +2,7 @@
 stated tolerance."""
 import os
 import struct
+import tempfile
 import zlib
 
 WIDTH = HEIGHT = 300
@@ -115,6 +116,6 @@ def check_reference(case, frame, name, box=(0, 0, WIDTH, HEIGHT), tolerance=0.01
     case.assertEqual((width, height), (WIDTH, HEIGHT))
     share = differing_share(rgba, reference, box)
     if share > tolerance:
-        write_png(os.path.join("/tmp", "ovsim-" + name + "-actual.png"), rgba)
+        write_png(os.path.join(tempfile.gettempdir(), "ovsim-" + name + "-actual.png"), rgba)
     case.assertLessEqual(share, tolerance, "%s differs from its reference in %.1f%% of pixels"
                          % (name, share * 100))

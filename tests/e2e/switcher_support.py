@@ -3,7 +3,6 @@ tree and fonts, a control client that keeps every frame and notification, a brid
 own for installs, the console on standard input, real ZIP bundles with real PNG icons, and the
 PNG reading and writing of the reference images."""
 import asyncio
-import base64
 import io
 import json
 import os
@@ -27,7 +26,6 @@ FRAME_BYTES = 300 * 300 * 4
 REF_IMAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ref_images")
 # Where the device's "/private/data/switcher/grid_order.cfg" of the system app lies.
 ORDER_FILE = os.path.join("apps", "112", "private", "data", "switcher", "grid_order.cfg")
-CHUNK = 4096
 
 
 # ---- PNG files
@@ -178,14 +176,7 @@ class Watch:
             await self.server.server.wait_closed()
 
     def stop(self, remove=True):
-        if self.sim.process.poll() is None:
-            self.sim.process.kill()
-        self.sim.process.wait(10)
-        for stream in (self.sim.process.stdin, self.sim.process.stdout, self.sim.process.stderr):
-            if stream:
-                stream.close()
-        if remove:
-            shutil.rmtree(self.folder, ignore_errors=True)
+        self.sim.stop(remove=remove)
 
     def output(self):
         return (self.sim.stdout() + self.sim.stderr()).decode(errors="replace")
@@ -226,13 +217,7 @@ class Watch:
                                                     pixel(self.frames[-1][1], 150, 150)))
 
     async def install(self, data):
-        begin = await self.bridge.call("app.install.stream.begin", {"componentBundle": "app"})
-        stream = begin["result"]["stream"]
-        for at in range(0, len(data), CHUNK):
-            answer = await self.bridge.call("io.write", {
-                "stream": stream, "data": base64.b64encode(data[at:at + CHUNK]).decode()})
-            assert answer.get("result", "error") is None, answer
-        answer = await self.bridge.call("app.install.stream.finalize", {"stream": stream})
+        answer = await self.bridge.install(data)
         assert "result" in answer, answer
         return answer
 

@@ -93,10 +93,7 @@ class ConsoleTest(unittest.TestCase):
     def tearDown(self):
         for console in self.consoles:
             console.kill()
-            for stream in (console.sim.process.stdin, console.sim.process.stdout,
-                           console.sim.process.stderr):
-                if stream and not stream.closed:
-                    stream.close()
+            console.sim.stop(remove=False)
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def start(self, resources=False):

@@ -1,7 +1,6 @@
 """The developer bridge of the real binary, connected through the control channel to a bridge
-server on Python's websockets library."""
+server on Python's websockets library (the bridge host of the repository's own tools)."""
 import asyncio
-import base64
 import glob
 import http
 import json
@@ -14,131 +13,19 @@ import unittest
 import websockets
 
 from control_client import NULL_RESULT, Client, request
+from sim_links import Bridge, BridgeServer, Control  # noqa: F401 (the other suites take them here)
 from simulator_process import Simulator
 
 TOKEN = "Bearer e2e-s3cret"
+# The authorization the environment gives, for connect requests that give none.
+ENV_TOKEN = "Bearer e2e-env-s3cret"
 SCREEN = 300
 PPM_HEADER = b"P6\n300 300\n255\n"
 
 
-class BridgeServer:
-    """Accepts the simulator's bridge connections and keeps them in arrival order."""
-
-    def __init__(self, refuse_status=None, close_at_once=False):
-        self.refuse_status = refuse_status
-        self.close_at_once = close_at_once
-        self.attempts = asyncio.Queue()  # (monotonic time, request headers)
-        self.connections = asyncio.Queue()
-        self.server = None
-
-    async def start(self):
-        self.server = await websockets.serve(self.handler, "127.0.0.1", 0, max_size=None,
-                                             compression=None, ping_interval=None,
-                                             process_request=self.process_request)
-        return self.server.sockets[0].getsockname()[1]
-
-    async def process_request(self, path, headers):
-        self.attempts.put_nowait((time.monotonic(), headers))
-        if self.refuse_status:
-            return self.refuse_status, [], b"no\n"
-        return None
-
-    async def handler(self, ws, path):
-        if self.close_at_once:
-            await ws.close(1000, "bye")
-            return
-        await self.connections.put(ws)
-        await ws.wait_closed()
-
-    async def stop(self, simulator):
-        # The simulator goes first, taking its connections with it: a control client that
-        # closes while frames flow waits out its close time-outs, and a bridge that keeps
-        # reconnecting would hold the server open.
-        simulator.stop()
-        self.server.close()
-        await self.server.wait_closed()
-
-
-class Bridge:
-    """One open bridge connection, seen from the server: requests out, the simulator's messages
-    in."""
-
-    def __init__(self, ws):
-        self.ws = ws
-        self.next_id = 1
-
-    async def receive(self, timeout=60.0):
-        return json.loads(await asyncio.wait_for(self.ws.recv(), timeout))
-
-    async def call(self, method, params=None):
-        message = {"jsonrpc": "2.0", "method": method, "id": self.next_id}
-        if params is not None:
-            message["params"] = params
-        self.next_id += 1
-        await self.ws.send(json.dumps(message))
-        return await self.reply(message["id"])
-
-    async def reply(self, id_):
-        while True:
-            message = await self.receive()
-            if message.get("id") == id_ and "method" not in message:
-                return message
-
-    async def stream(self, stream):
-        """The data of an outgoing stream: its chunks and how it ended."""
-        chunks = []
-        while True:
-            message = await self.receive()
-            method = message.get("method", "")
-            if method == "io.write" and message["params"]["stream"] == stream:
-                self.assert_chunk(message["params"])
-                chunks.append(base64.b64decode(message["params"]["data"], validate=True))
-            elif method.endswith((".finalize", ".abort")) and message["params"] == {"stream": stream}:
-                return chunks, method
-
-    @staticmethod
-    def assert_chunk(params):
-        assert list(params) == ["stream", "encoding", "data"], params
-        assert params["encoding"] == "base64", params
-
-
-class Control:
-    """The control channel: answers by id, and the "devbridge.status" notifications kept in
-    order of arrival."""
-
-    def __init__(self, client):
-        self.client = client
-        self.statuses = []
-
-    async def next(self, timeout):
-        message = json.loads(await self.client.next_text(timeout))
-        if message.get("method") == "devbridge.status":
-            self.statuses.append(message["params"]["status"])
-        return message
-
-    async def call(self, text):
-        id_ = json.loads(text)["id"]
-        await self.client.socket.send(text)
-        while True:
-            message = await self.next(60.0)
-            if message.get("id") == id_ and "method" not in message:
-                return message
-
-    async def status(self, wanted, timeout=60.0):
-        """Waits until the bridge has reported the status (now or earlier)."""
-        deadline = time.monotonic() + timeout
-        while wanted not in self.statuses:
-            try:
-                await self.next(max(0.1, deadline - time.monotonic()))
-            except asyncio.TimeoutError:
-                raise AssertionError("no %r status in %.0f s; the statuses seen: %s" %
-                                     (wanted, timeout, self.statuses)) from None
-        self.statuses = self.statuses[self.statuses.index(wanted) + 1:]
-
-
 class DeveloperBridge(unittest.TestCase):
     def setUp(self):
-        self.sim = Simulator.with_control_port()
+        self.sim = Simulator.with_control_port(env={"OV_DEVBRIDGE_AUTHORIZATION": ENV_TOKEN})
         self.port = self.sim.port
 
     def tearDown(self):
@@ -157,9 +44,9 @@ class DeveloperBridge(unittest.TestCase):
         await control.status("disconnected")
         return control
 
-    async def connect(self, control, bridge_port, path="/bridge"):
+    async def connect(self, control, bridge_port, path="/bridge", authorization=TOKEN):
         answer = await control.call(request("devbridge.connect", {
-            "uri": "ws://127.0.0.1:%d%s" % (bridge_port, path), "authorization": TOKEN}))
+            "uri": "ws://127.0.0.1:%d%s" % (bridge_port, path), "authorization": authorization}))
         self.assertEqual(json.dumps(answer, separators=(",", ":")), NULL_RESULT)
 
     def test_handshake_initialize_ping_screenshot_and_errors(self):
@@ -294,6 +181,13 @@ class DeveloperBridge(unittest.TestCase):
             await asyncio.wait_for(server.attempts.get(), 60)
             await control.status("unauthorized")
 
+            # An empty authorization is none: the environment's goes in its place.
+            control.statuses = []
+            await self.connect(control, bridge_port, authorization="")
+            _, headers = await asyncio.wait_for(server.attempts.get(), 60)
+            self.assertEqual(headers.get("Authorization"), ENV_TOKEN)
+            await control.status("unauthorized")
+
             # URLs of the control client that are no WebSocket URL, or would add lines to the
             # handshake, are refused.
             for uri in ["http://127.0.0.1:%d/" % bridge_port,
@@ -302,6 +196,7 @@ class DeveloperBridge(unittest.TestCase):
                 self.assertEqual(answer["error"]["code"], -32603, uri)
             await server.stop(self.sim)
         self.run_async(scenario())
+        self.assertNotIn(b"OV_DEVBRIDGE_AUTHORIZATION not set", self.sim.stdout())
 
 
 if __name__ == "__main__":

@@ -19,12 +19,11 @@ import websockets
 
 from control_client import NULL_RESULT, Client, request
 from simulator_process import Simulator
+from sim_links import INSTALL_CHUNK
 from test_devbridge import TOKEN, Bridge, BridgeServer, Control
 
 UUID = "5f0e2d3c-4b5a-4978-8796-a5b4c3d2e1f0"
 SYSTEM_UUID = "00000001-0000-4000-8000-0000002e5d94"
-# Raw bytes per "io.write": their Base64 text stays well inside the bridge's 8192-byte messages.
-CHUNK = 4096
 
 
 def manifest(build_id, uuid=UUID, name="Demo", extra=None):
@@ -114,15 +113,14 @@ class Session:
         return answer["result"]["stream"]
 
     async def write(self, stream, data):
-        for at in range(0, len(data), CHUNK):
+        for at in range(0, len(data), INSTALL_CHUNK):
             answer = await self.bridge.call("io.write", {
-                "stream": stream, "data": base64.b64encode(data[at:at + CHUNK]).decode()})
+                "stream": stream,
+                "data": base64.b64encode(data[at:at + INSTALL_CHUNK]).decode()})
             self.test.assertEqual(answer.get("result", "error"), None, answer)
 
     async def install(self, data):
-        stream = await self.begin()
-        await self.write(stream, data)
-        return await self.bridge.call("app.install.stream.finalize", {"stream": stream})
+        return await self.bridge.install(data)
 
     async def contents(self, uuid=UUID, stream=40):
         answer = await self.bridge.call("app.contents.stream.list", {"uuid": uuid, "stream": stream})
@@ -175,12 +173,7 @@ class Install(unittest.TestCase):
     def tearDown(self):
         # The last session owns the folder that the halted ones shared with it.
         for session in reversed(self.sessions):
-            if session.halted:
-                for stream in (session.sim.process.stdin, session.sim.process.stdout,
-                               session.sim.process.stderr):
-                    stream.close()
-            else:
-                session.sim.stop()
+            session.sim.stop(remove=not session.halted)
 
     def run_async(self, coroutine):
         return asyncio.run(asyncio.wait_for(coroutine, 400))
@@ -297,6 +290,11 @@ class Install(unittest.TestCase):
             ("a manifest without a name",
              bundle([("manifest.json", json.dumps({"uuid": UUID, "buildId": "2"}).encode())]),
              -1, ['manifest.json: "name" is missing', "kept"]),
+            ("a build id that is no number", bundle([("manifest.json", manifest("2x").encode())]),
+             -1, ['manifest.json: "buildId" is missing or is not a number', "kept"]),
+            ("a manifest without a build id",
+             bundle([("manifest.json", json.dumps({"name": "Demo", "uuid": UUID}).encode())]),
+             -1, ['manifest.json: "buildId" is missing or is not a number', "kept"]),
             ("an entry path leaving the app's folder",
              bundle(app_files(2) + [("../evil.txt", b"x")]),
              -1, ["the entry path ../evil.txt would leave", "kept"]),

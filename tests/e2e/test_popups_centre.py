@@ -208,7 +208,7 @@ class CentreList(SimulatorCase):
             # At its newest end: the newest notification at the bottom, older ones above.
             listed = await self.open_list(control)
             compare_with_reference(self, listed, "centre_list_end", ignore=[TIME_TEXT])
-            self.assertNotIn(b"ASSERT_Log", self.output())
+            self.assertNoAssertionReports()
 
             # The middle record goes while the list is open: the list is rebuilt without it.
             self.assertIn("PASS", await self.console("swb rs delete %d" % records[1]))

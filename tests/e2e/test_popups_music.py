@@ -141,8 +141,7 @@ class MusicPopup(PopupCase):
             first = self.gui.sim
             first.close_stdin()  # the program ends; its folder stays
             self.assertEqual(await asyncio.to_thread(first.process.wait, 60), 0)
-            first.process.stdout.close()
-            first.process.stderr.close()
+            first.stop(remove=False)
             self.gui.sim = Simulator.with_control_port(folder=self.gui.folder)
             self.gui.port = self.gui.sim.port
             control = await self.reconnect()

@@ -164,7 +164,7 @@ class QuickSettings(PopupScenario):
             await self.expect_frame(control, "quick_settings_dnd_help")
             await self.tap(control, GOT_IT)
             await self.expect_frame(control, "quick_settings_dnd_on")
-            self.assertNotIn(b"ASSERT_Log", self.output())
+            self.assertNoAssertionReports()
             await self.gui.close()
 
         asyncio.run(asyncio.wait_for(first_boot(), self.scenario_timeout))
@@ -194,7 +194,6 @@ class QuickSettings(PopupScenario):
             # The controls take touches once the explanation has gone.
             await self.expect_frame(control, "quick_settings")
             # Off: the first use of turning it off explains screen wake.
-            mark = self.log_mark()
             await self.tap(control, SCREEN_WAKE_TOGGLE)
             await self.gui_until(control, lambda listing: setting_bytes(
                 listing, "wrist_flip")[0] == 0)
@@ -205,7 +204,7 @@ class QuickSettings(PopupScenario):
             await self.tap(control, SCREEN_WAKE_TOGGLE)
             await self.gui_until(control, lambda listing: setting_bytes(
                 listing, "wrist_flip")[0] == 1)
-            self.assertNotIn(b"ASSERT_Log", self.output()[mark:])
+            self.assertNoAssertionReports()
         self.run_async(scenario())
 
     def test_brightness_is_locked_at_seven_percent_of_battery(self):
@@ -250,7 +249,7 @@ class QuickSettings(PopupScenario):
             # The next level is chosen.
             await self.gui_until(control, lambda listing: setting_bytes(
                 listing, "backlight")[0] != before)
-            self.assertNotIn(b"ASSERT_Log", self.output())
+            self.assertNoAssertionReports()
         self.run_async(scenario())
 
     async def gui_until(self, control, check, line="settings list 1", timeout=Control.WAIT):

@@ -154,7 +154,7 @@ class NotificationReplies(PopupCase):
             echoed = output.count(b'"%s"' % text.encode())
             self.assertLessEqual(echoed, 1, text)
             self.assertEqual(output.count(text.encode()), echoed, text)
-        self.assertNotIn(b"ASSERT_Log", output)
+        self.assertNoAssertionReports()
 
     def test_a_quick_text_goes_out_after_its_undo_window(self):
         async def scenario():

@@ -80,10 +80,7 @@ class RestartAfterKilledSettingsWrite(unittest.TestCase):
         self.port = self.sim.port
 
     def kill(self):
-        self.sim.process.kill()
-        self.sim.process.wait(10)
-        for stream in (self.sim.process.stdin, self.sim.process.stdout, self.sim.process.stderr):
-            stream.close()
+        self.sim.stop(remove=False)
 
     def store(self):
         with open(os.path.join(self.folder, "Resources", "lattix_em_kv_112.bin"), "rb") as f:

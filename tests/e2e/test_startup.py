@@ -1,17 +1,18 @@
-"""The simulator starts from nothing in an empty folder, logs in its line format, starts the
-control server only when asked, and ends with its standard input."""
+"""The simulator starts from nothing in a run folder whose Resources tree is empty, logs in its
+line format, starts the control server only when asked, ends with its standard input, and
+refuses a command line or a working folder it cannot use."""
 import os
 import re
+import shutil
 import socket
 import subprocess
+import tempfile
 import time
 import unittest
 
-from simulator_process import SIMULATOR, Simulator
+from simulator_process import SIMULATOR, STARTED, Simulator
 
 LOG_LINE = re.compile(rb"\[[VDIWEA?]\]\[\d\d:\d\d:\d\d\.\d\d\d\]\[\] [^\r\n]*\r\n")
-# Logged by the popup manager once the system is up and its first screen shown.
-STARTED = b'Popupmgr: precached popup "Notif-Center" context cleared.'
 
 
 class StartUp(unittest.TestCase):
@@ -55,7 +56,8 @@ class StartUp(unittest.TestCase):
         self.assertTrue(sim.wait_for_output(b"starting on 127.0.0.1:63981\r\n"), sim.stdout())
 
     def test_without_control_options_no_server_line_and_closing_stdin_ends_with_0(self):
-        sim = self.start()
+        # An argument that is no option is ignored.
+        sim = self.start("ignored")
         self.assertTrue(sim.wait_for_output(STARTED, 60), sim.stdout()[-2000:])
         self.assertIsNone(sim.process.poll())
         self.assertNotIn(b"Simulator control server", sim.stdout())
@@ -83,13 +85,37 @@ class StartUp(unittest.TestCase):
         self.assertIn(b"cannot listen on 127.0.0.1:%d" % port, sim.stderr())
         self.assertNotIn(b"Simulator control server starting", sim.stdout())
 
-    def test_an_invalid_port_value_is_a_clear_error(self):
-        for value in ("70000", "abc", "0", ""):
-            result = subprocess.run([SIMULATOR, "--headless", "--simulator-control-port", value],
-                                    capture_output=True, timeout=20, stdin=subprocess.DEVNULL)
-            self.assertEqual(result.returncode, 2, value)
-            self.assertIn(b"needs a port number from 1 to 65535", result.stderr)
-
+    def test_a_command_line_it_cannot_use_ends_before_anything_starts(self):
+        """--help prints the usage and ends with 0; an unknown option, a port that is missing or
+        no port, and a working folder that is no run folder end with 2 and say why, before the
+        simulator makes anything."""
+        folder = tempfile.mkdtemp(prefix="ovsim-norun-")
+        self.addCleanup(shutil.rmtree, folder)
+        with open(os.path.join(folder, "notes.txt"), "w") as notes:
+            notes.write("not a watch\n")
+        program_folder = os.path.dirname(os.path.realpath(SIMULATOR)).encode()
+        cases = [
+            (["--help"], 0, "out", [b"Usage: simulator [options]", b"--simulator-control-port"]),
+            (["--headles"], 2, "err", [b"unknown option --headles", b"Usage: simulator"]),
+            (["-h", "--headless"], 2, "err", [b"unknown option -h"]),
+            (["--simulator-control-port"], 2, "err",
+             [b"needs a port number from 1 to 65535, and none was given"]),
+            (["--headless", "--simulator-control-port", "--headless"], 2, "err",
+             [b'needs a port number from 1 to 65535, not "--headless"']),
+            (["--headless"], 2, "err",
+             [b"holds no Resources folder, so it is not a run folder; start the simulator in "
+              b"its run folder " + program_folder]),
+        ] + [(["--headless", "--simulator-control-port", value], 2, "err",
+              [b"needs a port number from 1 to 65535"]) for value in ("70000", "abc", "0", "")]
+        for args, status, stream, texts in cases:
+            with self.subTest(args=args):
+                result = subprocess.run([SIMULATOR, *args], capture_output=True, timeout=20,
+                                        stdin=subprocess.DEVNULL, cwd=folder)
+                self.assertEqual(result.returncode, status, result.stderr)
+                output = result.stdout if stream == "out" else result.stderr
+                for text in texts:
+                    self.assertIn(text, output)
+        self.assertEqual(os.listdir(folder), ["notes.txt"])
 
 if __name__ == "__main__":
     unittest.main()

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../support/scratch.h"
 #include "host/ov_developer_bridge.h"
 #include "host/ov_developer_bridge_protocol.h"
 #include "host/ov_jsonrpc.h"
@@ -39,19 +39,12 @@ int32_t prv_ignore_error(OvJsonRpcContext *, const char *, int32_t, const char *
     return 0;
 }
 
-std::string g_folder;
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // The staging files of install streams land in a folder of the fuzzer's own, removed at exit.
-    char folder[] = "/tmp/ovfuzzbridge-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) abort();
-    g_folder = folder;
-    atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_folder, ignored);
-    });
+    std::string folder = ovscratch::make_folder("ovfuzzbridge-");
+    if (folder.empty() || chdir(folder.c_str()) != 0) abort();
     Ov_DebugLog_SetLevel(kov_log_always);
     Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
     Ov_Vfs_Init(nullptr, nullptr);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "../support/scratch.h"
 #include "appmgmt/ov_app_bundle.h"
 #include "appmgmt/ovsys_permission_migration.h"
 #include "vfs/ov_vfs_sim.h"
@@ -80,8 +81,8 @@ std::string prv_archive(const uint8_t *data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    char folder[] = "/tmp/fuzz_manifest_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) abort();
+    std::string folder = ovscratch::make_folder("fuzz_manifest_");
+    if (folder.empty() || chdir(folder.c_str()) != 0) abort();
     Ov_DebugLog_SetLevel(1000);
     Ov_Vfs_Init(nullptr, nullptr);
     Ov_Vos_Init();

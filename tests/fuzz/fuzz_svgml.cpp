@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../support/scratch.h"
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/gravulib/gravulib.h"
@@ -26,8 +27,8 @@ namespace {
 // Linked files resolve in a device file system of their own, in a fresh temporary folder.
 bool prv_setup() {
     set_log_enabled(0);
-    char folder[] = "/tmp/fuzz_svgml_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) abort();
+    std::string folder = ovscratch::make_folder("fuzz_svgml_");
+    if (folder.empty() || chdir(folder.c_str()) != 0) abort();
     Ov_Vos_ProcessSetDefaultId(112);
     Ov_Vfs_Init(nullptr, nullptr);
     Ov_Vfs_Init("apps/112/", "/private/data/");

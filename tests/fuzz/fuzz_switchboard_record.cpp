@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../support/scratch.h"
 #include "services/ov_switchboard.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_recordstore.h"
@@ -39,8 +40,8 @@ void prv_pump() {
 }
 
 bool prv_set_up() {
-    char folder[] = "/tmp/ov_fuzz_swb_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) abort();
+    std::string folder = ovscratch::make_folder("ov_fuzz_swb_");
+    if (folder.empty() || chdir(folder.c_str()) != 0) abort();
     Ov_DebugLog_SetLevel(kov_log_always);
     Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
     Ov_Vfs_Init(nullptr, nullptr);

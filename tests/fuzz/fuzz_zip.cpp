@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "../support/scratch.h"
 #include "appmgmt/ov_app_bundle.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_debug_log.h"
@@ -25,8 +26,8 @@ eOvStatus prv_count(const char *path, void *context) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    char folder[] = "/tmp/fuzz_zip_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) abort();
+    std::string folder = ovscratch::make_folder("fuzz_zip_");
+    if (folder.empty() || chdir(folder.c_str()) != 0) abort();
     Ov_DebugLog_SetLevel(1000);
     Ov_Vfs_Init(nullptr, nullptr);
     Ov_Vos_Init();

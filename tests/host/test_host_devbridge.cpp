@@ -22,6 +22,7 @@
 #include "host/ov_developer_bridge_protocol.h"
 #include "host/ov_websocket.h"
 #include "py_peer.h"
+#include "support/scratch.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos.h"
@@ -104,9 +105,9 @@ class DevBridge : public ::testing::Test {
         if (started) return;
         started = true;
         // The device file system's root is the working folder.
-        char folder[] = "/tmp/ovbridge-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        ASSERT_EQ(chdir(folder), 0);
+        std::string folder = ovscratch::make_folder("ovbridge-");
+        ASSERT_FALSE(folder.empty());
+        ASSERT_EQ(chdir(folder.c_str()), 0);
         Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
         Ov_Vfs_Init(nullptr, nullptr);
         Ov_Vos_Init();

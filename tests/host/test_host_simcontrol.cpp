@@ -35,6 +35,7 @@
 #include "host/sim/ov_sim_user_settings.h"
 #include "py_peer.h"
 #include "simcontrol_fakes.h"
+#include "support/scratch.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_vos.h"
 #include "vos/ov_vos_queue.h"
@@ -137,14 +138,9 @@ Server &server() {
 // requests reach and the three threads of the control channel, once per program.
 void bring_up() {
     static bool done = [] {
-        char folder[] = "/tmp/simctl-XXXXXX";
-        if (!mkdtemp(folder) || chdir(folder) != 0) return false;
+        std::string folder = ovscratch::make_folder("simctl-");
+        if (folder.empty() || chdir(folder.c_str()) != 0) return false;
         server().folder = folder;
-        atexit([] {
-            std::string command = "rm -rf '" + server().folder + "'";
-            if (system(command.c_str()) != 0) {
-            }
-        });
         Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
         Ov_Vos_Init();
         Ovsys_InitTracking_Init();
@@ -732,8 +728,8 @@ TEST_F(SimControlTest, AppcommFileCopiesARegularFileIntoTheTransferFolder) {
     install(simfake::make_app(5, kUuidA, 0xAB, "Five", false));
     auto client = connect(false);
     ASSERT_EQ(system("mkdir -p apps/5/transfer"), 0);
-    char source[] = "/tmp/simctl-src-XXXXXX";
-    int fd = mkstemp(source);
+    std::string source = ovscratch::pattern("simctl-src-");
+    int fd = mkstemp(source.data());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "payload", 7), 7);
     close(fd);
@@ -746,12 +742,12 @@ TEST_F(SimControlTest, AppcommFileCopiesARegularFileIntoTheTransferFolder) {
     EXPECT_EQ(world().received_files,
               std::vector<std::string>{"/system/approot/5/transfer/notes.txt"});
     // A file the simulator may not read is refused like a missing one.
-    chmod(source, 0);
-    if (access(source, R_OK) != 0) {
+    chmod(source.c_str(), 0);
+    if (access(source.c_str(), R_OK) != 0) {
         EXPECT_EQ(client->call(request("appcomm.file", params)),
                   error_text(-32602, "Could not access provided path"));
     }
-    unlink(source);
+    unlink(source.c_str());
 }
 
 TEST_F(SimControlTest, CompanionMessagesReachTheApp) {

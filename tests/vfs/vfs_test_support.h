@@ -15,24 +15,18 @@
 #include <sstream>
 #include <string>
 
+#include "support/scratch.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_vos_thread.h"
 
 namespace ovtest {
 
 inline std::string make_temp_folder(const char *tag) {
-    std::string pattern = std::string(P_tmpdir) + "/ov_" + tag + "_XXXXXX";
-    std::string folder(pattern);
-    if (!mkdtemp(folder.data())) return "";
-    char resolved[PATH_MAX];
-    return realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
+    return ovscratch::make_folder(("ov_" + std::string(tag) + "_").c_str());
 }
 
-inline int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
-    return remove(path);
-}
 inline void remove_tree(const std::string &folder) {
-    if (!folder.empty()) nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    ovscratch::remove_tree(folder);
 }
 
 // The program's host root: a temporary working folder set up the way start-up does it (the
@@ -50,7 +44,7 @@ class VfsRootEnvironment : public ::testing::Environment {
         Ov_Vfs_Init("apps/112/", "/private/data/");
     }
     void TearDown() override {
-        if (chdir(P_tmpdir) == 0) remove_tree(root_);
+        if (chdir(ovscratch::temp_root().c_str()) == 0) remove_tree(root_);
     }
     static VfsRootEnvironment *instance;
     std::string root_;

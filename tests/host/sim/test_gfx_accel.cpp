@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/sim/ov_gfx_accel.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -227,8 +228,8 @@ TEST(GfxAccel, RecordsOnTheFrameTouchOnlyTheirPixelsAtTheFramesScale) {
     EXPECT_EQ(at(px, 8, 6, 4)[0], 0);
     Ov_GfxAccel_SurfaceDelete(s.id);
     // A texture's surface (RGBA rows) blitted over the whole frame, as the console shows one.
-    char path[] = "/tmp/ovsim-gfx-XXXXXX";
-    int fd = mkstemp(path);
+    std::string path = ovscratch::pattern("ovsim-gfx-");
+    int fd = mkstemp(path.data());
     ASSERT_GE(fd, 0);
     std::vector<uint8_t> rows(kScreen * kScreen * 4);
     for (int i = 0; i < kScreen * kScreen; i++) {
@@ -246,13 +247,13 @@ TEST(GfxAccel, RecordsOnTheFrameTouchOnlyTheirPixelsAtTheFramesScale) {
     EXPECT_EQ(frame_pixel(15, 15)[0], (63 * 4) & 0xFF);
     Ov_GfxAccel_SurfaceDelete(texture);
     close(fd);
-    unlink(path);
+    unlink(path.c_str());
     Ov_GfxAccel_SetFrameAccess(1, 300, nullptr, nullptr);
 }
 
 TEST(GfxAccel, SurfacesAreReadFromTextureFilesOnlyWhenWhole) {
-    char path[] = "/tmp/ovsim-gfx-XXXXXX";
-    int fd = mkstemp(path);
+    std::string path = ovscratch::pattern("ovsim-gfx-");
+    int fd = mkstemp(path.data());
     ASSERT_GE(fd, 0);
     // Two rows of three 16-bit pixels, each row padded to 8 bytes: red, green, blue.
     const uint8_t rows[16] = {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0, 0,
@@ -270,7 +271,7 @@ TEST(GfxAccel, SurfacesAreReadFromTextureFilesOnlyWhenWhole) {
     EXPECT_EQ(Ov_GfxAccel_SurfaceFromFile(fd, 0, 3, 2, 1, 0x10), 0) << "fewer rows than height";
     EXPECT_EQ(Ov_GfxAccel_SurfaceFromFile(fd, 0, 3, 2, 2, 0x33), 0) << "an unknown kind";
     close(fd);
-    unlink(path);
+    unlink(path.c_str());
 }
 
 } // namespace

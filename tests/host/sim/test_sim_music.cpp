@@ -17,6 +17,7 @@
 #include "host/sim/ov_sim_rtm.h"
 #include "sim_test_support.h"
 #include "support/capture.h"
+#include "support/scratch.h"
 #include "vfs/ov_vfs_sim.h"
 
 using simtest::FakeClock;
@@ -304,11 +305,11 @@ TEST(HourlyActivity, ScenariosCycleAndHoursOutsideTheTableAreRefused) {
 }
 
 TEST(FileProps, TheFileIdIsTheHiddenVersionAttribute) {
-    char pattern[] = "/tmp/ov_simprops_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = ovscratch::make_folder("ov_simprops_");
+    ASSERT_FALSE(pattern.empty());
     char previous[PATH_MAX];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(pattern), 0);
+    ASSERT_EQ(chdir(pattern.c_str()), 0);
     Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
     Ov_Vfs_Init(nullptr, nullptr);
     Ov_Vfs_Init("apps/112/", "/private/data/");

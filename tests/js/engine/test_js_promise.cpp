@@ -3,6 +3,7 @@
 #include "js_builtin_cases.h"
 
 #include "js/engine/ecma_jobqueue.h"
+#include "support/scratch.h"
 
 #include <cstdio>
 #include <fstream>
@@ -125,8 +126,8 @@ TEST_F(JsPromiseTest, SettledPromisesLeaveNoGarbage) {
 
 // quoll-run runs the pending jobs once its scripts are done, in order.
 TEST(JsPromiseQuollRun, JobsRunAfterTheScripts) {
-    char path[] = "/tmp/quoll_promise_XXXXXX";
-    int fd = mkstemp(path);
+    std::string path = ovscratch::pattern("quoll_promise_");
+    int fd = mkstemp(path.data());
     ASSERT_GE(fd, 0);
     close(fd);
     std::ofstream(path) << "Promise.resolve('job').then(function (v) { print(v); return v; })"
@@ -141,7 +142,7 @@ TEST(JsPromiseQuollRun, JobsRunAfterTheScripts) {
     size_t n;
     while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) out.append(buf, n);
     int status = pclose(pipe);
-    unlink(path);
+    unlink(path.c_str());
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "executor\nsync\njob\njob again\n");
 }

@@ -2,6 +2,8 @@
 // codes.
 #include <gtest/gtest.h>
 
+#include "support/scratch.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -27,9 +29,8 @@ std::string prv_read(const std::string &path) {
 class QuollRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir_template[] = "/tmp/quoll_run_XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir_ = dir_template;
+        dir_ = ovscratch::pattern("quoll_run_");
+        ASSERT_NE(mkdtemp(dir_.data()), nullptr);
     }
     void TearDown() override {
         std::string cmd = "rm -rf '" + dir_ + "'";

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,11 @@ struct ScriptCase {
     const char *source;
     const char *expected;
 };
+
+// A case is named by its script, so that a test's name says what it runs.
+void PrintTo(const ScriptCase &c, std::ostream *os) {
+    *os << c.source;
+}
 
 class JsVmTest : public JsEngineTest, public ::testing::WithParamInterface<ScriptCase> {
   protected:

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/scratch.h"
 #include "toolkit/cache/gravu_cache.h"
 #include "toolkit/glue/glue_test_support.h"
 #include "vfs/ov_vfs_sim.h"
@@ -18,14 +19,12 @@ namespace cachetest {
 class CacheEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        char folder[] = "/tmp/toolkit_cache_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        root = folder;
-        ASSERT_EQ(chdir(folder), 0);
+        root = ovscratch::make_folder("toolkit_cache_");
+        ASSERT_FALSE(root.empty());
+        ASSERT_EQ(chdir(root.c_str()), 0);
         Ov_Vfs_Init("apps/1/", nullptr);
         ASSERT_EQ(system(("cp " OV_FIXTURES "/* " + root + "/apps/1/private/data/").c_str()), 0);
     }
-    void TearDown() override { system(("rm -rf " + root).c_str()); }
     std::string root;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/scratch.h"
 #include "toolkit/font/ov_gui_font_ft.h"
 #include "toolkit/glue/glue_test_support.h"
 #include "toolkit/glue/ov_gui_lattix_draw_glyph.h"
@@ -16,23 +17,18 @@
 
 namespace fonttest {
 
-// The device root is a fresh folder whose Resources is the run folder's (a link: the file system
-// follows a link only when the row's folder itself is one).
+// The device root is a fresh folder with a copy of the run folder's Resources tree (removed
+// when the program ends).
 class FontEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        char folder[] = "/tmp/toolkit_fonts_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        root = folder;
-        ASSERT_EQ(symlink(OV_RUN_DIR "/Resources", (root + "/Resources").c_str()), 0);
+        root = ovscratch::make_run_folder("toolkit_fonts_", OV_RUN_DIR);
+        ASSERT_FALSE(root.empty());
         ASSERT_EQ(chdir(root.c_str()), 0);
         Ov_Vfs_Init(nullptr, nullptr);
         ASSERT_EQ(Ov_Gui_FontInit(), 0u);
     }
-    void TearDown() override {
-        Ov_Gui_FontDestroy();
-        system(("rm -rf " + root).c_str());
-    }
+    void TearDown() override { Ov_Gui_FontDestroy(); }
     std::string root;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/capture.h"
+#include "support/scratch.h"
 #include "toolkit/glue/glue_test_support.h"
 #include "toolkit/glue/ov_gui_lattix_ctx.h"
 #include "vfs/ov_vfs_sim.h"
@@ -389,11 +390,8 @@ TEST_F(GlueTest, HeapCallsRefuseABadInstance) {
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // The device root is a fresh folder for the file tests, with an app folder of its own.
-    char folder[] = "/tmp/toolkit_glue_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) return 1;
+    std::string folder = ovscratch::make_folder("toolkit_glue_");
+    if (folder.empty() || chdir(folder.c_str()) != 0) return 1;
     Ov_Vfs_Init("apps/1/", nullptr);
-    int result = RUN_ALL_TESTS();
-    std::string command = std::string("rm -rf ") + folder;
-    if (system(command.c_str()) != 0) result = 1;
-    return result;
+    return RUN_ALL_TESTS();
 }

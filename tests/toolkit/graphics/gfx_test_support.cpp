@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "host/ov_service_sdl.h"
+#include "support/scratch.h"
 #include "toolkit/font/ov_gui_font_ft.h"
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_glue.h"
@@ -44,6 +46,15 @@ class StopSdlThreadsAtEnd : public ::testing::Environment {
   public:
     void TearDown() override { SDL_QuitSubSystem(SDL_INIT_TIMER); }
 };
+
+std::string prv_program_folder() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return ".";
+    path[length] = '\0';
+    std::string folder = path;
+    return folder.substr(0, folder.rfind('/'));
+}
 
 } // namespace
 
@@ -141,10 +152,12 @@ std::string compare_with_reference(const Image &image, const std::string &name) 
         }
     }
     if (differing > pixels * kPixelTolerance) {
-        // What was drawn is left beside the test program for a look.
-        write_png(name + ".actual.png", image);
+        // What was drawn is left beside the test program for a look (the working folder may be
+        // a scratch folder that goes when the program ends).
+        std::string actual = prv_program_folder() + "/" + name + ".actual.png";
+        write_png(actual, image);
         return std::to_string(differing) + " of " + std::to_string(pixels) +
-               " pixels differ from " + path;
+               " pixels differ from " + path + " (drawn: " + actual + ")";
     }
     return "";
 }
@@ -153,7 +166,9 @@ bool open_run_folder() {
     static int state = 0;
     if (state == 0) {
         state = -1;
-        if (chdir(OV_RUN_DIR) != 0) return false;
+        // A copy of the build's run folder, so that what the tests make there stays theirs.
+        std::string folder = ovscratch::make_run_folder("ov_run_", OV_RUN_DIR);
+        if (folder.empty() || chdir(folder.c_str()) != 0) return false;
         Ov_Vfs_Init("", "/");
         if (Ov_Gui_FontInit() != 0) return false;
         // en_us: the system family names resolve to the watch's Latin faces.

@@ -49,9 +49,9 @@ GravuInstance *instance();
 // black) frame.
 GravuGraphics *new_context(int width, int height, int depth = 0);
 
-// Makes the run folder the working directory and the root of the device file system, and
-// starts the font engine over the watch's fonts there (once per process); false when they
-// cannot be had.
+// Makes a copy of the build's run folder (its Resources tree, removed when the program ends) the
+// working directory and the root of the device file system, and starts the font engine over the
+// watch's fonts there (once per process); false when they cannot be had.
 bool open_run_folder();
 
 // Runs the code with standard error on a pseudo-terminal (so that the toolkit log writes there)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "host/ov_service_sdl.h"
+#include "support/scratch.h"
 #include "toolkit/graphics/gfx_test_support.h"
 #include "toolkit/graphics/gravu_graphics.h"
 
@@ -233,15 +234,15 @@ TEST_F(GraphicsContext, ScreenshotIsThePresentedFrameAtScreenSize) {
     Ov_ServiceSdl_ReleaseGl();
     Ov_ServiceSdl_PresentFrame(nullptr);
     Ov_ServiceSdl_AcquireGl();
-    char path[] = "/tmp/ov_screenshot_XXXXXX";
-    int fd = mkstemp(path);
+    std::string path = ovscratch::pattern("ov_screenshot_");
+    int fd = mkstemp(path.data());
     ASSERT_GE(fd, 0);
     FILE *file = fdopen(fd, "wb");
     ASSERT_EQ(graphics_write_png(graphics, file), 0);
     fclose(file);
     gfxtest::Image png;
     ASSERT_TRUE(gfxtest::read_png(path, &png));
-    unlink(path);
+    unlink(path.c_str());
     EXPECT_EQ(png.width, 64);
     EXPECT_EQ(png.height, 48);
     EXPECT_EQ(png.at(3, 3), 0xff0000ffu);   // top-left quarter red

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/scratch.h"
 #include "toolkit/glue/glue_test_support.h"
 #include "toolkit/i18n/uifwk_i18n.h"
 
@@ -197,8 +198,8 @@ std::vector<uint8_t> read_file(const std::string &path) {
 // The language tool is a second implementation of the key checksum: a table it builds from
 // named sources must be readable by name here, with maximum lengths taken over all locales.
 TEST_F(I18nTest, TablesBuiltByTheLanguageToolAreReadable) {
-    char folder[] = "/tmp/i18n_tool_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string folder = ovscratch::make_folder("i18n_tool_");
+    ASSERT_FALSE(folder.empty());
     std::string sources = std::string(folder) + "/src", out = std::string(folder) + "/out";
     ASSERT_EQ(system(("mkdir -p " + sources + "/apps").c_str()), 0);
     const char *names[] = {"ro_RO", "ru_RU", "ko_KR", "pt_BR", "fr_FR", "zh_CN",
