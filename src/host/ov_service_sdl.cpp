@@ -17,6 +17,7 @@
 #include "vos/ov_vos_cond.h"
 #include "vos/ov_vos_flags.h"
 #include "vos/ov_vos_mutex.h"
+#include "vos/ov_vos_semaphore.h"
 #include "vos/ov_vos_time.h"
 
 namespace {
@@ -32,7 +33,11 @@ std::atomic<tOvServiceSdlFrameSinkPush> s_frame_sink_push{nullptr};
 
 constexpr size_t kTitleSize = 80;
 // An idle window still gives the window manager about 30 chances a second to draw.
-constexpr Uint32 kFrameTickWaitMs = 33;
+constexpr uint32_t kFrameTickWaitMs = 33;
+// Video drivers whose wait sleeps on the desktop's own event source. On the others (the offscreen
+// driver of a headless simulator) SDL's wait looks for events every millisecond, so the loop
+// sleeps on its own wake-up instead, given by every push from another thread.
+constexpr const char *kSelfWaitingDrivers[] = {"x11", "wayland"};
 constexpr int32_t kSimControlInitialised = 2;
 constexpr uint32_t kBytesPerPixel = 4;
 
@@ -54,7 +59,7 @@ struct sOvServiceSdl {
     int32_t quit;       // main thread only
     uint8_t frame_tick; // under lock
     uint8_t gl_loaded;
-    bool locks_created;
+    std::atomic<bool> locks_created;
     std::atomic<tOvServiceSdlTouchCallback> touch_callback;
     std::atomic<tOvServiceSdlKeyCallback> key_callback;
     std::atomic<tOvServiceSdlPointerCallback> pointer_callback;
@@ -67,6 +72,8 @@ struct sOvServiceSdl {
     sOvVosMutex lock;    // "ov_service_sdl": the frame-tick flag, outer lock of presentation
     sOvVosMutex gl_lock; // "ov_service_sdl_gl": the holder has the GL context current
     sOvVosFlags snapshot_flags;
+    sOvVosSemaphore wake; // "ov_service_sdl_wake": an event was pushed from another thread
+    bool driver_waits;    // the video driver's own wait sleeps until an event comes
 };
 
 sOvServiceSdl s_sdl;
@@ -188,11 +195,19 @@ bool prv_display_reachable() {
     return getenv("DISPLAY") || getenv("WAYLAND_DISPLAY");
 }
 
+bool prv_driver_waits() {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    for (const char *name : kSelfWaitingDrivers)
+        if (driver && strcmp(driver, name) == 0) return true;
+    return false;
+}
+
 uint32_t prv_start_video(const char *driver) {
     if (SDL_VideoInit(driver) != 0) {
         printf("Error initializing SDL video:  %s\n", SDL_GetError());
         return kov_fail;
     }
+    s_sdl.driver_waits = prv_driver_waits();
     s_sdl.cursors[kCursorHand] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
     s_sdl.cursors[kCursorWait] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
     s_sdl.cursors[kCursorIBeam] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
@@ -496,6 +511,22 @@ void prv_dispatch_window_event(const SDL_Event *event) {
     }
 }
 
+// One event within the time-out: 1, or 0 when none came. Without a driver that waits by itself
+// the loop looks at the queue, then sleeps until a push from another thread wakes it or the
+// time-out passes; a wake-up given before the look is spent by it.
+int prv_wait_event(SDL_Event *event, uint32_t timeout_ms) {
+    if (s_sdl.driver_waits) return SDL_WaitEventTimeout(event, (int)timeout_ms);
+    const int64_t deadline = Ov_Vos_MonotonicMs() + timeout_ms;
+    for (;;) {
+        Ov_Vos_SemaphoreTake(&s_sdl.wake, 0);
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return 1;
+        int64_t left = deadline - Ov_Vos_MonotonicMs();
+        if (left <= 0) return 0;
+        Ov_Vos_SemaphoreTake(&s_sdl.wake, (uint32_t)left);
+    }
+}
+
 void prv_dispatch(const SDL_Event *event) {
     uint32_t now = Ov_Vos_TickGetMs();
     switch (event->type) {
@@ -569,6 +600,7 @@ uint32_t Ov_ServiceSdl_Init(const char *title, int32_t screen_width, int32_t scr
         OV_ASSERT_FATAL(Ov_Vos_FlagsCreate(&s_sdl.snapshot_flags, "ov_service_sdl_ss") == kov_ok);
         OV_ASSERT_FATAL(Ov_Vos_FlagsSet(&s_sdl.snapshot_flags, kSnapshotIdle, kOvVosFlagsOr) ==
                         kov_ok);
+        OV_ASSERT_FATAL(Ov_Vos_SemaphoreCreate(&s_sdl.wake, "ov_service_sdl_wake", 0) == kov_ok);
         s_sdl.locks_created = true;
     }
 
@@ -590,7 +622,7 @@ uint32_t Ov_ServiceSdl_RunEventLoop() {
     if (s_sdl.quit) return kov_ok;
     for (;;) {
         SDL_Event event;
-        if (!SDL_WaitEventTimeout(&event, kFrameTickWaitMs)) {
+        if (!prv_wait_event(&event, kFrameTickWaitMs)) {
             prv_frame_tick_always();
             if (s_sdl.quit) return kov_ok;
             continue;
@@ -598,6 +630,16 @@ uint32_t Ov_ServiceSdl_RunEventLoop() {
         prv_dispatch(&event);
         prv_frame_tick_if_enabled();
     }
+}
+
+int Ov_ServiceSdl_PushEvent(SDL_Event *event) {
+    int pushed = SDL_PushEvent(event);
+    if (pushed > 0) Ov_ServiceSdl_WakeEventLoop();
+    return pushed;
+}
+
+void Ov_ServiceSdl_WakeEventLoop() {
+    if (s_sdl.locks_created) Ov_Vos_SemaphoreGiveMax(&s_sdl.wake, 1);
 }
 
 void Ov_ServiceSdl_AcquireGl() {

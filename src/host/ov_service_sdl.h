@@ -134,6 +134,11 @@ uint32_t Ov_ServiceSdl_Init(const char *title, int32_t screen_width, int32_t scr
                             int32_t headless);
 // Runs until a quit event has been seen and then 33 ms pass without events; returns 0.
 uint32_t Ov_ServiceSdl_RunEventLoop();
+// Events put into SDL's queue from another thread: the loop may be asleep until its next frame
+// tick on a video driver that has no wait of its own, so the event is pushed and the loop woken.
+// PushEvent answers as SDL_PushEvent; WakeEventLoop follows events added by other means.
+int Ov_ServiceSdl_PushEvent(union SDL_Event *event);
+void Ov_ServiceSdl_WakeEventLoop();
 
 // The GL context: whoever holds "ov_service_sdl_gl" has the window's context current.
 void Ov_ServiceSdl_AcquireGl();

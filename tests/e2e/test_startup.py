@@ -14,6 +14,15 @@ LOG_LINE = re.compile(rb"\[[VDIWEA?]\]\[\d\d:\d\d:\d\d\.\d\d\d\]\[\] [^\r\n]*\r\
 STARTED = b'Popupmgr: precached popup "Notif-Center" context cleared.'
 
 
+def voluntary_switches(pid, tid):
+    """How often the thread has gone to sleep: each wake-up of a sleeping thread is one."""
+    with open("/proc/%d/task/%d/status" % (pid, tid)) as status:
+        for line in status:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    raise AssertionError("no context switch count for thread %d" % tid)
+
+
 class StartUp(unittest.TestCase):
     def setUp(self):
         self.assertTrue(SIMULATOR and os.access(SIMULATOR, os.X_OK), "OV_SIMULATOR names the binary")
@@ -61,6 +70,17 @@ class StartUp(unittest.TestCase):
         self.assertNotIn(b"Simulator control server", sim.stdout())
         sim.close_stdin()
         self.assertEqual(sim.process.wait(60), 0)
+
+    def test_idle_main_thread_wakes_only_for_its_frame_ticks(self):
+        # Nothing happens on the screen: the window's loop sleeps until its next frame tick
+        # (33 ms), about 30 wake-ups a second; bounded at three times that for a loaded machine.
+        sim = self.start()
+        self.assertTrue(sim.wait_for_output(STARTED, 60), sim.stdout()[-2000:])
+        pid = sim.process.pid
+        before, started = voluntary_switches(pid, pid), time.monotonic()
+        time.sleep(2)
+        rate = (voluntary_switches(pid, pid) - before) / (time.monotonic() - started)
+        self.assertLess(rate, 100, "the main thread woke %.0f times a second" % rate)
 
     def test_stdin_at_its_end_at_start_keeps_it_running(self):
         sim = self.start(stdin_devnull=True)
