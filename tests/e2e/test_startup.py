@@ -1,13 +1,27 @@
 """The simulator starts from nothing in an empty folder, logs in its line format, starts the
 control server only when asked, and ends with its standard input."""
+import asyncio
+import datetime
+import ipaddress
 import os
 import re
 import socket
+import ssl
 import subprocess
+import tempfile
+import threading
 import time
 import unittest
 
+import websockets
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.x509.oid import NameOID
+
+from control_client import Client, request
 from simulator_process import SIMULATOR, Simulator
+from test_devbridge import TOKEN, Bridge, BridgeServer, Control
 
 LOG_LINE = re.compile(rb"\[[VDIWEA?]\]\[\d\d:\d\d:\d\d\.\d\d\d\]\[\] [^\r\n]*\r\n")
 # Logged by the popup manager once the system is up and its first screen shown.
@@ -21,6 +35,74 @@ def voluntary_switches(pid, tid):
             if line.startswith("voluntary_ctxt_switches:"):
                 return int(line.split()[1])
     raise AssertionError("no context switch count for thread %d" % tid)
+
+
+def tls_server_context(folder, name):
+    """A server context with a fresh self-signed certificate for 127.0.0.1; answers the context
+    and the certificate in PEM."""
+    key = ec.generate_private_key(ec.SECP256R1())
+    subject = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "127.0.0.1")])
+    now = datetime.datetime.now(datetime.timezone.utc)
+    certificate = (
+        x509.CertificateBuilder().subject_name(subject).issuer_name(subject)
+        .public_key(key.public_key()).serial_number(x509.random_serial_number())
+        .not_valid_before(now - datetime.timedelta(days=1))
+        .not_valid_after(now + datetime.timedelta(days=2))
+        .add_extension(x509.SubjectAlternativeName([
+            x509.IPAddress(ipaddress.ip_address("127.0.0.1")), x509.DNSName("127.0.0.1")]),
+            critical=False)
+        .add_extension(x509.BasicConstraints(ca=True, path_length=None), critical=True)
+        .sign(key, hashes.SHA256()))
+    pem = certificate.public_bytes(serialization.Encoding.PEM)
+    cert_path, key_path = (os.path.join(folder, name + suffix) for suffix in (".crt", ".key"))
+    with open(cert_path, "wb") as out:
+        out.write(pem)
+    with open(key_path, "wb") as out:
+        out.write(key.private_bytes(serialization.Encoding.PEM,
+                                    serialization.PrivateFormat.PKCS8,
+                                    serialization.NoEncryption()))
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert_path, key_path)
+    return context, pem
+
+
+class TlsBridgeServer(BridgeServer):
+    def __init__(self, context):
+        super().__init__()
+        self.context = context
+
+    async def start(self):
+        self.server = await websockets.serve(self.handler, "127.0.0.1", 0, ssl=self.context,
+                                             max_size=None, compression=None,
+                                             ping_interval=None,
+                                             process_request=self.process_request)
+        return self.server.sockets[0].getsockname()[1]
+
+
+class FifoWriter:
+    """Serves a file once through a named pipe and tells whether it has been read."""
+
+    def __init__(self, path, data):
+        self.path, self.data, self.served = path, data, False
+        os.mkfifo(path)
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        # Another writer's open would succeed at once while this reader holds the pipe open,
+        # and the reader would read the data again: one writer, one reader.
+        with open(self.path, "wb") as pipe:
+            if self.served is None:
+                return
+            pipe.write(self.data)
+        self.served = True
+
+    def stop(self):
+        if not self.served:
+            self.served = None
+            # An open for reading that does not wait releases the writer's blocked open.
+            os.close(os.open(self.path, os.O_RDONLY | os.O_NONBLOCK))
+        self.thread.join(10)
 
 
 class StartUp(unittest.TestCase):
@@ -81,6 +163,48 @@ class StartUp(unittest.TestCase):
         time.sleep(2)
         rate = (voluntary_switches(pid, pid) - before) / (time.monotonic() - started)
         self.assertLess(rate, 100, "the main thread woke %.0f times a second" % rate)
+
+    def test_certificates_are_read_at_the_first_tls_connect_and_verify_the_bridge(self):
+        # The certificate file is a pipe that tells when it is read: not before the control
+        # server listens, only once a "wss" bridge address is connected.
+        folder = tempfile.mkdtemp(prefix="ovsim-tls-")
+        os.makedirs(os.path.join(folder, "Resources"))
+        trusted, trusted_pem = tls_server_context(folder, "trusted")
+        stranger, _ = tls_server_context(folder, "stranger")
+        writer = FifoWriter(os.path.join(folder, "Resources", "cacert.pem"), trusted_pem)
+        self.addCleanup(writer.stop)
+        sim = Simulator.with_control_port(folder=folder)
+        self.sims.append(sim)
+        self.assertFalse(writer.served)
+
+        async def connect(control, port):
+            answer = await control.call(request("devbridge.connect", {
+                "uri": "wss://127.0.0.1:%d/bridge" % port, "authorization": TOKEN}))
+            self.assertEqual(answer.get("result", "error"), None, answer)
+
+        async def scenario():
+            socket_ = await websockets.connect("ws://127.0.0.1:%d/" % sim.port, max_size=None,
+                                               open_timeout=60, close_timeout=1)
+            control = Control(Client(socket_))
+            await control.call(request("initialize", {}, 1))
+            # A server whose certificate no authority in the file signed is refused.
+            untrusted = TlsBridgeServer(stranger)
+            await connect(control, await untrusted.start())
+            refused = await asyncio.get_running_loop().run_in_executor(
+                None, sim.wait_for_output, b"Websocket client connection error")
+            self.assertTrue(refused, sim.stdout()[-2000:])
+            self.assertTrue(untrusted.connections.empty())
+            self.assertTrue(writer.served)
+            # The one it signed is taken, and the bridge speaks over it.
+            server = TlsBridgeServer(trusted)
+            await connect(control, await server.start())
+            bridge = Bridge(await asyncio.wait_for(server.connections.get(), 60))
+            self.assertIn("result", await bridge.call("initialize", {}))
+            await socket_.close()
+            for each in (untrusted, server):
+                each.server.close()
+
+        asyncio.run(asyncio.wait_for(scenario(), 90))
 
     def test_stdin_at_its_end_at_start_keeps_it_running(self):
         sim = self.start(stdin_devnull=True)
