@@ -38,8 +38,17 @@ class Client:
                 return message
 
     async def call(self, text, timeout=60.0):
+        """Sends the text and answers the reply. The system's notifications come whenever its
+        state changes, while it starts too, so one may come before the reply: it is skipped."""
         await self.socket.send(text)
-        return await self.next_text(timeout)
+        while True:
+            message = await self.next_text(timeout)
+            try:
+                notification = "method" in json.loads(message)
+            except ValueError:
+                notification = False
+            if not notification:
+                return message
 
     async def next_frame(self, timeout=60.0):
         while True:
