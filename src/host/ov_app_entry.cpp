@@ -74,6 +74,9 @@ constexpr const char *kDefaultControlHost = "127.0.0.1";
 constexpr uint16_t kDefaultControlPort = 63981;
 constexpr int32_t kScreenSize = 300;
 constexpr uint32_t kSerialPollMs = 10;
+// Input that ended before it began leaves the serial poll nothing to do for the life of the
+// process; it sleeps in steps of this length.
+constexpr uint32_t kSerialIdleMs = 3600 * 1000;
 constexpr uint32_t kShutdownGraceMs = 500;
 constexpr uint64_t kSystemBytePoolBudget = 0xFFFFFFFFu;
 
@@ -197,8 +200,9 @@ bool prv_stdin_ready_now() {
     return select(STDIN_FILENO + 1, &readable, nullptr, nullptr, &none) > 0;
 }
 
-// "SerialPoll": feeds standard input to the console every 10 ms. Input that is already at its
-// end at start (an empty file, /dev/null) never ends the process; input that ends later does.
+// "SerialPoll": feeds standard input to the console every 10 ms while input may be waiting; in
+// between it sleeps, as the console has nothing to learn. Input that is already at its end at
+// start (an empty file, /dev/null) never ends the process; input that ends later does.
 void prv_serial_poll_thread(void *) {
     bool ended_at_start = false;
     bool shutting_down = false;
@@ -210,10 +214,13 @@ void prv_serial_poll_thread(void *) {
             ungetc(c, stdin);
         }
     }
+    // The console ignores the poll at the end of input.
+    while (ended_at_start) Ov_Vos_ThreadSleep(kSerialIdleMs);
     for (;;) {
+        Ov_ServiceStdio_WaitInput();
         Ov_Vos_ThreadSleep(kSerialPollMs);
         Ov_ServiceStdio_PollRx();
-        if (!ended_at_start && !shutting_down && feof(stdin)) {
+        if (!shutting_down && feof(stdin)) {
             // The launcher asks the app in front to exit and the system app then ends the
             // process; without a launcher there is nothing to end first.
             shutting_down = Ov_Gui_Launcher_ExitForegroundApp() == kov_ok;

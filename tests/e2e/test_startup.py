@@ -206,6 +206,13 @@ class StartUp(unittest.TestCase):
 
         asyncio.run(asyncio.wait_for(scenario(), 90))
 
+    def test_console_lines_waiting_at_start_are_run(self):
+        # The line is in the pipe before the program looks at its input, and no more comes.
+        sim = self.start()
+        sim.process.stdin.write(b"swb\n")
+        sim.process.stdin.flush()
+        self.assertTrue(sim.wait_for_output(b"\r\nswb $ ", 60), sim.stdout()[-2000:])
+
     def test_stdin_at_its_end_at_start_keeps_it_running(self):
         sim = self.start(stdin_devnull=True)
         self.assertTrue(sim.wait_for_output(STARTED, 60), sim.stderr()[-2000:])
