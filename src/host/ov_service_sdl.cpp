@@ -5,10 +5,13 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
+#include <string>
 
 #include "host/ov_service_sdl_input.h"
 #include "host/sim/ov_gfx_accel.h"
@@ -32,6 +35,7 @@ std::atomic<tOvServiceSdlFrameSinkState> s_frame_sink_state{nullptr};
 std::atomic<tOvServiceSdlFrameSinkPush> s_frame_sink_push{nullptr};
 
 constexpr size_t kTitleSize = 80;
+constexpr size_t kMessageSize = 256; // one message of the start, with SDL's error text
 // An idle window still gives the window manager about 30 chances a second to draw.
 constexpr uint32_t kFrameTickWaitMs = 33;
 // Video drivers whose wait sleeps on the desktop's own event source. On the others (the offscreen
@@ -78,6 +82,32 @@ struct sOvServiceSdl {
 
 sOvServiceSdl s_sdl;
 sOvGlTable s_gl;
+
+// The start run ahead of Init by a thread of its own (Ov_ServiceSdl_Prepare). Its messages are
+// kept and written by Init, where the start would have written them.
+struct sOvServiceSdlPrepare {
+    bool started;
+    bool deferring; // messages go into the text below
+    std::string messages;
+    uint32_t status;
+    sOvVosSemaphore opened; // "ov_service_sdl_open": status holds the start's result
+};
+sOvServiceSdlPrepare s_prepare;
+std::atomic<tOvServiceSdlGlWarmUp> s_gl_warm_up{nullptr};
+
+void prv_say(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void prv_say(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    if (s_prepare.deferring) {
+        char line[kMessageSize];
+        vsnprintf(line, sizeof line, format, arguments);
+        s_prepare.messages += line;
+    } else {
+        vprintf(format, arguments);
+    }
+    va_end(arguments);
+}
 
 // The entry points in lookup order, each tied to its slot in the table.
 struct sOvGlEntryPoint {
@@ -171,13 +201,13 @@ void prv_load_gl() {
     for (const sOvGlEntryPoint &entry : kGlEntryPoints) {
         void *address = SDL_GL_GetProcAddress(entry.name);
         if (!address) {
-            printf("Couldn't load GL function %s: %s\n", entry.name, SDL_GetError());
+            prv_say("Couldn't load GL function %s: %s\n", entry.name, SDL_GetError());
             missing = true;
         }
         memcpy(reinterpret_cast<char *>(&s_gl) + entry.offset, &address, sizeof address);
     }
     if (missing) {
-        printf("Error on load!!\n");
+        prv_say("Error on load!!\n");
         s_sdl.quit = 1;
     }
     s_sdl.gl_loaded = 1;
@@ -204,7 +234,7 @@ bool prv_driver_waits() {
 
 uint32_t prv_start_video(const char *driver) {
     if (SDL_VideoInit(driver) != 0) {
-        printf("Error initializing SDL video:  %s\n", SDL_GetError());
+        prv_say("Error initializing SDL video:  %s\n", SDL_GetError());
         return kov_fail;
     }
     s_sdl.driver_waits = prv_driver_waits();
@@ -352,17 +382,19 @@ uint32_t prv_open_window() {
     // Headless needs no more than a hidden window on this desktop: there is no dock icon or
     // menu bar to suppress. The window is created at its final size because SDL's offscreen
     // driver gives the GL context a surface of the creation size and never grows it.
-    Uint32 flags = SDL_WINDOW_OPENGL | (s_sdl.headless ? SDL_WINDOW_HIDDEN : 0);
+    // A window opened ahead of Init stays hidden until Init shows it.
+    bool hidden = s_sdl.headless || s_prepare.started;
+    Uint32 flags = SDL_WINDOW_OPENGL | (hidden ? SDL_WINDOW_HIDDEN : 0);
     s_sdl.window = SDL_CreateWindow(s_sdl.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                     s_sdl.screen_width * kOvServiceSdlScale,
                                     s_sdl.screen_height * kOvServiceSdlScale, flags);
     if (!s_sdl.window) {
-        printf("Error creating SDL window:  %s\n", SDL_GetError());
+        prv_say("Error creating SDL window:  %s\n", SDL_GetError());
         return kov_fail;
     }
     s_sdl.context = SDL_GL_CreateContext(s_sdl.window);
     if (!s_sdl.context) {
-        printf("Error creating GL Context:  %s\n", SDL_GetError());
+        prv_say("Error creating GL Context:  %s\n", SDL_GetError());
         SDL_DestroyWindow(s_sdl.window);
         s_sdl.window = nullptr;
         return kov_fail;
@@ -393,7 +425,7 @@ uint32_t prv_open_window() {
                                                     s_sdl.screen_height * kOvServiceSdlScale);
     }
     if (!s_sdl.frame_surface || !s_sdl.snapshot_surface || !s_sdl.readback_surface) {
-        printf("Error creating frame surfaces:  %s\n", SDL_GetError());
+        prv_say("Error creating frame surfaces:  %s\n", SDL_GetError());
         return kov_fail;
     }
     return kov_ok;
@@ -568,8 +600,9 @@ const sOvGlTable *Ov_ServiceSdl_GetGlTable() {
     return &s_gl;
 }
 
-uint32_t Ov_ServiceSdl_Init(const char *title, int32_t screen_width, int32_t screen_height,
-                            int32_t headless) {
+namespace {
+
+void prv_store(const char *title, int32_t screen_width, int32_t screen_height, int32_t headless) {
     s_sdl.quit = 0;
     // The last byte stays 0 so that a title of 80 characters or more is cut, not left open.
     memset(s_sdl.title, 0, sizeof s_sdl.title);
@@ -577,12 +610,12 @@ uint32_t Ov_ServiceSdl_Init(const char *title, int32_t screen_width, int32_t scr
     s_sdl.screen_width = screen_width;
     s_sdl.screen_height = screen_height;
     s_sdl.headless = headless;
+}
 
-    const char *resources = getenv("RESOURCES_DIRECTORY");
-    if (resources) printf("Resources Path: %s\n", resources);
-
+// SDL, its video driver, the locks and the window with its GL context.
+uint32_t prv_start() {
     if (SDL_Init(SDL_INIT_TIMER) != 0) {
-        printf("Error initializing SDL:  %s\n", SDL_GetError());
+        prv_say("Error initializing SDL:  %s\n", SDL_GetError());
         s_sdl.quit = 1;
         return kov_fail;
     }
@@ -616,6 +649,66 @@ uint32_t Ov_ServiceSdl_Init(const char *title, int32_t screen_width, int32_t scr
     }
     if (status != kov_ok) s_sdl.quit = 1;
     return status;
+}
+
+// The preparing thread: the start, then the warm-up with the GL context. The context is taken
+// before Init learns of the window, so whoever draws first waits for the warm-up rather than
+// doing its work again.
+void *prv_prepare_thread(void *) {
+    pthread_setname_np(pthread_self(), "ov_sdl_prepare");
+    uint32_t status = prv_start();
+    tOvServiceSdlGlWarmUp warm_up = s_gl_warm_up.load();
+    bool warm = status == kov_ok && !s_sdl.quit && warm_up;
+    if (warm) Ov_ServiceSdl_AcquireGl();
+    s_prepare.status = status;
+    OV_ASSERT_FATAL(Ov_Vos_SemaphoreGive(&s_prepare.opened) == kov_ok);
+    if (warm) {
+        warm_up();
+        Ov_ServiceSdl_ReleaseGl();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Ov_ServiceSdl_Prepare(const char *title, int32_t screen_width, int32_t screen_height,
+                           int32_t headless) {
+    if (s_prepare.started) return;
+    prv_store(title, screen_width, screen_height, headless);
+    OV_ASSERT_FATAL(Ov_Vos_SemaphoreCreate(&s_prepare.opened, "ov_service_sdl_open", 0) == kov_ok);
+    s_prepare.deferring = true;
+    s_prepare.started = true;
+    pthread_attr_t attributes;
+    OV_ASSERT_FATAL(pthread_attr_init(&attributes) == 0);
+    OV_ASSERT_FATAL(pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, prv_prepare_thread, nullptr) != 0) {
+        // Init starts the window itself.
+        s_prepare.started = false;
+        s_prepare.deferring = false;
+    }
+    pthread_attr_destroy(&attributes);
+}
+
+void Ov_ServiceSdl_SetGlWarmUp(tOvServiceSdlGlWarmUp warm_up) {
+    s_gl_warm_up.store(warm_up);
+}
+
+uint32_t Ov_ServiceSdl_Init(const char *title, int32_t screen_width, int32_t screen_height,
+                            int32_t headless) {
+    if (!s_prepare.started) prv_store(title, screen_width, screen_height, headless);
+    const char *resources = getenv("RESOURCES_DIRECTORY");
+    if (resources) printf("Resources Path: %s\n", resources);
+    if (!s_prepare.started) return prv_start();
+
+    OV_ASSERT_FATAL(Ov_Vos_SemaphoreTake(&s_prepare.opened, kOvVosWaitForever) == kov_ok);
+    fputs(s_prepare.messages.c_str(), stdout);
+    s_prepare.messages.clear();
+    s_prepare.deferring = false;
+    // The preparation is spent: a later Init starts the window itself.
+    s_prepare.started = false;
+    if (s_prepare.status == kov_ok && !s_sdl.headless) SDL_ShowWindow(s_sdl.window);
+    return s_prepare.status;
 }
 
 uint32_t Ov_ServiceSdl_RunEventLoop() {
