@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Start-up and idle, side by side in one run: exec to the control server listening and to the
-first frame a control client receives, with the GL driver's shader disk cache warm and cold (a
-fresh cache folder per run: a first start on a new machine); then the CPU share of the idle
-clock face with the display on and off, and how often the program's threads wake meanwhile.
+first frame that shows the clock face (a control client connects as soon as the server listens;
+the black frames of a screen not drawn yet do not count), with the GL driver's shader disk cache
+warm and cold (a fresh cache folder per run: a first start on a new machine); then the CPU share
+of the idle clock face with the display on and off, and how often the program's threads wake
+meanwhile.
 
     bench/e2e/bench_startup.py build/run/simulator [runs] [idle seconds]
 """
@@ -24,8 +26,10 @@ from simulator_process import Simulator, free_port  # noqa: E402
 
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 idle_seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30.0
-TICKS = os.sysconf("SC_CLK_TCK")
 LISTENING = b"Simulator control server starting"
+# A frame is 300 x 300 pixels of red, green, blue and an alpha of 255: an all-black one has a zero
+# in every colour byte.
+BLACK_FRAME_ZEROS = 300 * 300 * 3
 
 
 def console(sim, line, timeout=30):
@@ -53,7 +57,7 @@ class Watch:
                              env={"MESA_SHADER_CACHE_DIR": shader_cache})
 
     async def first_frame(self):
-        """(exec to listening, exec to the first frame) in ms."""
+        """(exec to listening, exec to the first frame that shows something) in ms."""
         while LISTENING not in self.sim.stdout():
             if self.sim.process.poll() is not None or time.monotonic() - self.started > 60:
                 raise AssertionError("no control server: %r" % self.sim.stderr()[-500:])
@@ -61,8 +65,10 @@ class Watch:
         listening = time.monotonic()
         self.socket = await websockets.connect("ws://127.0.0.1:%d/" % self.port, max_size=None)
         await self.socket.send(request("initialize", {}, 1))
-        while not isinstance(await asyncio.wait_for(self.socket.recv(), 60), bytes):
-            pass
+        while True:
+            message = await asyncio.wait_for(self.socket.recv(), 60)
+            if isinstance(message, bytes) and message.count(0) < BLACK_FRAME_ZEROS:
+                break
         framed = time.monotonic()
         return (listening - self.started) * 1000, (framed - self.started) * 1000
 
@@ -88,18 +94,19 @@ class Watch:
 
 
 def cpu_and_wakes(pid):
-    """CPU seconds of the process and the context switches of all its threads."""
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    switches = 0
+    """CPU seconds of the program's threads and their context switches. The scheduler's
+    per-thread nanoseconds, as the process's clock ticks are too coarse for a share this small."""
+    seconds, switches = 0.0, 0
     for tid in os.listdir("/proc/%d/task" % pid):
         try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as schedstat:
+                seconds += int(schedstat.read().split()[0]) / 1e9
             with open("/proc/%d/task/%s/status" % (pid, tid)) as status:
                 switches += sum(int(line.split()[1]) for line in status
                                 if "ctxt_switches" in line)
         except OSError:
-            pass
-    return (int(fields[11]) + int(fields[12])) / TICKS, switches
+            pass  # a thread that ended meanwhile
+    return seconds, switches
 
 
 def main_thread_wakes(pid):
