@@ -194,6 +194,19 @@ void prv_ws_log_emit(int level, const char *line) {
     lwsl_emit_stderr(level, line);
 }
 
+// What the context and every virtual host are made with: no port of their own (the listener's
+// gate accepts the server's clients), the one protocol, no change of user or group.
+void prv_ws_creation_info(struct lws_context_creation_info *info, const char *vhost_name,
+                          uint64_t options) {
+    memset(info, 0, sizeof(*info));
+    info->port = CONTEXT_PORT_NO_LISTEN;
+    info->protocols = g_ws_protocols;
+    info->gid = (gid_t)-1;
+    info->uid = (uid_t)-1;
+    info->vhost_name = vhost_name;
+    info->options = options;
+}
+
 // Creates the library context and its default virtual host once per process.
 eOvStatus prv_ws_ensure_context() {
     pthread_once(&g_ws_once, prv_ws_once);
@@ -204,12 +217,8 @@ eOvStatus prv_ws_ensure_context() {
     }
     lws_set_log_level(kWsPrintedLevels, prv_ws_log_emit);
     struct lws_context_creation_info info;
-    memset(&info, 0, sizeof(info));
-    info.port = CONTEXT_PORT_NO_LISTEN;
-    info.protocols = g_ws_protocols;
-    info.gid = (gid_t)-1;
-    info.uid = (uid_t)-1;
-    info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_EXPLICIT_VHOSTS;
+    prv_ws_creation_info(&info, nullptr,
+                         LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_EXPLICIT_VHOSTS);
     // One read takes in several whole messages of a host streaming a bundle (each about 8 KB)
     // instead of half of one.
     info.pt_serv_buf_size = kWsServiceBufferSize;
@@ -340,13 +349,8 @@ void prv_ws_report_closed(sOvWebSocket *ws, int32_t reason, uint16_t close_code,
 struct lws_vhost *prv_ws_tls_vhost() {
     if (g_ws_tls_vhost) return g_ws_tls_vhost;
     struct lws_context_creation_info info;
-    memset(&info, 0, sizeof(info));
-    info.port = CONTEXT_PORT_NO_LISTEN;
-    info.protocols = g_ws_protocols;
-    info.gid = (gid_t)-1;
-    info.uid = (uid_t)-1;
-    info.vhost_name = "tls-client";
-    info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_EXPLICIT_VHOSTS;
+    prv_ws_creation_info(&info, "tls-client",
+                         LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_EXPLICIT_VHOSTS);
     // A missing certificate file would make the library refuse the virtual host; without it
     // TLS servers simply cannot be verified.
     info.client_ssl_ca_filepath = access(kWsCaFile, R_OK) == 0 ? kWsCaFile : nullptr;
@@ -433,12 +437,7 @@ void prv_ws_adopt_pending() {
 // listener's virtual host does not listen itself: its gate accepts the clients.
 eOvStatus prv_ws_create_listener(sOvWebSocket *listener, const char *host, int32_t port) {
     struct lws_context_creation_info info;
-    memset(&info, 0, sizeof(info));
-    info.port = CONTEXT_PORT_NO_LISTEN;
-    info.protocols = g_ws_protocols;
-    info.gid = (gid_t)-1;
-    info.uid = (uid_t)-1;
-    info.vhost_name = "listener";
+    prv_ws_creation_info(&info, "listener", 0);
     struct lws_vhost *vhost = lws_create_vhost(g_ws_context.load(), &info);
     if (!vhost) return kov_fail;
     if (Ov_WsGate_Start(host, port, prv_ws_gate_hand_off, listener) != kov_ok) {
