@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <pthread.h>
 #include <string>
 
 #include "host/ov_service_sdl_input.h"
@@ -653,9 +652,8 @@ uint32_t prv_start() {
 
 // The preparing thread: the start, then the warm-up with the GL context. The context is taken
 // before Init learns of the window, so whoever draws first waits for the warm-up rather than
-// doing its work again.
-void *prv_prepare_thread(void *) {
-    pthread_setname_np(pthread_self(), "ov_sdl_prepare");
+// doing its work again. An SDL thread, so that SDL's per-thread state goes with it.
+int prv_prepare_thread(void *) {
     uint32_t status = prv_start();
     tOvServiceSdlGlWarmUp warm_up = s_gl_warm_up.load();
     bool warm = status == kov_ok && !s_sdl.quit && warm_up;
@@ -666,7 +664,7 @@ void *prv_prepare_thread(void *) {
         warm_up();
         Ov_ServiceSdl_ReleaseGl();
     }
-    return nullptr;
+    return 0;
 }
 
 } // namespace
@@ -678,16 +676,14 @@ void Ov_ServiceSdl_Prepare(const char *title, int32_t screen_width, int32_t scre
     OV_ASSERT_FATAL(Ov_Vos_SemaphoreCreate(&s_prepare.opened, "ov_service_sdl_open", 0) == kov_ok);
     s_prepare.deferring = true;
     s_prepare.started = true;
-    pthread_attr_t attributes;
-    OV_ASSERT_FATAL(pthread_attr_init(&attributes) == 0);
-    OV_ASSERT_FATAL(pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0);
-    pthread_t thread;
-    if (pthread_create(&thread, &attributes, prv_prepare_thread, nullptr) != 0) {
+    SDL_Thread *thread = SDL_CreateThread(prv_prepare_thread, "ov_sdl_prepare", nullptr);
+    if (thread) {
+        SDL_DetachThread(thread);
+    } else {
         // Init starts the window itself.
         s_prepare.started = false;
         s_prepare.deferring = false;
     }
-    pthread_attr_destroy(&attributes);
 }
 
 void Ov_ServiceSdl_SetGlWarmUp(tOvServiceSdlGlWarmUp warm_up) {

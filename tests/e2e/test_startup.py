@@ -164,45 +164,65 @@ class StartUp(unittest.TestCase):
         rate = (voluntary_switches(pid, pid) - before) / (time.monotonic() - started)
         self.assertLess(rate, 100, "the main thread woke %.0f times a second" % rate)
 
+    def tls_bridge(self, folder, server_context, check=None):
+        """A simulator in the folder whose bridge connects to a TLS server with the context; the
+        check runs once the control server listens. Answers the simulator and the server."""
+        sim = Simulator.with_control_port(folder=folder)
+        self.sims.append(sim)
+        if check:
+            check()
+        server = TlsBridgeServer(server_context)
+
+        async def connect():
+            socket_ = await websockets.connect("ws://127.0.0.1:%d/" % sim.port, max_size=None,
+                                               open_timeout=60, close_timeout=1)
+            control = Control(Client(socket_))
+            await control.call(request("initialize", {}, 1))
+            answer = await control.call(request("devbridge.connect", {
+                "uri": "wss://127.0.0.1:%d/bridge" % await server.start(),
+                "authorization": TOKEN}))
+            self.assertEqual(answer.get("result", "error"), None, answer)
+            return socket_
+        return sim, server, connect
+
     def test_certificates_are_read_at_the_first_tls_connect_and_verify_the_bridge(self):
         # The certificate file is a pipe that tells when it is read: not before the control
         # server listens, only once a "wss" bridge address is connected.
         folder = tempfile.mkdtemp(prefix="ovsim-tls-")
         os.makedirs(os.path.join(folder, "Resources"))
-        trusted, trusted_pem = tls_server_context(folder, "trusted")
-        stranger, _ = tls_server_context(folder, "stranger")
-        writer = FifoWriter(os.path.join(folder, "Resources", "cacert.pem"), trusted_pem)
+        trusted, pem = tls_server_context(folder, "trusted")
+        writer = FifoWriter(os.path.join(folder, "Resources", "cacert.pem"), pem)
         self.addCleanup(writer.stop)
-        sim = Simulator.with_control_port(folder=folder)
-        self.sims.append(sim)
-        self.assertFalse(writer.served)
-
-        async def connect(control, port):
-            answer = await control.call(request("devbridge.connect", {
-                "uri": "wss://127.0.0.1:%d/bridge" % port, "authorization": TOKEN}))
-            self.assertEqual(answer.get("result", "error"), None, answer)
+        sim, server, connect = self.tls_bridge(folder, trusted,
+                                               lambda: self.assertFalse(writer.served))
 
         async def scenario():
-            socket_ = await websockets.connect("ws://127.0.0.1:%d/" % sim.port, max_size=None,
-                                               open_timeout=60, close_timeout=1)
-            control = Control(Client(socket_))
-            await control.call(request("initialize", {}, 1))
-            # A server whose certificate no authority in the file signed is refused.
-            untrusted = TlsBridgeServer(stranger)
-            await connect(control, await untrusted.start())
+            control = await connect()
+            bridge = Bridge(await asyncio.wait_for(server.connections.get(), 60))
+            self.assertIn("result", await bridge.call("initialize", {}))
+            self.assertTrue(writer.served)
+            await control.close()
+            server.server.close()
+
+        asyncio.run(asyncio.wait_for(scenario(), 90))
+
+    def test_a_bridge_whose_certificate_no_authority_in_the_file_signed_is_refused(self):
+        folder = tempfile.mkdtemp(prefix="ovsim-tls-")
+        os.makedirs(os.path.join(folder, "Resources"))
+        _, pem = tls_server_context(folder, "trusted")
+        stranger, _ = tls_server_context(folder, "stranger")
+        with open(os.path.join(folder, "Resources", "cacert.pem"), "wb") as out:
+            out.write(pem)
+        sim, server, connect = self.tls_bridge(folder, stranger)
+
+        async def scenario():
+            control = await connect()
             refused = await asyncio.get_running_loop().run_in_executor(
                 None, sim.wait_for_output, b"Websocket client connection error")
             self.assertTrue(refused, sim.stdout()[-2000:])
-            self.assertTrue(untrusted.connections.empty())
-            self.assertTrue(writer.served)
-            # The one it signed is taken, and the bridge speaks over it.
-            server = TlsBridgeServer(trusted)
-            await connect(control, await server.start())
-            bridge = Bridge(await asyncio.wait_for(server.connections.get(), 60))
-            self.assertIn("result", await bridge.call("initialize", {}))
-            await socket_.close()
-            for each in (untrusted, server):
-                each.server.close()
+            self.assertTrue(server.connections.empty())
+            await control.close()
+            server.server.close()
 
         asyncio.run(asyncio.wait_for(scenario(), 90))
 
