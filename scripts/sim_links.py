@@ -47,8 +47,21 @@ class Client:
                 return message
 
     async def call(self, text, timeout=60.0):
+        """Sends the text and answers the reply."""
         await self.socket.send(text)
-        return await self.next_text(timeout)
+        return await self.next_answer(timeout)
+
+    async def next_answer(self, timeout=60.0):
+        """The next reply. The system's notifications come whenever its state changes, while it
+        starts too, so one may come before the reply: it is skipped."""
+        while True:
+            message = await self.next_text(timeout)
+            try:
+                notification = "method" in json.loads(message)
+            except ValueError:
+                notification = False
+            if not notification:
+                return message
 
     async def next_frame(self, timeout=60.0):
         while True:

@@ -58,6 +58,19 @@ void Ov_ServiceStdio_NotifyRx() {
     OV_ASSERT_FATAL(Ov_Vos_FlagsSet(group, bits, kOvVosFlagsOr) == kov_ok);
 }
 
+void Ov_ServiceStdio_WaitInput() {
+    for (;;) {
+        // The console never blocks inside the stream, so its lock is only held for a moment.
+        flockfile(stdin);
+        bool buffered = prv_buffered();
+        funlockfile(stdin);
+        if (buffered) return;
+        struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&input, 1, -1);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    }
+}
+
 void Ov_ServiceStdio_PollRx() {
     if (feof(stdin)) return;
     Ov_ServiceStdio_NotifyRx();

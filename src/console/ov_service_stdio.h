@@ -11,8 +11,12 @@ void Ov_ServiceStdio_RegisterRx(sOvVosFlags *group, uint8_t bits);
 void Ov_ServiceStdio_UnregisterRx();
 // Sets the registered bits in the registered group (OR); nothing without a group or bits.
 void Ov_ServiceStdio_NotifyRx();
-// Called every 10 ms by "SerialPoll": when standard input is not at its end, as NotifyRx.
+// Called every 10 ms by "SerialPoll" while input may be waiting: when standard input is not at
+// its end, as NotifyRx.
 void Ov_ServiceStdio_PollRx();
+// Blocks until input may be waiting for the console: bytes in the stream's buffer, or standard
+// input readable without waiting (a byte, or its end).
+void Ov_ServiceStdio_WaitInput();
 // One write of the block to standard output, then a flush; the count written.
 uint32_t Ov_ServiceStdio_Write(const void *data, uint32_t length);
 // 0 at once when standard input is at its end; else blocking reads of one byte until the count

@@ -55,6 +55,7 @@
 #include "sysapps/switcher.h"
 #include "sysapps/switcher.h"
 #include "toolkit/glue/ov_gui_glue.h"
+#include "toolkit/graphics/gravu_graphics.h"
 #include "toolkit/gravulib/gravulib.h"
 #include "util/ovutil_uuid.h"
 #include "vfs/ov_vfs_sim.h"
@@ -74,8 +75,12 @@ constexpr int16_t kServiceQueueDepth = 20;
 constexpr uint8_t kServiceQueuePayload = 48;
 constexpr const char *kDefaultControlHost = "127.0.0.1";
 constexpr uint16_t kDefaultControlPort = 63981;
+constexpr const char *kWindowTitle = "Orvek Simulator";
 constexpr int32_t kScreenSize = 300;
 constexpr uint32_t kSerialPollMs = 10;
+// Input that ended before it began leaves the serial poll nothing to do for the life of the
+// process; it sleeps in steps of this length.
+constexpr uint32_t kSerialIdleMs = 3600 * 1000;
 constexpr uint32_t kShutdownGraceMs = 500;
 constexpr uint64_t kSystemBytePoolBudget = 0xFFFFFFFFu;
 // The folder of the watch's Resources tree, below the run folder.
@@ -288,8 +293,9 @@ bool prv_stdin_ready_now() {
     return select(STDIN_FILENO + 1, &readable, nullptr, nullptr, &none) > 0;
 }
 
-// "SerialPoll": feeds standard input to the console every 10 ms. Input that is already at its
-// end at start (an empty file, /dev/null) never ends the process; input that ends later does.
+// "SerialPoll": feeds standard input to the console every 10 ms while input may be waiting; in
+// between it sleeps, as the console has nothing to learn. Input that is already at its end at
+// start (an empty file, /dev/null) never ends the process; input that ends later does.
 void prv_serial_poll_thread(void *) {
     bool ended_at_start = false;
     bool shutting_down = false;
@@ -301,10 +307,13 @@ void prv_serial_poll_thread(void *) {
             ungetc(c, stdin);
         }
     }
+    // The console ignores the poll at the end of input.
+    while (ended_at_start) Ov_Vos_ThreadSleep(kSerialIdleMs);
     for (;;) {
+        Ov_ServiceStdio_WaitInput();
         Ov_Vos_ThreadSleep(kSerialPollMs);
         Ov_ServiceStdio_PollRx();
-        if (!ended_at_start && !shutting_down && feof(stdin)) {
+        if (!shutting_down && feof(stdin)) {
             // The launcher asks the app in front to exit and the system app then ends the
             // process; without a launcher there is nothing to end first.
             shutting_down = Ov_Gui_Launcher_ExitForegroundApp() == kov_ok;
@@ -470,6 +479,7 @@ void prv_connect_layers() {
         [] { Ov_WM_InvalidateWindow(Ov_WM_GetDesktopWindow(), nullptr, 0); });
     Ov_ServiceKey_SetCloseHandler(Ov_Gui_Launcher_ExitForegroundApp);
     Ov_ServiceSdl_SetInvalidateHandler([](GravuInstance *instance) { Ov_Gui_Glue_InvalidateAppWindow(instance); });
+    Ov_ServiceSdl_SetGlWarmUp(graphics_prepare_programs);
     OvUtil_File_SetScratchAllocator(Ovsys_Mem_AllocScratch, Ovsys_Mem_Free);
     Ov_SimHooks_SetGoals(Ovsys_Goals_UpdateProgress);
     Ov_SimHooks_SetLocation(Ov_ServiceLocation_SetFixStatus);
@@ -552,6 +562,9 @@ int Ov_AppEntry_Main(int argc, char **argv) {
     prv_seed_random();
     Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
     if (options.overlay_root) Ov_Vfs_SetOverlayRoot(options.overlay_root);
+    // The window and its GL context come up on a thread of their own while the services start;
+    // opening the window below takes them, or their failure.
+    Ov_ServiceSdl_Prepare(kWindowTitle, kScreenSize, kScreenSize, options.headless);
     Ov_Vfs_Init(nullptr, nullptr);
     Ov_Vos_Init();
     Ovsys_InitTracking_Init();
@@ -561,7 +574,7 @@ int Ov_AppEntry_Main(int argc, char **argv) {
     Ov_SwitchboardRouter_Init();
     Ov_Switchboard_Init();
 
-    uint32_t window = Ov_ServiceSdl_Init("Orvek Simulator", kScreenSize, kScreenSize, options.headless);
+    uint32_t window = Ov_ServiceSdl_Init(kWindowTitle, kScreenSize, kScreenSize, options.headless);
     if (window != 0) return (int)window;
 
     prv_create_system_threads();

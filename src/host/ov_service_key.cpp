@@ -68,7 +68,7 @@ Uint32 prv_ask_close_again(Uint32, void *) {
     SDL_Event close = {};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
-    SDL_PushEvent(&close);
+    Ov_ServiceSdl_PushEvent(&close);
     return 0;
 }
 
@@ -79,7 +79,7 @@ void prv_close_not_taken() {
     OV_LOGW("Close button: the launcher did not take the request; quitting");
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    Ov_ServiceSdl_PushEvent(&quit);
 }
 
 // A key that cannot be posted (the client's queue is full) is lost; the manager reports it.

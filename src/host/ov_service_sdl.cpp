@@ -5,10 +5,12 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/ov_service_sdl_input.h"
 #include "host/sim/ov_gfx_accel.h"
@@ -17,6 +19,7 @@
 #include "vos/ov_vos_cond.h"
 #include "vos/ov_vos_flags.h"
 #include "vos/ov_vos_mutex.h"
+#include "vos/ov_vos_semaphore.h"
 #include "vos/ov_vos_time.h"
 
 namespace {
@@ -31,8 +34,13 @@ std::atomic<tOvServiceSdlFrameSinkState> s_frame_sink_state{nullptr};
 std::atomic<tOvServiceSdlFrameSinkPush> s_frame_sink_push{nullptr};
 
 constexpr size_t kTitleSize = 80;
+constexpr size_t kMessageSize = 256; // one message of the start, with SDL's error text
 // An idle window still gives the window manager about 30 chances a second to draw.
-constexpr Uint32 kFrameTickWaitMs = 33;
+constexpr uint32_t kFrameTickWaitMs = 33;
+// Video drivers whose wait sleeps on the desktop's own event source. On the others (the offscreen
+// driver of a headless simulator) SDL's wait looks for events every millisecond, so the loop
+// sleeps on its own wake-up instead, given by every push from another thread.
+constexpr const char *kSelfWaitingDrivers[] = {"x11", "wayland"};
 constexpr int32_t kSimControlInitialised = 2;
 constexpr uint32_t kBytesPerPixel = 4;
 
@@ -54,7 +62,7 @@ struct sOvServiceSdl {
     int32_t quit;       // main thread only
     uint8_t frame_tick; // under lock
     uint8_t gl_loaded;
-    bool locks_created;
+    std::atomic<bool> locks_created;
     std::atomic<tOvServiceSdlTouchCallback> touch_callback;
     std::atomic<tOvServiceSdlKeyCallback> key_callback;
     std::atomic<tOvServiceSdlPointerCallback> pointer_callback;
@@ -67,10 +75,38 @@ struct sOvServiceSdl {
     sOvVosMutex lock;    // "ov_service_sdl": the frame-tick flag, outer lock of presentation
     sOvVosMutex gl_lock; // "ov_service_sdl_gl": the holder has the GL context current
     sOvVosFlags snapshot_flags;
+    sOvVosSemaphore wake; // "ov_service_sdl_wake": an event was pushed from another thread
+    bool driver_waits;    // the video driver's own wait sleeps until an event comes
 };
 
 sOvServiceSdl s_sdl;
 sOvGlTable s_gl;
+
+// The start run ahead of Init by a thread of its own (Ov_ServiceSdl_Prepare). Its messages are
+// kept and written by Init, where the start would have written them.
+struct sOvServiceSdlPrepare {
+    bool started;
+    bool deferring; // messages go into the text below
+    std::string messages;
+    uint32_t status;
+    sOvVosSemaphore opened; // "ov_service_sdl_open": status holds the start's result
+};
+sOvServiceSdlPrepare s_prepare;
+std::atomic<tOvServiceSdlGlWarmUp> s_gl_warm_up{nullptr};
+
+void prv_say(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void prv_say(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    if (s_prepare.deferring) {
+        char line[kMessageSize];
+        vsnprintf(line, sizeof line, format, arguments);
+        s_prepare.messages += line;
+    } else {
+        vprintf(format, arguments);
+    }
+    va_end(arguments);
+}
 
 // The entry points in lookup order, each tied to its slot in the table.
 struct sOvGlEntryPoint {
@@ -164,13 +200,13 @@ void prv_load_gl() {
     for (const sOvGlEntryPoint &entry : kGlEntryPoints) {
         void *address = SDL_GL_GetProcAddress(entry.name);
         if (!address) {
-            printf("Couldn't load GL function %s: %s\n", entry.name, SDL_GetError());
+            prv_say("Couldn't load GL function %s: %s\n", entry.name, SDL_GetError());
             missing = true;
         }
         memcpy(reinterpret_cast<char *>(&s_gl) + entry.offset, &address, sizeof address);
     }
     if (missing) {
-        printf("Error on load!!\n");
+        prv_say("Error on load!!\n");
         s_sdl.quit = 1;
     }
     s_sdl.gl_loaded = 1;
@@ -188,11 +224,19 @@ bool prv_display_reachable() {
     return getenv("DISPLAY") || getenv("WAYLAND_DISPLAY");
 }
 
+bool prv_driver_waits() {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    for (const char *name : kSelfWaitingDrivers)
+        if (driver && strcmp(driver, name) == 0) return true;
+    return false;
+}
+
 uint32_t prv_start_video(const char *driver) {
     if (SDL_VideoInit(driver) != 0) {
-        printf("Error initializing SDL video:  %s\n", SDL_GetError());
+        prv_say("Error initializing SDL video:  %s\n", SDL_GetError());
         return kov_fail;
     }
+    s_sdl.driver_waits = prv_driver_waits();
     s_sdl.cursors[kCursorHand] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
     s_sdl.cursors[kCursorWait] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
     s_sdl.cursors[kCursorIBeam] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
@@ -337,17 +381,19 @@ uint32_t prv_open_window() {
     // Headless needs no more than a hidden window on this desktop: there is no dock icon or
     // menu bar to suppress. The window is created at its final size because SDL's offscreen
     // driver gives the GL context a surface of the creation size and never grows it.
-    Uint32 flags = SDL_WINDOW_OPENGL | (s_sdl.headless ? SDL_WINDOW_HIDDEN : 0);
+    // A window opened ahead of Init stays hidden until Init shows it.
+    bool hidden = s_sdl.headless || s_prepare.started;
+    Uint32 flags = SDL_WINDOW_OPENGL | (hidden ? SDL_WINDOW_HIDDEN : 0);
     s_sdl.window = SDL_CreateWindow(s_sdl.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                     s_sdl.screen_width * kOvServiceSdlScale,
                                     s_sdl.screen_height * kOvServiceSdlScale, flags);
     if (!s_sdl.window) {
-        printf("Error creating SDL window:  %s\n", SDL_GetError());
+        prv_say("Error creating SDL window:  %s\n", SDL_GetError());
         return kov_fail;
     }
     s_sdl.context = SDL_GL_CreateContext(s_sdl.window);
     if (!s_sdl.context) {
-        printf("Error creating GL Context:  %s\n", SDL_GetError());
+        prv_say("Error creating GL Context:  %s\n", SDL_GetError());
         SDL_DestroyWindow(s_sdl.window);
         s_sdl.window = nullptr;
         return kov_fail;
@@ -378,7 +424,7 @@ uint32_t prv_open_window() {
                                                     s_sdl.screen_height * kOvServiceSdlScale);
     }
     if (!s_sdl.frame_surface || !s_sdl.snapshot_surface || !s_sdl.readback_surface) {
-        printf("Error creating frame surfaces:  %s\n", SDL_GetError());
+        prv_say("Error creating frame surfaces:  %s\n", SDL_GetError());
         return kov_fail;
     }
     return kov_ok;
@@ -496,6 +542,22 @@ void prv_dispatch_window_event(const SDL_Event *event) {
     }
 }
 
+// One event within the time-out: 1, or 0 when none came. Without a driver that waits by itself
+// the loop looks at the queue, then sleeps until a push from another thread wakes it or the
+// time-out passes; a wake-up given before the look is spent by it.
+int prv_wait_event(SDL_Event *event, uint32_t timeout_ms) {
+    if (s_sdl.driver_waits) return SDL_WaitEventTimeout(event, (int)timeout_ms);
+    const int64_t deadline = Ov_Vos_MonotonicMs() + timeout_ms;
+    for (;;) {
+        Ov_Vos_SemaphoreTake(&s_sdl.wake, 0);
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return 1;
+        int64_t left = deadline - Ov_Vos_MonotonicMs();
+        if (left <= 0) return 0;
+        Ov_Vos_SemaphoreTake(&s_sdl.wake, (uint32_t)left);
+    }
+}
+
 void prv_dispatch(const SDL_Event *event) {
     uint32_t now = Ov_Vos_TickGetMs();
     switch (event->type) {
@@ -537,8 +599,9 @@ const sOvGlTable *Ov_ServiceSdl_GetGlTable() {
     return &s_gl;
 }
 
-uint32_t Ov_ServiceSdl_Init(const char *title, int32_t screen_width, int32_t screen_height,
-                            int32_t headless) {
+namespace {
+
+void prv_store(const char *title, int32_t screen_width, int32_t screen_height, int32_t headless) {
     s_sdl.quit = 0;
     // The last byte stays 0 so that a title of 80 characters or more is cut, not left open.
     memset(s_sdl.title, 0, sizeof s_sdl.title);
@@ -546,12 +609,12 @@ uint32_t Ov_ServiceSdl_Init(const char *title, int32_t screen_width, int32_t scr
     s_sdl.screen_width = screen_width;
     s_sdl.screen_height = screen_height;
     s_sdl.headless = headless;
+}
 
-    const char *resources = getenv("RESOURCES_DIRECTORY");
-    if (resources) printf("Resources Path: %s\n", resources);
-
+// SDL, its video driver, the locks and the window with its GL context.
+uint32_t prv_start() {
     if (SDL_Init(SDL_INIT_TIMER) != 0) {
-        printf("Error initializing SDL:  %s\n", SDL_GetError());
+        prv_say("Error initializing SDL:  %s\n", SDL_GetError());
         s_sdl.quit = 1;
         return kov_fail;
     }
@@ -569,6 +632,7 @@ uint32_t Ov_ServiceSdl_Init(const char *title, int32_t screen_width, int32_t scr
         OV_ASSERT_FATAL(Ov_Vos_FlagsCreate(&s_sdl.snapshot_flags, "ov_service_sdl_ss") == kov_ok);
         OV_ASSERT_FATAL(Ov_Vos_FlagsSet(&s_sdl.snapshot_flags, kSnapshotIdle, kOvVosFlagsOr) ==
                         kov_ok);
+        OV_ASSERT_FATAL(Ov_Vos_SemaphoreCreate(&s_sdl.wake, "ov_service_sdl_wake", 0) == kov_ok);
         s_sdl.locks_created = true;
     }
 
@@ -586,11 +650,68 @@ uint32_t Ov_ServiceSdl_Init(const char *title, int32_t screen_width, int32_t scr
     return status;
 }
 
+// The preparing thread: the start, then the warm-up with the GL context. The context is taken
+// before Init learns of the window, so whoever draws first waits for the warm-up rather than
+// doing its work again. An SDL thread, so that SDL's per-thread state goes with it.
+int prv_prepare_thread(void *) {
+    uint32_t status = prv_start();
+    tOvServiceSdlGlWarmUp warm_up = s_gl_warm_up.load();
+    bool warm = status == kov_ok && !s_sdl.quit && warm_up;
+    if (warm) Ov_ServiceSdl_AcquireGl();
+    s_prepare.status = status;
+    OV_ASSERT_FATAL(Ov_Vos_SemaphoreGive(&s_prepare.opened) == kov_ok);
+    if (warm) {
+        warm_up();
+        Ov_ServiceSdl_ReleaseGl();
+    }
+    return 0;
+}
+
+} // namespace
+
+void Ov_ServiceSdl_Prepare(const char *title, int32_t screen_width, int32_t screen_height,
+                           int32_t headless) {
+    if (s_prepare.started) return;
+    prv_store(title, screen_width, screen_height, headless);
+    OV_ASSERT_FATAL(Ov_Vos_SemaphoreCreate(&s_prepare.opened, "ov_service_sdl_open", 0) == kov_ok);
+    s_prepare.deferring = true;
+    s_prepare.started = true;
+    SDL_Thread *thread = SDL_CreateThread(prv_prepare_thread, "ov_sdl_prepare", nullptr);
+    if (thread) {
+        SDL_DetachThread(thread);
+    } else {
+        // Init starts the window itself.
+        s_prepare.started = false;
+        s_prepare.deferring = false;
+    }
+}
+
+void Ov_ServiceSdl_SetGlWarmUp(tOvServiceSdlGlWarmUp warm_up) {
+    s_gl_warm_up.store(warm_up);
+}
+
+uint32_t Ov_ServiceSdl_Init(const char *title, int32_t screen_width, int32_t screen_height,
+                            int32_t headless) {
+    if (!s_prepare.started) prv_store(title, screen_width, screen_height, headless);
+    const char *resources = getenv("RESOURCES_DIRECTORY");
+    if (resources) printf("Resources Path: %s\n", resources);
+    if (!s_prepare.started) return prv_start();
+
+    OV_ASSERT_FATAL(Ov_Vos_SemaphoreTake(&s_prepare.opened, kOvVosWaitForever) == kov_ok);
+    fputs(s_prepare.messages.c_str(), stdout);
+    s_prepare.messages.clear();
+    s_prepare.deferring = false;
+    // The preparation is spent: a later Init starts the window itself.
+    s_prepare.started = false;
+    if (s_prepare.status == kov_ok && !s_sdl.headless) SDL_ShowWindow(s_sdl.window);
+    return s_prepare.status;
+}
+
 uint32_t Ov_ServiceSdl_RunEventLoop() {
     if (s_sdl.quit) return kov_ok;
     for (;;) {
         SDL_Event event;
-        if (!SDL_WaitEventTimeout(&event, kFrameTickWaitMs)) {
+        if (!prv_wait_event(&event, kFrameTickWaitMs)) {
             prv_frame_tick_always();
             if (s_sdl.quit) return kov_ok;
             continue;
@@ -598,6 +719,16 @@ uint32_t Ov_ServiceSdl_RunEventLoop() {
         prv_dispatch(&event);
         prv_frame_tick_if_enabled();
     }
+}
+
+int Ov_ServiceSdl_PushEvent(SDL_Event *event) {
+    int pushed = SDL_PushEvent(event);
+    if (pushed > 0) Ov_ServiceSdl_WakeEventLoop();
+    return pushed;
+}
+
+void Ov_ServiceSdl_WakeEventLoop() {
+    if (s_sdl.locks_created) Ov_Vos_SemaphoreGiveMax(&s_sdl.wake, 1);
 }
 
 void Ov_ServiceSdl_AcquireGl() {

@@ -132,8 +132,23 @@ const sOvGlTable *Ov_ServiceSdl_GetGlTable();
 // is reachable, SDL's offscreen video driver is used.
 uint32_t Ov_ServiceSdl_Init(const char *title, int32_t screen_width, int32_t screen_height,
                             int32_t headless);
+// Runs the start of Init ahead of it, on a thread of its own, so that the window and its GL
+// context come up while the system services start; Init then waits for it and answers its
+// result, writing its messages where it would have written them. The window stays hidden until
+// Init. With the context up the thread runs the warm-up hook (the toolkit compiles its shader
+// programs), holding the GL context until it returns. The title, sizes and headless flag given
+// here are the ones Init uses.
+typedef void (*tOvServiceSdlGlWarmUp)();
+void Ov_ServiceSdl_SetGlWarmUp(tOvServiceSdlGlWarmUp warm_up);
+void Ov_ServiceSdl_Prepare(const char *title, int32_t screen_width, int32_t screen_height,
+                           int32_t headless);
 // Runs until a quit event has been seen and then 33 ms pass without events; returns 0.
 uint32_t Ov_ServiceSdl_RunEventLoop();
+// Events put into SDL's queue from another thread: the loop may be asleep until its next frame
+// tick on a video driver that has no wait of its own, so the event is pushed and the loop woken.
+// PushEvent answers as SDL_PushEvent; WakeEventLoop follows events added by other means.
+int Ov_ServiceSdl_PushEvent(union SDL_Event *event);
+void Ov_ServiceSdl_WakeEventLoop();
 
 // The GL context: whoever holds "ov_service_sdl_gl" has the window's context current.
 void Ov_ServiceSdl_AcquireGl();

@@ -140,7 +140,7 @@ Uint32 WheelReleaseTimerCallback(Uint32 interval, void *parameter) {
     event.user.code = kOvUserEventWheelRelease;
     event.user.data1 = parameter;
     event.user.data2 = reinterpret_cast<void *>((uintptr_t)interval);
-    SDL_PushEvent(&event);
+    Ov_ServiceSdl_PushEvent(&event);
     return 0;
 }
 

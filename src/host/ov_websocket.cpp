@@ -137,6 +137,9 @@ sOvVosSemaphore g_ws_listen_done;
 sOvVosMutex g_ws_listen_mutex; // one listen call at a time
 std::atomic<struct lws_context *> g_ws_context{nullptr};
 struct lws_vhost *g_ws_default_vhost;
+// The virtual host of "wss" clients, made by the first one (service thread only): loading the
+// certificate authorities takes long, and most runs never connect to a TLS server.
+struct lws_vhost *g_ws_tls_vhost;
 bool g_ws_servicing; // the service thread runs the library (guarded by WSSysMtx)
 sOvWebSocket *g_ws_live;
 sOvWebSocket *g_ws_free;
@@ -191,6 +194,19 @@ void prv_ws_log_emit(int level, const char *line) {
     lwsl_emit_stderr(level, line);
 }
 
+// What the context and every virtual host are made with: no port of their own (the listener's
+// gate accepts the server's clients), the one protocol, no change of user or group.
+void prv_ws_creation_info(struct lws_context_creation_info *info, const char *vhost_name,
+                          uint64_t options) {
+    memset(info, 0, sizeof(*info));
+    info->port = CONTEXT_PORT_NO_LISTEN;
+    info->protocols = g_ws_protocols;
+    info->gid = (gid_t)-1;
+    info->uid = (uid_t)-1;
+    info->vhost_name = vhost_name;
+    info->options = options;
+}
+
 // Creates the library context and its default virtual host once per process.
 eOvStatus prv_ws_ensure_context() {
     pthread_once(&g_ws_once, prv_ws_once);
@@ -201,24 +217,20 @@ eOvStatus prv_ws_ensure_context() {
     }
     lws_set_log_level(kWsPrintedLevels, prv_ws_log_emit);
     struct lws_context_creation_info info;
-    memset(&info, 0, sizeof(info));
-    info.port = CONTEXT_PORT_NO_LISTEN;
-    info.protocols = g_ws_protocols;
-    info.gid = (gid_t)-1;
-    info.uid = (uid_t)-1;
-    info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_EXPLICIT_VHOSTS;
+    prv_ws_creation_info(&info, nullptr,
+                         LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_EXPLICIT_VHOSTS);
     // One read takes in several whole messages of a host streaming a bundle (each about 8 KB)
     // instead of half of one.
     info.pt_serv_buf_size = kWsServiceBufferSize;
-    // A missing certificate file would make the library refuse the whole context; without it
-    // plain connections still work and TLS servers simply cannot be verified.
-    info.client_ssl_ca_filepath = access(kWsCaFile, R_OK) == 0 ? kWsCaFile : nullptr;
     struct lws_context *context = lws_create_context(&info);
     if (!context) {
         prv_ws_unlock_sys();
         OV_LOGE("Websocket library context could not be created");
         return kov_fail;
     }
+    // The default virtual host serves plain clients: without the TLS option it sets up no client
+    // TLS and reads no certificate authorities.
+    info.options = LWS_SERVER_OPTION_EXPLICIT_VHOSTS;
     g_ws_default_vhost = lws_create_vhost(context, &info);
     if (!g_ws_default_vhost) {
         lws_context_destroy(context);
@@ -332,12 +344,33 @@ void prv_ws_report_closed(sOvWebSocket *ws, int32_t reason, uint16_t close_code,
     if (!prv_ws_announce_pending(ws)) prv_ws_schedule_retry();
 }
 
+// The virtual host of TLS clients, with the certificate authorities that verify their servers;
+// made once, by the first "wss" client. On the service thread.
+struct lws_vhost *prv_ws_tls_vhost() {
+    if (g_ws_tls_vhost) return g_ws_tls_vhost;
+    struct lws_context_creation_info info;
+    prv_ws_creation_info(&info, "tls-client",
+                         LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_EXPLICIT_VHOSTS);
+    // A missing certificate file would make the library refuse the virtual host; without it
+    // TLS servers simply cannot be verified.
+    info.client_ssl_ca_filepath = access(kWsCaFile, R_OK) == 0 ? kWsCaFile : nullptr;
+    g_ws_tls_vhost = lws_create_vhost(g_ws_context.load(), &info);
+    if (!g_ws_tls_vhost) OV_LOGE("Websocket TLS client virtual host could not be created");
+    return g_ws_tls_vhost;
+}
+
 // Opens the library connection of a client record. On the service thread, under WSSysMtx.
 void prv_ws_start_client(sOvWebSocket *ws) {
     struct lws_client_connect_info info;
     memset(&info, 0, sizeof(info));
     info.context = g_ws_context.load();
-    info.vhost = g_ws_default_vhost;
+    info.vhost = ws->tls ? prv_ws_tls_vhost() : g_ws_default_vhost;
+    if (!info.vhost) {
+        prv_ws_lock(ws);
+        prv_ws_report_closed(ws, kov_ws_reason_closed, 0, 0);
+        prv_ws_unlock(ws);
+        return;
+    }
     info.address = ws->host;
     info.host = ws->host;
     info.port = ws->port;
@@ -404,12 +437,7 @@ void prv_ws_adopt_pending() {
 // listener's virtual host does not listen itself: its gate accepts the clients.
 eOvStatus prv_ws_create_listener(sOvWebSocket *listener, const char *host, int32_t port) {
     struct lws_context_creation_info info;
-    memset(&info, 0, sizeof(info));
-    info.port = CONTEXT_PORT_NO_LISTEN;
-    info.protocols = g_ws_protocols;
-    info.gid = (gid_t)-1;
-    info.uid = (uid_t)-1;
-    info.vhost_name = "listener";
+    prv_ws_creation_info(&info, "listener", 0);
     struct lws_vhost *vhost = lws_create_vhost(g_ws_context.load(), &info);
     if (!vhost) return kov_fail;
     if (Ov_WsGate_Start(host, port, prv_ws_gate_hand_off, listener) != kov_ok) {

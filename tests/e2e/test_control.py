@@ -36,10 +36,18 @@ class ControlChannel(unittest.TestCase):
 
     async def initialised_client(self):
         client = await Client.connect(self.port)
-        self.assertEqual(await client.call(request("initialize", {}, 1)), INITIALIZE_RESULT)
-        self.assertEqual(await client.next_text(), DEVBRIDGE_STATUS)
-        self.assertEqual(await client.next_text(), DISPLAY_STATUS)
+        await self.initialise(client)
         return client
+
+    async def initialise(self, client):
+        """The answer to "initialize" and the two statuses it sends. A system that has just
+        started may send its display status on its own as well, also between them."""
+        self.assertEqual(await client.call(request("initialize", {}, 1)), INITIALIZE_RESULT)
+        text = await client.next_text()
+        while text == DISPLAY_STATUS:
+            text = await client.next_text()
+        self.assertEqual(text, DEVBRIDGE_STATUS)
+        self.assertEqual(await client.next_text(), DISPLAY_STATUS)
 
     def test_frames_flow_only_after_initialize(self):
         async def scenario():
@@ -48,9 +56,7 @@ class ControlChannel(unittest.TestCase):
             self.assertEqual(await client.call(request("initialize")), error_text(-32602, "Invalid Params"))
             with self.assertRaises(asyncio.TimeoutError):
                 await asyncio.wait_for(client.socket.recv(), 0.5)
-            self.assertEqual(await client.call(request("initialize", {}, 1)), INITIALIZE_RESULT)
-            self.assertEqual(await client.next_text(), DEVBRIDGE_STATUS)
-            self.assertEqual(await client.next_text(), DISPLAY_STATUS)
+            await self.initialise(client)
             # Frames go out when the screen changes; an initialised client first gets the screen
             # as it is.
             for _ in range(1):

@@ -115,7 +115,7 @@ class HostileInput(unittest.TestCase):
         async def scenario():
             client = await Client.connect(self.port)
             await client.socket.send(request("apps.status", {"pad": "x" * OVERSIZE}, 3))
-            answer = json.loads(await client.next_text(20))
+            answer = json.loads(await client.next_answer(20))
             self.assertEqual(answer["error"]["code"], -32700, answer)
             self.assertEqual(answer["id"], None)
             self.assertEqual(json.loads(await client.call(request("apps.status", {}, 4))),

@@ -1,18 +1,108 @@
 """The simulator starts from nothing in a run folder whose Resources tree is empty, logs in its
 line format, starts the control server only when asked, ends with its standard input, and
 refuses a command line or a working folder it cannot use."""
+import asyncio
+import datetime
+import ipaddress
 import os
 import re
 import shutil
 import socket
+import ssl
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
+import websockets
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import ec
+from cryptography.x509.oid import NameOID
+
+from control_client import Client, request
 from simulator_process import SIMULATOR, STARTED, Simulator
+from test_devbridge import TOKEN, Bridge, BridgeServer, Control
 
 LOG_LINE = re.compile(rb"\[[VDIWEA?]\]\[\d\d:\d\d:\d\d\.\d\d\d\]\[\] [^\r\n]*\r\n")
+
+
+def voluntary_switches(pid, tid):
+    """How often the thread has gone to sleep: each wake-up of a sleeping thread is one."""
+    with open("/proc/%d/task/%d/status" % (pid, tid)) as status:
+        for line in status:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    raise AssertionError("no context switch count for thread %d" % tid)
+
+
+def tls_server_context(folder, name):
+    """A server context with a fresh self-signed certificate for 127.0.0.1; answers the context
+    and the certificate in PEM."""
+    key = ec.generate_private_key(ec.SECP256R1())
+    subject = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "127.0.0.1")])
+    now = datetime.datetime.now(datetime.timezone.utc)
+    certificate = (
+        x509.CertificateBuilder().subject_name(subject).issuer_name(subject)
+        .public_key(key.public_key()).serial_number(x509.random_serial_number())
+        .not_valid_before(now - datetime.timedelta(days=1))
+        .not_valid_after(now + datetime.timedelta(days=2))
+        .add_extension(x509.SubjectAlternativeName([
+            x509.IPAddress(ipaddress.ip_address("127.0.0.1")), x509.DNSName("127.0.0.1")]),
+            critical=False)
+        .add_extension(x509.BasicConstraints(ca=True, path_length=None), critical=True)
+        .sign(key, hashes.SHA256()))
+    pem = certificate.public_bytes(serialization.Encoding.PEM)
+    cert_path, key_path = (os.path.join(folder, name + suffix) for suffix in (".crt", ".key"))
+    with open(cert_path, "wb") as out:
+        out.write(pem)
+    with open(key_path, "wb") as out:
+        out.write(key.private_bytes(serialization.Encoding.PEM,
+                                    serialization.PrivateFormat.PKCS8,
+                                    serialization.NoEncryption()))
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert_path, key_path)
+    return context, pem
+
+
+class TlsBridgeServer(BridgeServer):
+    def __init__(self, context):
+        super().__init__()
+        self.context = context
+
+    async def start(self):
+        self.server = await websockets.serve(self.handler, "127.0.0.1", 0, ssl=self.context,
+                                             max_size=None, compression=None,
+                                             ping_interval=None,
+                                             process_request=self.process_request)
+        return self.server.sockets[0].getsockname()[1]
+
+
+class FifoWriter:
+    """Serves a file once through a named pipe and tells whether it has been read."""
+
+    def __init__(self, path, data):
+        self.path, self.data, self.served = path, data, False
+        os.mkfifo(path)
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        # Another writer's open would succeed at once while this reader holds the pipe open,
+        # and the reader would read the data again: one writer, one reader.
+        with open(self.path, "wb") as pipe:
+            if self.served is None:
+                return
+            pipe.write(self.data)
+        self.served = True
+
+    def stop(self):
+        if not self.served:
+            self.served = None
+            # An open for reading that does not wait releases the writer's blocked open.
+            os.close(os.open(self.path, os.O_RDONLY | os.O_NONBLOCK))
+        self.thread.join(10)
 
 
 class StartUp(unittest.TestCase):
@@ -63,6 +153,86 @@ class StartUp(unittest.TestCase):
         self.assertNotIn(b"Simulator control server", sim.stdout())
         sim.close_stdin()
         self.assertEqual(sim.process.wait(60), 0)
+
+    def test_idle_main_thread_wakes_only_for_its_frame_ticks(self):
+        # Nothing happens on the screen: the window's loop sleeps until its next frame tick
+        # (33 ms), about 30 wake-ups a second; bounded at three times that for a loaded machine.
+        sim = self.start()
+        self.assertTrue(sim.wait_for_output(STARTED, 60), sim.stdout()[-2000:])
+        pid = sim.process.pid
+        before, started = voluntary_switches(pid, pid), time.monotonic()
+        time.sleep(2)
+        rate = (voluntary_switches(pid, pid) - before) / (time.monotonic() - started)
+        self.assertLess(rate, 100, "the main thread woke %.0f times a second" % rate)
+
+    def tls_bridge(self, folder, server_context, check=None):
+        """A simulator in the folder whose bridge connects to a TLS server with the context; the
+        check runs once the control server listens. Answers the simulator and the server."""
+        sim = Simulator.with_control_port(folder=folder)
+        self.sims.append(sim)
+        if check:
+            check()
+        server = TlsBridgeServer(server_context)
+
+        async def connect():
+            socket_ = await websockets.connect("ws://127.0.0.1:%d/" % sim.port, max_size=None,
+                                               open_timeout=60, close_timeout=1)
+            control = Control(Client(socket_))
+            await control.call(request("initialize", {}, 1))
+            answer = await control.call(request("devbridge.connect", {
+                "uri": "wss://127.0.0.1:%d/bridge" % await server.start(),
+                "authorization": TOKEN}))
+            self.assertEqual(answer.get("result", "error"), None, answer)
+            return socket_
+        return sim, server, connect
+
+    def test_certificates_are_read_at_the_first_tls_connect_and_verify_the_bridge(self):
+        # The certificate file is a pipe that tells when it is read: not before the control
+        # server listens, only once a "wss" bridge address is connected.
+        folder = tempfile.mkdtemp(prefix="ovsim-tls-")
+        os.makedirs(os.path.join(folder, "Resources"))
+        trusted, pem = tls_server_context(folder, "trusted")
+        writer = FifoWriter(os.path.join(folder, "Resources", "cacert.pem"), pem)
+        self.addCleanup(writer.stop)
+        sim, server, connect = self.tls_bridge(folder, trusted,
+                                               lambda: self.assertFalse(writer.served))
+
+        async def scenario():
+            control = await connect()
+            bridge = Bridge(await asyncio.wait_for(server.connections.get(), 60))
+            self.assertIn("result", await bridge.call("initialize", {}))
+            self.assertTrue(writer.served)
+            await control.close()
+            server.server.close()
+
+        asyncio.run(asyncio.wait_for(scenario(), 90))
+
+    def test_a_bridge_whose_certificate_no_authority_in_the_file_signed_is_refused(self):
+        folder = tempfile.mkdtemp(prefix="ovsim-tls-")
+        os.makedirs(os.path.join(folder, "Resources"))
+        _, pem = tls_server_context(folder, "trusted")
+        stranger, _ = tls_server_context(folder, "stranger")
+        with open(os.path.join(folder, "Resources", "cacert.pem"), "wb") as out:
+            out.write(pem)
+        sim, server, connect = self.tls_bridge(folder, stranger)
+
+        async def scenario():
+            control = await connect()
+            refused = await asyncio.get_running_loop().run_in_executor(
+                None, sim.wait_for_output, b"Websocket client connection error")
+            self.assertTrue(refused, sim.stdout()[-2000:])
+            self.assertTrue(server.connections.empty())
+            await control.close()
+            server.server.close()
+
+        asyncio.run(asyncio.wait_for(scenario(), 90))
+
+    def test_console_lines_waiting_at_start_are_run(self):
+        # The line is in the pipe before the program looks at its input, and no more comes.
+        sim = self.start()
+        sim.process.stdin.write(b"swb\n")
+        sim.process.stdin.flush()
+        self.assertTrue(sim.wait_for_output(b"\r\nswb $ ", 60), sim.stdout()[-2000:])
 
     def test_stdin_at_its_end_at_start_keeps_it_running(self):
         sim = self.start(stdin_devnull=True)

@@ -90,7 +90,7 @@ void window_loop_stop() {
     if (!s_loop_thread) return;
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    Ov_ServiceSdl_PushEvent(&quit);
     SDL_WaitThread(s_loop_thread, nullptr);
     s_loop_thread = nullptr;
 }
@@ -130,6 +130,7 @@ void Recorder::clear() {
 
 void push_events(std::vector<SDL_Event> events) {
     SDL_PeepEvents(events.data(), (int)events.size(), SDL_ADDEVENT, 0, 0);
+    Ov_ServiceSdl_WakeEventLoop();
 }
 
 SDL_Event key_event(Uint32 type, SDL_Keycode key, Uint16 mod, Uint8 repeat) {

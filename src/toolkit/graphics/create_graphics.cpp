@@ -371,6 +371,18 @@ int graphics_create_program(GravuGraphics *graphics, int index, const char *vert
     return kGravuOk;
 }
 
+int graphics_create_programs(GravuGraphics *graphics) {
+    for (int i = 0; i < kGravuProgramCount; i++) {
+        const ProgramRow &row = kProgramRows[i % kGravuUnclippedProgramOffset];
+        bool clipped = i < kGravuUnclippedProgramOffset;
+        std::string vertex = prv_vertex_text(row.vertex, clipped);
+        std::string fragment = prv_fragment_text(row.fragment, clipped);
+        int status = graphics_create_program(graphics, i, vertex.c_str(), fragment.c_str());
+        if (status != kGravuOk) return status;
+    }
+    return kGravuOk;
+}
+
 void graphics_init_draw_record(GravuDrawRecord *record, uint32_t color, int32_t brightness) {
     memset(record, 0, sizeof(*record));
     record->texture_transform[0] = record->texture_transform[4] = record->texture_transform[8] =
@@ -573,15 +585,9 @@ GravuGraphics *graphics_create(GravuInstance *instance, int width, int height, i
 
     prv_build_meshes(graphics);
 
-    for (int i = 0; i < kGravuProgramCount; i++) {
-        const ProgramRow &row = kProgramRows[i % kGravuUnclippedProgramOffset];
-        bool clipped = i < kGravuUnclippedProgramOffset;
-        std::string vertex = prv_vertex_text(row.vertex, clipped);
-        std::string fragment = prv_fragment_text(row.fragment, clipped);
-        if (graphics_create_program(graphics, i, vertex.c_str(), fragment.c_str()) != 0) {
-            graphics_destroy(graphics);
-            return nullptr;
-        }
+    if (!graphics_take_prepared_programs(graphics) && graphics_create_programs(graphics) != 0) {
+        graphics_destroy(graphics);
+        return nullptr;
     }
 
     if (graphics_set_screen(graphics, width, height, depth, centre_x, centre_y) != 0) {

@@ -193,9 +193,18 @@ uint32_t graphics_get_error(GravuGraphics *graphics);
 int graphics_set_screen(GravuGraphics *graphics, int width, int height, int depth, int centre_x,
                         int centre_y);
 
-// Shader programs and draw calls.
+// Shader programs and draw calls. create_programs makes programs 0 to 13 in index order and
+// stops at the first failure (the context keeps the ones made so far for its teardown).
+int graphics_create_programs(GravuGraphics *graphics);
 int graphics_create_program(GravuGraphics *graphics, int index, const char *vertex_text,
                             const char *fragment_text);
+// Programs compiled ahead of the first context, while the system starts, so that the first
+// frame does not wait for them: prepare compiles the 14 programs; the next context to be created
+// takes them (take answers whether it did) and owns them from then on. Both run with the GL
+// context current, whose lock guards the prepared set; after a failed preparation the contexts
+// compile their own.
+void graphics_prepare_programs();
+bool graphics_take_prepared_programs(GravuGraphics *graphics);
 uint32_t graphics_compile_shader(GravuGraphics *graphics, uint32_t kind, const char *text);
 void graphics_bind_program(GravuGraphics *graphics, int index, const GravuDrawRecord *record,
                            const GravuMatrix *current, const GravuMatrix *pretransform);

@@ -57,6 +57,27 @@ TEST_F(GraphicsContext, CreatesEveryProgramAndLeavesNoGlError) {
     EXPECT_EQ(graphics_create(nullptr, 64, 48, 0, 0, 0, 1), nullptr); // options must be 0
 }
 
+TEST_F(GraphicsContext, TheNextContextTakesThePreparedProgramsAndDrawsWithThem) {
+    graphics_prepare_programs();
+    GravuGraphics *prepared = gfxtest::new_context(64, 48);
+    ASSERT_NE(prepared, nullptr);
+    // The set went to that context: the next one compiles its own.
+    GravuGraphics probe = {};
+    EXPECT_FALSE(graphics_take_prepared_programs(&probe));
+    const sOvGlTable *gl = Ov_ServiceSdl_GetGlTable();
+    for (int i = 0; i < kGravuProgramCount; i++) {
+        GLint linked = 0;
+        gl->glGetProgramiv(prepared->programs[i], GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE) << i;
+        for (int k = 0; k < kGravuLocationCount; k++)
+            EXPECT_EQ(prepared->locations[i][k], graphics->locations[i][k]) << i << " " << k;
+    }
+    graphics_fill_rect(prepared, 0, 0, 0, 0, 32, 24, 0xff00ff00, kOne);
+    EXPECT_EQ(screen_pixel(gfxtest::read_screen(64, 48), 3, 3), 0xff00ff00u);
+    EXPECT_EQ(graphics_get_error(prepared), 0u);
+    EXPECT_EQ(graphics_destroy(prepared), 0);
+}
+
 TEST_F(GraphicsContext, OrthographicScreenMapsCornersAndSetsViewport) {
     ASSERT_EQ(graphics_set_screen(graphics, 300, 300, 0, 0, 0), 0);
     float p[2];
