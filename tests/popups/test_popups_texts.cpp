@@ -109,6 +109,25 @@ TEST_P(PopupTexts, EveryViewShowsTextsInTheLanguage) {
     }
 }
 
+// What the notification centre's view reads in three languages.
+TEST_F(PopupTexts, TheCentreReadsInTheLocaleOfItsTable) {
+    const struct {
+        const char *locale, *clear, *empty;
+    } cases[] = {{"en_US", "Clear all", "No notifications"},
+                 {"de_DE", "Alle löschen", "Keine Mitteilungen"},
+                 {"ja_JP", "すべて消去", "通知はありません"}};
+    for (const auto &c : cases) {
+        use_locale(c.locale);
+        if (!view) {
+            ASSERT_EQ(open("popup_notif_center.gui"), 0);
+        }
+        view = load("popup_notif_center.gui");
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(first_text("push-button"), c.clear) << c.locale;
+        EXPECT_EQ(first_text("empty-text"), c.empty) << c.locale;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, PopupTexts, ::testing::ValuesIn(kLocales),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param);
