@@ -337,6 +337,7 @@ uint32_t Ov_Gui_App_HandleMessage(AppCommon *ctx, int16_t type, int16_t subtype,
         if (setting == kSettingLocale) {
             appCommon_InitLang(ctx, (const AppLangInfo *)d->lang, &ctx->langTableCapacity,
                                &ctx->langTable);
+            appCommon_ShareLang(ctx);
             prv_call(d->onLocaleChanged, ctx);
             Ov_Gui_Glue_SendSystemCommand(ctx->instance, kHostCommandReload);
             handled = true;

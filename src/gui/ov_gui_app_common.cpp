@@ -90,6 +90,7 @@ AppCommon *appCommon_InitContext(const AppDescriptor *descriptor) {
     if (ctx->settingsHandle < 1) OV_ASSERT_REPORT(2, "OV_HANDLE_IS_VALID(priv->settings_h)");
     appCommon_InitLang(ctx, (const AppLangInfo *)descriptor->lang, &ctx->langTableCapacity,
                        &ctx->langTable);
+    appCommon_ShareLang(ctx);
     ctx->lifeState = kAppLifeCreated;
     return ctx;
 }
@@ -103,6 +104,8 @@ void Ov_Gui_App_ReleaseContext(AppCommon *ctx) {
     if (ctx->instance) {
         set_client_data(ctx->instance, nullptr);
         Ov_Gui_Glue_Exit(ctx->instance, 0);
+        // The table is the context's, freed below, not the toolkit's.
+        ctx->lattix.string_table = nullptr;
         OvGui_LattixCtx_Deinit(&ctx->lattix, ctx->instance);
         set_app_context(ctx->instance, nullptr);
         Ov_Gui_Glue_DestroyContext(ctx->instance);
@@ -263,6 +266,10 @@ void appCommon_InitLang(AppCommon *ctx, const AppLangInfo *lang, uint64_t *out_c
     if (valid) return;
     OV_ASSERT_REPORT(kAssertType, "false");
     prv_free_lang(out_capacity, out_table);
+}
+
+void appCommon_ShareLang(AppCommon *ctx) {
+    if (ctx) ctx->lattix.string_table = ctx->langTable;
 }
 
 const char *Ov_Gui_App_GetViewText(svgml *view, uint32_t text_id) {

@@ -138,6 +138,9 @@ uint32_t Ov_Gui_RegisterWidgetEventHandler(AppCommon *context,
 // failure both outputs are cleared and the app has no translations.
 void appCommon_InitLang(AppCommon *context, const AppLangInfo *lang, uint64_t *out_capacity,
                         uint8_t **out_table);
+// Shows the toolkit the app's own translation table (or its absence), so that the texts of the
+// app's views that are keys ("_name") are looked up in it. The app keeps owning the table.
+void appCommon_ShareLang(AppCommon *context);
 // The translated text of an id from the table of the app owning the view: "NO SVGML" for a view
 // of no app, "NO TRANS" for an id the table lacks; none for no view.
 const char *Ov_Gui_App_GetViewText(svgml *view, uint32_t text_id);

@@ -459,6 +459,15 @@ void prv_toast_face(svgml *view, int32_t state, int32_t flags, int64_t time) {
         ev_animate(view, toast, time, state, 0);
 }
 
+// The view is kept between openings with whatever the last one left on it: a toast starts with
+// its card in place and shown, however a list or a swipe left it before.
+void prv_toast_face_reset(svgml *view) {
+    int32_t toast = gravuFindElement(view, 0, 4, "toast");
+    if (!toast) return;
+    gravuAnimateWidget(view, toast, kEvEnable, kAtOnce);
+    gravuSetPosition(view, toast, 0, 0);
+}
+
 // The dummy card shows the notification the toast showed before; 0, or the fill's failure.
 uint32_t prv_fill_dummy(svgml *view, int32_t dummy, const sOvNotifListEntry &entry) {
     uint32_t status = entry.alertSectionId && !entry.commonSectionId
@@ -1004,6 +1013,7 @@ int NotifCenter_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t 
         case kPopupSignalLoaded:
         case kPopupSignalLoadedFirst:
             if (SetupViewData(view, data, context) != 0) return 0;
+            if (prv_toast(data)) prv_toast_face_reset(view);
             NotifCenter_RefreshList(view, data, context);
             if (prv_toast(data) && !(data->ncFlags & kNcToastFilled) &&
                 data->tie.state != kPopupTieIdle)

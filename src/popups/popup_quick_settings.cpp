@@ -74,6 +74,8 @@ constexpr uint16_t kGeneralFirstUseBit = 0x0020;
 constexpr uint32_t kBrightnessLevel[kBrightnessCount] = {1, 2, 3, 0};
 constexpr uint32_t kBrightnessText[kBrightnessCount] = {210096982, 499500978, 77777770, 1042307918};
 constexpr uint32_t kTextBrightnessTitle = 209731539;
+// "Setting unavailable" (the text named "popup_setting_unavailable").
+constexpr uint32_t kTextSettingUnavailable = 665782390;
 constexpr uint32_t kTextTurnedOn = 311141011;
 constexpr uint32_t kTextTurnedOff = 128289800;
 constexpr uint32_t kTextScreenWakeOn = 937245628;
@@ -102,7 +104,7 @@ void prv_setting_failed(sOvQuickSettingsEvent *r, const char *step, OvSystemSett
     POPUP_SYS_REPORT(step, "kov_ok == status");
     if (r && r->view) {
         PopupSys_Animate(r->view, 0, "default-title", kEvHighlight, 0);
-        PopupSys_SetText(r->view, 0, "shortcut-helper-title", "Setting unavailable");
+        PopupSys_SetTextById(r->view, 0, "shortcut-helper-title", kTextSettingUnavailable);
     }
 }
 

@@ -114,6 +114,7 @@ void PopupSys_LoadTexts(AppCommon *host) {
     }
     host->langTable = table;
     host->langTableCapacity = (uint64_t)size;
+    appCommon_ShareLang(host);
 }
 
 void Ovgui_Popups_SystemInit(AppCommon *host) {

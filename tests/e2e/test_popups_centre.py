@@ -1,13 +1,12 @@
-"""The notification centre and the reply error toast on the real program: notifications made
-through the console's "swb" commands are listed oldest first with a clear-all tile in front; a
-tap opens one, a deleted record leaves the open list, clear-all empties it; a second notification
+"""The notification centre on the real program: notifications made through the console's "swb"
+commands are listed oldest first with a clear-all tile in front, below the status bar; a drag, a
+slow drag and a flick scroll the list (ten notifications up to the clear-all tile); a tap opens
+one, a deleted record leaves the open list, clear-all empties it; a second notification
 waits for the first toast's three seconds, then comes down over it and slides it out. While the
 device is locked (the console's "popup set_lock") the list waits for the wallet's PIN pad: a
 wrong PIN keeps the pad, the right one opens the list, a refused pad keeps the toast or closes the
 list. The quick controls peek out once a
-day (a restart with the clock a day later shows them again) and open their popups. Records saved through the console reach the reply
-error, which shows over the screen with the replied notification's title and goes on its clear
-button or after a minute."""
+day (a restart with the clock a day later shows them again) and open their popups."""
 import asyncio
 import glob
 import os
@@ -18,20 +17,12 @@ import unittest
 
 from gui_support import SimulatorCase, copy_run_resources
 from popup_frames import compare_with_reference, differing_pixels
-from test_popups_notifications import (CLOCK_TEXTS, POPUP_SECTION, RECORD, SCHEDULER,
-                                       PopupsSimulator, differing, event, field_bytes,
-                                       field_fixed32, field_varint, pixel)
+from test_popups_notifications import (HINT, TIME_TEXT, TOAST, differing, drag, pixel,
+                                       wait_for_hint_to_go)
 from test_popups_quick_settings import PopupScenario, SystemPopupsSimulator
 import test_popups_quick_settings as quick_settings
 import test_popups_system as system_popups
 
-COMMON_SECTION = RECORD + 4
-TOAST = (0, 0, 300, 206)
-CLEAR_BUTTON = (150, 172)
-# The time of day in the centre's status bar changes from minute to minute.
-TIME_TEXT = (110, 0, 190, 24)
-HINT = b"NotifCenter_Hint: the quick controls hint is shown"
-COLLAPSE = b"QuickControls_DelayedDismiss: the quick controls collapse"
 QUICK_OPEN = b"QuickControls: the quick controls are open"
 QUICK_TOGGLES = (222, 258)
 QUICK_MUSIC = (78, 258)
@@ -90,55 +81,28 @@ def faketime_library():
     return found[0]
 
 
-async def wait_for_hint_to_go(case, control, since):
-    """The first list of the day shows the quick controls for a moment; they go by themselves."""
-    await control.until(lambda: HINT in case.gui.sim.stdout()[since:], 60)
-    after = case.gui.sim.stdout().index(HINT, since)
-    await control.until(lambda: COLLAPSE in case.gui.sim.stdout()[after:], 60)
+# Where the clear-all button lies once the list is at its top, and its fill.
+CLEAR_ALL = (150, 54)
+BUTTON_FILL = (46, 46, 54)
+# The status bar across the top of the list.
+STATUS_BAR_BOTTOM = 24
 
 
-async def drag(control, start, end, steps=12, hold=0.0):
-    """A finger pressed at `start`, moved in steps to `end`, held still there for `hold` seconds
-    and lifted."""
-    async def touch(x, y, state):
-        await control.call("input.touch", {"state": state, "location": {"x": x, "y": y}})
-
-    (x0, y0), (x1, y1) = start, end
-    await touch(x0, y0, "down")
-    for n in range(1, steps + 1):
-        await touch(x0 + (x1 - x0) * n // steps, y0 + (y1 - y0) * n // steps, "move")
-        await asyncio.sleep(0.03)
-    if hold:
-        await control.idle_for(hold)
-    await touch(x1, y1, "up")
-
-
-def reply_error_record(record, title=None, text=None):
-    """A record whose PopupExpression holds a reply error template: with `title` it names the
-    replied notification (a common section of its own) and keeps the default error text, with
-    `text` it carries the error text itself."""
-    popup_section, scheduler_section, common_section = record + 1, record + 3, record + 4
-    template = field_varint(2, 1 if text else 0)
-    if title:
-        template = field_varint(1, common_section) + template
-    if text:
-        template += field_bytes(3, text) + field_bytes(4, "Reply failed")
-    popup = field_bytes(6, template)
-    scheduler = field_varint(1, 0) + field_bytes(2, event(48, popup_section))
-    data = (field_fixed32(1, record) + field_bytes(2, "0.4.5") +
-            field_bytes(3, field_fixed32(1, scheduler_section) + field_bytes(32, scheduler)) +
-            field_bytes(4, field_fixed32(1, popup_section) + field_bytes(34, popup)))
-    if title:
-        common = field_bytes(4, "Messages") + field_bytes(5, title) + field_bytes(6, "Hi")
-        data += field_bytes(4, field_fixed32(1, common_section) + field_bytes(36, common))
-    return data
+def button_top(frame):
+    """The first row below the status bar of the clear-all button's fill in the screen's middle
+    column, or None."""
+    for y in range(STATUS_BAR_BOTTOM, 300):
+        if all(abs(a - b) <= 6 for a, b in zip(pixel(frame, 150, y)[:3], BUTTON_FILL)):
+            return y
+    return None
 
 
 class CentreList(SimulatorCase):
     scenario_timeout = 200
 
     def setUp(self):
-        self.gui = PopupsSimulator()
+        # The list needs no installed app: the control channel alone.
+        self.gui = SystemPopupsSimulator()
 
     async def settled_frame(self, control):
         await control.until(lambda: control.frames)
@@ -161,16 +125,19 @@ class CentreList(SimulatorCase):
             self.assertLess(time.monotonic(), deadline, failure)
             await asyncio.sleep(0.3)
 
-    async def notifications(self, control, titles, clear=True):
-        """One notification per title, a little apart so that each has its own toast; then
-        the toasts are cleared away unless asked not to."""
+    async def notifications(self, control, titles, clear=True, apart=True):
+        """One notification per title, a little apart so that each has its own toast (or all at
+        once); then the toasts are cleared away unless asked not to."""
         for n, title in enumerate(titles):
             self.assertIn("PASS", await self.console(
                 'swb ancs install_notif app1 "%s" Messages "Body %d" Ada OK %d 130' %
                 (title, n, 20 + n)))
-            await control.until(lambda: self.output().count(
-                b"Dispatching Popup Show events for record") > n)
-            await control.idle_for(1.2)
+            if apart:
+                await control.until(lambda: self.output().count(
+                    b"Dispatching Popup Show events for record") > n)
+                await control.idle_for(1.2)
+        if not apart:
+            await self.until_listed(len(titles), "the notifications were not all listed")
         if not clear:
             return
         self.assertIn("PASS", await self.console("popup clear"))
@@ -198,7 +165,7 @@ class CentreList(SimulatorCase):
         await self.touch(control, 150, 295, "up")
         return await self.settled_frame(control)
 
-    def test_lists_oldest_first_follows_a_deletion_and_opens_a_tile(self):
+    def test_lists_oldest_first_scrolls_follows_a_deletion_and_opens_a_tile(self):
         async def scenario():
             control = await self.gui.start()
             await control.until(lambda: control.frames)
@@ -210,18 +177,29 @@ class CentreList(SimulatorCase):
             compare_with_reference(self, listed, "centre_list_end", ignore=[TIME_TEXT])
             self.assertNoAssertionReports()
 
+            # A drag down a tile scrolls the list to its top: the clear-all tile leads, below
+            # the status bar.
+            top = await self.drag_to_top(control)
+            compare_with_reference(self, top, "centre_list_top", ignore=[TIME_TEXT])
+            # Its button stands clear of the status bar.
+            self.assertGreater(button_top(top), STATUS_BAR_BOTTOM + 4)
+            # A slow drag up, a second long, brings the newest end back (from above the quick
+            # controls' grip along the bottom edge).
+            await drag(control, (150, 240), (150, 20), steps=30)
+            compare_with_reference(self, await self.settled_frame(control), "centre_list_end",
+                                   ignore=[TIME_TEXT])
+
             # The middle record goes while the list is open: the list is rebuilt without it.
             self.assertIn("PASS", await self.console("swb rs delete %d" % records[1]))
             await control.until(lambda: b'"Notif-Center" did a signal action' in self.output())
             compare_with_reference(self, await self.settled_frame(control),
                                    "centre_list_after_delete", ignore=[TIME_TEXT])
 
-            # Scrolled to the top the clear-all tile leads; a tap on the oldest tile opens it:
-            # its open events show the single notification of its record.
-            top = await self.drag_to_top(control)
-            compare_with_reference(self, top, "centre_list_top", ignore=[TIME_TEXT])
-            await self.touch(control, 150, 130, "down")
-            await self.touch(control, 150, 130, "up")
+            # At the top again, a tap on the oldest tile opens it: its open events show the
+            # single notification of its record.
+            await self.drag_to_top(control)
+            await self.touch(control, 150, 150, "down")
+            await self.touch(control, 150, 150, "up")
             await control.until(lambda: b'Popup "NotifSingle" inserted into queue' in
                                 self.output())
             await control.until(lambda: b"Dispatching Popup Show events for record %d" %
@@ -379,18 +357,25 @@ class CentreList(SimulatorCase):
             await control.until(lambda: self.count(DISCARDED) > discarded)
         self.run_async(scenario())
 
-    def test_clear_all_dismisses_every_notification(self):
+    def test_ten_notifications_flicked_to_the_top_and_cleared_all(self):
         async def scenario():
             control = await self.gui.start()
             await control.until(lambda: control.frames)
-            await self.notifications(control, ["Lunch?", "Call me"])
-            self.assertEqual(len(self.centre_records(
-                await self.console("swb da enum_records 37"))), 2)
+            await self.notifications(control, ["Note %d" % n for n in range(10)], apart=False)
             await self.open_list(control)
-            await self.drag_to_top(control)
+            # A flick carries the list on after the finger: from the newest of ten tiles (over
+            # a thousand pixels below the clear-all tile), six flicks of 90 pixels at the most
+            # bring the clear-all tile, where twelve drags of that length would be needed.
+            for flick in range(6):
+                await drag(control, (150, 100), (150, 190), steps=3)
+                frame = await self.settled_frame(control)
+                if button_top(frame) is not None:
+                    break
+            self.assertIsNotNone(button_top(frame), "no clear-all tile after six flicks")
+            compare_with_reference(self, frame, "centre_list_ten_top", ignore=[TIME_TEXT])
             discarded = self.output().count(b'Discarding popup "Notif-Center".')
-            await self.touch(control, 150, 34, "down")
-            await self.touch(control, 150, 34, "up")
+            await self.touch(control, *CLEAR_ALL, "down")
+            await self.touch(control, *CLEAR_ALL, "up")
             await control.until(lambda: self.output().count(
                 b'Discarding popup "Notif-Center".') > discarded)
             await self.until_listed(0, "records left after clear-all")
@@ -692,85 +677,6 @@ class CentreQuickControls(CentreScenario):
             await self.open_list(control)
             await self.until_output(control, HINT)
         self.run_async(next_day())
-
-class ReplyErrorToast(SimulatorCase):
-    scenario_timeout = 200
-
-    def setUp(self):
-        self.gui = PopupsSimulator()
-
-    async def settled_frame(self, control):
-        await control.until(lambda: control.frames)
-        await control.idle_for(0.5)
-        return control.frames[-1][1]
-
-    async def show(self, control, record_id, data, reference):
-        before = await self.settled_frame(control)
-        control.frames.clear()
-        self.gui.write_record(record_id, data)
-        self.assertIn("PASS", await asyncio.to_thread(self.gui.console,
-                                                      "swb rs save %d" % record_id))
-        await control.until(lambda: b'Popupmgr: Popup "NotifReplyError" inserted into queue' in
-                            self.output())
-        await control.until(lambda: b"Dispatching Popup Show events for record" in self.output())
-        during = await self.settled_frame(control)
-        self.assertNotIn(b"Error populating notification reply error", self.output())
-        self.assertNotIn(b"Error parsing", self.output())
-        # The toast covers the top of the screen.
-        self.assertGreater(differing(before, during, TOAST), 300)
-        compare_with_reference(self, during, reference)
-        return before, during
-
-    def test_shows_the_replied_title_and_goes_on_its_clear_button(self):
-        async def scenario():
-            control = await self.gui.start()
-            before, during = await self.show(control, RECORD, reply_error_record(RECORD, "Ada"),
-                                              "reply_error_title")
-            # A second error while this one shows is dropped.
-            second = RECORD + 0x10
-            self.gui.write_record(second, reply_error_record(second, text="No signal"))
-            self.assertIn("PASS", await asyncio.to_thread(self.gui.console,
-                                                          "swb rs save %d" % second))
-            # The record reaches the popup through the switchboard's own thread: on a loaded
-            # machine it must be given time to arrive while the first error still shows, or it
-            # would rightly show once the first is cleared.
-            await control.idle_for(3.0)
-            self.assertEqual(self.output().count(b'Popup "NotifReplyError" inserted into queue'), 1)
-            listing = await asyncio.to_thread(self.gui.console, "popup queue")
-            self.assertEqual(listing.count("NotifReplyError"), 1, listing)
-
-            for state in ("down", "up"):
-                await control.call("input.touch", {"state": state, "location": {
-                    "x": CLEAR_BUTTON[0], "y": CLEAR_BUTTON[1]}})
-            await control.until(lambda: b'Popupmgr: Discarding popup "NotifReplyError".' in
-                                self.output())
-            await control.until(lambda: b"Dispatching Popup Hide events for record" in
-                                self.output())
-            await control.until(lambda: b"Popupmgr views: Deleting view" in self.output())
-            try:
-                await control.until(lambda: control.frames and differing(
-                    before, control.frames[-1][1], TOAST, [CLOCK_TEXTS]) < 50)
-            except AssertionError:
-                inserted = self.output().count(b'Popup "NotifReplyError" inserted into queue')
-                self.fail("the toast area never came back (errors inserted: %d, %d pixels "
-                          "differ)" % (inserted, differing(before, control.frames[-1][1], TOAST,
-                                                           [CLOCK_TEXTS])))
-        self.run_async(scenario())
-
-    def test_a_given_error_text_goes_after_a_minute(self):
-        async def scenario():
-            control = await self.gui.start()
-            # A text longer than any element holds is cut to fit, never copied past its buffer.
-            text = "No signal " + "x" * 1900
-            await self.show(control, RECORD, reply_error_record(RECORD, text=text),
-                            "reply_error_text")
-            shown = time.monotonic()
-            await control.until(lambda: b'Popupmgr: Discarding popup "NotifReplyError".' in
-                                self.output(), timeout=120)
-            # The auto-dismiss runs 60 s from the insertion; a loaded machine only adds to it.
-            self.assertGreater(time.monotonic() - shown, 55)
-        self.run_async(scenario())
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "gui/ov_gui_app_common.h"
 #include "gui/ovgui_popupmgr_private.h"
 #include "popup_live_view.h"
 #include "popups/popup_quick_settings.h"
@@ -25,11 +28,18 @@ class QuickSettingsView : public popuptest::PopupLiveView {
         // so that the view's handler finds its private data. Held, its auto-dismiss is kept as
         // the ms asked for instead of a running deadline.
         memset(&popup, 0, sizeof popup);
+        // The popups' texts of the built English table, as the host app holds them.
+        std::ifstream in(OV_RUN_DIR "/Resources/popups/lang/en_US.bin", std::ios::binary);
+        table.assign(std::istreambuf_iterator<char>(in), {});
+        ASSERT_FALSE(table.empty());
+        host.langTable = table.data();
+        set_client_data(instance, &host);
         popup.descriptor = &kQuickSettingsDescriptor;
         popup.flags = kPopupFlagHeld;
         g_popupmgr.preparing = &popup;
     }
     void TearDown() override {
+        set_client_data(instance, nullptr);
         g_popupmgr.preparing = nullptr;
         PopupLiveView::TearDown();
     }
@@ -57,6 +67,8 @@ class QuickSettingsView : public popuptest::PopupLiveView {
     sOvQuickSettingsData *data() { return (sOvQuickSettingsData *)popup.privateData; }
 
     PopupContext popup{};
+    AppCommon host{};
+    std::vector<uint8_t> table;
 };
 
 TEST_F(QuickSettingsView, SettingsThatCannotBeWrittenAreShownAndThePopupGoesOn) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,52 @@ TEST(Locale, AgesFromTheLanguageTexts) {
         EXPECT_STREQ(out, c.want) << c.age;
     }
     EXPECT_EQ(Ovapps_Lib_LocaleFormatTimeAgo(5, nullptr, 4), kov_invalid_param);
+}
+
+std::vector<uint8_t> prv_read(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+}
+
+// Every locale's system table, as the build makes it, gives each age a text: a notification
+// shows its time in every language.
+TEST(Locale, AgesInTheBuiltTableOfEveryLocale) {
+    const char *const locales[] = {"ro_RO", "ru_RU", "ko_KR", "pt_BR", "fr_FR", "zh_CN",
+                                   "fi_FI", "id_ID", "da_DK", "zh_TW", "it_IT", "sv_SE",
+                                   "no_NO", "ja_JP", "nl_NL", "en_US", "de_DE", "es_ES"};
+    const uint32_t ages[] = {0, 119, 120, 3599, 3600, 7200, 86399, 86400, 172800};
+    for (const char *locale : locales) {
+        std::vector<uint8_t> table =
+            prv_read(std::string(OV_RUN_DIR) + "/Resources/system/lang/" + locale + ".bin");
+        ASSERT_FALSE(table.empty()) << locale;
+        Uifwk_I18n_SysLocaleSetTable(gluetest::as_table(table));
+        for (uint32_t age : ages) {
+            char out[48] = "-";
+            EXPECT_EQ(Ovapps_Lib_LocaleFormatTimeAgo(age, out, sizeof out), kov_ok)
+                << locale << " " << age;
+            EXPECT_GT(strlen(out), 0u) << locale << " " << age;
+        }
+        Uifwk_I18n_SysLocaleSetTable(nullptr);
+    }
+    const struct {
+        const char *locale;
+        uint32_t age;
+        const char *want;
+    } cases[] = {
+        {"en_US", 30, "just now"},    {"en_US", 300, "5 min"},       {"en_US", 3600, "1 hour"},
+        {"en_US", 7200, "2 hours"},   {"en_US", 90000, "yesterday"}, {"en_US", 200000, "2 days"},
+        {"de_DE", 30, "gerade eben"}, {"de_DE", 300, "5 Min."},      {"ja_JP", 300, "5分"},
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> table =
+            prv_read(std::string(OV_RUN_DIR) + "/Resources/system/lang/" + c.locale + ".bin");
+        Uifwk_I18n_SysLocaleSetTable(gluetest::as_table(table));
+        char out[48];
+        EXPECT_EQ(Ovapps_Lib_LocaleFormatTimeAgo(c.age, out, sizeof out), kov_ok);
+        EXPECT_STREQ(out, c.want) << c.locale << " " << c.age;
+        Uifwk_I18n_SysLocaleSetTable(nullptr);
+    }
 }
 
 } // namespace

@@ -175,6 +175,15 @@ int prv_swipe_right_pointer(svgml *view, int32_t element, void *, int64_t time, 
     return kGravuOk;
 }
 
+// A press, move or release the row does not follow goes on to its parent, so that a list
+// holding the row can scroll; a press ended by someone taking the pointer (no phase) does not.
+void prv_pass_gesture(svgml *view, int32_t element, int64_t time, int32_t code, intptr_t x,
+                      intptr_t y, intptr_t a3, bool dragging) {
+    if (dragging || a3 == (intptr_t)kEvUnset) return;
+    if (code != kEvMouseDown && code != kEvMouseMove && code != kEvMouseUp) return;
+    post_event(view, element, widget_parent_or_app(view, element), time, code, x, y, a3);
+}
+
 } // namespace
 
 GRAVU_WIDGET(dynamic_resize_event) {
@@ -229,8 +238,14 @@ GRAVU_WIDGET(swipe_right_event) {
         if (code == kEvAnimationEnd)
             post_event(view, element, kEvApplication, time, kEvActivate, (intptr_t)kEvUnset,
                        (intptr_t)kEvUnset, (intptr_t)kEvUnset);
-        if (code >= kEvMouseMove && code <= kEvLongPress && !sw_from_inside(view, source, element))
+        if (code >= kEvMouseMove && code <= kEvLongPress &&
+            !sw_from_inside(view, source, element)) {
+            bool dragging = svgml_u32(data, kFlags) & kDragging;
             prv_swipe_right_pointer(view, element, nullptr, time, code, a1, a2, a3);
+            data = sw_data(view, element, kSwipeDataSize);
+            dragging = dragging || (svgml_u32(data, kFlags) & kDragging);
+            prv_pass_gesture(view, element, time, code, a1, a2, a3, dragging);
+        }
     }
     return dynamic_resize_event(view, source, element, time, code, a1, a2, a3);
 }

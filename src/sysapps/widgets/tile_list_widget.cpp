@@ -1773,6 +1773,13 @@ int TileListWidget_ItemHandler(svgml *view, int32_t source, int32_t element, int
             post_event(view, element, parent, time, kEvSetSize, 0, 0, 0);
         }
     }
+    // A row inside the tile that takes the press itself (a swipe row) passes on the gestures it
+    // leaves alone: they are the list's, and go no further up.
+    if (source != element && source_inside(view, source, element) &&
+        (code == kEvMouseDown || code == kEvMouseMove || code == kEvMouseUp)) {
+        prv_share_pointer(view, element, time, code, a1, a2, a3);
+        return kGravuOk;
+    }
     if (source == element || source_inside(view, source, element))
         return post_event(view, source, widget_parent_or_app(view, element), time, code, a1, a2,
                           a3);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sysapps/tilelist/tilelist_view.h"
+#include "sysapps/widgets/system_widgets.h"
 
 namespace {
 
@@ -262,6 +263,55 @@ TEST_F(TileListSnap, ContentShorterThanTheListStaysTopAligned) {
     settle();
     EXPECT_EQ(y_of("a"), 0);
     EXPECT_EQ(y_of("c"), 40);
+}
+
+} // namespace
+
+namespace {
+
+// Tiles whose rows take the press themselves, as the notification centre's swipe rows do.
+class TileListSwipeRows : public TileView {
+  protected:
+    void SetUp() override {
+        TileView::SetUp();
+        ASSERT_EQ(SwipeRightWidget_Register(instance), 0);
+        open_list("swipe_rows.gui", "rows");
+    }
+    int32_t row_x(const char *row) {
+        return (int16_t)(get_attribute_length(view, find(row), kAttrX) & 0xffff);
+    }
+    void drag_by(int x, int y, int dx, int dy) {
+        down(x, y);
+        for (int step = 1; step <= 5; step++) {
+            advance(20);
+            drag(x + dx * step / 5, y + dy * step / 5);
+        }
+        advance(20);
+        up(x + dx, y + dy);
+        settle();
+    }
+};
+
+// A vertical drag that starts on a row scrolls the list; the row stays in its place.
+TEST_F(TileListSwipeRows, AVerticalDragOnARowScrollsTheList) {
+    drag_by(30, 50, 0, -40);
+    EXPECT_LT(y_of("t0"), 0);
+    EXPECT_EQ(row_x("r1"), 0);
+    // And back down: the first tile leads again.
+    drag_by(30, 20, 0, 50);
+    EXPECT_EQ(y_of("t0"), 0);
+}
+
+// A drag to the right is the row's: it follows the finger, and the list does not move.
+TEST_F(TileListSwipeRows, ASidewaysDragMovesOnlyTheRow) {
+    down(10, 40);
+    for (int step = 1; step <= 5; step++) {
+        advance(20);
+        drag(10 + 8 * step, 40);
+    }
+    EXPECT_GT(row_x("r1"), 0);
+    EXPECT_EQ(y_of("t0"), 0);
+    up(50, 40);
 }
 
 } // namespace
