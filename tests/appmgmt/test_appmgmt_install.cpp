@@ -31,6 +31,9 @@ constexpr uint32_t kBuiltinId = 111;
 class Install : public ::testing::Test {
   protected:
     void SetUp() override { apptest::fresh_database(); }
+    // The switcher's thread has handled what this test's installs told it before the program
+    // goes on (to the next test, or to its end).
+    void TearDown() override { apptest::settle_listeners(); }
 };
 
 std::string asset(uint32_t id, const std::string &name) {
