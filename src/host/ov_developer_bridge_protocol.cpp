@@ -273,16 +273,30 @@ void prv_send_stream_end(OvJsonRpcContext *endpoint, const char *method, int32_t
 
 // -- the running JavaScript app
 
-// The app in the launcher's running slot when it is a JavaScript app with an id the bridge may
-// debug (1 to 126).
+// A JavaScript app with an id the bridge may debug (1 to 126).
+bool prv_is_js_app(uint32_t app_id) {
+    uint8_t is_js = 0;
+    return app_id >= 1 && app_id <= kOvAppIdSystemLast &&
+           Ovsys_Appmgr_IsJsApp(app_id, &is_js) == kov_ok && is_js;
+}
+
+// The app in the launcher's running slot when it is such an app.
 bool prv_running_js_app(uint32_t *out_app_id) {
     uint32_t app_id = kOvAppIdNone;
     if (Ov_Gui_Launcher_GetRunningAppId(0, &app_id) != kov_ok) return false;
-    if (app_id < 1 || app_id > kOvAppIdSystemLast) return false;
-    uint8_t is_js = 0;
-    if (Ovsys_Appmgr_IsJsApp(app_id, &is_js) != kov_ok || !is_js) return false;
+    if (!prv_is_js_app(app_id)) return false;
     *out_app_id = app_id;
     return true;
+}
+
+// The app a console line is from: its emitter while that is a JavaScript app (it may have ended
+// since it printed the line), else the JavaScript app that runs.
+bool prv_emitting_js_app(uint32_t emitter, uint32_t *out_app_id) {
+    if (prv_is_js_app(emitter)) {
+        *out_app_id = emitter;
+        return true;
+    }
+    return prv_running_js_app(out_app_id);
 }
 
 bool prv_app_identity(uint32_t app_id, char *uuid_text /* 37 bytes */, char *build_text) {
@@ -1266,11 +1280,11 @@ void Ov_DevBridgeProtocol_ConnectionEnded() {
 // -- messages taken from "DBridge"
 
 void Ov_DevBridgeProtocol_SendConsole(OvJsonRpcContext *endpoint,
-                                      const OvDevBridgeConsoleMessage *message) {
+                                      const OvDevBridgeConsoleMessage *message, uint32_t emitter) {
     if (!endpoint) return;
     if (message->kind > kOvDevBridgeConsoleError) return;
     uint32_t app_id = kOvAppIdSystem;
-    if (!message->from_host && !prv_running_js_app(&app_id)) {
+    if (!message->from_host && !prv_emitting_js_app(emitter, &app_id)) {
         OV_LOGE("Not starting a console message: no sideloaded JS app running");
         return;
     }
@@ -1302,11 +1316,11 @@ void Ov_DevBridgeProtocol_SendConsole(OvJsonRpcContext *endpoint,
 }
 
 void Ov_DevBridgeProtocol_SendTrace(OvJsonRpcContext *endpoint,
-                                    const OvDevBridgeTraceMessage *trace) {
+                                    const OvDevBridgeTraceMessage *trace, uint32_t emitter) {
     if (!endpoint) return;
     if (trace->kind > kOvDevBridgeTraceException) return;
     uint32_t app_id = kOvAppIdNone;
-    if (!prv_running_js_app(&app_id)) {
+    if (!prv_emitting_js_app(emitter, &app_id)) {
         OV_LOGE("Not starting a console message: no sideloaded JS app running");
         return;
     }
