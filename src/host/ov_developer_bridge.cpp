@@ -516,6 +516,8 @@ void prv_on_bridge_message(int16_t subtype, const uint8_t *payload, uint32_t len
     case kMsgLifecycle: {
         sLifecycleMsg message;
         memcpy(&message, payload, sizeof message);
+        if (message.event == kOvDevBridgeAppClosed)
+            Ov_DevBridgeProtocol_AppEnded(prv_live_endpoint(), (uint32_t)message.app_id);
         Ov_DevBridgeProtocol_SendLifecycle(prv_live_endpoint(), message.app_id, message.event);
         break;
     }

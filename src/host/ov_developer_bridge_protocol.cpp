@@ -107,6 +107,7 @@ constexpr uint32_t kExitReasonReplaced = 5;
 constexpr eOvStatus kLauncherPending = (eOvStatus)11;
 
 constexpr const char *kMsgConcurrentEval = "Concurrent eval requests are not supported.";
+constexpr const char *kMsgEvalAppEnded = "The application ended before the eval completed.";
 constexpr const char *kMsgEvalNotJs =
     "Eval requests are permitted only for sideloaded JS applications.";
 constexpr const char *kMsgNoAppQueue = "Application queue not found - is the app running?";
@@ -141,6 +142,8 @@ int32_t g_next_stream_id;
 // The id copy handed to the app with the pending evaluation; null when none is pending. Only
 // the result that brings this very copy back answers the request.
 char *g_eval_pending_id;
+// The app the pending evaluation went to.
+uint32_t g_eval_app_id = kOvAppIdNone;
 
 // -- reading params
 
@@ -996,6 +999,7 @@ int32_t prv_eval(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink *li
         return kInternalError;
     }
     g_eval_pending_id = id_copy;
+    g_eval_app_id = app_id;
     eOvStatus status = Ov_Vos_MsgQueueSend(queue, kov_msg_js_eval, 0, Ov_Vos_TimeGetMs(), &id_copy,
                                            sizeof id_copy);
     if (status != kov_ok) {
@@ -1383,6 +1387,19 @@ void Ov_DevBridgeProtocol_SendEvalResult(OvJsonRpcContext *endpoint,
         }
     }
     free(result->request_id);
+}
+
+void Ov_DevBridgeProtocol_AppEnded(OvJsonRpcContext *endpoint, uint32_t app_id) {
+    if (!g_eval_pending_id || app_id != g_eval_app_id) return;
+    // The app will never answer (its heap ran out, or it ended before it took the request).
+    // Its copy of the id is not freed: an app ended from outside may still bring it back, and
+    // then answers nothing.
+    char *id = g_eval_pending_id;
+    g_eval_pending_id = nullptr;
+    if (endpoint) prv_eval_fail(endpoint, id, kMsgEvalAppEnded);
+    // The lock the request took for the app: the next request must not wait on an app that is
+    // gone.
+    Ovsys_JsRepl_Unlock();
 }
 
 void Ov_DevBridgeProtocol_SendEvalOutOfMemory(OvJsonRpcContext *endpoint, char *request_id) {

@@ -84,6 +84,8 @@ void Ov_DevBridgeProtocol_SendConsole(OvJsonRpcContext *endpoint,
                                       const OvDevBridgeConsoleMessage *message, uint32_t emitter);
 void Ov_DevBridgeProtocol_SendTrace(OvJsonRpcContext *endpoint,
                                     const OvDevBridgeTraceMessage *trace, uint32_t emitter);
+// The app has ended: an evaluation still pending with it is answered with an error.
+void Ov_DevBridgeProtocol_AppEnded(OvJsonRpcContext *endpoint, uint32_t app_id);
 void Ov_DevBridgeProtocol_SendEvalResult(OvJsonRpcContext *endpoint,
                                          const OvDevBridgeEvalResult *result);
 // An evaluation result that could not be allocated: answered with error -32603 "OOM".
