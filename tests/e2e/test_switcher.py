@@ -168,7 +168,18 @@ class AppGrid(SwitcherCase):
                             if line.startswith("VmRSS:"))
 
         async def scenario():
-            watch = self.start()
+            # A sanitizer build keeps what is freed aside for a while (its quarantine), which
+            # would count as kept here: this simulator gives it back at once.
+            options = os.environ.get("ASAN_OPTIONS")
+            os.environ["ASAN_OPTIONS"] = (options + ":" if options else "") + \
+                "quarantine_size_mb=0"
+            try:
+                watch = self.start()
+            finally:
+                if options is None:
+                    del os.environ["ASAN_OPTIONS"]
+                else:
+                    os.environ["ASAN_OPTIONS"] = options
             await watch.open(bridge=True)
             uuid, name, colour = APPS[0]
             data = app_bundle(uuid, name, icon_rgb=colour)
