@@ -385,8 +385,16 @@ void Ovsys_Appmgr_NotifyAppListChanged() {
 
 // -- install transitions
 
-eOvStatus Ovsys_Appmgr_BeginInstall(uint32_t app_id, const OvUuid *uuid, uint32_t app_type) {
+void Ovsys_Appmgr_AnnounceInstall(uint32_t app_id, const OvUuid *uuid, uint32_t app_type) {
     _Appmgr_SendMessages(kOvAppmgrEventInstallStarting, uuid, app_id, app_type, true);
+}
+
+eOvStatus Ovsys_Appmgr_BeginInstall(uint32_t app_id, const OvUuid *uuid, uint32_t app_type) {
+    Ovsys_Appmgr_AnnounceInstall(app_id, uuid, app_type);
+    return Ovsys_Appmgr_MarkInstallPending(app_id, uuid, app_type);
+}
+
+eOvStatus Ovsys_Appmgr_MarkInstallPending(uint32_t app_id, const OvUuid *uuid, uint32_t app_type) {
     Ovsys_Appmgr_Lock();
     OvAppmgrInfo info;
     eOvStatus status = Ovsys_Appmgr_ReadInfo(&info);
@@ -666,6 +674,13 @@ void Ovsys_Appmgr_OnError(uint32_t app_id) {
         prv_announce_failed_install(app_id, &uuid, type, status);
     }
     Ovsys_Appmgr_ReleaseAllLocks();
+}
+
+void Ovsys_Appmgr_AnnounceInstallFailed(uint32_t app_id, eOvStatus status) {
+    OvUuid uuid;
+    uint8_t type = 0;
+    prv_identity(app_id, &uuid, &type);
+    prv_announce_failed_install(app_id, &uuid, type, status);
 }
 
 eOvStatus Ovsys_Appmgr_OnUpgradeError(uint32_t app_id, const tOvAppmgrRecords *records) {

@@ -3,8 +3,6 @@
 #include "appmgmt/ovsys_pkg_mgr.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdarg>
@@ -16,6 +14,7 @@
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_app_mgr_private.h"
 #include "appmgmt/ovsys_permission_migration.h"
+#include "appmgmt/ovsys_pkg_mgr_upgrade.h"
 #include "host/ov_event_log.h"
 #include "host/sim/ov_mmm.h"
 #include "host/sim/ov_pkg_mgr.h"
@@ -58,14 +57,6 @@ struct __attribute__((packed)) sReservationRow {
 sOvVosMutex s_lock;
 OvPkgMgrFailure s_failure;
 
-// The upgrade's copy of the app's folder, and the folder it was taken from.
-constexpr const char *kUpgradeCopyFolder = "/system/staging/upgrade";
-constexpr const char *kUpgradeCopyFormat = "/system/staging/upgrade/%u/";
-// The records saved before an upgrade, written once the copy of the folder is complete: its
-// presence tells the next start that the copy can bring the installed version back.
-constexpr const char *kUpgradeRecordsFormat = "/system/staging/upgrade/%u.records";
-constexpr uint32_t kUpgradeRecordsMax = 1u << 20;
-constexpr const char *kAppFolderFormat = "/system/apps/%u/";
 // Where discarded folders wait for their removal, each under a number of its own.
 constexpr const char *kDiscardFolder = "/system/staging/discard/";
 
@@ -305,12 +296,27 @@ eOvStatus prv_allocate_local_id(sOvPkgMgrInstall *install) {
     return status;
 }
 
+// An upgrade keeps the installed version aside once the announcement has been answered: by
+// then the switcher has ended the app, which saves nothing more while it is kept.
+eOvStatus prv_keep_if_upgrade(sOvPkgMgrInstall *install) {
+    OvAppmgrInfo info;
+    eOvStatus status = Ovsys_Appmgr_ReadInfo(&info);
+    if (status == kov_ok && OvUtil_Bits128_Test(&info.registered, install->app_id) &&
+        !Ov_AppId_IsSystem(install->app_id))
+        status = Ovsys_PkgMgr_KeepInstalled(install);
+    install->untouched = status != kov_ok;
+    return status;
+}
+
 eOvStatus prv_start(sOvPkgMgrInstall *install) {
     OvUuid uuid = {};
     int32_t type = 0;
     Ov_AppBundle_GetUuid(install->bundle, &uuid);
     Ov_AppBundle_GetAppType(install->bundle, &type);
-    eOvStatus status = Ovsys_Appmgr_BeginInstall(install->app_id, &uuid, (uint32_t)type);
+    Ovsys_Appmgr_AnnounceInstall(install->app_id, &uuid, (uint32_t)type);
+    eOvStatus status = prv_keep_if_upgrade(install);
+    if (status != kov_ok) return status;
+    status = Ovsys_Appmgr_MarkInstallPending(install->app_id, &uuid, (uint32_t)type);
     if (status == kOvAppmgrPending)
         Ovsys_PkgMgr_SetFailureDetail("another install or removal is under way");
     return status;
@@ -495,158 +501,6 @@ eOvStatus prv_clean() {
     return kov_ok;
 }
 
-} // namespace
-
-namespace {
-
-// -- upgrades: what a failed one puts back
-
-struct sOvPkgMgrUpgradeCopy {
-    tOvAppmgrRecords records;
-    char folder[kPathSize];       // the app's folder
-    char copy[kPathSize];         // its copy, or "" when the app had no folder
-    char records_file[kPathSize]; // the saved records on disk
-};
-
-// The records file: for each record a u16 property, a u16 length and the bytes; then a u8 that
-// tells whether the app had a folder (and so a copy of it).
-bool prv_write_records(const char *path, const tOvAppmgrRecords &records, bool has_folder) {
-    std::string data;
-    for (const sOvAppmgrRecordCopy &record : records) {
-        if (record.bytes.size() > 0xFFFF) return false;
-        uint16_t head[2] = {record.property, (uint16_t)record.bytes.size()};
-        data.append((const char *)head, sizeof head);
-        data.append(record.bytes);
-    }
-    data.push_back(has_folder ? 1 : 0);
-    return OvUtil_FileSystem_EnsureDirectory(path) == kov_ok &&
-           OvUtil_FileSystem_WriteFile(path, data.data(), (uint32_t)data.size()) == kov_ok;
-}
-
-bool prv_read_records(const char *path, tOvAppmgrRecords *out_records, bool *out_has_folder) {
-    uint64_t size = 0;
-    if (OvUtil_FileSystem_GetFileSize(path, &size) != 0 || size == 0 || size > kUpgradeRecordsMax)
-        return false;
-    std::string data((size_t)size, '\0');
-    if (OvUtil_FileSystem_ReadFile(path, data.data(), (uint32_t)size) != kov_ok) return false;
-    out_records->clear();
-    size_t at = 0, end = data.size() - 1;
-    while (at < end) {
-        uint16_t head[2];
-        if (end - at < sizeof head) return false;
-        memcpy(head, data.data() + at, sizeof head);
-        at += sizeof head;
-        if (end - at < head[1]) return false;
-        out_records->push_back({head[0], data.substr(at, head[1])});
-        at += head[1];
-    }
-    *out_has_folder = data[end] != 0;
-    return true;
-}
-
-// Keeps a folder tree between two host folders: folders are made anew and files get a second
-// link where the file system has them, else a copy. A link costs no copying of the app's
-// assets, and it stays the old file because the install never writes into an installed file:
-// it removes it and writes a new one. The walk does not follow links: an app's folder holds
-// none, and anything but a file or a folder fails the keeping rather than being guessed at.
-bool prv_link_tree(const std::string &from, const std::string &to) {
-    DIR *folder = opendir(from.c_str());
-    if (!folder) return false;
-    bool ok = true;
-    while (struct dirent *item = ok ? readdir(folder) : nullptr) {
-        if (strcmp(item->d_name, ".") == 0 || strcmp(item->d_name, "..") == 0) continue;
-        std::string source = from + "/" + item->d_name, target = to + "/" + item->d_name;
-        struct stat info;
-        if (lstat(source.c_str(), &info) != 0) {
-            ok = false;
-        } else if (S_ISDIR(info.st_mode)) {
-            ok = mkdir(target.c_str(), 0777) == 0 && prv_link_tree(source, target);
-        } else if (S_ISREG(info.st_mode)) {
-            ok = link(source.c_str(), target.c_str()) == 0 ||
-                 OvUtil_File_CopyHost(source.c_str(), target.c_str()) == kov_ok;
-        } else {
-            ok = false;
-        }
-    }
-    closedir(folder);
-    return ok;
-}
-
-// The host folder of a device folder path, without its closing slash.
-bool prv_host_folder(const char *path, std::string *out) {
-    char host[kOvVfsPathSize];
-    if (Ov_Vfs_MapPathWithOverlay(path, host, nullptr) != 0 || !host[0]) return false;
-    *out = host;
-    while (out->size() > 1 && out->back() == '/') out->pop_back();
-    return true;
-}
-
-// Keeps a folder tree between two device paths (both ending in a slash). Both are mapped once;
-// the walk below them stays on the host.
-bool prv_copy_tree(const char *from, const char *to) {
-    std::string from_host, to_host;
-    return OvUtil_File_MkdirP(to, 0) == kov_ok && prv_host_folder(from, &from_host) &&
-           prv_host_folder(to, &to_host) && prv_link_tree(from_host, to_host);
-}
-
-uint32_t prv_remove_if_there(const char *path) {
-    return OvUtil_FileSystem_Exists(path) ? OvUtil_File_RemoveRecursive(path) : (uint32_t)kov_ok;
-}
-
-// Before an upgrade touches anything: the app's records and a copy of its folder.
-eOvStatus prv_keep_installed(sOvPkgMgrInstall *install) {
-    uint32_t id = install->app_id;
-    sOvPkgMgrUpgradeCopy *keep = new sOvPkgMgrUpgradeCopy();
-    snprintf(keep->folder, sizeof keep->folder, kAppFolderFormat, id);
-    snprintf(keep->records_file, sizeof keep->records_file, kUpgradeRecordsFormat, id);
-    bool ok = Ovsys_Appmgr_SaveRecords(id, &keep->records) == kov_ok &&
-              prv_remove_if_there(keep->records_file) == kov_ok;
-    if (ok && OvUtil_FileSystem_Exists(keep->folder)) {
-        snprintf(keep->copy, sizeof keep->copy, kUpgradeCopyFormat, id);
-        ok = prv_remove_if_there(keep->copy) == kov_ok && prv_copy_tree(keep->folder, keep->copy);
-    }
-    // Last, once the copy is whole: from now on a kill leaves what the next start needs to
-    // bring this version back.
-    ok = ok && prv_write_records(keep->records_file, keep->records, keep->copy[0] != '\0');
-    if (!ok) {
-        prv_remove_if_there(keep->records_file);
-        if (keep->copy[0]) prv_remove_if_there(keep->copy);
-        delete keep;
-        Ovsys_PkgMgr_SetFailureDetail("the installed version of app %u cannot be kept aside", id);
-        return kov_fail;
-    }
-    install->upgrade = reinterpret_cast<sOvPkgMgrUpgrade *>(keep);
-    return kov_ok;
-}
-
-sOvPkgMgrUpgradeCopy *prv_upgrade_copy(sOvPkgMgrInstall *install) {
-    return reinterpret_cast<sOvPkgMgrUpgradeCopy *>(install->upgrade);
-}
-
-// A failed upgrade: the app's folder and records come back as they were.
-void prv_put_back_installed(sOvPkgMgrInstall *install) {
-    sOvPkgMgrUpgradeCopy *keep = prv_upgrade_copy(install);
-    bool files = prv_remove_if_there(keep->folder) == kov_ok;
-    if (files && keep->copy[0]) files = Ov_Vfs_Rename(keep->copy, keep->folder) == 0;
-    if (!files) OV_LOGE("The files of app %u cannot be put back", install->app_id);
-    Ovsys_Appmgr_OnUpgradeError(install->app_id, &keep->records);
-}
-
-// The upgrade's end: its records file goes, then the copy is moved aside. A failed upgrade also
-// removes the emptied folder of the copies at once; after a good one that waits, with the copy,
-// for the install's answer (Ovsys_PkgMgr_EmptyDiscarded).
-void prv_drop_upgrade_copy(sOvPkgMgrInstall *install, bool tidy_now) {
-    sOvPkgMgrUpgradeCopy *keep = prv_upgrade_copy(install);
-    if (!keep) return;
-    // The records file goes first: a copy without it is a leftover, never brought back.
-    prv_remove_if_there(keep->records_file);
-    if (keep->copy[0]) Ovsys_PkgMgr_Discard(keep->copy);
-    // The folder of the copies goes with the last one (an upgrade runs at a time).
-    if (tidy_now) Ov_Vfs_Rmdir(kUpgradeCopyFolder);
-    delete keep;
-    install->upgrade = nullptr;
-}
-
 eOvStatus prv_remove_existing_assets(sOvPkgMgrInstall *install) {
     return Ovsys_PkgMgr_RemoveExistingAssetsStep(install);
 }
@@ -730,8 +584,13 @@ eOvStatus prv_install_failed(sOvPkgMgrInstall *install, eOvStatus code, const ch
     if (install->upgrade) {
         // Only a first install is removed: an upgrade that fails leaves the installed version
         // as it was, with its id and its place in the count.
-        prv_put_back_installed(install);
-        prv_drop_upgrade_copy(install, true);
+        Ovsys_PkgMgr_PutBackInstalled(install);
+        Ovsys_PkgMgr_DropUpgradeCopy(install, true);
+        return code;
+    }
+    // Nothing has changed yet: there is nothing to roll back, only the listeners to tell.
+    if (install->untouched) {
+        Ovsys_Appmgr_AnnounceInstallFailed(install->app_id, code);
         return code;
     }
     if (install->type->on_error) install->type->on_error(install->app_id);
@@ -771,53 +630,12 @@ void prv_remove_staging_leftovers() {
 // The folders installs moved aside (Ovsys_PkgMgr_Discard), with the folder that held them; the
 // next discard makes it again.
 void prv_remove_discarded() {
-    if (prv_remove_if_there(kDiscardFolder) != kov_ok)
+    if (OvUtil_FileSystem_Exists(kDiscardFolder) &&
+        OvUtil_File_RemoveRecursive(kDiscardFolder) != kov_ok)
         OV_LOGE("Staging: %s cannot be removed", kDiscardFolder);
 }
 
 } // namespace
-
-namespace {
-
-// Brings back the version an upgrade was replacing when the process ended: its folder from the
-// copy, its records from the records file, and the id registered again. The app's data (its
-// file root, its stores) is not touched by an upgrade, so it is there as it was.
-bool prv_recover_upgrade(uint32_t id) {
-    char records_file[kPathSize], folder[kPathSize], copy[kPathSize];
-    snprintf(records_file, sizeof records_file, kUpgradeRecordsFormat, id);
-    snprintf(folder, sizeof folder, kAppFolderFormat, id);
-    snprintf(copy, sizeof copy, kUpgradeCopyFormat, id);
-    tOvAppmgrRecords records;
-    bool has_folder = false;
-    if (!prv_read_records(records_file, &records, &has_folder)) return false;
-    // A copy that is gone was renamed into place by an earlier recovery that was cut short.
-    if (has_folder && OvUtil_FileSystem_Exists(copy)) {
-        if (prv_remove_if_there(folder) != kov_ok || Ov_Vfs_Rename(copy, folder) != 0) return false;
-    } else if (!has_folder && prv_remove_if_there(folder) != kov_ok) {
-        return false;
-    }
-    return Ovsys_Appmgr_RecoverUpgrade(id, &records) == kov_ok;
-}
-
-} // namespace
-
-void Ovsys_PkgMgr_RecoverUpgrades() {
-    OvAppmgrInfo info;
-    if (Ovsys_Appmgr_ReadInfo(&info) == kov_ok) {
-        for (int32_t id = OvUtil_Bits128_FindNextSet(&info.upgrade, 1);
-             id > 0 && id < (int32_t)kOvAppIdNone;
-             id = OvUtil_Bits128_FindNextSet(&info.upgrade, id + 1)) {
-            if (!OvUtil_Bits128_Test(&info.pending, (uint32_t)id)) continue;
-            if (prv_recover_upgrade((uint32_t)id)) {
-                OV_LOGI("The interrupted upgrade of app %d was undone", (int)id);
-            } else {
-                OV_LOGE("The interrupted upgrade of app %d cannot be undone", (int)id);
-            }
-        }
-    }
-    if (prv_remove_if_there(kUpgradeCopyFolder) != kov_ok)
-        OV_LOGE("Staging: %s cannot be removed", kUpgradeCopyFolder);
-}
 
 void Ovsys_PkgMgr_Init() {
     if (Ov_Vos_MutexCreate(&s_lock, "PkgMgr") != kov_ok) OV_APPMGR_FATAL("PkgMgr");
@@ -842,7 +660,7 @@ void Ovsys_PkgMgr_EmptyDiscarded() {
     Ovsys_PkgMgr_Lock();
     prv_remove_discarded();
     // Emptied by the last upgrade; no upgrade runs while the lock is held.
-    if (OvUtil_FileSystem_Exists(kUpgradeCopyFolder)) Ov_Vfs_Rmdir(kUpgradeCopyFolder);
+    Ovsys_PkgMgr_TidyUpgradeCopies();
     Ovsys_PkgMgr_Unlock();
 }
 
@@ -875,7 +693,7 @@ eOvStatus Ovsys_PkgMgr_CheckBundle(OvAppBundle *bundle, const OvBundleTypeSteps 
 eOvStatus Ovsys_PkgMgr_RunInstallSteps(OvAppBundle *bundle, const OvBundleTypeSteps *type,
                                        uint32_t client) {
     if (!bundle || !type) return kov_invalid_param;
-    sOvPkgMgrInstall install = {bundle, type, (uint8_t)client, 0, 0, 0, nullptr};
+    sOvPkgMgrInstall install = {bundle, type, (uint8_t)client, 0, 0, 0, 0, nullptr};
 
     eOvStatus code = type->is_installed ? type->is_installed(&install) : kov_ok;
     if (code != kov_ok)
@@ -903,26 +721,13 @@ eOvStatus Ovsys_PkgMgr_RunInstallSteps(OvAppBundle *bundle, const OvBundleTypeSt
     if (code != kov_ok)
         return prv_install_failed(&install, code, "bundle_type->allocate_local_id",
                                   kStatusAllocateId, false);
-    OvAppmgrInfo info;
-    code = Ovsys_Appmgr_ReadInfo(&info);
-    if (code == kov_ok && OvUtil_Bits128_Test(&info.registered, install.app_id) &&
-        !Ov_AppId_IsSystem(install.app_id)) {
-        code = prv_keep_installed(&install);
-    }
-    if (code != kov_ok) {
-        // Nothing has changed yet: there is nothing to roll back.
-        prv_log_failure(code, "bundle_type->allocate_local_id", install.app_id, install.client,
-                        kStatusAllocateId);
-        return code;
-    }
-
     for (const sInstallStepRow &row : kInstallSteps) {
         tOvPkgMgrInstallStep step = type->*row.slot;
         if (!step) continue;
         code = step(&install);
         if (code != kov_ok) return prv_install_failed(&install, code, row.name, row.status, true);
     }
-    prv_drop_upgrade_copy(&install, false);
+    Ovsys_PkgMgr_DropUpgradeCopy(&install, false);
     uint8_t success[8] = {0};
     prv_record(kEventTypeSuccess, success, sizeof success);
     return kov_ok;

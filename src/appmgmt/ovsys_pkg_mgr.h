@@ -40,6 +40,7 @@ struct sOvPkgMgrInstall {
     uint32_t app_id;   // 0 until allocate_local_id has picked it
     uint8_t installed; // is_installed: the same build is installed already
     uint8_t pending;   // install_or_removal_pending: some id is pending
+    uint8_t untouched; // start failed before it changed anything: nothing to roll back
     // Over an installed app: what its failure puts back (its records and files).
     sOvPkgMgrUpgrade *upgrade;
 };

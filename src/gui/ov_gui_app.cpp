@@ -35,6 +35,7 @@ constexpr uint64_t kHostCommandResume = 3;
 constexpr uint64_t kHostCommandReload = 5;
 constexpr int16_t kSettingLocale = 1;
 constexpr int16_t kViewDebugType = 59;
+constexpr size_t kUnopenedTextSize = 96;
 // The toolkit event the views of an app receive when its window is hidden.
 constexpr int32_t kAppEventPause = 40;
 
@@ -103,6 +104,18 @@ uint32_t prv_call_system_hook(AppCommon *ctx, int16_t type, int16_t subtype, con
         return kConsumed;
     const AppDescriptor *d = ctx->descriptor;
     return d && d->onSystemMessage ? d->onSystemMessage(ctx, type, subtype, p) : kNotConsumed;
+}
+
+// The app ends at its first foreground; the developer hears why rather than meeting an app
+// that never shows.
+void prv_report_unopened(AppCommon *ctx, uint32_t status) {
+    char text[kUnopenedTextSize];
+    snprintf(text, sizeof text, "The app's view cannot be opened (error %u): the app is ended",
+             (unsigned)status);
+    OV_LOGE("App %u: %s", (unsigned)ctx->processId, text);
+    const sOvGuiGlueHooks *hooks = Ov_Gui_Glue_GetHooks();
+    if (hooks && hooks->send_console_message)
+        hooks->send_console_message(0, nullptr, 0, 0, kOvGuiGlueConsoleKindError, text);
 }
 
 void prv_call(void (*hook)(AppCommon *), AppCommon *ctx) {
@@ -386,7 +399,11 @@ AppCommon *OnCreate(const AppDescriptor *descriptor, uint8_t unmanaged) {
     prv_call(descriptor->onCreate, ctx);
     // A native app (no view paths) draws through the glue callbacks its create hook set.
     bool loaded = descriptor->mainViewPath == nullptr;
-    if (!loaded) loaded = Ov_Gui_App_OpenViews(ctx) == kov_ok;
+    if (!loaded) {
+        uint32_t status = Ov_Gui_App_OpenViews(ctx);
+        loaded = status == kov_ok;
+        if (!loaded) prv_report_unopened(ctx, status);
+    }
     if (loaded) {
         // As after the toolkit's first frame: the next touch down is a press.
         ctx->lattix.pointer_released = 1;

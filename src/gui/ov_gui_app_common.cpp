@@ -12,6 +12,7 @@
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/gravu_open.h"
 #include "toolkit/glue/ov_gui_glue.h"
+#include "toolkit/gravulib/gravu_status.h"
 #include "toolkit/i18n/uifwk_i18n.h"
 #include "toolkit/svgml/create_view.h"
 #include "toolkit/svgml/find_element_in_subtree.h"
@@ -218,10 +219,12 @@ uint32_t Ov_Gui_App_OpenViews(AppCommon *ctx) {
                            (GravuViewEventCallback)d->scriptEventHandler, nullptr,
                            d->widgetDefinitionsPath, d->mainViewPath, nullptr);
     Ov_ServiceSdl_ReleaseGl();
+    if (status != 0) return (uint32_t)status;
+    // Views that cannot be drawn would leave a black window that takes no touch.
+    if (!get_renderer(ctx->instance)) return kGravuInvalid;
     svgml *views = get_view_list(ctx->instance);
     // The definitions are the bottom view; the main view lies above them.
-    if (status == 0 && views && views->above) return kov_ok;
-    return status ? (uint32_t)status : kNotFound;
+    return views && views->above ? (uint32_t)kov_ok : kNotFound;
 }
 
 uint32_t Ov_Gui_RegisterWidgetEventHandler(AppCommon *ctx,

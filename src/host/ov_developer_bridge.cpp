@@ -74,6 +74,32 @@ enum : int16_t {
     kTimerCount = 4,
 };
 
+// The app a console line or trace comes from is the one whose thread posted it: by the time the
+// bridge thread takes the message (it may be busy with an install that ended the app) the app
+// may no longer run. Other threads' lines come from the app that runs when they are sent.
+uint32_t prv_posting_app() {
+    uint32_t id = Ov_Vos_ProcessGetCurrentId();
+    return id >= 1 && id <= kOvAppIdSystemLast ? id : kOvAppIdNone;
+}
+
+// Payload of {85, 3}.
+struct sConsoleMsg {
+    OvDevBridgeConsoleMessage message;
+    uint32_t emitter; // prv_posting_app
+};
+static_assert(sizeof(sConsoleMsg) <= kBridgePayload, "a console line fits one message");
+// Payload of {85, 4}: the trace's fields, with the emitter where the record leaves room.
+struct sTraceMsg {
+    uint32_t kind;
+    uint32_t emitter; // prv_posting_app
+    char *message;
+    uint64_t frame_count;
+    char **frame_sources;
+    uint32_t *frame_lines;
+    uint32_t *frame_columns;
+};
+static_assert(sizeof(sTraceMsg) <= kBridgePayload, "a trace fits one message");
+
 // Payload of {85, 6}.
 struct sLifecycleMsg {
     int32_t app_id;
@@ -453,17 +479,20 @@ void prv_on_bridge_message(int16_t subtype, const uint8_t *payload, uint32_t len
         prv_teardown(kOvDevBridgeDisconnected);
         break;
     case kMsgConsole: {
-        OvDevBridgeConsoleMessage message;
-        memcpy(&message, payload, sizeof message);
-        Ov_DevBridgeProtocol_SendConsole(prv_live_endpoint(), &message);
-        free(message.source);
-        free(message.message);
+        sConsoleMsg posted;
+        memcpy(&posted, payload, sizeof posted);
+        Ov_DevBridgeProtocol_SendConsole(prv_live_endpoint(), &posted.message, posted.emitter);
+        free(posted.message.source);
+        free(posted.message.message);
         break;
     }
     case kMsgTrace: {
-        OvDevBridgeTraceMessage trace;
-        memcpy(&trace, payload, sizeof trace);
-        Ov_DevBridgeProtocol_SendTrace(prv_live_endpoint(), &trace);
+        sTraceMsg posted;
+        memcpy(&posted, payload, sizeof posted);
+        OvDevBridgeTraceMessage trace = {posted.kind,        posted.message,
+                                         posted.frame_count, posted.frame_sources,
+                                         posted.frame_lines, posted.frame_columns};
+        Ov_DevBridgeProtocol_SendTrace(prv_live_endpoint(), &trace, posted.emitter);
         free(trace.message);
         for (uint64_t i = 0; i < trace.frame_count; i++) free(trace.frame_sources[i]);
         free(trace.frame_sources);
@@ -487,6 +516,8 @@ void prv_on_bridge_message(int16_t subtype, const uint8_t *payload, uint32_t len
     case kMsgLifecycle: {
         sLifecycleMsg message;
         memcpy(&message, payload, sizeof message);
+        if (message.event == kOvDevBridgeAppClosed)
+            Ov_DevBridgeProtocol_AppEnded(prv_live_endpoint(), (uint32_t)message.app_id);
         Ov_DevBridgeProtocol_SendLifecycle(prv_live_endpoint(), message.app_id, message.event);
         break;
     }
@@ -626,11 +657,12 @@ eOvStatus Ovpub_DeveloperBridge_GetTimestamp(uint32_t *out_seconds, uint32_t *ou
 eOvStatus Ovpub_DeveloperBridge_SendConsoleMessage(const OvDevBridgeConsoleMessage *message) {
     if (!prv_is_initialized()) return kov_devbridge_not_initialised;
     if (!message) return kov_invalid_param;
-    OvDevBridgeConsoleMessage copy = *message;
+    sConsoleMsg posted = {*message, prv_posting_app()};
+    OvDevBridgeConsoleMessage &copy = posted.message;
     copy.source = prv_copy_string(message->source);
     copy.message = prv_copy_string(message->message);
     if ((message->source && !copy.source) || (message->message && !copy.message) ||
-        prv_post(kMsgConsole, &copy, sizeof copy) != kov_ok) {
+        prv_post(kMsgConsole, &posted, sizeof posted) != kov_ok) {
         free(copy.source);
         free(copy.message);
         return kov_fail;
@@ -668,7 +700,9 @@ eOvStatus Ovpub_DeveloperBridge_SendTraceMessage(const OvDevBridgeTraceMessage *
             }
         }
     }
-    if (!ok || prv_post(kMsgTrace, &copy, sizeof copy) != kov_ok) {
+    sTraceMsg posted = {copy.kind,          prv_posting_app(), copy.message,      copy.frame_count,
+                        copy.frame_sources, copy.frame_lines,  copy.frame_columns};
+    if (!ok || prv_post(kMsgTrace, &posted, sizeof posted) != kov_ok) {
         free(copy.message);
         if (copy.frame_sources) {
             for (uint64_t i = 0; i < count; i++) free(copy.frame_sources[i]);

@@ -107,6 +107,7 @@ constexpr uint32_t kExitReasonReplaced = 5;
 constexpr eOvStatus kLauncherPending = (eOvStatus)11;
 
 constexpr const char *kMsgConcurrentEval = "Concurrent eval requests are not supported.";
+constexpr const char *kMsgEvalAppEnded = "The application ended before the eval completed.";
 constexpr const char *kMsgEvalNotJs =
     "Eval requests are permitted only for sideloaded JS applications.";
 constexpr const char *kMsgNoAppQueue = "Application queue not found - is the app running?";
@@ -141,6 +142,8 @@ int32_t g_next_stream_id;
 // The id copy handed to the app with the pending evaluation; null when none is pending. Only
 // the result that brings this very copy back answers the request.
 char *g_eval_pending_id;
+// The app the pending evaluation went to.
+uint32_t g_eval_app_id = kOvAppIdNone;
 
 // -- reading params
 
@@ -273,16 +276,30 @@ void prv_send_stream_end(OvJsonRpcContext *endpoint, const char *method, int32_t
 
 // -- the running JavaScript app
 
-// The app in the launcher's running slot when it is a JavaScript app with an id the bridge may
-// debug (1 to 126).
+// A JavaScript app with an id the bridge may debug (1 to 126).
+bool prv_is_js_app(uint32_t app_id) {
+    uint8_t is_js = 0;
+    return app_id >= 1 && app_id <= kOvAppIdSystemLast &&
+           Ovsys_Appmgr_IsJsApp(app_id, &is_js) == kov_ok && is_js;
+}
+
+// The app in the launcher's running slot when it is such an app.
 bool prv_running_js_app(uint32_t *out_app_id) {
     uint32_t app_id = kOvAppIdNone;
     if (Ov_Gui_Launcher_GetRunningAppId(0, &app_id) != kov_ok) return false;
-    if (app_id < 1 || app_id > kOvAppIdSystemLast) return false;
-    uint8_t is_js = 0;
-    if (Ovsys_Appmgr_IsJsApp(app_id, &is_js) != kov_ok || !is_js) return false;
+    if (!prv_is_js_app(app_id)) return false;
     *out_app_id = app_id;
     return true;
+}
+
+// The app a console line is from: its emitter while that is a JavaScript app (it may have ended
+// since it printed the line), else the JavaScript app that runs.
+bool prv_emitting_js_app(uint32_t emitter, uint32_t *out_app_id) {
+    if (prv_is_js_app(emitter)) {
+        *out_app_id = emitter;
+        return true;
+    }
+    return prv_running_js_app(out_app_id);
 }
 
 bool prv_app_identity(uint32_t app_id, char *uuid_text /* 37 bytes */, char *build_text) {
@@ -982,6 +999,7 @@ int32_t prv_eval(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink *li
         return kInternalError;
     }
     g_eval_pending_id = id_copy;
+    g_eval_app_id = app_id;
     eOvStatus status = Ov_Vos_MsgQueueSend(queue, kov_msg_js_eval, 0, Ov_Vos_TimeGetMs(), &id_copy,
                                            sizeof id_copy);
     if (status != kov_ok) {
@@ -1266,11 +1284,11 @@ void Ov_DevBridgeProtocol_ConnectionEnded() {
 // -- messages taken from "DBridge"
 
 void Ov_DevBridgeProtocol_SendConsole(OvJsonRpcContext *endpoint,
-                                      const OvDevBridgeConsoleMessage *message) {
+                                      const OvDevBridgeConsoleMessage *message, uint32_t emitter) {
     if (!endpoint) return;
     if (message->kind > kOvDevBridgeConsoleError) return;
     uint32_t app_id = kOvAppIdSystem;
-    if (!message->from_host && !prv_running_js_app(&app_id)) {
+    if (!message->from_host && !prv_emitting_js_app(emitter, &app_id)) {
         OV_LOGE("Not starting a console message: no sideloaded JS app running");
         return;
     }
@@ -1302,11 +1320,11 @@ void Ov_DevBridgeProtocol_SendConsole(OvJsonRpcContext *endpoint,
 }
 
 void Ov_DevBridgeProtocol_SendTrace(OvJsonRpcContext *endpoint,
-                                    const OvDevBridgeTraceMessage *trace) {
+                                    const OvDevBridgeTraceMessage *trace, uint32_t emitter) {
     if (!endpoint) return;
     if (trace->kind > kOvDevBridgeTraceException) return;
     uint32_t app_id = kOvAppIdNone;
-    if (!prv_running_js_app(&app_id)) {
+    if (!prv_emitting_js_app(emitter, &app_id)) {
         OV_LOGE("Not starting a console message: no sideloaded JS app running");
         return;
     }
@@ -1369,6 +1387,19 @@ void Ov_DevBridgeProtocol_SendEvalResult(OvJsonRpcContext *endpoint,
         }
     }
     free(result->request_id);
+}
+
+void Ov_DevBridgeProtocol_AppEnded(OvJsonRpcContext *endpoint, uint32_t app_id) {
+    if (!g_eval_pending_id || app_id != g_eval_app_id) return;
+    // The app will never answer (its heap ran out, or it ended before it took the request).
+    // Its copy of the id is not freed: an app ended from outside may still bring it back, and
+    // then answers nothing.
+    char *id = g_eval_pending_id;
+    g_eval_pending_id = nullptr;
+    if (endpoint) prv_eval_fail(endpoint, id, kMsgEvalAppEnded);
+    // The lock the request took for the app: the next request must not wait on an app that is
+    // gone.
+    Ovsys_JsRepl_Unlock();
 }
 
 void Ov_DevBridgeProtocol_SendEvalOutOfMemory(OvJsonRpcContext *endpoint, char *request_id) {

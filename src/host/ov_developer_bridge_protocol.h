@@ -77,11 +77,15 @@ void Ov_DevBridgeProtocol_ConnectionEnded();
 // Closes and removes every install stream that is not being installed.
 void Ov_DevBridgeProtocol_AbortInstallStreams();
 // The messages of {85, 3} to {85, 8}; endpoint is null outside state 4, where nothing is sent
-// and only the resources are released.
+// and only the resources are released. A console line or trace not from the host comes from the
+// emitter (the app whose thread posted it) when that is a JavaScript app, else from the
+// JavaScript app that runs now.
 void Ov_DevBridgeProtocol_SendConsole(OvJsonRpcContext *endpoint,
-                                      const OvDevBridgeConsoleMessage *message);
+                                      const OvDevBridgeConsoleMessage *message, uint32_t emitter);
 void Ov_DevBridgeProtocol_SendTrace(OvJsonRpcContext *endpoint,
-                                    const OvDevBridgeTraceMessage *trace);
+                                    const OvDevBridgeTraceMessage *trace, uint32_t emitter);
+// The app has ended: an evaluation still pending with it is answered with an error.
+void Ov_DevBridgeProtocol_AppEnded(OvJsonRpcContext *endpoint, uint32_t app_id);
 void Ov_DevBridgeProtocol_SendEvalResult(OvJsonRpcContext *endpoint,
                                          const OvDevBridgeEvalResult *result);
 // An evaluation result that could not be allocated: answered with error -32603 "OOM".

@@ -347,7 +347,8 @@ int Switcher_OpenMainView(AppCommon *context) {
 }
 
 // The view is opened again, directly above the old one, so that its grid is built anew from the
-// installed apps; the old one closes once the new one is loaded.
+// installed apps; the old one is unloaded once the new one is loaded (a close request would only
+// load it again, and every rebuild would keep one more view).
 int Switcher_ReloadMainView(AppCommon *context) {
     tOvSwitcherAppData *data = Switcher_GetData(context);
     svgml *old = data->view;
@@ -360,7 +361,7 @@ int Switcher_ReloadMainView(AppCommon *context) {
                                   kOpenAppView, &status);
     s_opening = false;
     if (!view) return status ? status : kGravuInvalid;
-    close_view(old);
+    gravuUnloadView(old, kOpenNoUnloadAnimations);
     // The new view shows the page the old one showed, without scrolling there.
     if (page && data->view_loaded)
         gravuSetWidgetValue(data->view, data->switcher_element, (int32_t)page, kModeAtOnce);

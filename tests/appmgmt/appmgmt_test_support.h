@@ -53,9 +53,17 @@ inline bool install_system() {
     return true;
 }
 
+// Returns once the switcher has handled every app-manager event sent so far: it answers the
+// list-changed event, and its queue hands it the events in the order they were sent. A start of
+// the app manager must not find it still reading the database of the last one.
+inline void settle_listeners() {
+    Ovsys_Appmgr_NotifyAppListChanged();
+}
+
 // The app manager as after a first start: appman_info is dropped, so start-up removes every app
 // and registers the built-in one again.
 inline void fresh_database() {
+    settle_listeners();
     Ov_Kv_Delete(Ovsys_Appmgr_GetKvStore(), kOvAppmgrInfoKey);
     Ovsys_Appmgr_Init();
 }

@@ -105,7 +105,7 @@ TEST(Bundle, DamagedAndUnsupportedArchivesAreRefusedWhole) {
     }
     OvAppBundle bundle;
     memset(&bundle, 0, sizeof bundle);
-    EXPECT_EQ(Ov_AppBundle_Open("/system/staging/none.zip", &bundle), kov_fail);
+    EXPECT_EQ(Ov_AppBundle_Open("/system/staging/no_such_bundle.zip", &bundle), kov_fail);
     EXPECT_EQ(
         Ov_AppBundle_OpenAt("/system/staging/spoilt.zip", 0, kOvAppBundleMaxSize + 1, &bundle),
         kov_invalid_param);

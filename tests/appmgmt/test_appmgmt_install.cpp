@@ -31,6 +31,9 @@ constexpr uint32_t kBuiltinId = 111;
 class Install : public ::testing::Test {
   protected:
     void SetUp() override { apptest::fresh_database(); }
+    // The switcher's thread has handled what this test's installs told it before the program
+    // goes on (to the next test, or to its end).
+    void TearDown() override { apptest::settle_listeners(); }
 };
 
 std::string asset(uint32_t id, const std::string &name) {
@@ -522,6 +525,44 @@ TEST_F(Install, AFailedUpgradeKeepsTheInstalledVersion) {
             << c.label;
         EXPECT_EQ(apptest::id_of(kUuid), before.id) << c.label;
     }
+}
+
+// The app's own files are the app's: an upgrade that fails puts back what it replaced and
+// nothing else, so what the app wrote while the upgrade ran (it may be launched from outside
+// meanwhile) stays. Its files are replaced as apps save, by a new file under the old name.
+std::string s_saving_folder;
+eOvStatus prv_save_then_fail(sOvPkgMgrInstall *) {
+    ovtest::remove_tree(s_saving_folder + "/state.txt");
+    EXPECT_TRUE(ovtest::write_file(s_saving_folder + "/state.txt", "saved during the upgrade"));
+    EXPECT_TRUE(ovtest::write_file(s_saving_folder + "/new.txt", "made during the upgrade"));
+    return kov_fail;
+}
+
+TEST_F(Install, AFailedUpgradeLeavesTheAppsOwnFilesAsTheAppLastWroteThem) {
+    ASSERT_EQ(apptest::install(make_bundle(
+                  "own1", {{"manifest.json", manifest(kUuid, "1")}, {"main.js", "old"}})),
+              kov_ok);
+    uint32_t id = apptest::id_of(kUuid);
+    s_saving_folder = ovtest::host("apps/" + std::to_string(id) + "/private/data");
+    ASSERT_EQ(system(("mkdir -p " + s_saving_folder).c_str()), 0);
+    ASSERT_TRUE(ovtest::write_file(s_saving_folder + "/state.txt", "saved before"));
+    OvBundleTypeSteps type = *Ovsys_PkgMgr_AppBundleType();
+    type.install_assets_to_filesystem = prv_save_then_fail;
+    OvAppBundle bundle;
+    memset(&bundle, 0, sizeof bundle);
+    ASSERT_EQ(Ov_AppBundle_Open(
+                  make_bundle("own2", {{"manifest.json", manifest(kUuid, "2")}, {"main.js", "new"}})
+                      .device.c_str(),
+                  &bundle),
+              kov_ok);
+    Ovsys_PkgMgr_Lock();
+    EXPECT_EQ(Ovsys_PkgMgr_InstallBundle(&bundle, &type, kOvPkgMgrClientSideload), kov_fail);
+    Ovsys_PkgMgr_Unlock();
+    Ov_AppBundle_Close(&bundle);
+    EXPECT_EQ(ovtest::read_file(asset(id, "main.js")), "old") << "the installed version is back";
+    EXPECT_EQ(ovtest::read_file(s_saving_folder + "/state.txt"), "saved during the upgrade");
+    EXPECT_EQ(ovtest::read_file(s_saving_folder + "/new.txt"), "made during the upgrade");
+    EXPECT_TRUE(Ovsys_Appmgr_IsAppInstalled(id));
 }
 
 // What an upgrade replaces (the old assets, the copy it kept of them) is moved aside, not left

@@ -196,6 +196,19 @@ outer();
             self.assertIn("error", long, long)
             answer = await s.bridge.call("app.debug.evalToString", {"cmd": "counter"})
             self.assertEqual(answer.get("result"), {"success": True, "value": "41"}, answer)
+            # An eval that runs the heap out ends the app: it is answered then, and the next
+            # one goes to the app launched again.
+            exhaust = "var k = []; while (true) k.push('x' + k.length);"
+            ended = await s.bridge.call("app.debug.evalToString", {"cmd": exhaust})
+            self.assertEqual(ended.get("error", {}).get("message"),
+                             "The application ended before the eval completed.", ended)
+            launched = await s.bridge.call("app.launchComponent",
+                                           {"component": "app", "uuid": UUID})
+            self.assertIn("result", launched, launched)
+            while s.sim.stdout().count(b"./app/index.js:2:1> ready") < 2:
+                await asyncio.sleep(0.02)
+            answer = await s.bridge.call("app.debug.evalToString", {"cmd": "counter"})
+            self.assertEqual(answer.get("result"), {"success": True, "value": "41"}, answer)
         self.run_async(scenario())
 
     def test_require_files_and_api_version_gating(self):

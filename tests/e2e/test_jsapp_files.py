@@ -5,6 +5,7 @@ import asyncio
 import glob
 import json
 import os
+import re
 import tempfile
 import unittest
 
@@ -14,6 +15,8 @@ import test_jsapp
 from control_client import request
 from test_install import UUID
 from test_jsapp import app_bundle
+from test_jsapp_launches import BridgeInstaller
+from switcher_support import SwitcherCase
 
 OTHER_UUID = "0a1b2c3d-4e5f-4061-8273-94a5b6c7d8e9"
 
@@ -89,6 +92,64 @@ console.log("transfer ready");
 
 LATE = b"""console.log("late ready");
 """
+
+
+# Saves a count as an app saves its state, through a file renamed over the last one, and
+# prints it, again and again until the app is ended.
+SAVER = b"""var fs = require("fs"), n = 0;
+setInterval(function () {
+  n++;
+  fs.writeFileSync("count.tmp", "" + n, "utf-8");
+  fs.renameSync("count.tmp", "count.txt");
+  console.log("saved " + n);
+}, 2);
+"""
+SAVED = re.compile(rb"> saved (\d+)\r\n")
+
+
+class UpgradeOfARunningApp(SwitcherCase):
+    """On a watch with the build's Resources, where the switcher ends the app with its exit
+    transition before the upgrade goes on."""
+
+    def test_the_app_keeps_what_it_saved_and_the_host_hears_all_it_printed(self):
+        async def scenario():
+            watch = self.start()
+            await watch.open(bridge=True)
+            heard, receive = [], watch.bridge.receive
+
+            async def keep(timeout=15.0):
+                heard.append(await receive(timeout))
+                return heard[-1]
+            watch.bridge.receive = keep
+            installer = BridgeInstaller(self, watch.bridge)
+            self.assertIn("result", await installer.install(app_bundle({"app/index.js": SAVER})))
+            upgrades = [("failed", app_bundle({"app/index.js": SAVER}, build_id=2, drop=("name",))),
+                        ("done", app_bundle({"app/index.js": SAVER}, build_id=3))]
+            for label, data in upgrades:
+                runs = len(SAVED.findall(watch.sim.stdout()))
+                launched = await watch.bridge.call("app.launchComponent",
+                                                   {"component": "app", "uuid": UUID})
+                self.assertIn("result", launched, launched)
+                await watch.until(lambda: len(SAVED.findall(watch.sim.stdout())) > runs + 20,
+                                  what="twenty saves")
+                answer = await installer.install(data)
+                self.assertEqual("error" in answer, label == "failed", (label, answer))
+                # The upgrade ended the app before it went on.
+                printed = [int(n) for n in SAVED.findall(watch.sim.stdout())]
+                found = glob.glob(os.path.join(watch.folder, "apps", "*", "private", "data",
+                                               "count.txt"))
+                with open(found[0], "rb") as count:
+                    saved = int(count.read())
+                # The last save may not have reached its line when the app ended.
+                self.assertIn(saved - printed[-1], (0, 1), (label, saved, printed[-1]))
+                # Every line the app printed reached the bridge host, those of its last moments
+                # too.
+                self.assertIsNone((await watch.bridge.call("ping"))["result"])
+                forwarded = {m["params"]["message"][0] for m in heard
+                             if m.get("method") == "console.message"}
+                missing = [n for n in printed if "saved %d" % n not in forwarded]
+                self.assertEqual(missing, [], label)
+        self.run_async(scenario())
 
 
 class JsAppFiles(test_jsapp.JsAppHarness):

@@ -8,8 +8,9 @@ import unittest
 
 import test_jsapp
 from control_client import request
-from switcher_support import SwitcherCase
-from test_install import UUID, Session
+import switcher_support
+from switcher_support import SwitcherCase, near, pixel
+from test_install import UUID, Session, bundle
 from test_jsapp import app_bundle
 
 TINY = b"console.log('tiny app ran');\n"
@@ -202,6 +203,115 @@ class LaunchReports(SwitcherCase):
             self.assertEqual([c["message"][0] for c in console], texts)
             self.assertTrue(all(c["fromHost"] for c in console), console)
             self.assertNotIn(b"Error opening annotation log", out)
+        self.run_async(scenario())
+
+
+TEXT_UUID = "7e570000-0000-4000-8000-00000000000a"
+PLAIN_UUID = "91a10000-0000-4000-8000-00000000000b"
+# Each app fills its view with its own colour; the text app also cuts a long text to its box and
+# tells, at once and once it has been drawn, whether it overflows and how wide its box is.
+TEXT_VIEW = ("<svg id='main' width='300' height='300' viewport-fill='#00A000'>"
+             "<text id='title' x='150' y='60' text-anchor='middle' font-size='30' fill='white'>"
+             "Launched</text>"
+             "<text id='cut' x='20' y='200' width='150' font-size='30' fill='white' "
+             "text-length='80'>x</text></svg>")
+TEXT_SCRIPT = b"""var cut = require("document").getElementById("cut");
+cut.text = "a text far wider than the box it has to fit in";
+function fit(when) {
+  console.log("fit " + when + " " + cut.textOverflowing + " " + (cut.getBBox().width <= 150));
+}
+fit("now");
+setTimeout(function () { fit("drawn"); }, 500);
+"""
+PLAIN_VIEW = ("<svg id='main' width='300' height='300' viewport-fill='#0000A0'>"
+              "<rect x='100' y='100' width='100' height='100' fill='#FFFFFF'/></svg>")
+LAUNCHED = {TEXT_UUID: (0, 160, 0), PLAIN_UUID: (0, 0, 160)}
+ICON = {TEXT_UUID: (230, 140, 40), PLAIN_UUID: (150, 60, 230)}
+GRID_SLOTS = [(84, 74), (216, 74)]
+
+
+def launch_bundle(uuid, name, view, script):
+    data = switcher_support.app_bundle(uuid, name, icon_rgb=ICON[uuid], script=script)
+    return bundle([(member, view.encode() if member == "resources/index.gui" else content)
+                   for member, content in test_jsapp.zipfile_members(data)])
+
+
+class LaunchesAfterTheHome(SwitcherCase):
+    """Apps that draw text and apps that draw none, launched one after the other from the
+    built-in home (no clock face is installed) over the bridge, the control channel and a tap in
+    the app grid: every launch draws its view."""
+    scenario_timeout = 280
+
+    async def tap_in_grid(self, watch, uuid, label):
+        """Swipes from the home to the grid and taps the app's tile. The home takes no touch
+        while a transition of its own still runs (the app's exit has just ended): a swipe or a
+        tap it let pass is made again."""
+        def tile(frame):
+            return next((at for at in GRID_SLOTS if near(pixel(frame, *at), ICON[uuid])), None)
+
+        def launched():
+            return watch.sim.stdout().count(b"Sending app launch notification") > launches
+        launches = watch.sim.stdout().count(b"Sending app launch notification")
+        for _ in range(20):
+            seen = len(watch.frames)
+            await watch.swipe(250, 150, 110, 150, steps=4, pause=0.02)
+            deadline = time.monotonic() + 1.5
+            while time.monotonic() < deadline and not any(tile(f) for _, f in watch.frames[seen:]):
+                await asyncio.sleep(0.05)
+            if not any(tile(f) for _, f in watch.frames[seen:]):
+                continue
+            # A tap while the page still moves is part of the swipe.
+            x, y = tile(await watch.settled_frame(quiet=0.1)) or (0, 0)
+            await watch.touches(("down", x, y), ("up", x, y))
+            deadline = time.monotonic() + 1.5
+            while time.monotonic() < deadline and not launched():
+                await asyncio.sleep(0.05)
+            if launched():
+                return
+        self.fail("no launch by a tap in the grid (%s)" % label)
+
+    def test_every_launch_from_the_home_draws_its_app(self):
+        async def scenario():
+            watch = self.start()
+            await watch.open(bridge=True)
+            for uuid, name, view, script in (
+                    (TEXT_UUID, "Texty", TEXT_VIEW, TEXT_SCRIPT),
+                    (PLAIN_UUID, "Plain", PLAIN_VIEW, b"console.log('plain runs');")):
+                await watch.install(launch_bundle(uuid, name, view, script))
+            home = await watch.settled_frame()
+            self.assertFalse(any(near(pixel(home, 5, 5), c, 12) for c in LAUNCHED.values()))
+            paths = ["bridge", "control", "tap"]
+            for n in range(90):
+                uuid = (TEXT_UUID, PLAIN_UUID)[n % 2]
+                path = paths[n % 3]
+                label = "launch %d of the %s app by %s" % (
+                    n + 1, "text" if uuid == TEXT_UUID else "plain", path)
+                seen = len(watch.frames)
+                if path == "bridge":
+                    answer = await watch.bridge.call("app.launchComponent",
+                                                     {"component": "app", "uuid": uuid})
+                    self.assertIn("result", answer, (label, answer))
+                elif path == "control":
+                    answer = await watch.call("app.start", {"app": {"uuid": uuid, "buildID": "1"}})
+                    self.assertIn("result", answer, (label, answer))
+                else:
+                    await self.tap_in_grid(watch, uuid, label)
+                await watch.until(
+                    lambda: any(near(pixel(f, 5, 5), LAUNCHED[uuid], 12)
+                                for _, f in watch.frames[seen:]), what="the frame of " + label)
+                if n == 0:
+                    await watch.log(r"fit now true true")
+                    await watch.log(r"fit drawn true true")
+                # Back to the home before the next launch: the app has closed once the exit
+                # transition has ended, and the home then takes touches again.
+                closes = watch.sim.stdout().count(CLOSED)
+                while True:
+                    stopped = await watch.call("app.stop", {"app": {"uuid": uuid, "buildID": "1"}})
+                    if "result" in stopped:
+                        break
+                    await asyncio.sleep(0.02)
+                await watch.until(lambda: watch.sim.stdout().count(CLOSED) > closes,
+                                  what="the home after " + label)
         self.run_async(scenario())
 
 

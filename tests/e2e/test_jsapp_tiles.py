@@ -94,6 +94,25 @@ TEXT_VIEW = ("<svg id='main' width='300' height='300' viewport-fill='black'>"
 TEXT_SCRIPT = "console.log('ready');\n"
 
 
+# A cycle view whose items give no height: each is as high as the view. The app moves it on to
+# the next item through its value.
+CYCLE_VIEW = ("<svg id='main' width='300' height='300' viewport-fill='black'>"
+              "<defs><symbol id='cycle'>"
+              "<svg id='red' type='cycleview-item' system-events='all'>"
+              "<rect width='300' height='300' fill='#FF0000'/></svg>"
+              "<svg id='green' type='cycleview-item' system-events='all'>"
+              "<rect width='300' height='300' fill='#00FF00'/></svg></symbol></defs>"
+              "<use id='cv' href='#cycle' type='cycleview' data-size='48' system-events='all' "
+              "width='300' height='300'/></svg>")
+CYCLE_SCRIPT = """
+var document = require('document');
+var cv = document.getElementById('cv');
+cv.onselect = function() { console.log('selected ' + cv.value); };
+setTimeout(function() { cv.value = 1; }, 100);
+console.log('ready');
+"""
+
+
 class JsAppTiles(SwitcherCase):
     async def launched(self, script, view):
         watch = self.start()
@@ -152,6 +171,15 @@ class JsAppTiles(SwitcherCase):
                 what="rows 0 to 2 in their colours")
             frame = await watch.settled_frame()
             self.assertEqual(compare_with_reference(frame, "toolkit/app_virtual_list_rows"), "")
+        self.run_async(scenario())
+
+    def test_a_cycle_view_of_items_without_a_height_moves_to_and_selects_the_next(self):
+        async def scenario():
+            watch = await self.launched(CYCLE_SCRIPT, CYCLE_VIEW)
+            await watch.log("> ready")
+            await watch.log(r"> selected 1\r\n")
+            await watch.frame_where(lambda f: colour(f, 150, 150) == "green",
+                                    what="the second item in place")
         self.run_async(scenario())
 
     def test_a_text_without_font_family_draws_in_the_default_face(self):

@@ -161,6 +161,46 @@ class AppGrid(SwitcherCase):
                 what="the tiles in their new order")
         self.run_async(scenario())
 
+    def test_a_grid_rebuilt_for_each_install_and_removal_keeps_nothing_of_the_last_one(self):
+        def resident_kb(pid):
+            with open("/proc/%d/status" % pid) as status:
+                return next(int(line.split()[1]) for line in status
+                            if line.startswith("VmRSS:"))
+
+        async def scenario():
+            # A sanitizer build keeps what is freed aside for a while (its quarantine), which
+            # would count as kept here: this simulator gives it back at once.
+            options = os.environ.get("ASAN_OPTIONS")
+            os.environ["ASAN_OPTIONS"] = (options + ":" if options else "") + \
+                "quarantine_size_mb=0"
+            try:
+                watch = self.start()
+            finally:
+                if options is None:
+                    del os.environ["ASAN_OPTIONS"]
+                else:
+                    os.environ["ASAN_OPTIONS"] = options
+            await watch.open(bridge=True)
+            uuid, name, colour = APPS[0]
+            data = app_bundle(uuid, name, icon_rgb=colour)
+            lowest = {}
+            for n in range(1, 161):
+                await watch.install(data)
+                answer = await watch.call("app.uninstall",
+                                          {"app": {"uuid": uuid, "buildID": "%016X" % 1}})
+                self.assertIn("result", answer, answer)
+                watch.frames.clear()
+                # Frames waiting for the control client add to a sample for a moment: the
+                # lowest of a few samples is what the process keeps.
+                if 20 < n <= 40 or 140 < n:
+                    window = n <= 40
+                    kb = resident_kb(watch.sim.process.pid)
+                    lowest[window] = min(lowest.get(window, kb), kb)
+            # Each rebuild once kept the view it replaced, 60 kB a cycle; what a cycle may
+            # keep now is allocator slack, far below that.
+            self.assertLess(lowest[False] - lowest[True], 2500, lowest)
+        self.run_async(scenario())
+
     def test_a_tap_launches_the_app_with_its_transition(self):
         async def scenario():
             watch = self.start()

@@ -7,6 +7,7 @@
 #include <openssl/sha.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,7 +26,9 @@
 
 namespace {
 
-constexpr uint32_t kWaitMs = 2000;
+// How long the harness waits for the layer (its service thread runs every 10 ms): far more than
+// a loaded machine needs, so that only a layer that never answers stops the run.
+constexpr int64_t kWaitMs = 30000;
 constexpr const char *kKey = "dGhlIHNhbXBsZSBub25jZQ==";
 constexpr const char *kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
@@ -46,13 +49,31 @@ int prv_listen_socket(int *out_port) {
     return s;
 }
 
-// The bytes up to the end of the HTTP head, or "" when the peer goes quiet.
+int64_t prv_now_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// Waits until the socket is ready for the events, within kWaitMs. A wait cut short by a signal
+// (libFuzzer's alarm) goes on for the time that is left.
+bool prv_wait_socket(int s, short events) {
+    int64_t deadline = prv_now_ms() + kWaitMs;
+    for (;;) {
+        pollfd p = {s, events, 0};
+        int64_t left = deadline - prv_now_ms();
+        int n = poll(&p, 1, left > 0 ? (int)left : 0);
+        if (n > 0) return true;
+        if (n == 0 || errno != EINTR) return false;
+    }
+}
+
+// The bytes up to the end of the HTTP head, or "" when the peer goes quiet or closes.
 std::string prv_read_head(int s) {
     std::string head;
     char c;
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 8192) {
-        pollfd p = {s, POLLIN, 0};
-        if (poll(&p, 1, (int)kWaitMs) <= 0 || read(s, &c, 1) != 1) return "";
+        if (!prv_wait_socket(s, POLLIN) || read(s, &c, 1) != 1) return "";
         head.push_back(c);
     }
     return head;
@@ -67,25 +88,40 @@ void prv_write_all(int s, const uint8_t *data, size_t size) {
     }
 }
 
-// Takes the layer's events until the connection has closed; answers whether it did in time.
-// Every message that arrives is read, as an owner does.
-bool prv_drain(sOvWebSocket **connection) {
+// Takes the layer's events until the connection has closed, within kWaitMs; a layer that
+// never tells ends the run. Every message that arrives is read, as an owner does.
+void prv_drain(sOvWebSocket **connection) {
     static uint8_t message[kOvWebSocketMaxMessage];
+    int64_t deadline = prv_now_ms() + kWaitMs;
     for (;;) {
         int16_t type = 0, subtype = 0;
         uint32_t value = 0, length = 0;
         alignas(8) uint8_t payload[32];
-        if (Ov_Vos_MsgQueueReceive(g_queue, kWaitMs, &type, &subtype, &value, payload,
-                                   sizeof payload, &length) != kov_ok) {
-            return false;
+        int64_t left = deadline - prv_now_ms();
+        if (left <= 0 || Ov_Vos_MsgQueueReceive(g_queue, (int32_t)left, &type, &subtype, &value,
+                                                payload, sizeof payload, &length) != kov_ok) {
+            fprintf(stderr, "fuzz_websocket: the connection did not close within %lld ms\n",
+                    (long long)kWaitMs);
+            abort();
         }
         if (subtype == kov_ws_event_open && length == 8) {
             memcpy(connection, payload, sizeof *connection);
         } else if (subtype == kov_ws_event_message) {
             Ov_WebSocket_Receive(*connection, message, sizeof message);
         } else if (subtype == kov_ws_event_closed) {
-            return true;
+            return;
         }
+    }
+}
+
+// Once the input's connection is closed (and so tells nothing more), nothing of it is left for
+// the next input: the queue is empty and the harness's sockets are gone.
+void prv_forget_events() {
+    int16_t type = 0, subtype = 0;
+    uint32_t value = 0, length = 0;
+    alignas(8) uint8_t payload[32];
+    while (Ov_Vos_MsgQueueReceive(g_queue, 0, &type, &subtype, &value, payload, sizeof payload,
+                                  &length) == kov_ok) {
     }
 }
 
@@ -123,13 +159,16 @@ void prv_fuzz_server_connection(const uint8_t *data, size_t size) {
                      "Sec-WebSocket-Version: 13\r\n\r\n",
                      kKey);
     prv_write_all(s, (const uint8_t *)request, (size_t)n);
-    if (prv_read_head(s).find(" 101 ") != std::string::npos) prv_write_all(s, data, size);
+    bool head_accepted = prv_read_head(s).find(" 101 ") != std::string::npos;
+    if (head_accepted) prv_write_all(s, data, size);
     shutdown(s, SHUT_WR);
-    // The accept comes first; the close comes when the library sees the socket end.
+    // The accept comes first; the close comes when the library sees the socket end. A
+    // handshake the layer refused ends without either.
     sOvWebSocket *connection = nullptr;
-    prv_drain(&connection);
+    if (head_accepted) prv_drain(&connection);
     close(s);
     if (connection) Ov_WebSocket_Close(connection);
+    prv_forget_events();
 }
 
 // The fuzzer as the server a client connection of the layer reaches.
@@ -139,9 +178,13 @@ void prv_fuzz_client_connection(const uint8_t *data, size_t size) {
     sOvWebSocketConnectRequest request = {url, nullptr, nullptr, (int32_t)g_queue, 0};
     sOvWebSocket *connection = Ov_WebSocket_Connect(&request);
     if (!connection) abort();
-    pollfd p = {g_listen_socket, POLLIN, 0};
-    if (poll(&p, 1, (int)kWaitMs) <= 0) abort();
+    if (!prv_wait_socket(g_listen_socket, POLLIN)) {
+        fprintf(stderr, "fuzz_websocket: the layer did not connect within %lld ms\n",
+                (long long)kWaitMs);
+        abort();
+    }
     int s = accept(g_listen_socket, nullptr, nullptr);
+    if (s < 0) abort();
     std::string head = prv_read_head(s);
     size_t at = head.find("Sec-WebSocket-Key: ");
     if (at != std::string::npos) {
@@ -163,6 +206,7 @@ void prv_fuzz_client_connection(const uint8_t *data, size_t size) {
     prv_drain(&connection);
     close(s);
     Ov_WebSocket_Close(connection);
+    prv_forget_events();
 }
 
 } // namespace

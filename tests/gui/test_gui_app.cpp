@@ -356,4 +356,18 @@ TEST_F(GuiApp, AMissingMainViewFailsTheOpen) {
     EXPECT_NE(Ov_Gui_App_OpenViews(ctx), 0u);
 }
 
+// Views that load but cannot be drawn would leave the app a black window taking no touch.
+TEST_F(GuiApp, ViewsWithoutGraphicsFailTheOpen) {
+    descriptor.mainViewPath =
+        strdup(file("undrawn.gui", "<svg id='main' width='300' height='300'/>").c_str());
+    // More kerning pairs than a kerning cache can hold: the font state, and with it the
+    // graphics context, cannot be made.
+    descriptor.kerningCacheCapacity = 0x10000;
+    ctx = appCommon_InitContext(&descriptor);
+    ASSERT_NE(Ov_Gui_App_CreateBaseView(ctx), nullptr);
+    EXPECT_NE(Ov_Gui_App_OpenViews(ctx), 0u);
+    EXPECT_EQ(get_renderer(ctx->instance), nullptr);
+    free((void *)descriptor.mainViewPath);
+}
+
 } // namespace

@@ -53,6 +53,12 @@ int32_t prv_height(svgml *view, int32_t element) {
     return height;
 }
 
+// An item's height against the cycle view's; an item that gives none is as high (100%).
+int64_t prv_item_height(svgml *view, int32_t item, int32_t view_height) {
+    int32_t length = get_attribute_length(view, item, kAttrHeight);
+    return sw_resolve(length == kSvgmlNone ? kGravuLengthFull : length, view_height);
+}
+
 void prv_layout(svgml *view, int32_t element, int64_t time, uint8_t *data, int32_t x, bool report) {
     std::vector<int32_t> items = prv_items(view, element);
     int64_t n = (int64_t)items.size();
@@ -69,8 +75,7 @@ void prv_layout(svgml *view, int32_t element, int64_t time, uint8_t *data, int32
             int64_t y = r + k * h;
             k++;
             set_attribute_length(view, items[i], kAttrY, (int32_t)y);
-            int64_t item_height =
-                sw_resolve(get_attribute_length(view, items[i], kAttrHeight), (int32_t)h);
+            int64_t item_height = prv_item_height(view, items[i], (int32_t)h);
             if (y <= h / 2 && h / 2 < y + item_height) selected = (int32_t)i;
             if (y >= 0) {
                 reached = true;

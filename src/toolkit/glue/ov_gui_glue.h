@@ -48,6 +48,9 @@ struct sOvGuiGlueHooks {
                                      uint32_t column, uint32_t kind, const char *message);
 };
 
+// The kind of an error line on the developer bridge's console.
+constexpr uint32_t kOvGuiGlueConsoleKindError = 3;
+
 // Registers the calls above the toolkit (the table must outlive its use); null clears them.
 void Ov_Gui_Glue_SetHooks(const sOvGuiGlueHooks *hooks);
 const sOvGuiGlueHooks *Ov_Gui_Glue_GetHooks();

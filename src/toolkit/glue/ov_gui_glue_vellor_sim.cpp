@@ -23,8 +23,6 @@ constexpr uint32_t kNoCallerTag = 0;
 // Assertion reports of the glue carry this type code.
 constexpr uint32_t kGlueAssertType = 2;
 constexpr const char *kCriticalGlueError = "Critical glue error";
-// Console messages of the developer bridge: kind 3 is an error.
-constexpr uint32_t kConsoleKindError = 3;
 
 bool prv_valid(GravuInstance *instance) {
     if (gravu_instance_valid(instance)) return true;
@@ -212,7 +210,7 @@ void Ov_Gui_Glue_FormatError(const char *file, int line, int error, const char *
     const sOvGuiGlueHooks *hooks = Ov_Gui_Glue_GetHooks();
     if (hooks && hooks->send_console_message) {
         hooks->send_console_message(0, file, line > 0 ? (uint32_t)(line - 1) : 0, 0,
-                                    kConsoleKindError, text);
+                                    kOvGuiGlueConsoleKindError, text);
     }
     report_error(file ? file : "", line, error, message, name, location, 0);
 }

@@ -135,6 +135,11 @@ bool prv_record_box(svgml *view, const uint8_t *rec, const Resolver &in, GravuBo
         int32_t xv = svgml_i32(rec, kPosTextX), yv = svgml_i32(rec, kPosTextY);
         float width, height, centred;
         prv_measure_text(view, rec, std::max(0.0f, in.ref_h), &width, &height, &centred);
+        // A text wider than its `width` is cut there (clipped or ended with an ellipsis).
+        int32_t wv = svgml_i32(rec, kPosTextWidth);
+        if (!length_is_unset(wv) && !(in.ref_w < 0 && prv_percent(wv)))
+            width = std::min(width, std::max(0.0f, r.axis(wv, true) -
+                                                       (length_is_relative(wv) ? r.flow_x : 0.0f)));
         float x = r.axis(xv, true);
         float y = length_is_unset(yv) ? centred : r.axis(yv, false);
         bool rtl = svgml_u8(rec, kPosWritingMode) == kGravuKwRl;

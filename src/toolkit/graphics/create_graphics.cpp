@@ -285,6 +285,14 @@ void prv_delete_meshes(GravuGraphics *graphics) {
 }
 
 // Reports a compile or link log when there is one.
+// GL keeps at most one pending flag per error kind; reading them all clears them.
+constexpr int kGlErrorKinds = 8;
+
+void prv_clear_gl_errors(const sOvGlTable *gl) {
+    for (int i = 0; i < kGlErrorKinds && gl->glGetError() != GL_NO_ERROR; i++) {
+    }
+}
+
 void prv_report_log(int line, const char *log) {
     if (log && log[0]) report_error(kSourcePath, line, kGravuInvalid, log, nullptr, nullptr, 0);
 }
@@ -501,6 +509,9 @@ int graphics_destroy(GravuGraphics *graphics) {
     if (graphics->font_state) graphics_release_font_state(graphics);
     graphics_free_glyph_textures(graphics);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // A deleted program that is still current keeps its name in GL's current-program state,
+    // and whoever reads that state to put it back later would hand GL a name that is gone.
+    gl->glUseProgram(0);
     for (int i = 0; i < kGravuProgramCount; i++) {
         if (graphics->programs[i]) gl->glDeleteProgram(graphics->programs[i]);
         graphics->programs[i] = 0;
@@ -557,6 +568,9 @@ GravuGraphics *graphics_create(GravuInstance *instance, int width, int height, i
     }
 
     const sOvGlTable *gl = graphics_gl();
+    // The GL context is the window's, shared by every toolkit instance and the window
+    // manager: an error another user left pending is not one of this set-up.
+    prv_clear_gl_errors(gl);
     gl->glActiveTexture(GL_TEXTURE0);
     for (int i = 0; i < kGravuSurfaceCount; i++) {
         GravuSurface &s = graphics->surfaces[i];

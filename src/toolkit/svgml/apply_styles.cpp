@@ -635,23 +635,25 @@ int get_text_metrics(svgml *view, int32_t element, int32_t *out_width, int32_t *
     int32_t flags = get_text_style_flags(view, element);
     int32_t spacing = get_letter_spacing(view, element);
     int32_t width = 0, advance = 0, bytes = length, used = size;
+    int32_t available = prv_box_length(view, record, kPosTextWidth, true, kUnbounded);
     int16_t ink = svgml_i16(record, kPosTextInkWidth), pen = svgml_i16(record, kPosTextAdvance);
     if (length > 0 && (uint16_t)ink != kSvgmlUnset16 && (uint16_t)pen != kSvgmlUnset16) {
+        // The fit the renderer cached: the font size and the width of the whole text in it.
         width = ink;
         advance = pen;
         used = prv_unset_to(svgml_i16(record, kPosFitSize), (int16_t)size);
     } else if (length > 0) {
-        int32_t available = prv_box_length(view, record, kPosTextWidth, true, kUnbounded);
         fit_text(renderer, &width, &advance, &used, available, family, size,
                  get_min_font_size(view, element), get_font_step_size(view, element), flags,
                  spacing, 0, length, length, text.c_str());
-        if (width > available) {
-            uint8_t overflow = svgml_u8(record, kPosTextOverflow);
-            fit_text_with_ellipsis(
-                renderer->graphics, &width, &advance, &bytes, available, family, used, flags,
-                spacing, (char)(overflow == kOverflowEllipsis ? kOverflowEllipsis : kOverflowClip),
-                0, length, length, text.c_str());
-        }
+    }
+    // Cached or not, a text still wider than its box is cut: what fits is told the same way.
+    if (length > 0 && width > available) {
+        uint8_t overflow = svgml_u8(record, kPosTextOverflow);
+        fit_text_with_ellipsis(
+            renderer->graphics, &width, &advance, &bytes, available, family, used, flags, spacing,
+            (char)(overflow == kOverflowEllipsis ? kOverflowEllipsis : kOverflowClip), 0, length,
+            length, text.c_str());
     }
     int32_t line = 0, ascender = 0, descender = 0;
     Ov_Gui_LattixFont_GetMetrics(renderer->graphics, family, used, flags, &line, &ascender,

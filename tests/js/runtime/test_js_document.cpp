@@ -414,6 +414,26 @@ TEST_F(JsDocument, MembersFollowTheAppsApiVersion) {
     }
 }
 
+class JsCutText : public JsDocument {
+  protected:
+    const char *View() override { return "cut_text.gui"; }
+};
+
+// A text wider than its box is cut: it overflows, and its box is the element's, before it is
+// drawn and after (when the renderer has cached its measurements).
+TEST_F(JsCutText, ATextCutToItsWidthOverflowsAndKeepsItsBoxOnceDrawn) {
+    const std::string read = "console.log(cut.textOverflowing, cut.getBBox().width <= 30);";
+    EXPECT_EQ(Out("var cut = document.getElementById('cut');"
+                  "cut.text = 'a text far wider than its thirty pixels';" +
+                  read),
+              "true|true");
+    frame();
+    EXPECT_EQ(Out(read), "true|true");
+    EXPECT_EQ(Out("cut.text = 'ok';" + read), "false|true");
+    frame();
+    EXPECT_EQ(Out(read), "false|true");
+}
+
 class JsVirtualList : public JsDocument {
   protected:
     const char *View() override { return "virtual.gui"; }

@@ -9,9 +9,10 @@ using syswidgets::SystemView;
 
 class WidgetCycleView : public SystemView {
   protected:
+    virtual const char *Markup() { return "cycle.gui"; }
     void SetUp() override {
         SystemView::SetUp();
-        ASSERT_EQ(open("cycle.gui"), 0);
+        ASSERT_EQ(open(Markup()), 0);
         settle();
         app_events().clear();
     }
@@ -23,7 +24,30 @@ class WidgetCycleView : public SystemView {
     int32_t top(const char *item) { return length(item, kAttrY); }
     // The colour in the middle of the screen.
     uint32_t middle() { return gfxtest::screen_pixel(frame(), 32, 32); }
+    // The indexes the cycle view reported selected, in order.
+    std::vector<std::string> selects() {
+        std::vector<std::string> out;
+        for (const livetest::Seen &s : app_events())
+            if (s.code == kEvSelect && s.who == "cycle") out.push_back(std::to_string(s.a3));
+        return out;
+    }
 };
+
+// Items that give no height are as high as the cycle view (an unset height is 100%).
+class WidgetCycleViewUnsized : public WidgetCycleView {
+  protected:
+    const char *Markup() override { return "cycle_unsized.gui"; }
+};
+
+TEST_F(WidgetCycleViewUnsized, ItemsWithoutAHeightAreSelected) {
+    for (int step = 1; step <= 2; step++) {
+        ASSERT_EQ(gravuSendWidgetEvent(view, find("cycle"), kEvActivate, 0, 0, 0), 0);
+        advance(1600);
+    }
+    EXPECT_EQ(index(), 0);
+    EXPECT_EQ(middle(), 0xff0000ffu); // red
+    EXPECT_EQ(selects(), (std::vector<std::string>{"1", "0"}));
+}
 
 TEST_F(WidgetCycleView, ActivationsMoveForwardAndWrap) {
     EXPECT_EQ(index(), 0);
@@ -44,10 +68,7 @@ TEST_F(WidgetCycleView, ActivationsMoveForwardAndWrap) {
         EXPECT_EQ(middle(), colours[step - 1]);
     }
     // Each change of the item under the middle line was reported once, with its index.
-    std::vector<std::string> selects;
-    for (const livetest::Seen &s : app_events())
-        if (s.code == kEvSelect && s.who == "cycle") selects.push_back(std::to_string(s.a3));
-    EXPECT_EQ(selects, (std::vector<std::string>{"1", "2", "0"}));
+    EXPECT_EQ(selects(), (std::vector<std::string>{"1", "2", "0"}));
 }
 
 TEST_F(WidgetCycleView, SetValueMovesOnlyForwardAndJumpsOnRequest) {

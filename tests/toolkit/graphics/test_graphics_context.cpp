@@ -78,6 +78,27 @@ TEST_F(GraphicsContext, TheNextContextTakesThePreparedProgramsAndDrawsWithThem) 
     EXPECT_EQ(graphics_destroy(prepared), 0);
 }
 
+// Every app's toolkit makes and destroys its context on the one GL context of the window,
+// between other users of it (the window manager's 2-D writes, which put back the program they
+// found current).
+TEST_F(GraphicsContext, ContextsComeAndGoBetweenOtherGlUsers) {
+    const sOvGlTable *gl = Ov_ServiceSdl_GetGlTable();
+    ASSERT_EQ(graphics_fill_rect(graphics, 2, 2, 0, 0, 20, 12, 0xff0000ffu, kOne), 0);
+    ASSERT_EQ(graphics_destroy(graphics), 0);
+    graphics = nullptr;
+    // No deleted program stays current: a user that puts the current program back would hand
+    // GL a name that no longer exists.
+    GLint current = -1;
+    gl->glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
+    EXPECT_EQ(gl->glGetError(), (GLenum)GL_NO_ERROR);
+    // An error another user left behind is not the next context's own.
+    gl->glUseProgram(0x7fffffff);
+    graphics = gfxtest::new_context(64, 48);
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(graphics_get_error(graphics), 0u);
+}
+
 TEST_F(GraphicsContext, OrthographicScreenMapsCornersAndSetsViewport) {
     ASSERT_EQ(graphics_set_screen(graphics, 300, 300, 0, 0, 0), 0);
     float p[2];
