@@ -62,6 +62,10 @@ const ViewRow kViews[] = {
       "track-progress", "progress-animation", "m-more-button", "m-prev-button", "m-replay-button",
       "m-play-button", "m-pause-button", "m-playpause-button", "shuffle-tile", "shuffle-button",
       "remote-phone-status", "m-splash", "splash-button"}},
+    {"popup_music_select_output.gui",
+     {"popup", "music-select-output", "watch-button", "phone-button", "output-item[0]",
+      "output-item[2]", "output-select-button", "name", "connected", "connecting",
+      "watch-empty-tile", "phone-empty-tile", "phone-android-tile"}},
     {"popup_aod_clock_digital.gui", {"popup-aod-clock", "status-bar", "dial-1", "dial-2", "m0"}},
     {"popup_aod_clock_analog.gui", {"popup-aod-clock", "status-bar", "dial-1", "dial-2", "m0"}},
     {"popup_aod_clock_minimal.gui", {"popup-aod-clock", "status-bar"}},
@@ -124,6 +128,13 @@ TEST_P(PopupViews, LoadsWithTheIdsItsPopupUses) {
 }
 
 class PopupClasses : public popuptest::PopupLiveView {};
+
+// The music popup's provider colours, one of which it shows.
+TEST_F(PopupClasses, TheMusicViewHoldsEveryProviderColour) {
+    ASSERT_EQ(open("popup_music.gui"), 0);
+    for (const char *id : {"music-color-id", "vantrel-color-id", "quil-color-id"})
+        EXPECT_NE(find(id), 0) << id;
+}
 
 // The classes the popup host registers for its views, the music popup's among them.
 TEST_F(PopupClasses, TheHostRegistersEveryClassItsViewsName) {
