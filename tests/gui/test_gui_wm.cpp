@@ -248,31 +248,29 @@ struct LateInvalidation {
     sOvVosSemaphore invalidated, stopped;
     std::atomic<int> first_updates{0};
 
-    static void first_loop(void *argument) {
-        auto *t = (LateInvalidation *)argument;
+    // The first app answers and then invalidates; the second answers once that is done.
+    static void loop(LateInvalidation *t, uint32_t queue, bool first) {
         for (;;) {
-            guitest::Received r = guitest::receive(t->first_queue, -1);
+            guitest::Received r = guitest::receive(queue, -1);
             if (r.status != kov_ok || r.type == 1) break;
             if (r.type != kov_msg_wm || r.wm().type != kWmMsgUpdate) continue;
             WM_Message m = r.wm();
+            if (!first) Ov_Vos_SemaphoreTake(&t->invalidated, 5000);
             Ov_WM_ReplyDefault(&m);
+            if (!first) continue;
             t->first_updates++;
             Ov_WM_InvalidateWindow(t->first, nullptr, 0);
             Ov_Vos_SemaphoreGive(&t->invalidated);
         }
         Ov_Vos_SemaphoreGive(&t->stopped);
     }
+    static void first_loop(void *argument) {
+        auto *t = (LateInvalidation *)argument;
+        loop(t, t->first_queue, true);
+    }
     static void second_loop(void *argument) {
         auto *t = (LateInvalidation *)argument;
-        for (;;) {
-            guitest::Received r = guitest::receive(t->second_queue, -1);
-            if (r.status != kov_ok || r.type == 1) break;
-            if (r.type != kov_msg_wm || r.wm().type != kWmMsgUpdate) continue;
-            WM_Message m = r.wm();
-            Ov_Vos_SemaphoreTake(&t->invalidated, 5000);
-            Ov_WM_ReplyDefault(&m);
-        }
-        Ov_Vos_SemaphoreGive(&t->stopped);
+        loop(t, t->second_queue, false);
     }
 };
 
