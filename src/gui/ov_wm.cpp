@@ -926,6 +926,13 @@ uint32_t prv_reply(const WM_Message *received, int32_t type, const uint32_t *res
                                sizeof reply);
 }
 
+// From the answer on, an invalidation of the window is new work for the next frame.
+void prv_update_answered(int32_t handle) {
+    WM_Lock();
+    if (g_wm.updatingWin && g_wm.updatingWin->handle == handle) g_wm.updatingWin = nullptr;
+    WM_Unlock();
+}
+
 uint32_t prv_touch_kind(const WM_Message *m) {
     uint32_t kind = 0;
     memcpy(&kind, m->payload + 4, sizeof kind);
@@ -941,6 +948,7 @@ uint32_t Ov_WM_ReplyDefault(const WM_Message *received) {
     case kWmMsgPaint:
         return prv_reply(received, kWmMsgPaintDone, nullptr);
     case kWmMsgUpdate:
+        prv_update_answered(received->target);
         return prv_reply(received, kWmMsgUpdateDone, nullptr);
     case kWmMsgButton:
         return prv_reply(received, kWmMsgInputReply, &zero);
@@ -973,6 +981,18 @@ uint32_t Ov_WM_BroadcastMessage(const WM_Message *message, bool only_visible) {
 
 // ---- invalidation
 
+namespace {
+
+void prv_note_late_dirty(WM_Window *window) {
+    if (!g_wm.updating || window == g_wm.updatingWin) return;
+    for (int i = 0; i < g_wm.lateDirtyCount; i++)
+        if (g_wm.lateDirty[i] == window->handle) return;
+    if (g_wm.lateDirtyCount < (int)(sizeof g_wm.lateDirty / sizeof g_wm.lateDirty[0]))
+        g_wm.lateDirty[g_wm.lateDirtyCount++] = window->handle;
+}
+
+} // namespace
+
 WM_Rect WM_AddDirtyRect(WM_Window *window, const WM_Rect &rect) {
     WM_Rect r = WM_Intersect(rect, window->rect);
     if (WM_RectEmpty(r)) return r;
@@ -990,6 +1010,18 @@ WM_Rect WM_AddDirtyRect(WM_Window *window, const WM_Rect &rect) {
     return r;
 }
 
+void WM_RestoreLateDirty() {
+    int count = g_wm.lateDirtyCount;
+    g_wm.lateDirtyCount = 0;
+    bool any = false;
+    for (int i = 0; i < count; i++) {
+        WM_Window *w = WM_Resolve(g_wm.lateDirty[i]);
+        if (!w || (w->flags & kWmFlagDeleted)) continue;
+        any |= !WM_RectEmpty(WM_AddDirtyRect(w, w->rect));
+    }
+    if (any) WM_RequestRedraw(true);
+}
+
 namespace {
 
 void prv_dirty_descendants(WM_Window *window, const WM_Rect &r) {
@@ -1004,6 +1036,7 @@ void prv_dirty_descendants(WM_Window *window, const WM_Rect &r) {
 void WM_InvalidateArea(WM_Window *window, const WM_Rect &rect) {
     WM_Rect r = WM_AddDirtyRect(window, rect);
     if (!WM_RectEmpty(r)) {
+        prv_note_late_dirty(window);
         prv_dirty_descendants(window, r);
         for (WM_Window *s = window->nextSibling; s; s = s->nextSibling) {
             WM_Rect r2 = WM_AddDirtyRect(s, r);

@@ -303,6 +303,15 @@ void prv_take_snapshot_if_requested() {
     g_wm.snapshotRequester = 0;
 }
 
+// A window about to be updated this frame needs no second update for an earlier invalidation.
+void prv_forget_late_dirty(const WM_Window *window) {
+    for (int i = 0; i < g_wm.lateDirtyCount; i++) {
+        if (g_wm.lateDirty[i] != window->handle) continue;
+        g_wm.lateDirty[i] = g_wm.lateDirty[--g_wm.lateDirtyCount];
+        return;
+    }
+}
+
 } // namespace
 
 WM_Rect Ov_WM_DrawFrame(int32_t root_handle, uint32_t target, bool full, bool clear) {
@@ -335,17 +344,22 @@ WM_Rect Ov_WM_DrawFrame(int32_t root_handle, uint32_t target, bool full, bool cl
         g_wm.drawing = true;
     }
     // Update: every active window that needs drawing brings its content up to date.
+    g_wm.updating = true;
     for (WM_Window *w = root; w; w = w->next) {
         if (!(w->flags & kWmFlagActive) || w == g_wm.desktop) continue;
         if (!(w->flags & kWmFlagDirty) && !full) continue;
         if (w->flags & kWmFlagDeleted) continue;
+        prv_forget_late_dirty(w);
         WM_Message message = {};
         message.type = kWmMsgUpdate;
         message.target = w->handle;
+        g_wm.updatingWin = w;
         uint32_t status = Ov_WM_SendMessageWaitReply(&message, kWmMsgUpdateDone, nullptr,
                                                      kWmReplyTimeoutMs, Ov_WM_ProcessMessage);
+        g_wm.updatingWin = nullptr;
         OV_ASSERT_LOG(kAssertType, status == kov_ok);
     }
+    g_wm.updating = false;
     WM_UpdateFrameCopy();
     WM_Rect u = empty;
     for (WM_Window *w = root; w; w = WM_NextInFrameTree(w, root)) {
@@ -374,6 +388,7 @@ WM_Rect Ov_WM_DrawFrame(int32_t root_handle, uint32_t target, bool full, bool cl
     if (clear) {
         for (WM_Window *w = root; w; w = w->next) w->flags &= (uint8_t)~kWmFlagDirty;
         g_wm.dirtyCount = 0;
+        WM_RestoreLateDirty();
     }
     if (normal) {
         g_wm.drawing = false;

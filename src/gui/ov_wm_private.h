@@ -111,6 +111,13 @@ struct WM_Context {
     bool treeChanged;
     int dirtyCount;
     bool drawing;
+    // While a frame's update requests are out, an app that answered its own may go on and
+    // invalidate its window (a notice that asks for a new arrangement): the frame's end would
+    // wipe that mark with the others, so such windows are marked dirty again for the next frame.
+    bool updating;
+    WM_Window *updatingWin; // whose update request is out
+    int32_t lateDirty[kWmMaxWindows + 1];
+    int lateDirtyCount;
     bool tick;
     uint8_t gate; // 0 off, 2 armed, 1 gated
     uint32_t guiQueue;
@@ -172,6 +179,8 @@ WM_Rect WM_Union(const WM_Rect &a, const WM_Rect &b);
 bool WM_RectContains(const WM_Rect &r, int x, int y);
 uint32_t WM_SendMessage(WM_Window *window, WM_Window *source, WM_Message *message);
 WM_Rect WM_AddDirtyRect(WM_Window *window, const WM_Rect &rect);
+// Marks dirty again the windows invalidated late in the frame just drawn (see `updating`).
+void WM_RestoreLateDirty();
 void WM_InvalidateArea(WM_Window *window, const WM_Rect &rect);
 uint32_t WM_ProcessDelayedOps();
 void WM_RemoveWindow(WM_Window *window);

@@ -57,9 +57,9 @@ constexpr uint32_t kTextEmptyTitle = 923120303;
 constexpr uint32_t kTextEmptyArtist = 405514797;
 constexpr uint32_t kTextNoTrack = 195977962;
 
-// The progress bar is put back on the track's position this often while it plays.
-constexpr int64_t kProgressTimerMs = 500;
+// The progress bar's view timer; it wakes the popup at most once a frame for a short track.
 constexpr int64_t kProgressTimerId = 1;
+constexpr uint32_t kProgressMinStepMs = 33;
 constexpr int32_t kDisplayWidth = 300;
 
 constexpr uint32_t kAssertLogType = 2;
@@ -142,26 +142,43 @@ int32_t prv_progress_animation(svgml *view, int32_t *bar) {
     return *bar ? gravuFindElement(view, *bar, 4, "progress-animation") : 0;
 }
 
-// While the track plays the bar runs from where it stands to its end in the time left, and the
-// timer keeps putting it back on the service's position.
+// The bar shows the played share in whole pixels, so it stands still between two of them.
+void prv_show_played(svgml *view, int32_t animation, int32_t played) {
+    gravuSetAnimationRun(view, animation, 0, played, 0);
+    gravuAnimateWidget(view, animation, kEvSelect, 3);
+}
+
+// How long until the bar grows by a pixel (the end of the track when none is left); 0 once the
+// track has played to its end.
+uint32_t prv_next_pixel_ms(int32_t width, uint32_t position_ms, uint32_t duration_s) {
+    uint64_t total = (uint64_t)duration_s * 1000;
+    if (width <= 0 || position_ms >= total) return 0;
+    uint64_t played = (uint64_t)position_ms * (uint64_t)width / total;
+    uint64_t next = ((played + 1) * total + (uint64_t)width - 1) / (uint64_t)width;
+    if (next > total) next = total;
+    uint64_t delay = next - position_ms;
+    return delay < kProgressMinStepMs ? kProgressMinStepMs : (uint32_t)delay;
+}
+
+// While the track plays the bar follows the service's position: the popup wakes only when the
+// bar is to grow by a pixel, and not at all while the bar is not shown, so a screen that does
+// not change draws no frames.
 void prv_start_progress(svgml *view, sOvMusicData *data) {
     int32_t bar = 0;
     int32_t animation = prv_progress_animation(view, &bar);
-    if (animation && (data->status & 0x048F) == kTrackInfo) {
-        char artist[100] = "", title[100] = "";
-        sOvMusicTrackTexts texts = {0, 0, 100, artist, 0, 100, title, 0};
-        uint32_t position = 0;
-        if (Ov_Music_GetTrackInfo(nullptr, 0, &texts, 0, &position) == kov_ok && texts.duration_s) {
-            int32_t width = prv_bar_width(view, bar);
-            uint32_t total = texts.duration_s * 1000;
-            if (position > total) position = total;
-            gravuSetAnimationRun(view, animation,
-                                 prv_played_width(width, position, texts.duration_s), width,
-                                 (int32_t)(total - position));
-            gravuAnimateWidget(view, animation, kEvSelect, 1);
-        }
-    }
-    gravuSetTimer(view, kProgressTimerMs, kProgressTimerId);
+    if (!animation || (data->status & 0x048F) != kTrackInfo) return;
+    char artist[100] = "", title[100] = "";
+    sOvMusicTrackTexts texts = {0, 0, 100, artist, 0, 100, title, 0};
+    uint32_t position = 0;
+    if (Ov_Music_GetTrackInfo(nullptr, 0, &texts, 0, &position) != kov_ok || !texts.duration_s)
+        return;
+    int32_t width = prv_bar_width(view, bar);
+    // Set in place rather than run as an animation, which would ask for a frame of its own.
+    int32_t ignored = 0, height = 0;
+    gravuGetSize(view, animation, &ignored, &height);
+    gravuSetSize(view, animation, prv_played_width(width, position, texts.duration_s), height);
+    uint32_t delay = prv_next_pixel_ms(width, position, texts.duration_s);
+    if (delay) gravuSetTimer(view, delay, kProgressTimerId);
 }
 
 // A bar that does not play stands still on the played share of the track.
@@ -175,8 +192,7 @@ void prv_stop_progress(svgml *view) {
     int32_t played = 0;
     if (Ov_Music_GetTrackInfo(nullptr, 0, &texts, 0, &position) == kov_ok)
         played = prv_played_width(prv_bar_width(view, bar), position, texts.duration_s);
-    gravuSetAnimationRun(view, animation, 0, played, 0);
-    gravuAnimateWidget(view, animation, kEvSelect, 3);
+    prv_show_played(view, animation, played);
 }
 
 void prv_refresh_play_state(sOvMusicData *data) {
@@ -366,12 +382,14 @@ void prv_popup_element(svgml *view, int32_t element, sOvMusicData *data, int32_t
     int32_t colour_element = gravuFindElement(view, 0, 4, colour);
     if (colour_element) gravuAnimateWidget(view, colour_element, kEvCustom, 0);
     // The more button leads to the output choice, which an output status of 9 rules out.
-    int32_t more = gravuFindElement(view, 0, 4, "m-more-button");
-    if (!more)
-        ASSERT_Log(kAssertLogType, (const void *)prv_popup_music_view_event, __FILE__, __LINE__,
-                   "prv_popup_music_popup_event", "more_button != NULL");
-    else
-        gravuAnimateWidget(view, more, Ov_Music_GetOutputStatus() == 9 ? kEvDisable : kEvEnable, 0);
+    if (Ov_Music_GetOutputStatus() == 9) {
+        int32_t more = gravuFindElement(view, 0, 4, "m-more-button");
+        if (!more)
+            ASSERT_Log(kAssertLogType, (const void *)prv_popup_music_view_event, __FILE__, __LINE__,
+                       "prv_popup_music_popup_event", "more_button != NULL");
+        else
+            gravuAnimateWidget(view, more, kEvDisable, 0);
+    }
     if (data->textUpdate & 0x2) data->textSlot ^= 1;
     int32_t progress = gravuFindElement(view, 0, 4, "track-progress");
     if (progress)
@@ -429,13 +447,16 @@ void prv_track_text(svgml *view, int32_t element, sOvMusicData *data, bool title
         return;
     }
     const char *text = "";
+    // Under a title the artist keeps to one line and ends in an ellipsis; alone it scrolls.
+    bool single_line = false;
     if (info) {
         PopupMusic_FitText(artist, sizeof artist, texts.artistTruncated);
         text = artist[0] ? artist : Popup_GetViewText(view, kTextEmptyArtist);
+        single_line = title[0] != 0;
     } else if (data->status & kTrackQuery) {
         text = Popup_GetViewText(view, kTextNoTrack);
     }
-    gravuSetWidgetText(view, element, (int32_t)0x80000000, text);
+    MarqueeTextWidget_SetText(view, element, (int32_t)0x80000000, text, single_line);
     if (swap)
         gravuSetWidgetState(view, element, kEvDisable, 0);
     else
@@ -456,39 +477,72 @@ void prv_phone_status(svgml *view, int32_t element, sOvMusicData *data) {
                        0);
 }
 
-void prv_output_view(svgml *view, sOvMusicData *data) {
-    bool phone = prv_is_phone();
-    int32_t watch_button = gravuFindElement(view, 0, 4, "watch-button");
-    int32_t phone_button = gravuFindElement(view, 0, 4, "phone-button");
-    if (!phone && watch_button) gravuSetWidgetValue(view, watch_button, 1, 3);
-    if (phone && phone_button) gravuSetWidgetValue(view, phone_button, 1, 3);
-    sOvBtAudioDevice devices[kOvBtMaxDevices] = {};
-    uint32_t count = kOvBtMaxDevices;
-    if (phone || Ov_BtAudio_ListDevices(devices, &count) != kov_ok) count = 0;
-    sOvBtAudioDevice connected = {};
-    bool has_connected = Ov_BtAudio_GetConnectedDevice(&connected) == kov_ok;
+int32_t prv_output_row(svgml *view, uint32_t index) {
+    char name[24];
+    snprintf(name, sizeof name, "%s[%u]", "output-item", (unsigned)index);
+    return gravuFindElement(view, 0, 4, name);
+}
+
+// The output rows: the watch's listed headphones by name, the one it plays through lit and
+// marked, a connection under way marked as connecting; rows beyond the list hidden.
+void prv_output_rows(svgml *view, sOvMusicData *data, const sOvBtAudioDevice *devices,
+                     uint32_t count) {
+    sOvBtAudioDevice connected = {}, pending = {};
+    bool has_connected = count && Ov_BtAudio_GetConnectedDevice(&connected) == kov_ok;
+    bool has_pending = count && Ov_BtAudio_GetPendingConnection() == 1;
+    if (has_pending) Ov_BtAudio_GetPendingDevice(&pending);
     for (uint32_t i = 0;; i++) {
-        char name[24];
-        snprintf(name, sizeof name, "%s[%d]", "output-item", (int)i);
-        int32_t row = gravuFindElement(view, 0, 4, name);
+        int32_t row = prv_output_row(view, i);
         if (!row) break;
         if (i >= count) {
-            gravuAnimateWidget(view, row, kEvDisable, 0);
+            gravuAnimateWidget(view, row, kEvDisable, 3);
             continue;
         }
         gravuSetWidgetText(view, row, (int32_t)0x80000000, devices[i].name);
-        gravuAnimateWidget(view, row, kEvEnable, 0);
+        gravuAnimateWidget(view, row, kEvEnable, 3);
         bool is_connected =
             has_connected && memcmp(devices[i].address, connected.address, kOvBtAddressLength) == 0;
+        bool is_pending =
+            has_pending && memcmp(devices[i].address, pending.address, kOvBtAddressLength) == 0;
         int32_t mark = gravuFindElement(view, row, 4, "connected");
         int32_t text = gravuFindElement(view, row, 4, "name");
+        int32_t connecting = gravuFindElement(view, row, 4, "connecting");
         if (mark) gravuAnimateWidget(view, mark, is_connected ? kEvEnable : kEvDisable, 0);
         if (text) gravuAnimateWidget(view, text, is_connected ? kEvHighlight : kEvUnhighlight, 0);
+        if (!connecting) {
+            ASSERT_Print(__FILE__, __LINE__, "prv_popup_music_select_output_event",
+                         "connecting != NULL");
+            continue;
+        }
+        gravuSetWidgetState(view, connecting, is_pending ? kEvEnable : kEvDisable, 0);
+        if (is_pending) data->status |= kConnecting;
     }
-    int32_t watch_empty = gravuFindElement(view, 0, 4, "watch-empty-tile");
-    if (watch_empty)
-        gravuAnimateWidget(view, watch_empty, !phone && count == 0 ? kEvEnable : kEvDisable, 0);
-    (void)data;
+}
+
+void prv_tile_state(svgml *view, const char *id, bool shown) {
+    int32_t tile = gravuFindElement(view, 0, 4, id);
+    if (tile) gravuSetWidgetState(view, tile, shown ? kEvEnable : kEvDisable, 0);
+}
+
+// The output choice: the current source's button filled in; for the watch its headphones, or a
+// tile when none are paired; for the phone a tile that tells whether its media link is known.
+void prv_output_view(svgml *view, sOvMusicData *data) {
+    bool phone = prv_is_phone();
+    uint32_t link = 0;
+    bool reports = false;
+    if (phone) {
+        reports = Ov_Music_GetPhoneConnectionState(&link) == kov_ok && link != 0;
+        if (reports && link == 3) Ov_Music_SetLocalSource(kSourcePhone);
+    }
+    int32_t button = gravuFindElement(view, 0, 4, phone ? "phone-button" : "watch-button");
+    if (button) gravuSetWidgetValue(view, button, 1, 3);
+    sOvBtAudioDevice devices[kOvBtMaxDevices] = {};
+    uint32_t count = kOvBtMaxDevices;
+    if (phone || Ov_BtAudio_ListDevices(devices, &count) != kov_ok) count = 0;
+    prv_output_rows(view, data, devices, count);
+    prv_tile_state(view, "watch-empty-tile", !phone && count == 0);
+    prv_tile_state(view, "phone-empty-tile", phone && reports);
+    prv_tile_state(view, "phone-android-tile", phone && !reports);
 }
 
 void prv_select_output(PopupContext *context, svgml *view, int32_t element, sOvMusicData *data) {
@@ -519,6 +573,22 @@ void prv_select_output(PopupContext *context, svgml *view, int32_t element, sOvM
         Ovgui_Popupmgr_SetActionFlags(context, kPopupActionRefresh);
         return;
     }
+    OV_LOGI("Music: connecting to \"%s\"", devices[index].name);
+    // Until the service tells that the connection is made, no row is marked and the chosen one
+    // shows that it is connecting.
+    for (uint32_t i = 0;; i++) {
+        int32_t row = prv_output_row(view, i);
+        if (!row) break;
+        int32_t mark = gravuFindElement(view, row, 4, "connected");
+        if (mark) gravuAnimateWidget(view, mark, kEvDisable, 0);
+    }
+    int32_t chosen = prv_output_row(view, (uint32_t)index);
+    int32_t connecting = chosen ? gravuFindElement(view, chosen, 4, "connecting") : 0;
+    if (connecting)
+        gravuSetWidgetState(view, connecting, kEvEnable, 0);
+    else
+        ASSERT_Print(__FILE__, __LINE__, "prv_popup_music_output_select_button_event",
+                     "connecting != NULL");
     data->status |= kConnecting;
 }
 

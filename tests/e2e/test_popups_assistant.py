@@ -1,15 +1,17 @@
 """The voice assistant, its alert popups and the microphone popup on the real program, driven
 through the console's simulated voice assistant: a session through its states with canned
-answers (each view compared with its reference image), an answer that sets a timer which then
-rings as an expired alert, and the microphone switch."""
+answers (each view compared with its reference image), long answers that end in an ellipsis and
+scroll up over the assistant, the alert lists whose tabs slide away while they scroll, an answer
+that sets a timer which then rings as an expired alert, a group of assistant alarms ringing
+together, and the microphone switch."""
 import asyncio
 import re
 import time
 import unittest
 
-from png_images import check_reference
+from png_images import check_reference, differing_share
 from test_popups_centre import drag
-from test_popups_notifications import PopupCase, PopupsSimulator
+from test_popups_notifications import PopupCase, PopupsSimulator, pixel
 
 # The listening prompt is one of two texts picked at random: its row is left out.
 ABOVE_PROMPT = (0, 0, 300, 108)
@@ -17,6 +19,14 @@ VA_STATUS_SET_UP = "settings set va_status 1 0 0 0 1 0 0 0"
 # The alert list's tabs, and the switch of its first alarm row.
 ALERT_TABS = {"alarms": (52, 26), "reminders": (150, 26), "timers": (248, 26)}
 ALARM_SWITCH = (248, 80)
+# The assistant's figure above an answer, and the alert lists' footer (where a drag scrolls).
+FIGURE, LIST_FOOTER = (150, 26), (150, 250)
+ACCENT = (123, 97, 255)
+
+
+def accent_at(frame, x, y):
+    r, g, b, _ = pixel(frame, x, y)
+    return abs(r - ACCENT[0]) < 40 and abs(g - ACCENT[1]) < 40 and abs(b - ACCENT[2]) < 40
 
 
 class AssistantPopups(PopupCase):
@@ -219,6 +229,77 @@ class AssistantPopups(PopupCase):
         await self.back(control)
         await self.state(control, 4, 2)
         self.idle_frame = await self.settled(control)
+
+    async def scroll(self, control, start, end):
+        await drag(control, start, end)
+        return await self.settled(control)
+
+    def test_long_answers_end_in_an_ellipsis_and_scroll_up_over_the_assistant(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.open_assistant(control)
+            # The continuation's two captions: each keeps to its two lines, the one cut ends
+            # in "…", the question is whole.
+            await self.run_console("va state 4")
+            await self.state(control, 4, 7)
+            await self.run_console("va respond 1")
+            await control.until(lambda: b"SendCaptionDisplayed called with dialog_id" in
+                                self.output())
+            check_reference(self, await self.settled(control), "va_continuation",
+                            (0, 80, 300, 236))
+            # A card: the answer is longer than the screen; scrolled up it covers the assistant,
+            # which steps aside, and comes back with the answer's top.
+            await self.touch(control, 150, 268)
+            await self.run_console("va state 4")
+            await self.run_console("va respond 2")
+            await control.until(lambda: b"popup_voice_assistant_response_default_card.gui" in
+                                self.output())
+            frame = await self.settled(control)
+            self.assertTrue(accent_at(frame, *FIGURE), "no assistant above the answer")
+            frame = await self.scroll(control, (150, 200), (150, 60))
+            self.assertFalse(accent_at(frame, *FIGURE), "the assistant stayed over the answer")
+            check_reference(self, frame, "va_default_card_scrolled")
+            frame = await self.scroll(control, (150, 100), (150, 260))
+            self.assertTrue(accent_at(frame, *FIGURE), "the assistant did not come back")
+        self.run_async(scenario())
+
+    def test_an_alert_lists_tabs_slide_away_while_it_scrolls(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.create_alerts(((1, "wake"), (1, "run"), (1, "swim")))
+            top = await self.open_alert_list(control)
+            self.assertTrue(accent_at(top, *ALERT_TABS["alarms"]))
+            # Scrolled from its footer, the list slides under the tabs, which leave with it.
+            frame = await self.scroll(control, LIST_FOOTER, (150, 100))
+            check_reference(self, frame, "va_alert_list_scrolled")
+            # Back at its top, the tabs are there again and the screen is as it was.
+            frame = await self.scroll(control, (150, 200), (150, 290))
+            self.assertLessEqual(differing_share(frame, top), 0.01)
+        self.run_async(scenario())
+
+    def test_assistant_alarms_due_together_ring_as_one_group(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.create_alerts(((1, "wake"), (1, "run")))
+            due = int(time.time()) + 5
+            for index in (0, 1):
+                await self.run_console("alarms set_unix_time %d %d" % (index, due),
+                                       expect="*dat")
+            await control.until(lambda: b"Popup \"Expired\" inserted into queue" in
+                                self.output(), timeout=60)
+            # The first of the two, numbered, with the way to the second below it (its time,
+            # the watch's own clock, is left out).
+            frame = await self.settled(control)
+            check_reference(self, frame, "expired_va_alarms", (0, 0, 300, 40))
+            check_reference(self, frame, "expired_va_alarms", (0, 140, 300, 300))
+            # Scrolled to the second, the snooze button keeps only its symbol.
+            frame = await self.scroll(control, (150, 150), (150, 30))
+            check_reference(self, frame, "expired_va_alarms_second", (0, 186, 300, 300))
+            # One dismiss acts on both.
+            await self.touch(control, 150, 212)
+            await control.until(lambda: b"Discarding popup \"Expired\"" in self.output())
+            self.assertEqual(self.output().count(b"Dismissing item with alarm_id"), 2)
+        self.run_async(scenario())
 
     def test_the_idle_screen_suggests_skills_in_english_and_german_only(self):
         cases = (("en_US", "va_idle_skills"), ("fr_FR", "va_idle_no_skills"))

@@ -1,7 +1,9 @@
 """The music remote playing a track on the real program: the control channel gives the
 simulated player a track and connects the simulated headset; the popup's progress bar stands on
-the played share of the track and runs while it plays, the first-use explanation shows only
-until it is acknowledged, and provider 4's "previous" follows what the track's position allows."""
+the played share of the track and runs while it plays (drawing a frame only when it moves), the
+first-use explanation shows only until it is acknowledged, provider 4's "previous" follows what
+the track's position allows, long texts end in an ellipsis or scroll, the provider colours the
+popup, and the output view chooses between the watch's headphones and the phone."""
 import asyncio
 import os
 import unittest
@@ -18,15 +20,24 @@ INSERTED = b'Popup "Music" inserted into queue'
 DISCARDED = b'Discarding popup "Music"'
 HEADSET_CONFIRM = b'Popup "confirm" inserted into queue'
 SPLASH_BUTTON = (150, 245)
-PLAY, PAUSE, PREVIOUS = (150, 225), (150, 281), (55, 226)
-# The progress bar: 220 pixels wide from x 40, rows 110 to 113.
-BAR_X, BAR_WIDTH, BAR_ROW = 40, 220, 111
+PLAY, PAUSE, PREVIOUS, MORE = (150, 225), (150, 281), (55, 226), (272, 25)
+# The progress bar: 260 pixels wide from x 20, rows 110 to 113.
+BAR_X, BAR_WIDTH, BAR_ROW = 20, 260, 111
+# The title's and the artist's rows, which keep to x 20 to 280.
+TITLE_ROWS, ARTIST_ROWS = (34, 62), (70, 94)
+# The top strip in the provider's colour.
+STRIP = (150, 2)
+WATCH, PHONE, FIRST_ROW = (83, 74), (217, 74), (150, 126)
+OUTPUT_VIEW = b"popup_music_select_output.gui"
 PLAY_FACE = (150, 210)  # inside the play button's disc, off its arrow
 PAUSE_BAR = (143, 281)  # one of the pause button's two white bars
 PREVIOUS_MARK = (45, 228)  # a white pixel of the previous button's "<<"
 # The popups keep their files in the system app's own folder.
 FIRST_USE_FILE = os.path.join("apps", "112", "private", "data", "music_first_use_data.bin")
 TRACK = {"title": "Blue Hour", "artist": "The Quiet Coast", "duration": 100}
+LONG_TITLE = "The Long and Winding Road to the Sea"
+LONG_ARTIST = "The Extraordinarily Long-Named Orchestra"
+PINK, GREEN, ORANGE = (255, 45, 85), (30, 215, 96), (255, 159, 10)
 
 
 def played_width(frame):
@@ -35,6 +46,16 @@ def played_width(frame):
         r, g, b, _ = pixel(frame, x, BAR_ROW)
         return r > 200 and g < 110 and b < 150
     return sum(1 for x in range(BAR_X, BAR_X + BAR_WIDTH) if accent(x))
+
+
+def lit_outside(frame, rows, left=20, right=280):
+    """Lit pixels of the rows left of or right of the margins: a text that runs to the edge."""
+    return sum(1 for y in range(*rows) for x in list(range(0, left)) + list(range(right, 300))
+               if max(pixel(frame, x, y)[:3]) > 80)
+
+
+def near(colour, expected, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour[:3], expected))
 
 
 def play_shown(frame):
@@ -156,20 +177,22 @@ class MusicPopup(PopupCase):
             await self.connect_headset(control, position=25000, playing=False)
             await self.open_music(control)
             frame = await self.shows(control, "music_track_paused")
-            self.assertAlmostEqual(played_width(frame), 55, delta=2)
+            self.assertAlmostEqual(played_width(frame), 65, delta=2)
+            # The play button is the disc alone, with no tile around it.
+            self.assertLess(max(pixel(frame, 118, 193)[:3]), 16)
             # A new position of the paused track moves the bar there and no further.
             await self.update(control, position=75000, playing=False)
-            width = await self.bar_until(control, lambda w: abs(w - 165) <= 2, "paused at 75 s")
+            width = await self.bar_until(control, lambda w: abs(w - 195) <= 2, "paused at 75 s")
             frame = await self.settled(control)
             self.assertEqual(played_width(frame), width)
-            # Playing, it runs on from there (2.2 pixels a second for this track).
+            # Playing, it runs on from there (2.6 pixels a second for this track).
             await self.update(control, position=75000, playing=True)
-            await self.bar_until(control, lambda w: w >= 170, "playing from 75 s")
+            await self.bar_until(control, lambda w: w >= 199, "playing from 75 s")
             # Paused with the button, it stops where the track stopped.
             await self.touch(control, *PAUSE)
             await control.until(lambda: self.seen(b"Music: pause"))
             stopped = played_width(await self.settled(control))
-            self.assertGreaterEqual(stopped, 170)
+            self.assertGreaterEqual(stopped, 199)
             await control.idle_for(1.5)
             self.assertEqual(played_width(control.frames[-1][1]), stopped)
             # And the play button starts it again.
@@ -195,6 +218,91 @@ class MusicPopup(PopupCase):
                 self.fail("after the end: play %s, pause %s" % (play_shown(frame),
                                                                 pause_shown(frame)))
             self.assertGreaterEqual(played_width(await self.settled(control)), BAR_WIDTH - 1)
+        self.run_async(scenario())
+
+    def test_the_remote_draws_a_frame_only_when_its_screen_changes(self):
+        async def scenario():
+            control = await self.gui.start()
+            # Playing without headphones (the remote comes up by itself for a track that starts):
+            # the message shows and nothing moves, so nothing is drawn (the bar, which is not
+            # shown, does not run behind it).
+            await self.update(control, position=25000, playing=True)
+            await control.until(lambda: self.seen(INSERTED))
+            await self.settled(control)
+            await self.touch(control, *SPLASH_BUTTON)
+            await self.settled(control)
+            start = len(control.frames)
+            await control.idle_for(2)
+            self.assertLessEqual(len(control.frames) - start, 1, "frames of a still screen")
+            # With the headset the bar runs: about 2.6 pixels a second for this track, one frame
+            # each time it grows (it once sent 30 frames a second, nearly all alike).
+            # (the remote takes the headset's notice itself: no confirmation comes up over it)
+            await self.update(control, position=25000, playing=True, headset=True)
+            await self.bar_until(control, lambda w: w >= 67, "playing")
+            start = len(control.frames)
+            await control.idle_for(4)
+            frames = [f for _, f in control.frames[start:]]
+            self.assertTrue(frames, "no frame while the bar runs")
+            widths = [played_width(f) for f in frames]
+            alike = sum(1 for a, b in zip(frames, frames[1:]) if a == b)
+            self.assertGreaterEqual(widths[-1] - widths[0], 5, widths)
+            self.assertLessEqual(len(frames), 40, widths)
+            self.assertLessEqual(alike, max(2, len(frames) // 4), widths)
+        self.run_async(scenario())
+
+    def test_long_texts_end_in_an_ellipsis_and_an_artist_alone_scrolls(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.connect_headset(control, title=LONG_TITLE, artist=LONG_ARTIST,
+                                       position=0, playing=False)
+            await self.open_music(control)
+            # Under a title both keep to one line within the margins and end in "…".
+            frame = await self.shows(control, "music_long_texts", (0, 0, 300, 100))
+            self.assertEqual(lit_outside(frame, TITLE_ROWS), 0)
+            self.assertEqual(lit_outside(frame, ARTIST_ROWS), 0)
+            # Without a title the artist has its line to itself and scrolls along it.
+            await self.update(control, title="", artist=LONG_ARTIST, position=0, playing=False)
+            start = len(control.frames)
+            await control.idle_for(3)
+            frames = [f for _, f in control.frames[start:]]
+            rows = [bytes(f[ARTIST_ROWS[0] * 1200:ARTIST_ROWS[1] * 1200]) for f in frames]
+            self.assertGreaterEqual(len(set(rows[-20:])), 5, "the artist does not scroll")
+            self.assertEqual(max(lit_outside(f, ARTIST_ROWS) for f in frames[-20:]), 0)
+        self.run_async(scenario())
+
+    def test_the_provider_colours_the_remote_and_the_output_view_chooses_the_source(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.connect_headset(control, position=0, playing=False)
+            await self.open_music(control)
+            for source, colour in (("1 2", GREEN), ("1 4", ORANGE), ("1 1", PINK)):
+                await self.run_console("music s.source " + source)
+                try:
+                    await control.until(lambda: near(pixel(control.frames[-1][1], *STRIP),
+                                                     colour), timeout=30)
+                except AssertionError:
+                    self.fail("source %s: the strip is %s" % (
+                        source, pixel(control.frames[-1][1], *STRIP)))
+            # The output view: the watch chosen, its headphones listed, lit and marked.
+            await self.settled(control)
+            await self.touch(control, *MORE)
+            await control.until(lambda: self.seen(OUTPUT_VIEW))
+            await self.shows(control, "music_output_watch")
+            # A tap chooses the phone, which tells nothing of its media link here.
+            await self.touch(control, *PHONE)
+            await self.shows(control, "music_output_phone")
+            await self.touch(control, *WATCH)
+            await self.shows(control, "music_output_watch")
+            # The headphones it already plays through stay as they are.
+            await self.touch(control, *FIRST_ROW)
+            await self.shows(control, "music_output_watch")
+            self.assertNotIn(b"Music: connecting", self.output())
+            # Back on the remote, the phone's choice shows there too.
+            await self.touch(control, *PHONE)
+            await self.shows(control, "music_output_phone")
+            await self.back(control)
+            await control.until(lambda: self.output().count(b"popup_music.gui") >= 2)
+            await self.shows(control, "music_phone_unlinked")
         self.run_async(scenario())
 
     def test_previous_on_provider_four_follows_the_tracks_position(self):

@@ -1,6 +1,7 @@
 // Window manager: the window tree and z-order, limits, dirty areas, delayed invalidation,
 // removal, the access rights of app processes and screen snapshots.
 #include <algorithm>
+#include <atomic>
 
 #include "gui_test_support.h"
 
@@ -236,6 +237,90 @@ TEST_F(Wm, MessagesBetweenAppsAreRefusedAndInactiveWindowsOnlyGetRemoval) {
         to7.target = app7;
         EXPECT_EQ(Ov_WM_SendMessage(&to7), kov_invalid_handle);
     });
+}
+
+// Two apps' windows, off the screen so that the frames paint nothing: the app updated first
+// answers its update and then, busy with other work (a notice asking its popup for a new
+// arrangement), invalidates its window while the frame still waits for the second app.
+struct LateInvalidation {
+    uint32_t first_queue = 0, second_queue = 0;
+    int32_t first = 0;
+    sOvVosSemaphore invalidated, stopped;
+    std::atomic<int> first_updates{0};
+
+    // The first app answers and then invalidates; the second answers once that is done.
+    static void loop(LateInvalidation *t, uint32_t queue, bool first) {
+        for (;;) {
+            guitest::Received r = guitest::receive(queue, -1);
+            if (r.status != kov_ok || r.type == 1) break;
+            if (r.type != kov_msg_wm || r.wm().type != kWmMsgUpdate) continue;
+            WM_Message m = r.wm();
+            if (!first) Ov_Vos_SemaphoreTake(&t->invalidated, 5000);
+            Ov_WM_ReplyDefault(&m);
+            if (!first) continue;
+            t->first_updates++;
+            Ov_WM_InvalidateWindow(t->first, nullptr, 0);
+            Ov_Vos_SemaphoreGive(&t->invalidated);
+        }
+        Ov_Vos_SemaphoreGive(&t->stopped);
+    }
+    static void first_loop(void *argument) {
+        auto *t = (LateInvalidation *)argument;
+        loop(t, t->first_queue, true);
+    }
+    static void second_loop(void *argument) {
+        auto *t = (LateInvalidation *)argument;
+        loop(t, t->second_queue, false);
+    }
+};
+
+TEST_F(Wm, AWindowInvalidatedAfterAnsweringItsUpdateIsUpdatedAtTheNextFrame) {
+    LateInvalidation t;
+    t.first_queue = queue_;
+    t.second_queue = (uint32_t)Ov_Vos_MsgQueueCreate("LateQ", 20, 32);
+    ASSERT_EQ(Ov_Vos_SemaphoreCreate(&t.invalidated, "Late", 0), kov_ok);
+    ASSERT_EQ(Ov_Vos_SemaphoreCreate(&t.stopped, "LateEnd", 0), kov_ok);
+    int32_t a = make_window("a", {400, 0, 50, 50}, t.first_queue);
+    int32_t b = make_window("b", {400, 100, 50, 50}, t.second_queue);
+    // The first app is the one whose window the frame updates first.
+    WM_Window *w = g_wm.desktop;
+    while (w && w->handle != a && w->handle != b) w = w->next;
+    ASSERT_NE(w, nullptr);
+    if (w->handle == b) std::swap(t.first_queue, t.second_queue);
+    t.first = w->handle;
+    int32_t second = w->handle == a ? b : a;
+    ASSERT_EQ(Ov_WM_SetWindowVisible(t.first, true, false), kov_ok);
+    ASSERT_EQ(Ov_WM_SetWindowVisible(second, true, false), kov_ok);
+    drain_wm(t.first_queue);
+    drain_wm(t.second_queue);
+    static sOvVosThreadDesc first_desc = {0, "LateFirst", nullptr, 1024, 14, 0, 1};
+    static sOvVosThreadDesc second_desc = {0, "LateSecond", nullptr, 1024, 14, 0, 1};
+    first_desc.entry = LateInvalidation::first_loop;
+    second_desc.entry = LateInvalidation::second_loop;
+    first_desc.process_id = second_desc.process_id = kOvAppIdSystem;
+    ASSERT_EQ(Ov_Vos_ThreadCreate(&first_desc, &t, nullptr), kov_ok);
+    ASSERT_EQ(Ov_Vos_ThreadCreate(&second_desc, &t, nullptr), kov_ok);
+
+    clear_dirty();
+    ASSERT_EQ(Ov_WM_InvalidateWindow(t.first, nullptr, 0), kov_ok);
+    ASSERT_EQ(Ov_WM_InvalidateWindow(second, nullptr, 0), kov_ok);
+    g_wm.tick = true;
+    Ov_WM_DrawFrame(0, 0, false, true);
+    EXPECT_EQ(t.first_updates.load(), 1);
+    // The mark the first app set is not lost with those of the frame it came during.
+    EXPECT_TRUE(win(t.first)->flags & kWmFlagDirty);
+    g_wm.tick = true;
+    Ov_WM_DrawFrame(0, 0, false, true);
+    EXPECT_EQ(t.first_updates.load(), 2);
+
+    Ov_Vos_MsgQueueSend(t.first_queue, 1, 0, 0, nullptr, 0);
+    Ov_Vos_MsgQueueSend(t.second_queue, 1, 0, 0, nullptr, 0);
+    Ov_Vos_SemaphoreGive(&t.invalidated);
+    Ov_Vos_SemaphoreTake(&t.stopped, 5000);
+    Ov_Vos_SemaphoreTake(&t.stopped, 5000);
+    Ov_Vos_SemaphoreDelete(&t.invalidated);
+    Ov_Vos_SemaphoreDelete(&t.stopped);
+    Ov_Vos_MsgQueueDelete(t.second_queue);
 }
 
 TEST_F(Wm, ASnapshotIsTakenAtTheNextNormalFrameAndItsRequesterHearsTheOutcome) {

@@ -62,6 +62,26 @@ const ViewRow kViews[] = {
       "track-progress", "progress-animation", "m-more-button", "m-prev-button", "m-replay-button",
       "m-play-button", "m-pause-button", "m-playpause-button", "shuffle-tile", "shuffle-button",
       "remote-phone-status", "m-splash", "splash-button"}},
+    // the assistant's answers and alert list, and its ringing alerts
+    {"popup_voice_assistant_response_caption.gui",
+     {"popup", "voice-assistant-widget", "bg", "veyla-response", "response-top-padding",
+      "caption-item-0", "caption-item-3", "caption-text-widget", "more-indication"}},
+    {"popup_voice_assistant_response_default_card.gui",
+     {"popup", "voice-assistant-widget", "veyla-response", "response-top-padding",
+      "veyla-caption-response-single", "veyla-ddc-response-body", "expand-button"}},
+    {"popup_voice_assistant_alert_list.gui",
+     {"popup", "veyla-alerts", "alarm-list", "reminder-list", "timer-list", "alert-padding",
+      "header-group", "alarm-2", "alarm-button", "timer-footer"}},
+    {"popup_voice_assistant_alarm.gui",
+     {"popup", "va-expired-alert", "top-padding", "alert-item-1", "alert-number",
+      "secondary-button", "secondary-button-text", "primary-button"}},
+    {"popup_voice_assistant_reminder.gui",
+     {"popup", "va-expired-alert", "top-padding", "alert-content", "secondary-button-text"}},
+    {"popup_voice_assistant_timer.gui", {"popup", "va-expired-alert", "top-padding"}},
+    {"popup_music_select_output.gui",
+     {"popup", "music-select-output", "watch-button", "phone-button", "output-item[0]",
+      "output-item[2]", "output-select-button", "name", "connected", "connecting",
+      "watch-empty-tile", "phone-empty-tile", "phone-android-tile"}},
     {"popup_aod_clock_digital.gui", {"popup-aod-clock", "status-bar", "dial-1", "dial-2", "m0"}},
     {"popup_aod_clock_analog.gui", {"popup-aod-clock", "status-bar", "dial-1", "dial-2", "m0"}},
     {"popup_aod_clock_minimal.gui", {"popup-aod-clock", "status-bar"}},
@@ -124,6 +144,13 @@ TEST_P(PopupViews, LoadsWithTheIdsItsPopupUses) {
 }
 
 class PopupClasses : public popuptest::PopupLiveView {};
+
+// The music popup's provider colours, one of which it shows.
+TEST_F(PopupClasses, TheMusicViewHoldsEveryProviderColour) {
+    ASSERT_EQ(open("popup_music.gui"), 0);
+    for (const char *id : {"music-color-id", "vantrel-color-id", "quil-color-id"})
+        EXPECT_NE(find(id), 0) << id;
+}
 
 // The classes the popup host registers for its views, the music popup's among them.
 TEST_F(PopupClasses, TheHostRegistersEveryClassItsViewsName) {

@@ -103,6 +103,10 @@ int prv_set_text(svgml *view, int32_t element, int32_t group, int64_t time, uint
         }
         set_attribute_length(view, copy, kAttrWidth, text_width);
         int32_t gap = sw_resolve(get_attribute_length(view, separator, kAttrWidth), width);
+        // The separator and the copy follow the text, so the loop joins without a jump.
+        int32_t start = sw_resolve(get_attribute_length(view, text, kAttrX), width);
+        set_attribute_length(view, separator, kAttrX, start + text_width);
+        set_attribute_length(view, copy, kAttrX, start + text_width + gap);
         svgml_set_u32(data, kDistance, (uint32_t) - (text_width + gap));
         if (svgml_i32(data, kState) == kScrolling) {
             svgml_set_u32(data, kStart, 0);
@@ -184,10 +188,12 @@ GRAVU_WIDGET(marquee_text_event) {
                 prv_tick(view, element, data, code, kFirstTickMs);
             }
         }
-        return post_event(view, source, parent, time, code, a1, a2, a3);
+        // Told as the marquee's own: with the sender's source the container would take the
+        // state for itself and run its own enable or disable animations.
+        return post_event(view, element, parent, time, code, a1, a2, a3);
     }
     if (code >= kEvActivate && code <= kEvResume && !first_pass)
-        return post_event(view, source, parent, time, code, a1, a2, a3);
+        return post_event(view, element, parent, time, code, a1, a2, a3);
     return kGravuOk;
 }
 

@@ -359,17 +359,18 @@ GRAVU_WIDGET(radio_button_event) {
                 int32_t end = ev_subtree_end(view, parent);
                 for (int32_t at = ev_next(view, parent, false); at < end && ev_in_view(view, at);) {
                     const uint8_t *rec = ev_record(view, at);
-                    // Nested groups (system-events all) keep their own radio buttons.
-                    if (at != element && rec && (element_code(rec) & kGroupBitInteraction) &&
-                        svgml_u8(rec, kPosSystemEvents) == kKwAll) {
-                        at = ev_subtree_end(view, at);
-                        continue;
-                    }
                     if (at != element && ev_is_container(view, at) &&
                         ev_type_ref(view, at) == type && ev_value(view, at) != 0 &&
                         ev_value(view, at) != kSvgmlNone)
                         send_event(view, element, at, time, kEvSetValue, (intptr_t)kEvUnset, second,
                                    0);
+                    // Nested groups (system-events all) keep their own radio buttons; such an
+                    // element is itself one of this group, as a button taking its own events is.
+                    if (at != element && rec && (element_code(rec) & kGroupBitInteraction) &&
+                        svgml_u8(rec, kPosSystemEvents) == kKwAll) {
+                        at = ev_subtree_end(view, at);
+                        continue;
+                    }
                     at = ev_next(view, at, false);
                 }
             }

@@ -50,9 +50,12 @@ TEST_F(WidgetMarquee, ALongTextScrollsAfterAPauseAndLoops) {
     // The same text again does not restart the pass.
     ASSERT_EQ(MarqueeTextWidget_SetText(view, find("marquee"), kSvgmlNone, kLong, false), 0);
     EXPECT_NEAR(offset("marquee"), -60, 2);
-    // The pass never goes further than the text and its separator, then starts again.
+    // The pass never goes further than the text and its separator, then starts again; the
+    // separator and the copy follow the text, so the loop joins where the text began.
     int32_t text_width = get_attribute_length(view, child("marquee", "text"), kAttrWidth);
     ASSERT_GT(text_width, 64);
+    EXPECT_EQ(get_attribute_length(view, child("marquee", "separator"), kAttrX), text_width);
+    EXPECT_EQ(get_attribute_length(view, child("marquee", "copy"), kAttrX), text_width + 10);
     int32_t least = 0;
     bool wrapped = false;
     for (int i = 0; i < 400; i++) {
@@ -80,6 +83,14 @@ TEST_F(WidgetMarquee, StoppedAndStaticMarqueesStayStill) {
     advance(1000);
     EXPECT_EQ(offset("marquee"), 0);
     EXPECT_EQ(get_attribute_length(view, child("marquee", "text"), kAttrWidth), 0x640000);
+}
+
+TEST_F(WidgetMarquee, StoppingAMarqueeLeavesItsContainerAsItWas) {
+    // The stop is passed on as the marquee's own notice, not as a state for the container.
+    livetest::app_events().clear();
+    ASSERT_EQ(MarqueeTextWidget_SetText(view, find("held"), kSvgmlNone, kLong, true), 0);
+    advance(100);
+    EXPECT_EQ(app_texts(kEvSetState), (std::vector<std::string>{"held 55 - 0 27"}));
 }
 
 } // namespace

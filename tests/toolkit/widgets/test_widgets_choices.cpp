@@ -35,6 +35,13 @@ TEST_F(WidgetChoices, SelectingARadioButtonClearsItsGroupButNotNestedOnes) {
     EXPECT_EQ(value("r2"), 1);
 }
 
+TEST_F(WidgetChoices, RadioButtonsTakingTheirOwnEventsStillClearEachOther) {
+    ASSERT_EQ(gravuSetWidgetValue(view, find("o2"), 1, 0), 0);
+    EXPECT_EQ(value("o2"), 1);
+    EXPECT_EQ(value("o1"), 0);
+    EXPECT_EQ(value("r1"), 1); // another parent's group
+}
+
 TEST_F(WidgetChoices, ADelayButtonActivatesAfterItsDelay) {
     tap(8, 24);
     advance(400);
