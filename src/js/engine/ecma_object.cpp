@@ -423,6 +423,21 @@ void ecma_set_named_accessor_property_setter(ecma_object_t *obj, ecma_value_t *v
     *value_p = (*value_p & 0xffffu) | ((uint32_t)qmem_compress_pointer(set_p) << 16);
 }
 
+void ecma_convert_named_property(ecma_property_t *prop_p, bool to_accessor) {
+    ecma_value_t *value_p = ecma_property_value_ptr(prop_p);
+    constexpr uint8_t name_type_bits = (uint8_t)(3u << ECMA_PROPERTY_NAME_TYPE_SHIFT);
+    uint8_t kept = (uint8_t)(*prop_p & (name_type_bits | ECMA_PROPERTY_FLAG_CONFIGURABLE |
+                                        ECMA_PROPERTY_FLAG_ENUMERABLE));
+    if (to_accessor) {
+        ecma_free_value_if_not_object(*value_p);
+        *value_p = 0; // neither getter nor setter
+        *prop_p = (uint8_t)(kept | ECMA_PROPERTY_TYPE_NAMEDACCESSOR);
+    } else {
+        *value_p = ECMA_VALUE_UNDEFINED;
+        *prop_p = (uint8_t)(kept | ECMA_PROPERTY_TYPE_NAMEDDATA);
+    }
+}
+
 void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair, uint32_t index) {
     // A remembered lookup of this property was stored under its owner and the very name the
     // property holds, so it can only sit in that one set: forget it there.

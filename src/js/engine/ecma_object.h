@@ -172,6 +172,10 @@ void ecma_set_named_accessor_property_setter(ecma_object_t *obj, ecma_value_t *v
                                              ecma_object_t *set_p);
 void ecma_delete_property(ecma_object_t *obj, ecma_value_t *value_p);
 uint32_t ecma_delete_array_properties(ecma_object_t *obj, uint32_t new_length, uint32_t old_length);
+// Turns a data property into an accessor without getter or setter (its value released), or an
+// accessor into a data property holding undefined, in its own slot: the name keeps its place
+// in the key order, and only configurable and enumerable carry over.
+void ecma_convert_named_property(ecma_property_t *prop_p, bool to_accessor);
 // Releases a slot's name and, for data, its value, and marks it free.
 void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair_p, uint32_t index);
 // The same for a sweep, which frees whole objects and forgets every remembered lookup once at

@@ -242,6 +242,47 @@ ecma_value_t ecma_op_object_get_by_magic_id(ecma_object_t *obj, lit_magic_string
     return ecma_op_object_get(obj, ecma_get_magic_string(id));
 }
 
+ecma_value_t ecma_op_get_value_object_base(ecma_value_t base, ecma_string_t *name_p) {
+    if (ecma_is_value_object(base))
+        return ecma_op_object_get(ecma_get_object_from_value(base), name_p);
+    // A primitive's wrapper would be made only to be dropped: its own properties (a string's
+    // length and characters; a number or boolean has none) are answered here, and the walk
+    // starts at the wrapper's prototype with the primitive as the this of a getter.
+    ecma_builtin_id_t proto_id;
+    if (ecma_is_value_string(base)) {
+        ecma_string_t *str = ecma_get_string_from_value(base);
+        if (ecma_string_is_length(name_p))
+            return ecma_make_uint32_value(ecma_string_get_length(str));
+        uint32_t index = ecma_string_get_array_index(name_p);
+        if (index != ECMA_STRING_NOT_ARRAY_INDEX && index < ecma_string_get_length(str))
+            return ecma_make_string_value(
+                ecma_new_ecma_string_from_code_unit(ecma_string_get_char_at_pos(str, index)));
+        proto_id = ECMA_BUILTIN_ID_STRING_PROTOTYPE;
+    } else if (ecma_is_value_number(base)) {
+        proto_id = ECMA_BUILTIN_ID_NUMBER_PROTOTYPE;
+    } else if (ecma_is_value_boolean(base)) {
+        proto_id = ECMA_BUILTIN_ID_BOOLEAN_PROTOTYPE;
+    } else {
+        return ecma_raise_type_error("Argument cannot be converted to an object.");
+    }
+    ecma_object_t *proto_p = ecma_builtin_get(proto_id);
+    ecma_object_t *obj = proto_p;
+    ecma_value_t result = ECMA_VALUE_UNDEFINED;
+    // The wrapper itself is the first of the objects a walk may examine.
+    for (uint32_t depth = 1; obj != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
+        bool stop;
+        ecma_value_t value = prv_find_own(base, obj, name_p, &stop);
+        if (ecma_is_value_found(value)) {
+            result = value;
+            break;
+        }
+        if (stop) break;
+        obj = ecma_get_object_prototype(obj);
+    }
+    ecma_deref_object(proto_p);
+    return result;
+}
+
 ecma_value_t ecma_reject(bool is_throw) {
     if (is_throw) return ecma_raise_type_error("Invalid argument type.");
     return ECMA_VALUE_FALSE;
@@ -528,17 +569,7 @@ ecma_value_t ecma_op_general_object_define_own_property(ecma_object_t *obj, ecma
     ecma_property_t *prop_p = ref.property_p;
     if ((prv_desc_is_data(d) || prv_desc_is_accessor(d)) &&
         prv_desc_is_data(d) != current_is_data) {
-        // Changing between data and accessor keeps configurable and enumerable only.
-        uint8_t keep =
-            (uint8_t)(*prop_p & (ECMA_PROPERTY_FLAG_CONFIGURABLE | ECMA_PROPERTY_FLAG_ENUMERABLE));
-        ecma_delete_property(obj, ref.value_p);
-        ecma_value_t *value_p;
-        if (current_is_data)
-            value_p =
-                ecma_create_named_accessor_property(obj, name_p, nullptr, nullptr, keep, &prop_p);
-        else
-            value_p = ecma_create_named_data_property(obj, name_p, keep, &prop_p);
-        ref.value_p = value_p;
+        ecma_convert_named_property(prop_p, current_is_data);
         current_is_data = !current_is_data;
     }
     if (current_is_data) {

@@ -2591,6 +2591,28 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
 
 #undef VM_FAST_DISPATCH
 
+// Declares a variable of the frame's code in its environment unless a binding of the name is
+// there. Eval code run by a named function expression may declare the function's own name,
+// the one immutable binding of a declarative environment that sloppy eval code can reach: its
+// variable hides that name, so the binding becomes a deletable variable holding undefined.
+void prv_declare_var(vm_frame_ctx_t *frame, ecma_string_t *name) {
+    ecma_object_t *env = frame->lex_env_p;
+    if (frame->is_eval_code && ecma_get_lex_env_type(env) == ECMA_LEXICAL_ENVIRONMENT_DECLARATIVE) {
+        ecma_property_t *prop = ecma_find_named_property(env, name);
+        if (prop != nullptr && ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA &&
+            !ecma_is_property_writable(*prop)) {
+            ecma_named_data_property_assign_value(env, ecma_property_value_ptr(prop),
+                                                  ECMA_VALUE_UNDEFINED);
+            ecma_set_property_writable_attr(prop, true);
+            ecma_set_property_configurable_attr(prop, true);
+            return;
+        }
+    }
+    if (ecma_op_has_binding(env, name)) return;
+    ecma_value_t status = ecma_op_create_mutable_binding(env, name, frame->is_eval_code);
+    if (ecma_is_value_error(status)) ecma_free_pending_error();
+}
+
 // Runs the declaration prologue: variables, functions and parameters copied into names.
 void prv_prologue(vm_frame_ctx_t *frame, const vm_code_info_t *info, ecma_object_t *callee_p) {
     const ecma_compiled_code_t *code_p = frame->bytecode_header_p;
@@ -2601,12 +2623,7 @@ void prv_prologue(vm_frame_ctx_t *frame, const vm_code_info_t *info, ecma_object
             pc++;
             uint32_t last = prv_read_index(code_p, &pc);
             for (uint32_t i = info->register_end; i <= last; i++) {
-                ecma_string_t *name = ecma_get_string_from_value(frame->literal_start_p[i]);
-                if (!ecma_op_has_binding(frame->lex_env_p, name)) {
-                    ecma_value_t status =
-                        ecma_op_create_mutable_binding(frame->lex_env_p, name, frame->is_eval_code);
-                    if (ecma_is_value_error(status)) ecma_free_pending_error();
-                }
+                prv_declare_var(frame, ecma_get_string_from_value(frame->literal_start_p[i]));
             }
         } else if (opcode == CBC_INITIALIZE_VAR || opcode == CBC_INITIALIZE_VARS) {
             pc++;
@@ -2647,11 +2664,7 @@ void prv_prologue(vm_frame_ctx_t *frame, const vm_code_info_t *info, ecma_object
                                                          ecma_make_object_value(callee_p));
                     continue;
                 }
-                if (!ecma_op_has_binding(frame->lex_env_p, name)) {
-                    ecma_value_t status =
-                        ecma_op_create_mutable_binding(frame->lex_env_p, name, frame->is_eval_code);
-                    if (ecma_is_value_error(status)) ecma_free_pending_error();
-                }
+                prv_declare_var(frame, name);
                 ecma_value_t status =
                     ecma_op_set_mutable_binding(frame->lex_env_p, name, value, info->is_strict);
                 if (ecma_is_value_error(status)) ecma_free_pending_error();

@@ -455,6 +455,50 @@ const ScriptCase kDirectEvalForms[] = {
 };
 INSTANTIATE_TEST_SUITE_P(DirectEvalForms, JsVmTest, ::testing::ValuesIn(kDirectEvalForms));
 
+// A variable hides the own name of a named function expression (also one that eval code
+// declares), a strict getter read on a primitive receives the primitive, and a property turned
+// from data into an accessor or back keeps its place among the names.
+const ScriptCase kNamesReceiversAndKeyOrder[] = {
+    {"var g = function h() { var h = 3; return h; }; g()", "3"},
+    {"(function h() { return typeof h; var h; })()", "undefined"},
+    {"(function h() { for (var h in {q: 1}); return h; })()", "q"},
+    {"(function h() { var h = 3; return (function () { return h; })(); })()", "3"},
+    {"(function h() { class h {} return typeof h.prototype; })()", "object"},
+    {"var g = function h() { eval('var h = 4'); return h; }; g()", "4"},
+    {"(function h() { eval('var h'); return typeof h; })()", "undefined"},
+    {"(function h() { eval('function h() { return 6; }'); return h(); })()", "6"},
+    // Without a declaration the name stays bound to the function.
+    {"(function h() { h = 1; eval('h = 2'); return typeof h; })()", "function"},
+    {"(function h() { 'use strict'; eval('var h = 5'); return typeof h; })()", "function"},
+    {"(function h() { 'use strict'; try { h = 1; } catch (e) { return e.message; } })()",
+     "Binding cannot be set."},
+    {"function t() { 'use strict'; return typeof this; }"
+     " Object.defineProperty(Number.prototype, 'g', {get: t});"
+     " Object.defineProperty(String.prototype, 'g', {get: t});"
+     " Object.defineProperty(Boolean.prototype, 'g', {get: t});"
+     " [(5).g, (1.5).g, 'x'.g, false.g, 'xy'.length, 'xy'[1], 'xy'[2], (5).toFixed(1)].join()",
+     "number,number,string,boolean,2,y,,5.0"},
+    {"Object.defineProperty(String.prototype, 'g', {get: function () { return typeof this; }});"
+     " 'x'.g",
+     "object"},
+    {"var o = {a: 1, b: 2, c: 3};"
+     " Object.defineProperty(o, 'a', {get: function () { return 9; }});"
+     " Object.keys(o).join() + o.a",
+     "a,b,c9"},
+    {"var o = {a: 1, b: 2, c: 3};"
+     " Object.defineProperty(o, 'b', {get: function () { return 9; }, configurable: true});"
+     " Object.defineProperty(o, 'b', {value: 4, enumerable: true});"
+     " var k = []; for (var n in o) k.push(n + o[n]); k.join()",
+     "a1,b4,c3"},
+    // The same in a list long enough for its own hash table.
+    {"var o = {}; for (var i = 0; i < 40; i++) o['p' + i] = i;"
+     " Object.defineProperty(o, 'p0', {get: function () { return 'g'; }});"
+     " var k = Object.keys(o); k[0] + o.p0 + k.length + o.p39",
+     "p0g4039"},
+};
+INSTANTIATE_TEST_SUITE_P(NamesReceiversAndKeyOrder, JsVmTest,
+                         ::testing::ValuesIn(kNamesReceiversAndKeyOrder));
+
 using JsVmApiTest = JsEngineTest;
 
 // quoll_run accepts only script functions of the global environment.
