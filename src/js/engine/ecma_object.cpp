@@ -335,16 +335,17 @@ void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *set
     prv_lookup_cache_insert(set, obj, name_p, prop);
 }
 
-// Remembers that the object has no stored property of the name. Objects and heap names that
-// the entry holds no reference on are tracked so that their freeing forgets it.
+// Remembers that the object has no stored property of the name. The entry holds no reference
+// on the name, so only names that outlive every entry are remembered: the direct strings, and
+// the literals, which the literal storage holds for the context's life. A name built while
+// running may be freed and another take its address.
 void prv_lookup_cache_store_absent(quoll_context_t *ctx, ecma_lookup_cache_entry_t *set,
                                    const ecma_object_t *obj, const ecma_string_t *name_p) {
     if (ecma_is_direct_string(name_p)) {
         // Stored names keep 16 bits of payload: a longer one is not remembered.
         if (ecma_get_direct_string_value(name_p) > 0xffffu) return;
-    } else {
-        uint32_t bit = ecma_lookup_cache_name_bit(name_p);
-        ctx->ecma_lookup_cache_absent_names[bit / 64] |= 1ull << (bit % 64);
+    } else if (!qmem_has_owner_mark(ctx, name_p)) {
+        return;
     }
     ctx->ecma_lookup_cache_has_absent = true;
     prv_lookup_cache_insert(set, obj, name_p, nullptr);
@@ -376,20 +377,12 @@ void ecma_lookup_cache_forget_absent(quoll_context_t *ctx) {
     for (ecma_lookup_cache_entry_t &entry : ctx->ecma_lookup_cache) {
         if (entry.prop_p == nullptr) entry.obj_p = nullptr;
     }
-    memset(ctx->ecma_lookup_cache_absent_names, 0, sizeof ctx->ecma_lookup_cache_absent_names);
     ctx->ecma_lookup_cache_has_absent = false;
 }
 
 void ecma_lookup_cache_forget_all(quoll_context_t *ctx) {
     for (ecma_lookup_cache_entry_t &entry : ctx->ecma_lookup_cache) entry.obj_p = nullptr;
-    memset(ctx->ecma_lookup_cache_absent_names, 0, sizeof ctx->ecma_lookup_cache_absent_names);
     ctx->ecma_lookup_cache_has_absent = false;
-}
-
-void ecma_lookup_cache_forget_name_slow(quoll_context_t *ctx, const ecma_string_t *name_p) {
-    for (ecma_lookup_cache_entry_t &entry : ctx->ecma_lookup_cache) {
-        if (entry.name_p == name_p) entry.obj_p = nullptr;
-    }
 }
 
 ecma_value_t *ecma_get_named_data_property(ecma_object_t *obj, ecma_string_t *name_p) {

@@ -151,16 +151,6 @@ inline ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string
 void ecma_lookup_cache_forget_absent(quoll_context_t *ctx);
 // Forgets every entry: called after a sweep that freed objects.
 void ecma_lookup_cache_forget_all(quoll_context_t *ctx);
-// Forgets the entries that hold a heap name about to be freed.
-void ecma_lookup_cache_forget_name_slow(quoll_context_t *ctx, const ecma_string_t *name_p);
-inline uint32_t ecma_lookup_cache_name_bit(const ecma_string_t *name_p) {
-    return (uint32_t)((uintptr_t)name_p >> 3) & (ECMA_LOOKUP_CACHE_NAME_FILTER_WORDS * 64 - 1);
-}
-inline void ecma_lookup_cache_forget_name(quoll_context_t *ctx, const ecma_string_t *name_p) {
-    uint32_t bit = ecma_lookup_cache_name_bit(name_p);
-    if (ctx->ecma_lookup_cache_absent_names[bit / 64] & (1ull << (bit % 64)))
-        ecma_lookup_cache_forget_name_slow(ctx, name_p);
-}
 ecma_value_t *ecma_get_named_data_property(ecma_object_t *obj, ecma_string_t *name_p);
 void ecma_named_data_property_assign_value(ecma_object_t *obj, ecma_value_t *value_p,
                                            ecma_value_t value);

@@ -228,9 +228,10 @@ ecma_string_t *ecma_new_ecma_string_from_code_unit(ecma_char_t code_unit) {
     return ecma_new_ecma_string_from_utf8(buf, size);
 }
 
-// The last reference is gone: names remembered by lookups are forgotten and the record freed.
+// The last reference is gone: the record is freed (without the mark of a literal, which only
+// the context's end frees).
 void ecma_destroy_ecma_string(ecma_string_t *string_p) {
-    ecma_lookup_cache_forget_name(quoll_port_get_current_context(), string_p);
+    qmem_set_owner_mark(quoll_port_get_current_context(), string_p, false);
     switch (ecma_string_get_container(string_p)) {
     case ECMA_STRING_CONTAINER_HEAP_UTF8_STRING:
     case ECMA_STRING_CONTAINER_HEAP_LONG_UTF8_STRING:
