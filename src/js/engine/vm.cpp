@@ -836,11 +836,12 @@ vm_for_in_list_t *prv_for_in_collect(ecma_object_t *obj) {
         list->unused = 0;
         ecma_value_t *out = prv_for_in_names(list);
         uint32_t i = 0;
+        // The names move into the list with their references.
         for (ecma_value_t *item = ecma_collection_iterator_init(names); item != nullptr;
              item = ecma_collection_iterator_next(item))
-            out[i++] = prv_copy(*item);
+            out[i++] = *item;
     }
-    ecma_free_values_collection(names, 0);
+    ecma_free_values_collection(names, ECMA_COLLECTION_NO_COPY);
     return list;
 }
 
