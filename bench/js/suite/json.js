@@ -1,7 +1,7 @@
 // JSON message traffic: the small messages an app trades with its phone, each built,
 // stringified, parsed back and read, as a companion link does all day.
 var total = 0;
-for (var round = 0; round < 6000; round++) {
+for (var round = 0; round < 20000; round++) {
     var message = {
         type: round % 3 === 0 ? "weather" : "notification",
         seq: round,
