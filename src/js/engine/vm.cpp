@@ -421,9 +421,11 @@ constexpr std::array<uint8_t, 256> prv_build_fast_table() {
     t[CBC_ASSIGN_SET_IDENT] = VM_FAST_ASSIGN_SET_IDENT;
     for (uint16_t op : {CBC_POST_INCR, CBC_PRE_INCR, CBC_POST_DECR, CBC_PRE_DECR})
         t[op + CBC_UNARY_LVALUE_WITH_IDENT] = VM_FAST_INCR_DECR_IDENT;
-    for (uint16_t op : {CBC_ADD, CBC_SUBTRACT, CBC_MULTIPLY, CBC_DIVIDE, CBC_LESS, CBC_GREATER,
-                        CBC_LESS_EQUAL, CBC_GREATER_EQUAL, CBC_EQUAL, CBC_NOT_EQUAL,
-                        CBC_STRICT_EQUAL, CBC_STRICT_NOT_EQUAL, CBC_BIT_AND, CBC_BIT_OR}) {
+    for (uint16_t op :
+         {CBC_ADD, CBC_SUBTRACT, CBC_MULTIPLY, CBC_DIVIDE, CBC_LESS, CBC_GREATER, CBC_LESS_EQUAL,
+          CBC_GREATER_EQUAL, CBC_EQUAL, CBC_NOT_EQUAL, CBC_STRICT_EQUAL, CBC_STRICT_NOT_EQUAL,
+          CBC_BIT_AND, CBC_BIT_OR, CBC_BIT_XOR, CBC_LEFT_SHIFT, CBC_RIGHT_SHIFT,
+          CBC_UNS_RIGHT_SHIFT, CBC_MODULO}) {
         t[op] = VM_FAST_BINARY;
         t[op + CBC_BINARY_WITH_LITERAL] = VM_FAST_BINARY_LITERAL;
         t[op + CBC_BINARY_WITH_TWO_LITERALS] = VM_FAST_BINARY_TWO_LITERALS;
@@ -1127,6 +1129,44 @@ inline bool prv_plain_operand(const vm_frame_ctx_t *frame, const vm_code_info_t 
     return false;
 }
 
+// The number an identifier operand holds as it stands (no reference taken), when the nearest
+// binding of the name is a stored data property of a declarative environment or of an object
+// environment's object (a global variable): reading it then runs nothing. False leaves any
+// other value or binding (an accessor, a prototype's property, none at all) to the general
+// path, which the fast operators would hand it to anyway.
+__attribute__((noinline)) bool prv_peek_ident(quoll_context_t *ctx, const vm_frame_ctx_t *frame,
+                                              ecma_value_t name, ecma_value_t *value_p) {
+    ecma_string_t *name_p = ecma_get_string_from_value(ctx, name);
+    for (ecma_object_t *env = frame->lex_env_p; env != nullptr;
+         env = (ecma_object_t *)qmem_decompress_pointer(ctx, env->u2_cp)) {
+        ecma_object_type_t type = ecma_get_lex_env_type(env);
+        if (type == ECMA_LEXICAL_ENVIRONMENT_SUPER_OBJECT_BOUND) continue;
+        bool declarative = type == ECMA_LEXICAL_ENVIRONMENT_DECLARATIVE;
+        ecma_object_t *holder = declarative ? env : ecma_get_lex_env_binding_object(env);
+        ecma_property_t *prop = ecma_find_named_property(ctx, holder, name_p);
+        if (prop == nullptr) {
+            if (declarative) continue;
+            return false;
+        }
+        if (ecma_property_get_type(*prop) != ECMA_PROPERTY_TYPE_NAMEDDATA) return false;
+        *value_p = *ecma_property_value_ptr(prop);
+        return ecma_is_value_number(*value_p);
+    }
+    return false;
+}
+
+// A literal operand as it stands (no reference taken): a register, a constant, or a number
+// that prv_peek_ident reads. For operators that only read their operands and run no code on
+// the operands they accept.
+__attribute__((always_inline)) inline bool prv_peek_operand(quoll_context_t *ctx,
+                                                            const vm_frame_ctx_t *frame,
+                                                            const vm_code_info_t *info,
+                                                            uint32_t index, ecma_value_t *value_p) {
+    if (prv_plain_operand(frame, info, index, value_p)) return true;
+    return index < info->ident_end &&
+           prv_peek_ident(ctx, frame, frame->literal_start_p[index], value_p);
+}
+
 // The base and constant name of a fast property read: the base is this, the value on the stack
 // or a register or constant operand; false leaves any other base or name to the general path.
 // The operands are read from *pc_p, which is moved past them.
@@ -1204,11 +1244,62 @@ inline bool prv_direct_int_result(int64_t n, ecma_value_t *out) {
     return true;
 }
 
+// ToInt32 of a double: at once for the integral values of the 32-bit ranges, which is what
+// bitwise code meets, else the general conversion (which gives the same for those).
+inline int32_t prv_to_int32(double d) {
+    if (d >= -2147483648.0 && d <= 4294967295.0) {
+        int64_t i = (int64_t)d;
+        if ((double)i == d) return (int32_t)(uint32_t)i;
+    }
+    return ecma_number_to_int32(d);
+}
+
+// A bitwise operator's 32-bit result on integers: a direct integer when it is one; false
+// leaves a larger one to the double path, which has the context at hand for its block.
+inline bool prv_int_bitwise_result(int64_t n, ecma_value_t *out) {
+    if (n < ECMA_INTEGER_NUMBER_MIN || n > ECMA_INTEGER_NUMBER_MAX) return false;
+    *out = ecma_make_integer_value((int32_t)n);
+    return true;
+}
+
+// The bitwise operators and shifts on the 32-bit conversions of two numbers, of which one at
+// least is in a block: the result may take the spare's block. Kept apart from the double
+// arithmetic, which it would otherwise slow down.
+QUOLL_HOT __attribute__((noinline)) bool prv_number_bitwise(quoll_context_t *ctx, uint32_t base,
+                                                            double x, double y, ecma_value_t spare,
+                                                            ecma_value_t *out) {
+    int32_t a = prv_to_int32(x), b = prv_to_int32(y);
+    double n;
+    switch (base) {
+    case CBC_BIT_AND:
+        n = a & b;
+        break;
+    case CBC_BIT_OR:
+        n = a | b;
+        break;
+    case CBC_BIT_XOR:
+        n = a ^ b;
+        break;
+    case CBC_LEFT_SHIFT:
+        n = (int32_t)((uint32_t)a << (b & 31));
+        break;
+    case CBC_RIGHT_SHIFT:
+        n = a >> (b & 31);
+        break;
+    default:
+        n = (uint32_t)a >> (b & 31);
+        break;
+    }
+    *out = prv_number_result(ctx, n, spare);
+    return true;
+}
+
 // One binary operator on two integers (T int32_t: direct integers, whose words a and b are) or
 // two doubles, written once for both: the relational and equality operators compare alike;
 // addition and subtraction of integers give an integer while it stays direct, the bitwise
-// and and or of integers combine their words, and double arithmetic gives a number result
-// that may take the spare's block. False leaves the operator to the general path.
+// and, or and exclusive or of integers combine their words, the shifts work on the 32-bit
+// conversions, and double arithmetic gives a number result that may take the spare's block.
+// False leaves the operator to the general path.
 template <typename T>
 __attribute__((always_inline)) inline bool prv_binary_op(quoll_context_t *ctx, uint32_t base, T x,
                                                          T y, ecma_value_t a, ecma_value_t b,
@@ -1251,14 +1342,37 @@ __attribute__((always_inline)) inline bool prv_binary_op(quoll_context_t *ctx, u
     case CBC_STRICT_NOT_EQUAL:
         *out = ecma_make_boolean_value(x != y);
         return true;
+    case CBC_MODULO:
+        // An integer remainder that needs no sign of -0; the others as doubles.
+        if constexpr (kInt) {
+            if (y == 0) return false;
+            int32_t r = x % y;
+            if (x < 0 && r == 0) return false;
+            *out = ecma_make_integer_value(r);
+        } else {
+            *out = prv_number_result(ctx, ecma_op_number_remainder(x, y), spare);
+        }
+        return true;
     case CBC_BIT_AND:
-        if constexpr (!kInt) return false;
-        *out = a & b;
-        return true;
     case CBC_BIT_OR:
-        if constexpr (!kInt) return false;
-        *out = a | b;
-        return true;
+    case CBC_BIT_XOR:
+        if constexpr (kInt) {
+            // Direct integers' words combine as their values do; the tag bits stay clear.
+            *out = base == CBC_BIT_AND ? a & b : base == CBC_BIT_OR ? a | b : a ^ b;
+            return true;
+        }
+        return prv_number_bitwise(ctx, base, x, y, spare, out);
+    case CBC_LEFT_SHIFT:
+    case CBC_RIGHT_SHIFT:
+    case CBC_UNS_RIGHT_SHIFT:
+        if constexpr (kInt) {
+            uint32_t by = (uint32_t)y & 31;
+            int64_t n = base == CBC_LEFT_SHIFT    ? (int32_t)((uint32_t)x << by)
+                        : base == CBC_RIGHT_SHIFT ? x >> by
+                                                  : (int64_t)((uint32_t)x >> by);
+            return prv_int_bitwise_result(n, out);
+        }
+        return prv_number_bitwise(ctx, base, x, y, spare, out);
     default:
         return false;
     }
@@ -1266,7 +1380,8 @@ __attribute__((always_inline)) inline bool prv_binary_op(quoll_context_t *ctx, u
 
 // Binary operators on two direct integers that give a direct value without a conversion or a
 // heap number; false leaves the operation to the general path.
-inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_value_t *out) {
+__attribute__((always_inline)) inline bool prv_int_binary(uint32_t base, ecma_value_t a,
+                                                          ecma_value_t b, ecma_value_t *out) {
     if (!ecma_are_values_integer_numbers(a, b)) return false;
     return prv_binary_op<int32_t>(nullptr, base, ecma_get_integer_from_value(a),
                                   ecma_get_integer_from_value(b), a, b, ECMA_VALUE_EMPTY, out);
@@ -1456,8 +1571,10 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     fast_binary_literal : {
         const uint8_t *p = pc;
         ecma_value_t a = stack_top[-1], b, r;
-        if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b)) goto fast_none;
         uint32_t base = opcode - CBC_BINARY_WITH_LITERAL;
+        // Strings (a concatenation, say) take the general path before any operand is read.
+        if (ecma_is_value_string(a)) goto fast_none;
+        if (!prv_peek_operand(ctx, frame, &info, prv_read_index_enc(full, &p), &b)) goto fast_none;
         if (!prv_int_binary(base, a, b, &r)) {
             // Only the stack operand is owned here; the literal is a register's or a
             // constant's.
@@ -1472,13 +1589,14 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     fast_binary_two_literals : {
         const uint8_t *p = pc;
         ecma_value_t a, b, r;
-        if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &a) ||
-            !prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b))
-            goto fast_none;
+        uint32_t first = prv_read_index_enc(full, &p), second = prv_read_index_enc(full, &p);
         // A counted loop's condition is left to the general path, which takes its
         // backward branch directly.
         uint8_t next = *p;
         if (next >= CBC_BRANCH_IF_TRUE_BACKWARD && next < CBC_BRANCH_IF_TRUE_BACKWARD + 3)
+            goto fast_none;
+        if (!prv_peek_operand(ctx, frame, &info, first, &a) || ecma_is_value_string(a) ||
+            !prv_peek_operand(ctx, frame, &info, second, &b))
             goto fast_none;
         uint32_t base = opcode - CBC_BINARY_WITH_TWO_LITERALS;
         if (!prv_int_binary(base, a, b, &r) &&

@@ -94,6 +94,37 @@ const ScriptCase kExpressions[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Expressions, JsVmTest, ::testing::ValuesIn(kExpressions));
 
+// Bitwise operators, shifts and remainders on locals, constants and global variables, with
+// integers direct and in blocks, and operands the conversions must treat as ToInt32 does.
+const ScriptCase kBitwiseOperands[] = {
+    {"(function (a, b, c) { return [a & b, a | c, a ^ b, a >>> 14, a >> 27, a << 4, b >>> 0,"
+     " c >>> 1, c >> 1, c << 1, ~a]; })(0xfffffff, 0x8000001, -5)",
+     "134217729,-1,134217726,16383,1,-16,134217729,2147483645,-3,-10,-268435456"},
+    {"(function (x, y) { return [x | 0, x >>> 0, y | 0, y >>> 0, (x * 2) | 0, 1 << 31, 1 << 32,"
+     " 1 << 33, -1 >>> 0, 5 >> -1, 7 << 1.5]; })(4294967297.5, -1.5)",
+     "1,1,-1,4294967295,3,-2147483648,1,2,4294967295,0,14"},
+    {"(function (n) { return [n & 1, n | 0, n >>> 0, Infinity | 0, -Infinity >>> 0,"
+     " 1e21 | 0, -0 | 0]; })(NaN)",
+     "0,0,0,0,0,-559939584,0"},
+    {"(function (a, b) { return [a % b, -a % b, a % -b, 1 / (-8 % b), 7.5 % b, a % 0,"
+     " 2147483648 % b]; })(7, 4)",
+     "3,-3,3,-Infinity,3.5,NaN,0"},
+    {"var M = 0xfffffff, H = 14, L = 0x3fff; function f(x) { var lo = x & L, hi = x >>> H;"
+     " return [lo, hi, (hi << H | lo) === (x & M), x & M, M >>> H, (M & L) << H]; }"
+     " f(0x1234567) + ';' + f(0x7654321) + ';' + f(-1)",
+     "1383,1165,true,19088743,16383,268419072;"
+     "801,7573,true,124076833,16383,268419072;"
+     "16383,262143,false,268435455,16383,268419072"},
+    // Globals that are strings, accessors or missing take the general path's conversions.
+    {"var s = '12', t = 'x'; Object.defineProperty(this, 'g', {get: function () { return 6; }});"
+     " function f() { return [s & 4, s >>> 1, t | 0, g << 1, g % 4]; } f()",
+     "4,6,0,12,2"},
+    {"function f() { try { return nothere & 1; } catch (e) { return e.name; } } f()",
+     "ReferenceError"},
+    {"var w = 5; function f() { with ({w: 9}) return w & 15; } f() + ',' + (w & 15)", "9,5"},
+};
+INSTANTIATE_TEST_SUITE_P(BitwiseOperands, JsVmTest, ::testing::ValuesIn(kBitwiseOperands));
+
 // Operators and property accesses the interpreter runs on its short paths: numbers in
 // blocks, -0 and NaN, identity comparisons, constant-name reads and writes on this, on a
 // register and on the stack, with getters, setters and errors.
