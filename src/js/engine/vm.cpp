@@ -409,6 +409,12 @@ enum : uint8_t {
     VM_FAST_ASSIGN_PROP,
     VM_FAST_CALL,
     VM_FAST_NEW,
+    VM_FAST_PUSH_VALUE,
+    VM_FAST_PUSH_LITERALS,
+    VM_FAST_BRANCH_BACKWARD,
+    VM_FAST_BRANCH_LOGICAL,
+    VM_FAST_LOGICAL_NOT,
+    VM_FAST_ASSIGN_REFERENCE,
     VM_FAST_COUNT,
 };
 
@@ -419,8 +425,25 @@ constexpr std::array<uint8_t, 256> prv_build_fast_table() {
     t[CBC_JUMP_FORWARD] = VM_FAST_JUMP_FORWARD;
     t[CBC_BRANCH_IF_TRUE_FORWARD] = t[CBC_BRANCH_IF_FALSE_FORWARD] = VM_FAST_BRANCH_FORWARD;
     t[CBC_ASSIGN_SET_IDENT] = VM_FAST_ASSIGN_SET_IDENT;
-    for (uint16_t op : {CBC_POST_INCR, CBC_PRE_INCR, CBC_POST_DECR, CBC_PRE_DECR})
+    for (uint16_t op : {CBC_POST_INCR, CBC_PRE_INCR, CBC_POST_DECR, CBC_PRE_DECR}) {
         t[op + CBC_UNARY_LVALUE_WITH_IDENT] = VM_FAST_INCR_DECR_IDENT;
+        t[op + CBC_UNARY_LVALUE_WITH_IDENT + CBC_PUSH_RESULT_OFFSET] = VM_FAST_INCR_DECR_IDENT;
+    }
+    for (uint16_t op :
+         {CBC_PUSH_UNDEFINED, CBC_PUSH_TRUE, CBC_PUSH_FALSE, CBC_PUSH_NULL, CBC_PUSH_THIS,
+          CBC_PUSH_NUMBER_0, CBC_PUSH_NUMBER_POS_BYTE, CBC_PUSH_NUMBER_NEG_BYTE})
+        t[op] = VM_FAST_PUSH_VALUE;
+    t[CBC_PUSH_TWO_LITERALS] = t[CBC_PUSH_THREE_LITERALS] = t[CBC_PUSH_THIS_LITERAL] =
+        VM_FAST_PUSH_LITERALS;
+    // Every offset length of the backward jumps and branches and the logical branches.
+    for (uint16_t length = 0; length < 3; length++) {
+        t[CBC_JUMP_BACKWARD + length] = t[CBC_BRANCH_IF_TRUE_BACKWARD + length] =
+            t[CBC_BRANCH_IF_FALSE_BACKWARD + length] = VM_FAST_BRANCH_BACKWARD;
+        t[CBC_BRANCH_IF_LOGICAL_TRUE + length] = t[CBC_BRANCH_IF_LOGICAL_FALSE + length] =
+            VM_FAST_BRANCH_LOGICAL;
+    }
+    t[CBC_LOGICAL_NOT] = VM_FAST_LOGICAL_NOT;
+    t[CBC_ASSIGN] = VM_FAST_ASSIGN_REFERENCE;
     for (uint16_t op :
          {CBC_ADD, CBC_SUBTRACT, CBC_MULTIPLY, CBC_DIVIDE, CBC_LESS, CBC_GREATER, CBC_LESS_EQUAL,
           CBC_GREATER_EQUAL, CBC_EQUAL, CBC_NOT_EQUAL, CBC_STRICT_EQUAL, CBC_STRICT_NOT_EQUAL,
@@ -430,8 +453,9 @@ constexpr std::array<uint8_t, 256> prv_build_fast_table() {
         t[op + CBC_BINARY_WITH_LITERAL] = VM_FAST_BINARY_LITERAL;
         t[op + CBC_BINARY_WITH_TWO_LITERALS] = VM_FAST_BINARY_TWO_LITERALS;
     }
-    t[CBC_RETURN] = t[CBC_RETURN_WITH_LITERAL] = VM_FAST_RETURN;
-    t[CBC_PUSH_PROP_LITERAL] = t[CBC_PUSH_PROP_LITERAL_LITERAL] = VM_FAST_PROP_GET;
+    t[CBC_RETURN] = t[CBC_RETURN_WITH_LITERAL] = t[CBC_RETURN_WITH_BLOCK] = VM_FAST_RETURN;
+    t[CBC_PUSH_PROP] = t[CBC_PUSH_PROP_LITERAL] = t[CBC_PUSH_PROP_LITERAL_LITERAL] =
+        VM_FAST_PROP_GET;
     t[CBC_PUSH_PROP_THIS_LITERAL] = VM_FAST_PROP_GET;
     t[CBC_PUSH_PROP_LITERAL_REFERENCE] = t[CBC_PUSH_PROP_LITERAL_LITERAL_REFERENCE] =
         VM_FAST_PROP_REFERENCE;
@@ -1129,11 +1153,10 @@ inline bool prv_plain_operand(const vm_frame_ctx_t *frame, const vm_code_info_t 
     return false;
 }
 
-// The number an identifier operand holds as it stands (no reference taken), when the nearest
+// The value of an identifier operand as it stands (no reference taken), when the nearest
 // binding of the name is a stored data property of a declarative environment or of an object
 // environment's object (a global variable): reading it then runs nothing. False leaves any
-// other value or binding (an accessor, a prototype's property, none at all) to the general
-// path, which the fast operators would hand it to anyway.
+// other binding (an accessor, a prototype's property, none at all) to the general path.
 __attribute__((noinline)) bool prv_peek_ident(quoll_context_t *ctx, const vm_frame_ctx_t *frame,
                                               ecma_value_t name, ecma_value_t *value_p) {
     ecma_string_t *name_p = ecma_get_string_from_value(ctx, name);
@@ -1150,7 +1173,7 @@ __attribute__((noinline)) bool prv_peek_ident(quoll_context_t *ctx, const vm_fra
         }
         if (ecma_property_get_type(*prop) != ECMA_PROPERTY_TYPE_NAMEDDATA) return false;
         *value_p = *ecma_property_value_ptr(prop);
-        return ecma_is_value_number(*value_p);
+        return true;
     }
     return false;
 }
@@ -1163,17 +1186,32 @@ __attribute__((always_inline)) inline bool prv_peek_operand(quoll_context_t *ctx
                                                             const vm_code_info_t *info,
                                                             uint32_t index, ecma_value_t *value_p) {
     if (prv_plain_operand(frame, info, index, value_p)) return true;
+    // Only numbers: the fast operators would hand any other identifier value to the general
+    // path anyway.
     return index < info->ident_end &&
-           prv_peek_ident(ctx, frame, frame->literal_start_p[index], value_p);
+           prv_peek_ident(ctx, frame, frame->literal_start_p[index], value_p) &&
+           ecma_is_value_number(*value_p);
+}
+
+// A computed property name that needs no conversion that could allocate or run code: a string,
+// or an integer from 0 to 65535, which is turned into its direct string in place.
+__attribute__((always_inline)) inline bool prv_fast_name(ecma_value_t *name_p) {
+    ecma_value_t name = *name_p;
+    if (ecma_is_value_string(name)) return true;
+    if (!ecma_is_value_integer_number(name)) return false;
+    int32_t index = ecma_get_integer_from_value(name);
+    if (index < 0 || index > (int32_t)ECMA_DIRECT_STRING_MAX_IMM) return false;
+    *name_p = ecma_make_string_value(ecma_new_ecma_string_from_uint32((uint32_t)index));
+    return true;
 }
 
 // The base and constant name of a fast property read: the base is this, the value on the stack
 // or a register or constant operand; false leaves any other base or name to the general path.
 // The operands are read from *pc_p, which is moved past them.
-inline bool prv_fast_prop_operands(const vm_frame_ctx_t *frame, const vm_code_info_t *info,
-                                   bool full, bool from_this, bool from_stack,
-                                   const ecma_value_t *stack_top, const uint8_t **pc_p,
-                                   ecma_value_t *base_p, ecma_value_t *name_p) {
+__attribute__((always_inline)) inline bool
+prv_fast_prop_operands(const vm_frame_ctx_t *frame, const vm_code_info_t *info, bool full,
+                       bool from_this, bool from_stack, const ecma_value_t *stack_top,
+                       const uint8_t **pc_p, ecma_value_t *base_p, ecma_value_t *name_p) {
     if (from_this)
         *base_p = frame->this_binding;
     else if (from_stack)
@@ -1181,7 +1219,12 @@ inline bool prv_fast_prop_operands(const vm_frame_ctx_t *frame, const vm_code_in
     else if (!prv_plain_operand(frame, info, prv_read_index_enc(full, pc_p), base_p))
         return false;
     uint32_t index = prv_read_index_enc(full, pc_p);
-    if (index < info->ident_end || index >= info->const_literal_end) return false;
+    if (index < info->ident_end || index >= info->const_literal_end) {
+        // A register may hold a computed name (an index, mostly).
+        if (index >= info->register_end) return false;
+        *name_p = frame->registers_p[index];
+        return ecma_is_value_object(*base_p) && prv_fast_name(name_p);
+    }
     *name_p = frame->literal_start_p[index];
     return ecma_is_value_object(*base_p) && ecma_is_value_string(*name_p);
 }
@@ -1457,6 +1500,12 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
      : vm_fast_table[op] == VM_FAST_ASSIGN_PROP         ? &&fast_assign_prop                       \
      : vm_fast_table[op] == VM_FAST_CALL                ? &&fast_call                              \
      : vm_fast_table[op] == VM_FAST_NEW                 ? &&fast_new                               \
+     : vm_fast_table[op] == VM_FAST_PUSH_VALUE          ? &&fast_push_value                        \
+     : vm_fast_table[op] == VM_FAST_PUSH_LITERALS       ? &&fast_push_literals                     \
+     : vm_fast_table[op] == VM_FAST_BRANCH_BACKWARD     ? &&fast_branch_backward                   \
+     : vm_fast_table[op] == VM_FAST_BRANCH_LOGICAL      ? &&fast_branch_logical                    \
+     : vm_fast_table[op] == VM_FAST_LOGICAL_NOT         ? &&fast_logical_not                       \
+     : vm_fast_table[op] == VM_FAST_ASSIGN_REFERENCE    ? &&fast_assign_reference                  \
                                                         : &&fast_none)
 #define VM_OP_LABELS4(op)                                                                          \
     VM_OP_LABEL(op), VM_OP_LABEL(op + 1), VM_OP_LABEL(op + 2), VM_OP_LABEL(op + 3)
@@ -1466,7 +1515,7 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     VM_OP_LABELS16(op), VM_OP_LABELS16(op + 16), VM_OP_LABELS16(op + 32), VM_OP_LABELS16(op + 48)
     static void *const kOpLabels[256] = {VM_OP_LABELS64(0), VM_OP_LABELS64(64), VM_OP_LABELS64(128),
                                          VM_OP_LABELS64(192)};
-    static_assert(VM_FAST_COUNT == 16, "every fast kind has its row in VM_OP_LABEL");
+    static_assert(VM_FAST_COUNT == 22, "every fast kind has its row in VM_OP_LABEL");
 #undef VM_OP_LABELS64
 #undef VM_OP_LABELS16
 #undef VM_OP_LABELS4
@@ -1540,18 +1589,141 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         VM_FAST_DISPATCH();
     }
     fast_incr_decr_ident : {
-        // A counter in a register, as a statement of its own (the result is not used).
+        // A counter in a register, as a statement of its own or with its old or new value
+        // pushed (an index i++ or a count --n).
         const uint8_t *p = pc;
         uint32_t index = prv_read_index_enc(full, &p);
         if (index >= info.register_end) goto fast_none;
         ecma_value_t v = registers[index];
         if (!ecma_is_value_integer_number(v)) goto fast_none;
-        bool incr = opcode == CBC_POST_INCR + CBC_UNARY_LVALUE_WITH_IDENT ||
-                    opcode == CBC_PRE_INCR + CBC_UNARY_LVALUE_WITH_IDENT;
+        uint32_t form = opcode - CBC_UNARY_LVALUE_WITH_IDENT;
+        bool push = (form - CBC_PRE_INCR) % 6 == CBC_PUSH_RESULT_OFFSET;
+        if (push) form -= CBC_PUSH_RESULT_OFFSET;
+        bool incr = form == CBC_POST_INCR || form == CBC_PRE_INCR;
         int32_t n = ecma_get_integer_from_value(v) + (incr ? 1 : -1);
         if (n < ECMA_INTEGER_NUMBER_MIN || n > ECMA_INTEGER_NUMBER_MAX) goto fast_none;
         registers[index] = ecma_make_integer_value(n);
+        if (push)
+            *stack_top++ = (form == CBC_POST_INCR || form == CBC_POST_DECR) ? v : registers[index];
         pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_push_value:
+        switch (opcode) {
+        case CBC_PUSH_UNDEFINED:
+            *stack_top++ = ECMA_VALUE_UNDEFINED;
+            break;
+        case CBC_PUSH_TRUE:
+            *stack_top++ = ECMA_VALUE_TRUE;
+            break;
+        case CBC_PUSH_FALSE:
+            *stack_top++ = ECMA_VALUE_FALSE;
+            break;
+        case CBC_PUSH_NULL:
+            *stack_top++ = ECMA_VALUE_NULL;
+            break;
+        case CBC_PUSH_THIS:
+            *stack_top++ = prv_copy(ctx, frame->this_binding);
+            break;
+        case CBC_PUSH_NUMBER_0:
+            *stack_top++ = ecma_make_integer_value(0);
+            break;
+        case CBC_PUSH_NUMBER_POS_BYTE:
+            *stack_top++ = ecma_make_integer_value(*pc++ + 1);
+            break;
+        default:
+            *stack_top++ = ecma_make_integer_value(-(*pc++ + 1));
+            break;
+        }
+        VM_FAST_DISPATCH();
+    fast_push_literals : {
+        // Two or three operands (this first for PUSH_THIS_LITERAL) of registers, constants
+        // and names that resolve; anything else takes the general path before a push.
+        const uint8_t *p = pc;
+        uint32_t count = opcode == CBC_PUSH_THREE_LITERALS ? 3 : 2;
+        ecma_value_t values[3];
+        uint32_t first = 0;
+        if (opcode == CBC_PUSH_THIS_LITERAL) {
+            values[0] = frame->this_binding;
+            first = 1;
+        }
+        for (uint32_t i = first; i < count; i++) {
+            uint32_t index = prv_read_index_enc(full, &p);
+            if (!prv_plain_operand(frame, &info, index, &values[i]) &&
+                (index >= info.ident_end ||
+                 !prv_peek_ident(ctx, frame, frame->literal_start_p[index], &values[i])))
+                goto fast_none;
+        }
+        for (uint32_t i = 0; i < count; i++) *stack_top++ = prv_copy(ctx, values[i]);
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_branch_backward : {
+        // A loop's jump back, on its condition unless it is a plain jump: a taken branch
+        // spends the execution budget as the general path does.
+        const uint8_t *p = pc;
+        uint32_t offset = prv_read_branch(&p, opcode & 3u);
+        bool taken = true;
+        if (opcode >= CBC_BRANCH_IF_TRUE_BACKWARD) {
+            ecma_value_t v = *--stack_top;
+            taken = prv_to_boolean(v) == (opcode < CBC_BRANCH_IF_TRUE_BACKWARD + 3);
+            prv_free(ctx, v);
+        }
+        if (!taken) {
+            pc = p;
+            VM_FAST_DISPATCH();
+        }
+        if (!prv_spend_budget(ctx)) {
+            left = right = result = ECMA_VALUE_EMPTY;
+            lent = 0;
+            goto error;
+        }
+        pc = instr - offset;
+        VM_FAST_DISPATCH();
+    }
+    fast_branch_logical : {
+        // && and ||: a branch keeps the value as the expression's, else it is dropped.
+        const uint8_t *p = pc;
+        uint32_t offset = prv_read_branch(&p, opcode & 3u);
+        ecma_value_t v = stack_top[-1];
+        if (prv_to_boolean(v) == (opcode < CBC_BRANCH_IF_LOGICAL_FALSE)) {
+            pc = instr + offset;
+        } else {
+            stack_top--;
+            prv_free(ctx, v);
+            pc = p;
+        }
+        VM_FAST_DISPATCH();
+    }
+    fast_logical_not : {
+        ecma_value_t v = stack_top[-1];
+        stack_top[-1] = ecma_make_boolean_value(!prv_to_boolean(v));
+        prv_free(ctx, v);
+        VM_FAST_DISPATCH();
+    }
+    fast_assign_reference : {
+        // A statement storing a value into an object's property of a computed name: the
+        // object's [[Put]] at once. Identifier references, registers and other names take the
+        // general path.
+        ecma_value_t base = stack_top[-3], name = stack_top[-2];
+        if (!ecma_is_value_object(base) ||
+            ecma_is_lexical_environment(ecma_get_object_from_value(ctx, base)) ||
+            !prv_fast_name(&name))
+            goto fast_none;
+        bool taken;
+        ecma_value_t status = ecma_op_object_put_take(ecma_get_object_from_value(ctx, base),
+                                                      ecma_get_string_from_value(ctx, name),
+                                                      stack_top[-1], is_strict, &taken);
+        if (taken) stack_top[-1] = ECMA_VALUE_UNDEFINED;
+        if (ecma_is_value_error(status)) {
+            left = right = result = ECMA_VALUE_EMPTY;
+            lent = 0;
+            goto error;
+        }
+        prv_free(ctx, status);
+        prv_free(ctx, *--stack_top);
+        prv_free(ctx, *--stack_top);
+        prv_free(ctx, *--stack_top);
         VM_FAST_DISPATCH();
     }
     fast_binary : {
@@ -1612,6 +1784,23 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         // references on the operands. Any other base or name takes the general path.
         const uint8_t *p = pc;
         ecma_value_t base, name;
+        if (opcode == CBC_PUSH_PROP) {
+            // Both on the stack: the value takes their place.
+            base = stack_top[-2];
+            name = stack_top[-1];
+            if (!ecma_is_value_object(base) || !prv_fast_name(&name)) goto fast_none;
+            ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
+                                           ecma_get_string_from_value(ctx, name));
+            if (ecma_is_value_error(v)) {
+                left = right = result = ECMA_VALUE_EMPTY;
+                lent = 0;
+                goto error;
+            }
+            prv_free(ctx, *--stack_top);
+            prv_free(ctx, base);
+            stack_top[-1] = v;
+            VM_FAST_DISPATCH();
+        }
         if (!prv_fast_prop_operands(frame, &info, full, opcode == CBC_PUSH_PROP_THIS_LITERAL,
                                     opcode == CBC_PUSH_PROP_LITERAL, stack_top, &p, &base, &name))
             goto fast_none;
@@ -1715,6 +1904,9 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         ecma_value_t v;
         if (opcode == CBC_RETURN) {
             v = *--stack_top;
+        } else if (opcode == CBC_RETURN_WITH_BLOCK) {
+            v = frame->block_result;
+            frame->block_result = ECMA_VALUE_UNDEFINED;
         } else {
             const uint8_t *p = pc;
             if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &v)) goto fast_none;

@@ -198,6 +198,39 @@ const ScriptCase kShortPaths[] = {
      " var c = new F(); [a.k, b.k, Object.getPrototypeOf(c) === Object.prototype,"
      " Object.getPrototypeOf(a) === Object.getPrototypeOf(new (function () {})())].join()",
      ",1,true,false"},
+    // Reads and writes under computed names in locals: indexes of arrays, objects, strings,
+    // typed arrays and arguments, names that need a conversion, getters and setters, and
+    // refused writes.
+    {"(function (a, o, s, t) { var r = [], k = 'b', big = 70000, neg = -1, f = 1.5;"
+     " for (var i = 0; i < 3; i++) r.push(a[i] + o[k] + s[i] + t[i]);"
+     " a[big] = 'B'; a[neg] = 'N'; a[f] = 'F'; o[i] = 'I';"
+     " r.push(a[big], a[neg], a[f], a.length, o[3], o['3'], s[9], t[7], a[-0]);"
+     " return r.join(); })([1, 2, 3], {b: 10}, 'xyz', new Uint8Array([4, 5, 6]))",
+     "11x4,12y5,13z6,B,N,F,70001,I,I,,,1"},
+    {"(function () { var o = {get g() { return this.v * 2; }, set s(x) { this.v = x; }},"
+     " n = 's', m = 'g'; o[n] = 21; return o[m]; })()",
+     "42"},
+    {"(function (x) { var i = 0; arguments[i] = 5; return x + arguments[i]; })(1)", "10"},
+    {"(function () { 'use strict'; var o = Object.freeze([1]), i = 0; try { o[i] = 2; }"
+     " catch (e) { return e.name + o[i]; } })()",
+     "TypeError1"},
+    {"(function () { var o = Object.freeze([1]), i = 0; o[i] = 2; return o[i]; })()", "1"},
+    {"(function () { var a = []; for (var i = 0; i < 5; i++) a[i] = i * 1.5; a[a.length] = 'e';"
+     " return a.join() + a.length; })()",
+     "0,1.5,3,4.5,6,e6"},
+    // Counters whose old or new value is used, at the ends of the direct range.
+    {"(function () { var i = 134217726, j = -134217727, a = [];"
+     " a.push(i++, i++, i, ++i, j--, j--, j, --j); var n = 3, c = 0; while (--n >= 0) c++;"
+     " return a.join() + ',' + c + ',' + n; })()",
+     "134217726,134217727,134217728,134217729,-134217727,-134217728,-134217729,-134217730,3,-1"},
+    // Literal pushes of locals, constants, this and globals, and loops on every condition.
+    {"var g = 'G'; (function () { var x = 1.25, y = 'y'; return [x, y, g, 2, x, 'c', this === "
+     "undefined ? 'u' : typeof this, null, true, false, undefined, -3, 0, 200].join(); })()",
+     "1.25,y,G,2,1.25,c,object,,true,false,,-3,0,200"},
+    {"(function () { var n = 0, s = 'ab', d = 2.5, o = {}; do { n++; } while (n < 3 && s);"
+     " while (d) d = d > 1 ? d - 1 : 0; for (var k = 5; k; k--) n += k > 2 ? 1 : 0;"
+     " var t = 0; for (;;) { if (++t > 4) break; } return [n, d, !o, !0, !'', !s, !NaN, t]; })()",
+     "6,0,false,true,true,false,true,5"},
 };
 INSTANTIATE_TEST_SUITE_P(ShortPaths, JsVmTest, ::testing::ValuesIn(kShortPaths));
 
