@@ -60,16 +60,21 @@ constexpr uint32_t ECMA_LOOKUP_CACHE_SIZE = 1u << ECMA_LOOKUP_CACHE_LOG;
 constexpr uint32_t ECMA_LOOKUP_CACHE_WAYS = 2;
 
 // One remembered lookup of an object's own stored property: the object, the name asked and the
-// property found, or null when the object has none of that name. A set is chosen from the
-// object and the name's hash, so every name of the same text maps to the same set. Creating a
-// property forgets its object's entries in its set, freeing one forgets its entry, and a sweep
-// forgets the absent entries (an object at a freed address is a new one). An absent entry
-// holds only a name that no free can reuse while the context lives.
+// property found (its pair, and in bit 1 of the name word its slot), or no pair when the object
+// has none of that name. Names are direct strings' words, or heap names' offsets from the heap
+// start, whose bit 1 is clear alike; objects and pairs are compressed pointers, so an entry
+// takes 8 bytes. A set is chosen from the object and the name's hash, so every name of the
+// same text maps to the same set. Creating a property forgets its object's entries in its set,
+// freeing one forgets its entry, and a sweep forgets the absent entries (an object at a freed
+// address is a new one). An absent entry holds only a name that no free can reuse while the
+// context lives.
 struct ecma_lookup_cache_entry_t {
-    const ecma_object_t *obj_p;
-    const void *name_p;
-    uint8_t *prop_p;
+    qmem_cpointer_t obj_cp;  // 0: an empty slot
+    qmem_cpointer_t pair_cp; // 0: the object has no stored property of the name
+    uint32_t name;
 };
+static_assert(sizeof(ecma_lookup_cache_entry_t) == 8);
+constexpr uint32_t ECMA_LOOKUP_CACHE_SLOT_BIT = 2;
 
 // Slots of the name filters of objects being filled (a power of two).
 constexpr uint32_t ECMA_FRESH_FILTER_LOG = 6;

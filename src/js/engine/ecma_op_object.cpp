@@ -208,8 +208,8 @@ QUOLL_HOT ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *na
             // its filter, when that object is being filled (a method called on a new object).
             ecma_lookup_cache_entry_t *set = ecma_lookup_cache_slot(ctx, obj, name_p);
             ecma_property_t *prop;
-            if (ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_hit(set, obj, name_p))
-                prop = entry->prop_p;
+            if (ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_hit(ctx, set, obj, name_p))
+                prop = ecma_lookup_cache_property(ctx, entry);
             else if (depth == 0 && ecma_fresh_filter_lacks(ctx, obj, name_p))
                 prop = nullptr;
             else
@@ -339,8 +339,8 @@ QUOLL_HOT ecma_value_t prv_object_put(ecma_object_t *obj, ecma_string_t *name_p,
         ecma_property_t *prop = nullptr;
         if (obj->u1_cp != 0) {
             ecma_lookup_cache_entry_t *set = ecma_lookup_cache_slot(ctx, obj, name_p);
-            if (ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_hit(set, obj, name_p))
-                prop = entry->prop_p;
+            if (ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_hit(ctx, set, obj, name_p))
+                prop = ecma_lookup_cache_property(ctx, entry);
             else if (!ecma_fresh_filter_lacks(ctx, obj, name_p))
                 prop = ecma_find_named_property_uncached(ctx, obj, name_p, set);
         }

@@ -1239,10 +1239,10 @@ prv_get_named(quoll_context_t *ctx, ecma_object_t *obj, ecma_string_t *name_p) {
     ecma_object_t *at = obj;
     for (uint32_t depth = 0; depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
         const ecma_lookup_cache_entry_t *entry =
-            ecma_lookup_cache_hit(ecma_lookup_cache_slot(ctx, at, name_p), at, name_p);
+            ecma_lookup_cache_hit(ctx, ecma_lookup_cache_slot(ctx, at, name_p), at, name_p);
         if (entry == nullptr) break;
         ecma_object_type_t type = ecma_get_object_type(at);
-        ecma_property_t *prop = entry->prop_p;
+        ecma_property_t *prop = ecma_lookup_cache_property(ctx, entry);
         if (prop != nullptr) {
             if (type == ECMA_OBJECT_TYPE_PSEUDO_ARRAY ||
                 ecma_property_get_type(*prop) != ECMA_PROPERTY_TYPE_NAMEDDATA)
