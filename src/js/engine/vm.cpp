@@ -1160,6 +1160,15 @@ inline bool prv_plain_operand(const vm_frame_ctx_t *frame, const vm_code_info_t 
 __attribute__((noinline)) bool prv_peek_ident(quoll_context_t *ctx, const vm_frame_ctx_t *frame,
                                               ecma_value_t name, ecma_value_t *value_p) {
     ecma_string_t *name_p = ecma_get_string_from_value(ctx, name);
+    if (frame->lex_env_p == ctx->global_env_p) {
+        // Code without an environment of its own reads the global object's variables.
+        ecma_property_t *prop = ecma_find_named_property(
+            ctx, ecma_get_lex_env_binding_object(ctx->global_env_p), name_p);
+        if (prop == nullptr || ecma_property_get_type(*prop) != ECMA_PROPERTY_TYPE_NAMEDDATA)
+            return false;
+        *value_p = *ecma_property_value_ptr(prop);
+        return true;
+    }
     for (ecma_object_t *env = frame->lex_env_p; env != nullptr;
          env = (ecma_object_t *)qmem_decompress_pointer(ctx, env->u2_cp)) {
         ecma_object_type_t type = ecma_get_lex_env_type(env);
@@ -1201,7 +1210,8 @@ __attribute__((always_inline)) inline bool prv_fast_name(ecma_value_t *name_p) {
     if (!ecma_is_value_integer_number(name)) return false;
     int32_t index = ecma_get_integer_from_value(name);
     if (index < 0 || index > (int32_t)ECMA_DIRECT_STRING_MAX_IMM) return false;
-    *name_p = ecma_make_string_value(ecma_new_ecma_string_from_uint32((uint32_t)index));
+    *name_p =
+        ecma_make_string_value(ecma_create_direct_string(ECMA_DIRECT_STRING_UINT, (uint32_t)index));
     return true;
 }
 
