@@ -1153,38 +1153,45 @@ inline bool prv_plain_operand(const vm_frame_ctx_t *frame, const vm_code_info_t 
     return false;
 }
 
-// The value of an identifier operand as it stands (no reference taken), when the nearest
-// binding of the name is a stored data property of a declarative environment or of an object
-// environment's object (a global variable): reading it then runs nothing. False leaves any
-// other binding (an accessor, a prototype's property, none at all) to the general path.
-__attribute__((noinline)) bool prv_peek_ident(quoll_context_t *ctx, const vm_frame_ctx_t *frame,
-                                              ecma_value_t name, ecma_value_t *value_p) {
+// The value slot of an identifier's nearest binding when that is a stored data property of a
+// declarative environment or of an object environment's object (a global variable): reading
+// it then runs nothing, and writing a writable one is SetMutableBinding's whole work. Null
+// leaves any other binding (an accessor, a prototype's property, none at all) to the general
+// path.
+__attribute__((noinline)) ecma_value_t *prv_ident_slot(quoll_context_t *ctx,
+                                                       const vm_frame_ctx_t *frame,
+                                                       ecma_value_t name, bool *writable_p) {
     ecma_string_t *name_p = ecma_get_string_from_value(ctx, name);
+    ecma_property_t *prop = nullptr;
     if (frame->lex_env_p == ctx->global_env_p) {
         // Code without an environment of its own reads the global object's variables.
-        ecma_property_t *prop = ecma_find_named_property(
-            ctx, ecma_get_lex_env_binding_object(ctx->global_env_p), name_p);
-        if (prop == nullptr || ecma_property_get_type(*prop) != ECMA_PROPERTY_TYPE_NAMEDDATA)
-            return false;
-        *value_p = *ecma_property_value_ptr(prop);
-        return true;
-    }
-    for (ecma_object_t *env = frame->lex_env_p; env != nullptr;
-         env = (ecma_object_t *)qmem_decompress_pointer(ctx, env->u2_cp)) {
-        ecma_object_type_t type = ecma_get_lex_env_type(env);
-        if (type == ECMA_LEXICAL_ENVIRONMENT_SUPER_OBJECT_BOUND) continue;
-        bool declarative = type == ECMA_LEXICAL_ENVIRONMENT_DECLARATIVE;
-        ecma_object_t *holder = declarative ? env : ecma_get_lex_env_binding_object(env);
-        ecma_property_t *prop = ecma_find_named_property(ctx, holder, name_p);
-        if (prop == nullptr) {
-            if (declarative) continue;
-            return false;
+        prop = ecma_find_named_property(ctx, ecma_get_lex_env_binding_object(ctx->global_env_p),
+                                        name_p);
+    } else {
+        for (ecma_object_t *env = frame->lex_env_p; env != nullptr;
+             env = (ecma_object_t *)qmem_decompress_pointer(ctx, env->u2_cp)) {
+            ecma_object_type_t type = ecma_get_lex_env_type(env);
+            if (type == ECMA_LEXICAL_ENVIRONMENT_SUPER_OBJECT_BOUND) continue;
+            bool declarative = type == ECMA_LEXICAL_ENVIRONMENT_DECLARATIVE;
+            ecma_object_t *holder = declarative ? env : ecma_get_lex_env_binding_object(env);
+            prop = ecma_find_named_property(ctx, holder, name_p);
+            if (prop != nullptr || !declarative) break;
         }
-        if (ecma_property_get_type(*prop) != ECMA_PROPERTY_TYPE_NAMEDDATA) return false;
-        *value_p = *ecma_property_value_ptr(prop);
-        return true;
     }
-    return false;
+    if (prop == nullptr || ecma_property_get_type(*prop) != ECMA_PROPERTY_TYPE_NAMEDDATA)
+        return nullptr;
+    *writable_p = ecma_is_property_writable(*prop);
+    return ecma_property_value_ptr(prop);
+}
+
+// The value of an identifier operand as it stands (no reference taken); see prv_ident_slot.
+inline bool prv_peek_ident(quoll_context_t *ctx, const vm_frame_ctx_t *frame, ecma_value_t name,
+                           ecma_value_t *value_p) {
+    bool writable;
+    ecma_value_t *slot = prv_ident_slot(ctx, frame, name, &writable);
+    if (slot == nullptr) return false;
+    *value_p = *slot;
+    return true;
 }
 
 // A literal operand as it stands (no reference taken): a register, a constant, or a number
@@ -1213,6 +1220,16 @@ __attribute__((always_inline)) inline bool prv_fast_name(ecma_value_t *name_p) {
     *name_p =
         ecma_make_string_value(ecma_create_direct_string(ECMA_DIRECT_STRING_UINT, (uint32_t)index));
     return true;
+}
+
+// A literal operand as it stands (no reference taken): a register, a constant, or any value
+// that prv_peek_ident reads.
+inline bool prv_peek_operand_any(quoll_context_t *ctx, const vm_frame_ctx_t *frame,
+                                 const vm_code_info_t *info, uint32_t index,
+                                 ecma_value_t *value_p) {
+    if (prv_plain_operand(frame, info, index, value_p)) return true;
+    return index < info->ident_end &&
+           prv_peek_ident(ctx, frame, frame->literal_start_p[index], value_p);
 }
 
 // The base and constant name of a fast property read: the base is this, the value on the stack
@@ -1591,7 +1608,22 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     fast_assign_set_ident : {
         const uint8_t *p = pc;
         uint32_t index = prv_read_index_enc(full, &p);
-        if (index >= info.register_end) goto fast_none;
+        if (index >= info.register_end) {
+            // A variable of an environment or the global object, written in place when its
+            // binding is a writable stored data property.
+            bool writable;
+            ecma_value_t *slot;
+            if (index >= info.ident_end ||
+                (slot = prv_ident_slot(ctx, frame, frame->literal_start_p[index], &writable)) ==
+                    nullptr ||
+                !writable)
+                goto fast_none;
+            ecma_value_t v = *--stack_top;
+            ecma_value_assign_value(slot, v);
+            prv_free(ctx, v);
+            pc = p;
+            VM_FAST_DISPATCH();
+        }
         ecma_value_t old = registers[index];
         registers[index] = *--stack_top;
         prv_free(ctx, old);
@@ -1603,8 +1635,19 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         // pushed (an index i++ or a count --n).
         const uint8_t *p = pc;
         uint32_t index = prv_read_index_enc(full, &p);
-        if (index >= info.register_end) goto fast_none;
-        ecma_value_t v = registers[index];
+        ecma_value_t *slot;
+        if (index < info.register_end) {
+            slot = &registers[index];
+        } else {
+            // A counter in an environment or the global object, as prv_ident_slot finds it.
+            bool writable;
+            if (index >= info.ident_end ||
+                (slot = prv_ident_slot(ctx, frame, frame->literal_start_p[index], &writable)) ==
+                    nullptr ||
+                !writable)
+                goto fast_none;
+        }
+        ecma_value_t v = *slot;
         if (!ecma_is_value_integer_number(v)) goto fast_none;
         uint32_t form = opcode - CBC_UNARY_LVALUE_WITH_IDENT;
         bool push = (form - CBC_PRE_INCR) % 6 == CBC_PUSH_RESULT_OFFSET;
@@ -1612,9 +1655,8 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         bool incr = form == CBC_POST_INCR || form == CBC_PRE_INCR;
         int32_t n = ecma_get_integer_from_value(v) + (incr ? 1 : -1);
         if (n < ECMA_INTEGER_NUMBER_MIN || n > ECMA_INTEGER_NUMBER_MAX) goto fast_none;
-        registers[index] = ecma_make_integer_value(n);
-        if (push)
-            *stack_top++ = (form == CBC_POST_INCR || form == CBC_POST_DECR) ? v : registers[index];
+        *slot = ecma_make_integer_value(n);
+        if (push) *stack_top++ = (form == CBC_POST_INCR || form == CBC_POST_DECR) ? v : *slot;
         pc = p;
         VM_FAST_DISPATCH();
     }
@@ -1772,11 +1814,6 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         const uint8_t *p = pc;
         ecma_value_t a, b, r;
         uint32_t first = prv_read_index_enc(full, &p), second = prv_read_index_enc(full, &p);
-        // A counted loop's condition is left to the general path, which takes its
-        // backward branch directly.
-        uint8_t next = *p;
-        if (next >= CBC_BRANCH_IF_TRUE_BACKWARD && next < CBC_BRANCH_IF_TRUE_BACKWARD + 3)
-            goto fast_none;
         if (!prv_peek_operand(ctx, frame, &info, first, &a) || ecma_is_value_string(a) ||
             !prv_peek_operand(ctx, frame, &info, second, &b))
             goto fast_none;
@@ -1784,6 +1821,25 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         if (!prv_int_binary(base, a, b, &r) &&
             !prv_number_binary(ctx, base, a, b, ECMA_VALUE_EMPTY, &r))
             goto fast_none;
+        // A loop's condition drives its backward branch at once, as the general path does.
+        uint8_t next = *p;
+        if (next >= CBC_BRANCH_IF_TRUE_BACKWARD && next < CBC_BRANCH_IF_TRUE_BACKWARD + 3) {
+            const uint8_t *branch_instr = p++;
+            uint32_t offset = prv_read_branch(&p, next & 3u);
+            bool truth = prv_to_boolean(r);
+            prv_free(ctx, r);
+            if (truth) {
+                if (!prv_spend_budget(ctx)) {
+                    instr = branch_instr;
+                    left = right = result = ECMA_VALUE_EMPTY;
+                    lent = 0;
+                    goto error;
+                }
+                p = branch_instr - offset;
+            }
+            pc = p;
+            VM_FAST_DISPATCH();
+        }
         *stack_top++ = r;
         pc = p;
         VM_FAST_DISPATCH();
@@ -1812,8 +1868,30 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             VM_FAST_DISPATCH();
         }
         if (!prv_fast_prop_operands(frame, &info, full, opcode == CBC_PUSH_PROP_THIS_LITERAL,
-                                    opcode == CBC_PUSH_PROP_LITERAL, stack_top, &p, &base, &name))
-            goto fast_none;
+                                    opcode == CBC_PUSH_PROP_LITERAL, stack_top, &p, &base, &name)) {
+            if (opcode != CBC_PUSH_PROP_LITERAL_LITERAL) goto fast_none;
+            // Variables of an environment or the global object for the base or the name
+            // (global code's o[k]): held for the read, whose getters may assign them.
+            p = pc;
+            if (!prv_peek_operand_any(ctx, frame, &info, prv_read_index_enc(full, &p), &base) ||
+                !prv_peek_operand_any(ctx, frame, &info, prv_read_index_enc(full, &p), &name) ||
+                !ecma_is_value_object(base) || !prv_fast_name(&name))
+                goto fast_none;
+            base = prv_copy(ctx, base);
+            name = prv_copy(ctx, name);
+            ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
+                                           ecma_get_string_from_value(ctx, name));
+            prv_free(ctx, base);
+            prv_free(ctx, name);
+            if (ecma_is_value_error(v)) {
+                left = right = result = ECMA_VALUE_EMPTY;
+                lent = 0;
+                goto error;
+            }
+            *stack_top++ = v;
+            pc = p;
+            VM_FAST_DISPATCH();
+        }
         ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
                                        ecma_get_string_from_value(ctx, name));
         if (ecma_is_value_error(v)) {

@@ -231,6 +231,24 @@ const ScriptCase kShortPaths[] = {
      " while (d) d = d > 1 ? d - 1 : 0; for (var k = 5; k; k--) n += k > 2 ? 1 : 0;"
      " var t = 0; for (;;) { if (++t > 4) break; } return [n, d, !o, !0, !'', !s, !NaN, t]; })()",
      "6,0,false,true,true,false,true,5"},
+    // Global code's variables: counters, stores and loop conditions on the global object's
+    // properties, read-only and accessor globals, and a getter that reassigns the variables
+    // its read came from.
+    {"var n = 0, t = 0, s = 'x'; for (var i = 0; i < 5; i++) { n++; t = t + i; } ++n; n--;"
+     " var m = 134217727; m++; var r = [n, t, i, m, s];"
+     " Object.defineProperty(this, 'acc', {get: function () { return 3; }, set: function (v) {"
+     " r.push('set' + v); }, configurable: true}); acc = 7; acc++; r.push(acc);"
+     " NaN = 1; Infinity++; r.push(NaN, Infinity); r.join()",
+     "5,10,5,134217728,x,set7,set4,3,NaN,Infinity"},
+    {"'use strict'; var r = ''; try { NaN = 1; } catch (e) { r += e.name; }"
+     " try { undeclaredVar++; } catch (e) { r += e.name; } r",
+     "TypeErrorReferenceError"},
+    {"var o = {get a() { o = null; k = 'b'; return 1; }, b: 2}, k = 'a', v = o[k];"
+     " var w = {b: 5}[k]; [v, o, k, w].join()",
+     "1,,b,5"},
+    {"var o = {x: 1, y: 2, z: 3}, seen = '', sum = 0; for (var k in o) { seen += k; sum += o[k]; }"
+     " seen + sum",
+     "xyz6"},
 };
 INSTANTIATE_TEST_SUITE_P(ShortPaths, JsVmTest, ::testing::ValuesIn(kShortPaths));
 
