@@ -463,8 +463,17 @@ ecma_string_t *ecma_append_chars_to_string(ecma_string_t *string_p, const lit_ut
     if ((uint64_t)first_size + size > 0xffffffffu) quoll_fatal(ERR_OUT_OF_MEMORY);
     lit_utf8_size_t joined_size = first_size + size;
 
+    // The joined text's hash continues the first part's over the appended bytes.
+    uint16_t hash = ecma_string_hash(string_p);
+    if (ecma_is_direct_string(string_p) ||
+        ecma_string_get_container(string_p) > ECMA_STRING_CONTAINER_HEAP_LONG_UTF8_STRING)
+        hash = lit_utf8_string_calc_hash(first, first_size);
+    hash = lit_utf8_string_hash_combine(hash, bytes, size);
+
     ecma_string_t *result = nullptr;
-    lit_magic_string_id_t id = lit_is_utf8_string_pair_magic(first, first_size, bytes, size);
+    lit_magic_string_id_t id = lit_magic_string_hash_may_match(hash)
+                                   ? lit_is_utf8_string_pair_magic(first, first_size, bytes, size)
+                                   : LIT_MAGIC_STRING__NONE;
     if (id != LIT_MAGIC_STRING__NONE) {
         result = ecma_get_magic_string(id);
     } else if (joined_size <= ECMA_MAX_CHARS_IN_STRINGIFIED_UINT32 && first == tmp) {
@@ -483,11 +492,6 @@ ecma_string_t *ecma_append_chars_to_string(ecma_string_t *string_p, const lit_ut
     }
     if (result == nullptr) {
         lit_utf8_size_t first_length = ecma_string_get_length(string_p);
-        uint16_t hash = ecma_string_hash(string_p);
-        if (ecma_is_direct_string(string_p) ||
-            ecma_string_get_container(string_p) > ECMA_STRING_CONTAINER_HEAP_LONG_UTF8_STRING)
-            hash = lit_utf8_string_calc_hash(first, first_size);
-        hash = lit_utf8_string_hash_combine(hash, bytes, size);
         lit_utf8_size_t joined_length = first_length + length;
         ecma_string_t *s;
         lit_utf8_byte_t *out;
