@@ -81,15 +81,16 @@ ecma_string_t *prv_new_record(const lit_utf8_byte_t *bytes, lit_utf8_size_t size
 }
 
 // The canonical string of non-empty text that is known not to be a built-in magic string.
-ecma_string_t *prv_new_string_not_magic(const lit_utf8_byte_t *bytes, lit_utf8_size_t size) {
+// The canonical string of a text that is no built-in magic string, whose hash is known.
+ecma_string_t *prv_new_string_not_magic(const lit_utf8_byte_t *bytes, lit_utf8_size_t size,
+                                        uint16_t hash) {
     uint32_t index;
     if (prv_parse_array_index_text(bytes, size, &index))
         return ecma_new_ecma_string_from_uint32(index);
     uint32_t ex_id = lit_is_ex_utf8_string_magic(bytes, size);
     if (ex_id < lit_get_magic_string_ex_count())
         return ecma_new_ecma_string_from_magic_string_ex_id(ex_id);
-    return prv_new_record(bytes, size, lit_utf8_string_length(bytes, size),
-                          lit_utf8_string_calc_hash(bytes, size));
+    return prv_new_record(bytes, size, lit_utf8_string_length(bytes, size), hash);
 }
 
 // Size of a string record's block.
@@ -155,9 +156,13 @@ ecma_string_t *ecma_new_ecma_length_string_from_uint32(uint32_t value) {
 }
 
 ecma_string_t *ecma_new_ecma_string_from_utf8(const lit_utf8_byte_t *bytes, lit_utf8_size_t size) {
-    lit_magic_string_id_t id = lit_is_utf8_string_magic(bytes, size);
-    if (id != LIT_MAGIC_STRING__NONE) return ecma_get_magic_string(id);
-    return prv_new_string_not_magic(bytes, size);
+    // The hash, which a record needs anyway, rules most texts out of the magic strings.
+    uint16_t hash = lit_utf8_string_calc_hash(bytes, size);
+    if (lit_magic_string_hash_may_match(hash)) {
+        lit_magic_string_id_t id = lit_is_utf8_string_magic(bytes, size);
+        if (id != LIT_MAGIC_STRING__NONE) return ecma_get_magic_string(id);
+    }
+    return prv_new_string_not_magic(bytes, size, hash);
 }
 
 ecma_string_t *ecma_new_ecma_string_from_utf8_converted_to_cesu8(const lit_utf8_byte_t *bytes,
