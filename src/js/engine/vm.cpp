@@ -1232,6 +1232,23 @@ inline bool prv_peek_operand_any(quoll_context_t *ctx, const vm_frame_ctx_t *fra
            prv_peek_ident(ctx, frame, frame->literal_start_p[index], value_p);
 }
 
+// [[Put]] of the value on the stack top into an object's property by name: the value is the
+// statement's own, so the object may keep it instead of a copy, which leaves undefined in its
+// slot. False with the error pending; the stack keeps its values for the caller to release.
+__attribute__((always_inline)) inline bool prv_put_stack_top(quoll_context_t *ctx,
+                                                             ecma_value_t base, ecma_value_t name,
+                                                             ecma_value_t *stack_top,
+                                                             bool is_strict) {
+    bool taken;
+    ecma_value_t status = ecma_op_object_put_take(ecma_get_object_from_value(ctx, base),
+                                                  ecma_get_string_from_value(ctx, name),
+                                                  stack_top[-1], is_strict, &taken);
+    if (taken) stack_top[-1] = ECMA_VALUE_UNDEFINED;
+    if (ecma_is_value_error(status)) return false;
+    prv_free(ctx, status);
+    return true;
+}
+
 // The base and constant name of a fast property read: the base is this, the value on the stack
 // or a register or constant operand; false leaves any other base or name to the general path.
 // The operands are read from *pc_p, which is moved past them.
@@ -1762,17 +1779,11 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
             ecma_is_lexical_environment(ecma_get_object_from_value(ctx, base)) ||
             !prv_fast_name(&name))
             goto fast_none;
-        bool taken;
-        ecma_value_t status = ecma_op_object_put_take(ecma_get_object_from_value(ctx, base),
-                                                      ecma_get_string_from_value(ctx, name),
-                                                      stack_top[-1], is_strict, &taken);
-        if (taken) stack_top[-1] = ECMA_VALUE_UNDEFINED;
-        if (ecma_is_value_error(status)) {
+        if (!prv_put_stack_top(ctx, base, name, stack_top, is_strict)) {
             left = right = result = ECMA_VALUE_EMPTY;
             lent = 0;
             goto error;
         }
-        prv_free(ctx, status);
         prv_free(ctx, *--stack_top);
         prv_free(ctx, *--stack_top);
         prv_free(ctx, *--stack_top);
@@ -1967,19 +1978,12 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         if (!ecma_is_value_object(base) || !ecma_is_value_string(name) ||
             ecma_is_lexical_environment(ecma_get_object_from_value(ctx, base)))
             goto fast_none;
-        // The value is the statement's own: the object may keep it instead of a copy.
-        bool taken;
-        ecma_value_t status = ecma_op_object_put_take(ecma_get_object_from_value(ctx, base),
-                                                      ecma_get_string_from_value(ctx, name),
-                                                      stack_top[-1], is_strict, &taken);
-        if (taken) stack_top[-1] = ECMA_VALUE_UNDEFINED;
-        if (ecma_is_value_error(status)) {
+        if (!prv_put_stack_top(ctx, base, name, stack_top, is_strict)) {
             // The value (and the object) are released with the rest of the stack.
             left = right = result = ECMA_VALUE_EMPTY;
             lent = 0;
             goto error;
         }
-        prv_free(ctx, status);
         prv_free(ctx, *--stack_top);
         if (!on_this) prv_free(ctx, *--stack_top);
         pc = p;
