@@ -12,11 +12,9 @@ repeat exactly on a loaded machine.
 import concurrent.futures
 import glob
 import os
-import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 import engine_timing
 
@@ -39,21 +37,11 @@ for name, command in (("duktape", "duk"), ("mujs", "mujs")):
     engines.append((name, [path]))
 
 
-def instruction_count(command, script):
-    with tempfile.TemporaryDirectory() as tmp:
-        out = os.path.join(tmp, "callgrind.out")
-        done = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"] +
-                              command + [script], capture_output=True, text=True, check=False)
-        if done.returncode != 0:
-            sys.exit(f"{' '.join(command)} {script} failed: {done.stderr.strip()[-400:]}")
-        return int(re.search(r"Collected : (\d+)", done.stderr).group(1)), done.stdout
-
-
 def best_time(command, script):
     return engine_timing.best_time(command, script, runs)
 
 
-measure = instruction_count if instructions else best_time
+measure = engine_timing.instruction_count if instructions else best_time
 # Callgrind runs are slow and their counts do not suffer from running side by side.
 pool = concurrent.futures.ThreadPoolExecutor(min(6, os.cpu_count() or 1) if instructions else 1)
 pending = {(s, n): pool.submit(measure, c, s) for s in scripts for n, c in engines}

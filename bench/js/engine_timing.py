@@ -1,7 +1,9 @@
 """Timing of engines on one script from outside their processes, shared by the engine benches."""
 import os
+import re
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -40,3 +42,15 @@ def best_times(commands, script, runs):
             elapsed, outputs[index] = best_time(command, script, 1)
             best[index] = elapsed if best[index] is None else min(best[index], elapsed)
     return best, outputs
+
+
+def instruction_count(command, script):
+    """The instructions one run executes under valgrind's callgrind, and the script's output:
+    unlike times, counts repeat exactly on a loaded machine."""
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "callgrind.out")
+        done = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"] +
+                              command + [script], capture_output=True, text=True, check=False)
+        if done.returncode != 0:
+            sys.exit(f"{' '.join(command)} {script} failed: {done.stderr.strip()[-400:]}")
+        return int(re.search(r"Collected : (\d+)", done.stderr).group(1)), done.stdout

@@ -58,21 +58,23 @@ struct quoll_context_data_header_t {
 constexpr uint32_t ECMA_LOOKUP_CACHE_LOG = 12;
 constexpr uint32_t ECMA_LOOKUP_CACHE_SIZE = 1u << ECMA_LOOKUP_CACHE_LOG;
 constexpr uint32_t ECMA_LOOKUP_CACHE_WAYS = 2;
-// Bits of the filter of names that absent-property entries hold: freeing a name whose bit is
-// set walks the whole cache, so the filter grows with it.
-constexpr uint32_t ECMA_LOOKUP_CACHE_NAME_FILTER_WORDS = 16;
 
 // One remembered lookup of an object's own stored property: the object, the name asked and the
-// property found, or null when the object has none of that name. A set is chosen from the
-// object and the name's hash, so every name of the same text maps to the same set. Creating a
-// property forgets its object's entries in its set, freeing one forgets its entry, a sweep
-// forgets the absent entries (an object at a freed address is a new one), and freeing a name
-// that such an entry may hold forgets that entry.
+// property found (its pair, and in bit 1 of the name word its slot), or no pair when the object
+// has none of that name. Names are direct strings' words, or heap names' offsets from the heap
+// start, whose bit 1 is clear alike; objects and pairs are compressed pointers, so an entry
+// takes 8 bytes. A set is chosen from the object and the name's hash, so every name of the
+// same text maps to the same set. Creating a property forgets its object's entries in its set,
+// freeing one forgets its entry, and a sweep forgets the absent entries (an object at a freed
+// address is a new one). An absent entry holds only a name that no free can reuse while the
+// context lives.
 struct ecma_lookup_cache_entry_t {
-    const ecma_object_t *obj_p;
-    const void *name_p;
-    uint8_t *prop_p;
+    qmem_cpointer_t obj_cp;  // 0: an empty slot
+    qmem_cpointer_t pair_cp; // 0: the object has no stored property of the name
+    uint32_t name;
 };
+static_assert(sizeof(ecma_lookup_cache_entry_t) == 8);
+constexpr uint32_t ECMA_LOOKUP_CACHE_SLOT_BIT = 2;
 
 // Slots of the name filters of objects being filled (a power of two).
 constexpr uint32_t ECMA_FRESH_FILTER_LOG = 6;
@@ -139,9 +141,8 @@ struct quoll_context_t {
     qmem_heap_stats_t qmem_heap_stats;
     ecma_lookup_cache_entry_t ecma_lookup_cache[ECMA_LOOKUP_CACHE_SIZE];
     ecma_fresh_filter_t ecma_fresh_filters[ECMA_FRESH_FILTER_SIZE];
-    // Whether any absent entry was stored since the last sweep, and which heap names they hold.
+    // Whether any absent entry was stored since the last sweep.
     bool ecma_lookup_cache_has_absent;
-    uint64_t ecma_lookup_cache_absent_names[ECMA_LOOKUP_CACHE_NAME_FILTER_WORDS];
     qmem_free_index_t qmem_free_index;
     uint8_t qmem_alloc_end_map[QMEM_ALLOC_END_MAP_SIZE];
 };

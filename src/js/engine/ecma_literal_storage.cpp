@@ -79,6 +79,8 @@ ecma_value_t ecma_find_or_create_literal_string(const lit_utf8_byte_t *chars_p,
         }
     }
     prv_store(false, empty_slot_p, string_p);
+    // The string lives as long as the context: lookups may remember its absence.
+    qmem_set_owner_mark(quoll_port_get_current_context(), string_p, true);
     return ecma_make_string_value(string_p);
 }
 

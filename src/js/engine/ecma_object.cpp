@@ -34,12 +34,21 @@ inline void prv_mark_free(ecma_property_pair_t *pair, uint32_t index) {
 // Puts a lookup into the first slot of its set, the one there before moving to the second
 // (and the second's leaving the cache): the set then keeps its two latest lookups. A first
 // slot that was forgotten takes it without a move.
-inline void prv_lookup_cache_insert(ecma_lookup_cache_entry_t *set, const ecma_object_t *obj,
-                                    const ecma_string_t *name_p, ecma_property_t *prop) {
-    if (set[0].obj_p != nullptr) set[1] = set[0];
-    set[0].obj_p = obj;
-    set[0].name_p = name_p;
-    set[0].prop_p = prop;
+inline void prv_lookup_cache_insert(quoll_context_t *ctx, ecma_lookup_cache_entry_t *set,
+                                    const ecma_object_t *obj, const ecma_string_t *name_p,
+                                    ecma_property_t *prop) {
+    if (set[0].obj_cp != 0) set[1] = set[0];
+    set[0].obj_cp = ecma_lookup_object_cp(ctx, obj);
+    uint32_t name = ecma_lookup_name_word(ctx, name_p);
+    if (prop == nullptr) {
+        set[0].pair_cp = 0;
+    } else {
+        // A property is a type byte of a pair, and pairs are 8-byte aligned.
+        uintptr_t index = (uintptr_t)prop & 1u;
+        set[0].pair_cp = qmem_compress_pointer(ctx, prop - index);
+        if (index != 0) name |= ECMA_LOOKUP_CACHE_SLOT_BIT;
+    }
+    set[0].name = name;
 }
 
 void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *set,
@@ -107,11 +116,12 @@ QUOLL_HOT ecma_property_t *prv_create_property(ecma_object_t *obj, ecma_string_t
     // property holds the very name asked for, as a cached lookup must, unless a direct name
     // was longer than the 16 bits a property keeps.
     ecma_lookup_cache_entry_t *set = ecma_lookup_cache_slot(ctx, obj, name_p);
+    qmem_cpointer_t obj_cp = ecma_lookup_object_cp(ctx, obj);
     for (uint32_t way = 0; way < ECMA_LOOKUP_CACHE_WAYS; way++) {
-        if (set[way].obj_p == obj) set[way].obj_p = nullptr;
+        if (set[way].obj_cp == obj_cp) set[way].obj_cp = 0;
     }
     if (!ecma_is_direct_string(name_p) || ecma_get_direct_string_value(name_p) <= 0xffffu)
-        prv_lookup_cache_insert(set, obj, name_p, &pair->types[index]);
+        prv_lookup_cache_insert(ctx, set, obj, name_p, &pair->types[index]);
     return &pair->types[index];
 }
 
@@ -332,22 +342,23 @@ void prv_lookup_cache_store(quoll_context_t *ctx, ecma_lookup_cache_entry_t *set
         // Freeing the property finds the entry again from the name it stores.
         return;
     }
-    prv_lookup_cache_insert(set, obj, name_p, prop);
+    prv_lookup_cache_insert(ctx, set, obj, name_p, prop);
 }
 
-// Remembers that the object has no stored property of the name. Objects and heap names that
-// the entry holds no reference on are tracked so that their freeing forgets it.
+// Remembers that the object has no stored property of the name. The entry holds no reference
+// on the name, so only names that outlive every entry are remembered: the direct strings, and
+// the literals, which the literal storage holds for the context's life. A name built while
+// running may be freed and another take its address.
 void prv_lookup_cache_store_absent(quoll_context_t *ctx, ecma_lookup_cache_entry_t *set,
                                    const ecma_object_t *obj, const ecma_string_t *name_p) {
     if (ecma_is_direct_string(name_p)) {
         // Stored names keep 16 bits of payload: a longer one is not remembered.
         if (ecma_get_direct_string_value(name_p) > 0xffffu) return;
-    } else {
-        uint32_t bit = ecma_lookup_cache_name_bit(name_p);
-        ctx->ecma_lookup_cache_absent_names[bit / 64] |= 1ull << (bit % 64);
+    } else if (!qmem_has_owner_mark(ctx, name_p)) {
+        return;
     }
     ctx->ecma_lookup_cache_has_absent = true;
-    prv_lookup_cache_insert(set, obj, name_p, nullptr);
+    prv_lookup_cache_insert(ctx, set, obj, name_p, nullptr);
 }
 
 } // namespace
@@ -374,22 +385,14 @@ QUOLL_HOT ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ct
 void ecma_lookup_cache_forget_absent(quoll_context_t *ctx) {
     if (!ctx->ecma_lookup_cache_has_absent) return;
     for (ecma_lookup_cache_entry_t &entry : ctx->ecma_lookup_cache) {
-        if (entry.prop_p == nullptr) entry.obj_p = nullptr;
+        if (entry.pair_cp == 0) entry.obj_cp = 0;
     }
-    memset(ctx->ecma_lookup_cache_absent_names, 0, sizeof ctx->ecma_lookup_cache_absent_names);
     ctx->ecma_lookup_cache_has_absent = false;
 }
 
 void ecma_lookup_cache_forget_all(quoll_context_t *ctx) {
-    for (ecma_lookup_cache_entry_t &entry : ctx->ecma_lookup_cache) entry.obj_p = nullptr;
-    memset(ctx->ecma_lookup_cache_absent_names, 0, sizeof ctx->ecma_lookup_cache_absent_names);
+    memset(ctx->ecma_lookup_cache, 0, sizeof ctx->ecma_lookup_cache);
     ctx->ecma_lookup_cache_has_absent = false;
-}
-
-void ecma_lookup_cache_forget_name_slow(quoll_context_t *ctx, const ecma_string_t *name_p) {
-    for (ecma_lookup_cache_entry_t &entry : ctx->ecma_lookup_cache) {
-        if (entry.name_p == name_p) entry.obj_p = nullptr;
-    }
 }
 
 ecma_value_t *ecma_get_named_data_property(ecma_object_t *obj, ecma_string_t *name_p) {
@@ -423,6 +426,21 @@ void ecma_set_named_accessor_property_setter(ecma_object_t *obj, ecma_value_t *v
     *value_p = (*value_p & 0xffffu) | ((uint32_t)qmem_compress_pointer(set_p) << 16);
 }
 
+void ecma_convert_named_property(ecma_property_t *prop_p, bool to_accessor) {
+    ecma_value_t *value_p = ecma_property_value_ptr(prop_p);
+    constexpr uint8_t name_type_bits = (uint8_t)(3u << ECMA_PROPERTY_NAME_TYPE_SHIFT);
+    uint8_t kept = (uint8_t)(*prop_p & (name_type_bits | ECMA_PROPERTY_FLAG_CONFIGURABLE |
+                                        ECMA_PROPERTY_FLAG_ENUMERABLE));
+    if (to_accessor) {
+        ecma_free_value_if_not_object(*value_p);
+        *value_p = 0; // neither getter nor setter
+        *prop_p = (uint8_t)(kept | ECMA_PROPERTY_TYPE_NAMEDACCESSOR);
+    } else {
+        *value_p = ECMA_VALUE_UNDEFINED;
+        *prop_p = (uint8_t)(kept | ECMA_PROPERTY_TYPE_NAMEDDATA);
+    }
+}
+
 void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair, uint32_t index) {
     // A remembered lookup of this property was stored under its owner and the very name the
     // property holds, so it can only sit in that one set: forget it there.
@@ -437,7 +455,9 @@ void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair, uint32_t
                                         pair->names_cp[index]);
     ecma_lookup_cache_entry_t *set = ecma_lookup_cache_slot(ctx, obj, name_p);
     for (uint32_t way = 0; way < ECMA_LOOKUP_CACHE_WAYS; way++) {
-        if (set[way].prop_p == &pair->types[index]) set[way].obj_p = nullptr;
+        if (set[way].obj_cp != 0 &&
+            ecma_lookup_cache_property(ctx, &set[way]) == &pair->types[index])
+            set[way].obj_cp = 0;
     }
     if (ecma_property_get_type(type) == ECMA_PROPERTY_TYPE_NAMEDDATA)
         ecma_free_value_if_not_object(pair->values[index]);

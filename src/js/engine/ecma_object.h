@@ -94,26 +94,46 @@ ecma_value_t *ecma_create_named_data_property(ecma_object_t *obj, ecma_string_t 
 ecma_value_t *ecma_create_named_accessor_property(ecma_object_t *obj, ecma_string_t *name_p,
                                                   ecma_object_t *get_p, ecma_object_t *set_p,
                                                   uint8_t flags, ecma_property_t **out_prop_p);
-// The cache set of an object and a name in the context's cache of recent lookups (its first
-// slot): heap names count by their hash, so that names of the same text share the set.
+// A name's hash as the cache sets are chosen by it: heap names by their text's hash, so that
+// names of the same text share the set.
 inline uint32_t ecma_lookup_name_key(const ecma_string_t *name_p) {
     return ((uintptr_t)name_p & 1u) ? (uint32_t)(uintptr_t)name_p : (uint32_t)name_p->hash;
 }
+// A name as an entry holds it: a direct string's word, or a heap name's offset in the heap.
+inline uint32_t ecma_lookup_name_word(const quoll_context_t *ctx, const ecma_string_t *name_p) {
+    return ((uintptr_t)name_p & 1u) ? (uint32_t)(uintptr_t)name_p
+                                    : (uint32_t)((const uint8_t *)name_p - ctx->heap_p);
+}
+inline qmem_cpointer_t ecma_lookup_object_cp(const quoll_context_t *ctx, const ecma_object_t *obj) {
+    return (qmem_cpointer_t)(((const uint8_t *)obj - ctx->heap_p) >> QMEM_ALIGNMENT_LOG);
+}
+// The cache set of an object and a name (its first slot).
 inline ecma_lookup_cache_entry_t *ecma_lookup_cache_slot(quoll_context_t *ctx,
                                                          const ecma_object_t *obj,
                                                          const ecma_string_t *name_p) {
     static_assert(ECMA_LOOKUP_CACHE_WAYS == 2);
-    uint32_t name_key = ecma_lookup_name_key(name_p);
-    uint32_t key = (uint32_t)((uintptr_t)obj >> 3) * 0x9e3779b1u + name_key * 0x85ebca77u;
+    uint32_t key = (uint32_t)ecma_lookup_object_cp(ctx, obj) * 0x9e3779b1u +
+                   ecma_lookup_name_key(name_p) * 0x85ebca77u;
     return &ctx->ecma_lookup_cache[(key >> (32 - ECMA_LOOKUP_CACHE_LOG)) & ~1u];
 }
 // The entry of the set that remembers this very lookup, or null.
 __attribute__((always_inline)) inline ecma_lookup_cache_entry_t *
-ecma_lookup_cache_hit(ecma_lookup_cache_entry_t *set, const ecma_object_t *obj,
-                      const ecma_string_t *name_p) {
-    if (set[0].obj_p == obj && set[0].name_p == name_p) return &set[0];
-    if (set[1].obj_p == obj && set[1].name_p == name_p) return &set[1];
+ecma_lookup_cache_hit(quoll_context_t *ctx, ecma_lookup_cache_entry_t *set,
+                      const ecma_object_t *obj, const ecma_string_t *name_p) {
+    qmem_cpointer_t obj_cp = ecma_lookup_object_cp(ctx, obj);
+    uint32_t name = ecma_lookup_name_word(ctx, name_p);
+    if (set[0].obj_cp == obj_cp && (set[0].name & ~ECMA_LOOKUP_CACHE_SLOT_BIT) == name)
+        return &set[0];
+    if (set[1].obj_cp == obj_cp && (set[1].name & ~ECMA_LOOKUP_CACHE_SLOT_BIT) == name)
+        return &set[1];
     return nullptr;
+}
+// The property a hit remembers, or null when it remembers the name absent.
+inline ecma_property_t *ecma_lookup_cache_property(const quoll_context_t *ctx,
+                                                   const ecma_lookup_cache_entry_t *entry) {
+    if (entry->pair_cp == 0) return nullptr;
+    return (ecma_property_t *)(ctx->heap_p + ((size_t)entry->pair_cp << QMEM_ALIGNMENT_LOG)) +
+           ((entry->name & ECMA_LOOKUP_CACHE_SLOT_BIT) != 0);
 }
 // The name filter slot of an object being filled, and the bit of a name in it.
 inline ecma_fresh_filter_t *ecma_fresh_filter_slot(quoll_context_t *ctx, const ecma_object_t *obj) {
@@ -140,8 +160,8 @@ ecma_property_t *ecma_find_named_property_uncached(quoll_context_t *ctx, ecma_ob
 inline ecma_property_t *ecma_find_named_property(quoll_context_t *ctx, ecma_object_t *obj,
                                                  ecma_string_t *name_p) {
     ecma_lookup_cache_entry_t *set = ecma_lookup_cache_slot(ctx, obj, name_p);
-    if (ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_hit(set, obj, name_p))
-        return entry->prop_p;
+    if (ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_hit(ctx, set, obj, name_p))
+        return ecma_lookup_cache_property(ctx, entry);
     return ecma_find_named_property_uncached(ctx, obj, name_p, set);
 }
 inline ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string_t *name_p) {
@@ -151,16 +171,6 @@ inline ecma_property_t *ecma_find_named_property(ecma_object_t *obj, ecma_string
 void ecma_lookup_cache_forget_absent(quoll_context_t *ctx);
 // Forgets every entry: called after a sweep that freed objects.
 void ecma_lookup_cache_forget_all(quoll_context_t *ctx);
-// Forgets the entries that hold a heap name about to be freed.
-void ecma_lookup_cache_forget_name_slow(quoll_context_t *ctx, const ecma_string_t *name_p);
-inline uint32_t ecma_lookup_cache_name_bit(const ecma_string_t *name_p) {
-    return (uint32_t)((uintptr_t)name_p >> 3) & (ECMA_LOOKUP_CACHE_NAME_FILTER_WORDS * 64 - 1);
-}
-inline void ecma_lookup_cache_forget_name(quoll_context_t *ctx, const ecma_string_t *name_p) {
-    uint32_t bit = ecma_lookup_cache_name_bit(name_p);
-    if (ctx->ecma_lookup_cache_absent_names[bit / 64] & (1ull << (bit % 64)))
-        ecma_lookup_cache_forget_name_slow(ctx, name_p);
-}
 ecma_value_t *ecma_get_named_data_property(ecma_object_t *obj, ecma_string_t *name_p);
 void ecma_named_data_property_assign_value(ecma_object_t *obj, ecma_value_t *value_p,
                                            ecma_value_t value);
@@ -172,6 +182,10 @@ void ecma_set_named_accessor_property_setter(ecma_object_t *obj, ecma_value_t *v
                                              ecma_object_t *set_p);
 void ecma_delete_property(ecma_object_t *obj, ecma_value_t *value_p);
 uint32_t ecma_delete_array_properties(ecma_object_t *obj, uint32_t new_length, uint32_t old_length);
+// Turns a data property into an accessor without getter or setter (its value released), or an
+// accessor into a data property holding undefined, in its own slot: the name keeps its place
+// in the key order, and only configurable and enumerable carry over.
+void ecma_convert_named_property(ecma_property_t *prop_p, bool to_accessor);
 // Releases a slot's name and, for data, its value, and marks it free.
 void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair_p, uint32_t index);
 // The same for a sweep, which frees whole objects and forgets every remembered lookup once at

@@ -14,6 +14,7 @@
 #include "js/engine/ecma_typedarray.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -207,8 +208,8 @@ QUOLL_HOT ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *na
             // its filter, when that object is being filled (a method called on a new object).
             ecma_lookup_cache_entry_t *set = ecma_lookup_cache_slot(ctx, obj, name_p);
             ecma_property_t *prop;
-            if (ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_hit(set, obj, name_p))
-                prop = entry->prop_p;
+            if (ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_hit(ctx, set, obj, name_p))
+                prop = ecma_lookup_cache_property(ctx, entry);
             else if (depth == 0 && ecma_fresh_filter_lacks(ctx, obj, name_p))
                 prop = nullptr;
             else
@@ -240,6 +241,47 @@ QUOLL_HOT ecma_value_t ecma_op_object_get(ecma_object_t *obj, ecma_string_t *nam
 
 ecma_value_t ecma_op_object_get_by_magic_id(ecma_object_t *obj, lit_magic_string_id_t id) {
     return ecma_op_object_get(obj, ecma_get_magic_string(id));
+}
+
+ecma_value_t ecma_op_get_value_object_base(ecma_value_t base, ecma_string_t *name_p) {
+    if (ecma_is_value_object(base))
+        return ecma_op_object_get(ecma_get_object_from_value(base), name_p);
+    // A primitive's wrapper would be made only to be dropped: its own properties (a string's
+    // length and characters; a number or boolean has none) are answered here, and the walk
+    // starts at the wrapper's prototype with the primitive as the this of a getter.
+    ecma_builtin_id_t proto_id;
+    if (ecma_is_value_string(base)) {
+        ecma_string_t *str = ecma_get_string_from_value(base);
+        if (ecma_string_is_length(name_p))
+            return ecma_make_uint32_value(ecma_string_get_length(str));
+        uint32_t index = ecma_string_get_array_index(name_p);
+        if (index != ECMA_STRING_NOT_ARRAY_INDEX && index < ecma_string_get_length(str))
+            return ecma_make_string_value(
+                ecma_new_ecma_string_from_code_unit(ecma_string_get_char_at_pos(str, index)));
+        proto_id = ECMA_BUILTIN_ID_STRING_PROTOTYPE;
+    } else if (ecma_is_value_number(base)) {
+        proto_id = ECMA_BUILTIN_ID_NUMBER_PROTOTYPE;
+    } else if (ecma_is_value_boolean(base)) {
+        proto_id = ECMA_BUILTIN_ID_BOOLEAN_PROTOTYPE;
+    } else {
+        return ecma_raise_type_error("Argument cannot be converted to an object.");
+    }
+    ecma_object_t *proto_p = ecma_builtin_get(proto_id);
+    ecma_object_t *obj = proto_p;
+    ecma_value_t result = ECMA_VALUE_UNDEFINED;
+    // The wrapper itself is the first of the objects a walk may examine.
+    for (uint32_t depth = 1; obj != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
+        bool stop;
+        ecma_value_t value = prv_find_own(base, obj, name_p, &stop);
+        if (ecma_is_value_found(value)) {
+            result = value;
+            break;
+        }
+        if (stop) break;
+        obj = ecma_get_object_prototype(obj);
+    }
+    ecma_deref_object(proto_p);
+    return result;
 }
 
 ecma_value_t ecma_reject(bool is_throw) {
@@ -297,8 +339,8 @@ QUOLL_HOT ecma_value_t prv_object_put(ecma_object_t *obj, ecma_string_t *name_p,
         ecma_property_t *prop = nullptr;
         if (obj->u1_cp != 0) {
             ecma_lookup_cache_entry_t *set = ecma_lookup_cache_slot(ctx, obj, name_p);
-            if (ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_hit(set, obj, name_p))
-                prop = entry->prop_p;
+            if (ecma_lookup_cache_entry_t *entry = ecma_lookup_cache_hit(ctx, set, obj, name_p))
+                prop = ecma_lookup_cache_property(ctx, entry);
             else if (!ecma_fresh_filter_lacks(ctx, obj, name_p))
                 prop = ecma_find_named_property_uncached(ctx, obj, name_p, set);
         }
@@ -528,17 +570,7 @@ ecma_value_t ecma_op_general_object_define_own_property(ecma_object_t *obj, ecma
     ecma_property_t *prop_p = ref.property_p;
     if ((prv_desc_is_data(d) || prv_desc_is_accessor(d)) &&
         prv_desc_is_data(d) != current_is_data) {
-        // Changing between data and accessor keeps configurable and enumerable only.
-        uint8_t keep =
-            (uint8_t)(*prop_p & (ECMA_PROPERTY_FLAG_CONFIGURABLE | ECMA_PROPERTY_FLAG_ENUMERABLE));
-        ecma_delete_property(obj, ref.value_p);
-        ecma_value_t *value_p;
-        if (current_is_data)
-            value_p =
-                ecma_create_named_accessor_property(obj, name_p, nullptr, nullptr, keep, &prop_p);
-        else
-            value_p = ecma_create_named_data_property(obj, name_p, keep, &prop_p);
-        ref.value_p = value_p;
+        ecma_convert_named_property(prop_p, current_is_data);
         current_is_data = !current_is_data;
     }
     if (current_is_data) {
@@ -692,64 +724,75 @@ ecma_value_t ecma_op_create_object_object_arg(ecma_value_t value) {
 
 namespace {
 
-// Copies a collection of (name, enumerable) pairs into a heap array; null when it is empty.
-ecma_value_t *prv_pairs_to_array(ecma_collection_header_t *pairs) {
-    uint32_t count = pairs->item_count;
-    if (count == 0) return nullptr;
-    ecma_value_t *items = (ecma_value_t *)qmem_heap_alloc_block(count * sizeof(ecma_value_t));
-    uint32_t n = 0;
-    for (ecma_value_t *item = ecma_collection_iterator_init(pairs); item != nullptr;
-         item = ecma_collection_iterator_next(item))
-        items[n++] = *item;
-    return items;
-}
+// The (name, enumerable) pairs of an object's own names as the listing collects them: the
+// names it provides without storing them, then the stored list (newest first), each name with
+// one reference.
+struct prv_own_names_t {
+    ecma_value_t *items;
+    uint32_t pairs;
+};
 
-// Collects the names an object provides without storing them, as (name, enumerable) pairs.
-void prv_collect_lazy_names(ecma_object_t *obj, ecma_collection_header_t *lazy) {
+// How many names an object provides without storing them.
+uint32_t prv_lazy_name_count(ecma_object_t *obj) {
     ecma_object_type_t type = ecma_get_object_type(obj);
-    auto push = [&](ecma_string_t *name_p, bool enumerable) {
-        ecma_append_to_values_collection(lazy, ecma_make_string_value(name_p),
-                                         ECMA_COLLECTION_NO_COPY);
-        ecma_append_to_values_collection(lazy, ecma_make_boolean_value(enumerable), 0);
-    };
     if (type == ECMA_OBJECT_TYPE_CLASS &&
-        ((ecma_class_object_t *)obj)->class_id == LIT_MAGIC_STRING_String) {
-        ecma_string_t *str = ecma_get_string_from_value(((ecma_class_object_t *)obj)->value);
-        uint32_t length = ecma_string_get_length(str);
-        for (uint32_t i = 0; i < length; i++) push(ecma_new_ecma_string_from_uint32(i), true);
-        push(ecma_get_magic_string(LIT_MAGIC_STRING_length), false);
-    }
-    if (type == ECMA_OBJECT_TYPE_ARRAY) push(ecma_get_magic_string(LIT_MAGIC_STRING_length), false);
-    if (type == ECMA_OBJECT_TYPE_PSEUDO_ARRAY && ecma_object_is_typedarray(obj)) {
-        ecma_collection_header_t *indexes = ecma_new_values_collection();
-        ecma_op_typedarray_list_lazy_property_names(obj, indexes);
-        for (ecma_value_t *item = ecma_collection_iterator_init(indexes); item != nullptr;
-             item = ecma_collection_iterator_next(item)) {
-            ecma_string_t *name = ecma_get_string_from_value(*item);
-            ecma_ref_ecma_string(name);
-            push(name, true);
-        }
-        ecma_free_values_collection(indexes, 0);
-    }
+        ((ecma_class_object_t *)obj)->class_id == LIT_MAGIC_STRING_String)
+        return ecma_string_get_length(
+                   ecma_get_string_from_value(((ecma_class_object_t *)obj)->value)) +
+               1;
+    if (type == ECMA_OBJECT_TYPE_ARRAY) return 1;
+    if (type == ECMA_OBJECT_TYPE_PSEUDO_ARRAY && ecma_object_is_typedarray(obj))
+        return ecma_typedarray_get_length(obj);
+    return 0;
 }
 
-// Collects the stored names in list order (newest first) as (name, enumerable) pairs.
-void prv_collect_stored_names(ecma_object_t *obj, ecma_collection_header_t *own) {
+// Hidden internal names are never listed.
+inline bool prv_is_listed_name(ecma_property_t prop, uint16_t name_cp) {
+    return (prop >> ECMA_PROPERTY_NAME_TYPE_SHIFT) != ECMA_DIRECT_STRING_MAGIC ||
+           name_cp < LIT_NON_INTERNAL_MAGIC_STRING__COUNT;
+}
+
+// Collects an object's own names into one heap block; none when it has no names.
+prv_own_names_t prv_collect_own_names(ecma_object_t *obj) {
+    uint32_t lazy = prv_lazy_name_count(obj), stored = 0;
+    ecma_for_each_named_property(obj,
+                                 [&](ecma_property_t prop, ecma_property_pair_t *pair, uint32_t i) {
+                                     if (prv_is_listed_name(prop, pair->names_cp[i])) stored++;
+                                     return true;
+                                 });
+    prv_own_names_t names = {nullptr, lazy + stored};
+    if (names.pairs == 0) return names;
+    names.items = (ecma_value_t *)qmem_heap_alloc_block(names.pairs * 2 * sizeof(ecma_value_t));
+    ecma_value_t *at = names.items;
+    auto push = [&](ecma_string_t *name_p, bool enumerable) {
+        *at++ = ecma_make_string_value(name_p);
+        *at++ = ecma_make_boolean_value(enumerable);
+    };
+    ecma_object_type_t type = ecma_get_object_type(obj);
+    if (type == ECMA_OBJECT_TYPE_ARRAY) {
+        push(ecma_get_magic_string(LIT_MAGIC_STRING_length), false);
+    } else if (lazy > 0) {
+        // A String object's characters and length, or a typed array's elements.
+        bool is_string = type == ECMA_OBJECT_TYPE_CLASS;
+        uint32_t indexes = is_string ? lazy - 1 : lazy;
+        for (uint32_t i = 0; i < indexes; i++) push(ecma_new_ecma_string_from_uint32(i), true);
+        if (is_string) push(ecma_get_magic_string(LIT_MAGIC_STRING_length), false);
+    }
     ecma_for_each_named_property(
         obj, [&](ecma_property_t prop, ecma_property_pair_t *pair, uint32_t i) {
-            ecma_string_t *name = ecma_string_from_property_name(prop, pair->names_cp[i]);
-            // Hidden internal names are never listed.
-            if (ecma_is_direct_string(name) &&
-                ecma_get_direct_string_type(name) == ECMA_DIRECT_STRING_MAGIC &&
-                ecma_get_direct_string_value(name) >= LIT_NON_INTERNAL_MAGIC_STRING__COUNT) {
-                return true;
-            }
-            ecma_append_to_values_collection(own, ecma_make_string_value(name),
-                                             ECMA_COLLECTION_NO_COPY);
-            ecma_append_to_values_collection(
-                own, ecma_make_boolean_value(ecma_is_property_enumerable(prop)), 0);
+            if (prv_is_listed_name(prop, pair->names_cp[i]))
+                push(ecma_string_from_property_name(prop, pair->names_cp[i]),
+                     ecma_is_property_enumerable(prop));
             return true;
         });
+    return names;
+}
+
+void prv_free_own_names(prv_own_names_t names) {
+    if (names.items == nullptr) return;
+    for (uint32_t k = 0; k < names.pairs; k++)
+        ecma_deref_ecma_string(ecma_get_string_from_value(names.items[2 * k]));
+    qmem_heap_free_block(names.items, names.pairs * 2 * sizeof(ecma_value_t));
 }
 
 inline bool prv_is_index_name(ecma_value_t name) {
@@ -761,9 +804,9 @@ inline bool prv_is_index_name(ecma_value_t name) {
 // array indexes first, ascending, then the other names in the reverse of the collected order.
 // Collected is lazy names then the stored list (newest first, and a pair fills slot 1 before
 // slot 0), so the reverse gives the stored names in creation order followed by the lazy ones.
-template <typename Add>
-void prv_add_in_listing_order(const ecma_value_t *items, uint32_t pairs, Add add) {
-    uint32_t indexes = 0;
+template <typename Add> void prv_add_in_listing_order(prv_own_names_t names, Add add) {
+    const ecma_value_t *items = names.items;
+    uint32_t pairs = names.pairs, indexes = 0;
     for (uint32_t k = 0; k < pairs; k++) indexes += prv_is_index_name(items[2 * k]) ? 1 : 0;
     if (indexes > 0) {
         // Sort keys: the index above, the pair's position below.
@@ -782,52 +825,118 @@ void prv_add_in_listing_order(const ecma_value_t *items, uint32_t pairs, Add add
     }
     for (uint32_t k = pairs; k-- > 0;) {
         const ecma_value_t *pair = items + 2 * k;
-        if (!prv_is_index_name(pair[0]))
+        if (indexes == 0 || !prv_is_index_name(pair[0]))
             add(ecma_get_string_from_value(pair[0]), ecma_is_value_true(pair[1]));
     }
 }
 
-// Appends an object's own property names in listing order.
-void prv_append_own_names(ecma_object_t *obj, ecma_collection_header_t *out, bool enumerable_only,
-                          ecma_collection_header_t *seen) {
-    auto add = [&](ecma_string_t *name_p, bool enumerable) {
-        // A name already met lower in the chain hides this one, enumerable or not.
-        if (seen != nullptr) {
-            for (ecma_value_t *item = ecma_collection_iterator_init(seen); item != nullptr;
-                 item = ecma_collection_iterator_next(item)) {
-                if (ecma_compare_ecma_strings(ecma_get_string_from_value(*item), name_p)) return;
-            }
-            ecma_append_to_values_collection(seen, ecma_make_string_value(name_p), 0);
-        }
-        if (!enumerable_only || enumerable)
-            ecma_append_to_values_collection(out, ecma_make_string_value(name_p), 0);
-    };
+// The names a walk up a prototype chain has met: the enumerable ones are the result, the others
+// are kept aside, and both hide the same names further up. A name needs looking for only when
+// it is enumerable and further up than the first object (whose own names are all different),
+// and a non-enumerable one needs keeping only when objects follow. Once a name is looked for,
+// an open-addressing table of the names met by hash answers; without the memory for it a walk
+// through the collections does.
+struct prv_chain_names_t {
+    ecma_collection_header_t *out;
+    ecma_collection_header_t *hidden;
+    ecma_value_t *table; // string values, 0 for an empty slot (no string value is 0)
+    uint32_t capacity;   // a power of two, at least twice the names it holds
+    uint32_t count;      // names in the table
+    bool no_table;       // the table could not be made
+};
 
-    ecma_collection_header_t *collected = ecma_new_values_collection();
-    prv_collect_lazy_names(obj, collected);
-    prv_collect_stored_names(obj, collected);
-    ecma_value_t *items = prv_pairs_to_array(collected);
-    uint32_t pairs = collected->item_count / 2;
-    if (items != nullptr) {
-        prv_add_in_listing_order(items, pairs, add);
-        qmem_heap_free_block(items, collected->item_count * sizeof(ecma_value_t));
+void prv_table_put(ecma_value_t *table, uint32_t capacity, ecma_value_t name) {
+    uint32_t i = ecma_string_hash(ecma_get_string_from_value(name)) & (capacity - 1);
+    while (table[i] != 0) i = (i + 1) & (capacity - 1);
+    table[i] = name;
+}
+
+void prv_table_put_all(prv_chain_names_t *met, ecma_collection_header_t *names) {
+    for (ecma_value_t *item = ecma_collection_iterator_init(names); item != nullptr;
+         item = ecma_collection_iterator_next(item))
+        prv_table_put(met->table, met->capacity, *item);
+}
+
+// Makes the table anew for twice the names met (null when that fails).
+void prv_table_rebuild(prv_chain_names_t *met) {
+    if (met->table != nullptr)
+        qmem_heap_free_block(met->table, met->capacity * sizeof(ecma_value_t));
+    met->table = nullptr;
+    uint32_t count = met->out->item_count + met->hidden->item_count, capacity = 64;
+    while (capacity < count * 4) capacity *= 2;
+    met->table =
+        (ecma_value_t *)qmem_heap_alloc_block_null_on_error(capacity * sizeof(ecma_value_t));
+    if (met->table == nullptr) {
+        met->no_table = true;
+        return;
     }
-    ecma_free_values_collection(collected, 0);
+    memset(met->table, 0, capacity * sizeof(ecma_value_t));
+    met->capacity = capacity;
+    met->count = count;
+    prv_table_put_all(met, met->out);
+    prv_table_put_all(met, met->hidden);
+}
+
+bool prv_collection_has(ecma_collection_header_t *names, ecma_string_t *name_p) {
+    for (ecma_value_t *item = ecma_collection_iterator_init(names); item != nullptr;
+         item = ecma_collection_iterator_next(item)) {
+        if (ecma_compare_ecma_strings(ecma_get_string_from_value(*item), name_p)) return true;
+    }
+    return false;
+}
+
+bool prv_met(prv_chain_names_t *met, ecma_string_t *name_p) {
+    if (met->table == nullptr && !met->no_table) prv_table_rebuild(met);
+    if (met->table == nullptr)
+        return prv_collection_has(met->out, name_p) || prv_collection_has(met->hidden, name_p);
+    uint32_t mask = met->capacity - 1;
+    for (uint32_t i = ecma_string_hash(name_p) & mask; met->table[i] != 0; i = (i + 1) & mask) {
+        if (ecma_compare_ecma_strings(ecma_get_string_from_value(met->table[i]), name_p))
+            return true;
+    }
+    return false;
+}
+
+void prv_meet(prv_chain_names_t *met, ecma_collection_header_t *into, ecma_string_t *name_p) {
+    ecma_value_t name = ecma_make_string_value(name_p);
+    ecma_append_to_values_collection(into, name, 0);
+    if (met->table == nullptr) return;
+    if (++met->count * 2 <= met->capacity)
+        prv_table_put(met->table, met->capacity, name);
+    else
+        prv_table_rebuild(met);
 }
 
 } // namespace
 
 ecma_collection_header_t *ecma_op_object_get_property_names(ecma_object_t *obj, uint32_t opts) {
     ecma_collection_header_t *out = ecma_new_values_collection();
-    if (opts & ECMA_LIST_PROTOTYPE_CHAIN) {
-        ecma_collection_header_t *seen = ecma_new_values_collection();
-        for (uint32_t depth = 0; obj != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
-            prv_append_own_names(obj, out, true, seen);
-            obj = ecma_get_object_prototype(obj);
-        }
-        ecma_free_values_collection(seen, 0);
+    if (!(opts & ECMA_LIST_PROTOTYPE_CHAIN)) {
+        bool enumerable_only = (opts & ECMA_LIST_ENUMERABLE) != 0;
+        prv_own_names_t names = prv_collect_own_names(obj);
+        prv_add_in_listing_order(names, [&](ecma_string_t *name_p, bool enumerable) {
+            if (!enumerable_only || enumerable)
+                ecma_append_to_values_collection(out, ecma_make_string_value(name_p), 0);
+        });
+        prv_free_own_names(names);
         return out;
     }
-    prv_append_own_names(obj, out, (opts & ECMA_LIST_ENUMERABLE) != 0, nullptr);
+    prv_chain_names_t met = {out, ecma_new_values_collection(), nullptr, 0, 0, false};
+    for (uint32_t depth = 0; obj != nullptr && depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
+        ecma_object_t *next = ecma_get_object_prototype(obj);
+        bool is_last = next == nullptr || depth + 1 == ECMA_PROPERTY_SEARCH_DEPTH;
+        prv_own_names_t names = prv_collect_own_names(obj);
+        prv_add_in_listing_order(names, [&](ecma_string_t *name_p, bool enumerable) {
+            if (!enumerable) {
+                if (!is_last) prv_meet(&met, met.hidden, name_p);
+            } else if (depth == 0 || !prv_met(&met, name_p)) {
+                prv_meet(&met, out, name_p);
+            }
+        });
+        prv_free_own_names(names);
+        obj = next;
+    }
+    if (met.table != nullptr) qmem_heap_free_block(met.table, met.capacity * sizeof(ecma_value_t));
+    ecma_free_values_collection(met.hidden, 0);
     return out;
 }

@@ -30,6 +30,9 @@ ecma_value_t ecma_op_object_find_own_with_base(ecma_object_t *obj, ecma_string_t
 ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *name_p);
 ecma_value_t ecma_op_object_get(ecma_object_t *obj, ecma_string_t *name_p);
 ecma_value_t ecma_op_object_get_by_magic_id(ecma_object_t *obj, lit_magic_string_id_t id);
+// GetValue of a property reference whose base may be a primitive: a getter met on the way
+// receives the base itself as its this.
+ecma_value_t ecma_op_get_value_object_base(ecma_value_t base, ecma_string_t *name_p);
 ecma_value_t ecma_op_object_put(ecma_object_t *obj, ecma_string_t *name_p, ecma_value_t value,
                                 bool is_throw);
 // [[Put]] that may keep the caller's value instead of a copy: *taken_p tells whether the

@@ -81,15 +81,16 @@ ecma_string_t *prv_new_record(const lit_utf8_byte_t *bytes, lit_utf8_size_t size
 }
 
 // The canonical string of non-empty text that is known not to be a built-in magic string.
-ecma_string_t *prv_new_string_not_magic(const lit_utf8_byte_t *bytes, lit_utf8_size_t size) {
+// The canonical string of a text that is no built-in magic string, whose hash is known.
+ecma_string_t *prv_new_string_not_magic(const lit_utf8_byte_t *bytes, lit_utf8_size_t size,
+                                        uint16_t hash) {
     uint32_t index;
     if (prv_parse_array_index_text(bytes, size, &index))
         return ecma_new_ecma_string_from_uint32(index);
     uint32_t ex_id = lit_is_ex_utf8_string_magic(bytes, size);
     if (ex_id < lit_get_magic_string_ex_count())
         return ecma_new_ecma_string_from_magic_string_ex_id(ex_id);
-    return prv_new_record(bytes, size, lit_utf8_string_length(bytes, size),
-                          lit_utf8_string_calc_hash(bytes, size));
+    return prv_new_record(bytes, size, lit_utf8_string_length(bytes, size), hash);
 }
 
 // Size of a string record's block.
@@ -155,9 +156,13 @@ ecma_string_t *ecma_new_ecma_length_string_from_uint32(uint32_t value) {
 }
 
 ecma_string_t *ecma_new_ecma_string_from_utf8(const lit_utf8_byte_t *bytes, lit_utf8_size_t size) {
-    lit_magic_string_id_t id = lit_is_utf8_string_magic(bytes, size);
-    if (id != LIT_MAGIC_STRING__NONE) return ecma_get_magic_string(id);
-    return prv_new_string_not_magic(bytes, size);
+    // The hash, which a record needs anyway, rules most texts out of the magic strings.
+    uint16_t hash = lit_utf8_string_calc_hash(bytes, size);
+    if (lit_magic_string_hash_may_match(hash)) {
+        lit_magic_string_id_t id = lit_is_utf8_string_magic(bytes, size);
+        if (id != LIT_MAGIC_STRING__NONE) return ecma_get_magic_string(id);
+    }
+    return prv_new_string_not_magic(bytes, size, hash);
 }
 
 ecma_string_t *ecma_new_ecma_string_from_utf8_converted_to_cesu8(const lit_utf8_byte_t *bytes,
@@ -228,9 +233,10 @@ ecma_string_t *ecma_new_ecma_string_from_code_unit(ecma_char_t code_unit) {
     return ecma_new_ecma_string_from_utf8(buf, size);
 }
 
-// The last reference is gone: names remembered by lookups are forgotten and the record freed.
+// The last reference is gone: the record is freed (without the mark of a literal, which only
+// the context's end frees).
 void ecma_destroy_ecma_string(ecma_string_t *string_p) {
-    ecma_lookup_cache_forget_name(quoll_port_get_current_context(), string_p);
+    qmem_set_owner_mark(quoll_port_get_current_context(), string_p, false);
     switch (ecma_string_get_container(string_p)) {
     case ECMA_STRING_CONTAINER_HEAP_UTF8_STRING:
     case ECMA_STRING_CONTAINER_HEAP_LONG_UTF8_STRING:
@@ -462,8 +468,17 @@ ecma_string_t *ecma_append_chars_to_string(ecma_string_t *string_p, const lit_ut
     if ((uint64_t)first_size + size > 0xffffffffu) quoll_fatal(ERR_OUT_OF_MEMORY);
     lit_utf8_size_t joined_size = first_size + size;
 
+    // The joined text's hash continues the first part's over the appended bytes.
+    uint16_t hash = ecma_string_hash(string_p);
+    if (ecma_is_direct_string(string_p) ||
+        ecma_string_get_container(string_p) > ECMA_STRING_CONTAINER_HEAP_LONG_UTF8_STRING)
+        hash = lit_utf8_string_calc_hash(first, first_size);
+    hash = lit_utf8_string_hash_combine(hash, bytes, size);
+
     ecma_string_t *result = nullptr;
-    lit_magic_string_id_t id = lit_is_utf8_string_pair_magic(first, first_size, bytes, size);
+    lit_magic_string_id_t id = lit_magic_string_hash_may_match(hash)
+                                   ? lit_is_utf8_string_pair_magic(first, first_size, bytes, size)
+                                   : LIT_MAGIC_STRING__NONE;
     if (id != LIT_MAGIC_STRING__NONE) {
         result = ecma_get_magic_string(id);
     } else if (joined_size <= ECMA_MAX_CHARS_IN_STRINGIFIED_UINT32 && first == tmp) {
@@ -482,11 +497,6 @@ ecma_string_t *ecma_append_chars_to_string(ecma_string_t *string_p, const lit_ut
     }
     if (result == nullptr) {
         lit_utf8_size_t first_length = ecma_string_get_length(string_p);
-        uint16_t hash = ecma_string_hash(string_p);
-        if (ecma_is_direct_string(string_p) ||
-            ecma_string_get_container(string_p) > ECMA_STRING_CONTAINER_HEAP_LONG_UTF8_STRING)
-            hash = lit_utf8_string_calc_hash(first, first_size);
-        hash = lit_utf8_string_hash_combine(hash, bytes, size);
         lit_utf8_size_t joined_length = first_length + length;
         ecma_string_t *s;
         lit_utf8_byte_t *out;

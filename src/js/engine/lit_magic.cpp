@@ -1,6 +1,8 @@
 // Magic strings: the engine's built-in names and the names that the host registers.
 #include "js/engine/lit_magic.h"
 
+#include "js/engine/lit_strings.h"
+
 #include <cstring>
 
 namespace {
@@ -316,6 +318,36 @@ lit_magic_string_id_t lit_is_utf8_string_magic(const lit_utf8_byte_t *bytes, lit
             lo = mid + 1;
     }
     return LIT_MAGIC_STRING__NONE;
+}
+
+namespace {
+
+// The 16-bit text hashes of the magic strings that the searches by length find, as a set of
+// bits: a text whose hash is not in it is no magic string, which spares most joined strings the
+// search. Made once for the process, from the fixed table.
+struct prv_magic_hash_set_t {
+    uint64_t bits[65536 / 64];
+};
+
+const prv_magic_hash_set_t &prv_magic_hashes() {
+    static const prv_magic_hash_set_t set = [] {
+        prv_magic_hash_set_t made{};
+        int end = lit_magic_string_first_id_by_length[LIT_MAGIC_STRING_LENGTH_LIMIT + 1];
+        for (int id = 0; id < end; id++) {
+            const lit_utf8_byte_t *text = (const lit_utf8_byte_t *)lit_magic_strings[id];
+            uint16_t hash =
+                lit_utf8_string_calc_hash(text, (lit_utf8_size_t)strlen(lit_magic_strings[id]));
+            made.bits[hash / 64] |= 1ull << (hash % 64);
+        }
+        return made;
+    }();
+    return set;
+}
+
+} // namespace
+
+bool lit_magic_string_hash_may_match(uint16_t hash) {
+    return (prv_magic_hashes().bits[hash / 64] >> (hash % 64)) & 1u;
 }
 
 lit_magic_string_id_t lit_is_utf8_string_pair_magic(const lit_utf8_byte_t *bytes1,

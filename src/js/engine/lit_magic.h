@@ -271,6 +271,8 @@ lit_utf8_byte_t *lit_copy_magic_string_to_buffer(lit_magic_string_id_t id, lit_u
                                                  lit_utf8_size_t buf_size);
 // The id of a text, or LIT_MAGIC_STRING__NONE.
 lit_magic_string_id_t lit_is_utf8_string_magic(const lit_utf8_byte_t *bytes, lit_utf8_size_t size);
+// Whether a text of this hash may be a magic string (false proves it is none).
+bool lit_magic_string_hash_may_match(uint16_t hash);
 lit_magic_string_id_t lit_is_utf8_string_pair_magic(const lit_utf8_byte_t *bytes1,
                                                     lit_utf8_size_t size1,
                                                     const lit_utf8_byte_t *bytes2,

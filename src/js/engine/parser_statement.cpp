@@ -122,6 +122,18 @@ bool prv_is_derived_constructor(parser_context_t *context_p) {
     return (context_p->status_flags & derived) == derived;
 }
 
+// Declares the current identifier literal as a variable of the function being parsed. A named
+// function expression's own name is hidden by a variable of the same name: that variable is
+// then an ordinary one, undefined until assigned, instead of the name bound to the function.
+void prv_declare_var_literal(parser_context_t *context_p) {
+    lexer_literal_t *literal_p = context_p->lit_object.literal_p;
+    if (literal_p->status_flags & LEXER_FLAG_FUNCTION_NAME) {
+        literal_p->status_flags &= (uint8_t) ~(LEXER_FLAG_FUNCTION_NAME | LEXER_FLAG_INITIALIZED);
+        context_p->status_flags &= ~PARSER_NAMED_FUNCTION_EXP;
+    }
+    literal_p->status_flags |= LEXER_FLAG_VAR;
+}
+
 void prv_parse_function_statement(parser_context_t *context_p) {
     lexer_expect_identifier(context_p, LEXER_IDENT_LITERAL);
     if (context_p->lit_object.type == LEXER_LITERAL_OBJECT_ARGUMENTS)
@@ -387,7 +399,7 @@ void prv_parse_for_statement_start(parser_context_t *context_p) {
         if (context_p->token.type == LEXER_KEYW_VAR) {
             lexer_expect_identifier(context_p, LEXER_IDENT_LITERAL);
             uint16_t literal_index = context_p->lit_object.index;
-            context_p->lit_object.literal_p->status_flags |= LEXER_FLAG_VAR;
+            prv_declare_var_literal(context_p);
             lexer_next_token(context_p);
             if (context_p->token.type == LEXER_ASSIGN) {
                 // The initialiser is compiled but jumped over: it never runs.
@@ -1220,7 +1232,7 @@ void parser_parse_function_arguments(parser_context_t *context_p, uint8_t end_ty
 void parser_parse_var_statement(parser_context_t *context_p) {
     while (true) {
         lexer_expect_identifier(context_p, LEXER_IDENT_LITERAL);
-        context_p->lit_object.literal_p->status_flags |= LEXER_FLAG_VAR;
+        prv_declare_var_literal(context_p);
         uint16_t literal_index = context_p->lit_object.index;
         uint8_t literal_object_type = context_p->lit_object.type;
         uint32_t line = context_p->token.line, column = context_p->token.column;
@@ -1510,7 +1522,7 @@ void parser_parse_class(parser_context_t *context_p, bool is_statement) {
     if (is_statement) {
         lexer_expect_identifier(context_p, LEXER_IDENT_LITERAL);
         class_ident_index = context_p->lit_object.index;
-        context_p->lit_object.literal_p->status_flags |= LEXER_FLAG_VAR;
+        prv_declare_var_literal(context_p);
         lexer_next_token(context_p);
     } else {
         lexer_next_token(context_p);

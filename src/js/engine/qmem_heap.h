@@ -101,6 +101,20 @@ inline void qmem_free_pool_chunk(void *ptr, qmem_stats_category_t category) {
 void *qmem_alloc_block(size_t size, qmem_stats_category_t category);
 void qmem_free_block(void *ptr, size_t size, qmem_stats_category_t category);
 
+// A mark that a block's owner keeps on it beside the allocator's own bits in the map byte of
+// the block's first unit (block ends in bit 0, frees put off in bit 1). The literal storage
+// marks the strings it holds for the context's life; the owner clears it before the free.
+constexpr uint8_t QMEM_MAP_OWNER_MARK = 4u;
+inline void qmem_set_owner_mark(quoll_context_t *ctx, const void *ptr, bool set) {
+    uint8_t *byte =
+        &ctx->qmem_alloc_end_map[((const uint8_t *)ptr - ctx->heap_p) >> QMEM_ALIGNMENT_LOG];
+    *byte = set ? (uint8_t)(*byte | QMEM_MAP_OWNER_MARK) : (uint8_t)(*byte & ~QMEM_MAP_OWNER_MARK);
+}
+inline bool qmem_has_owner_mark(const quoll_context_t *ctx, const void *ptr) {
+    return (ctx->qmem_alloc_end_map[((const uint8_t *)ptr - ctx->heap_p) >> QMEM_ALIGNMENT_LOG] &
+            QMEM_MAP_OWNER_MARK) != 0;
+}
+
 // Compressed pointers: distance from the heap start in 8-byte units; 0 is null.
 inline qmem_cpointer_t qmem_compress_pointer(const void *ptr) {
     if (ptr == nullptr) return 0;

@@ -409,6 +409,12 @@ enum : uint8_t {
     VM_FAST_ASSIGN_PROP,
     VM_FAST_CALL,
     VM_FAST_NEW,
+    VM_FAST_PUSH_VALUE,
+    VM_FAST_PUSH_LITERALS,
+    VM_FAST_BRANCH_BACKWARD,
+    VM_FAST_BRANCH_LOGICAL,
+    VM_FAST_LOGICAL_NOT,
+    VM_FAST_ASSIGN_REFERENCE,
     VM_FAST_COUNT,
 };
 
@@ -419,17 +425,37 @@ constexpr std::array<uint8_t, 256> prv_build_fast_table() {
     t[CBC_JUMP_FORWARD] = VM_FAST_JUMP_FORWARD;
     t[CBC_BRANCH_IF_TRUE_FORWARD] = t[CBC_BRANCH_IF_FALSE_FORWARD] = VM_FAST_BRANCH_FORWARD;
     t[CBC_ASSIGN_SET_IDENT] = VM_FAST_ASSIGN_SET_IDENT;
-    for (uint16_t op : {CBC_POST_INCR, CBC_PRE_INCR, CBC_POST_DECR, CBC_PRE_DECR})
+    for (uint16_t op : {CBC_POST_INCR, CBC_PRE_INCR, CBC_POST_DECR, CBC_PRE_DECR}) {
         t[op + CBC_UNARY_LVALUE_WITH_IDENT] = VM_FAST_INCR_DECR_IDENT;
-    for (uint16_t op : {CBC_ADD, CBC_SUBTRACT, CBC_MULTIPLY, CBC_DIVIDE, CBC_LESS, CBC_GREATER,
-                        CBC_LESS_EQUAL, CBC_GREATER_EQUAL, CBC_EQUAL, CBC_NOT_EQUAL,
-                        CBC_STRICT_EQUAL, CBC_STRICT_NOT_EQUAL, CBC_BIT_AND, CBC_BIT_OR}) {
+        t[op + CBC_UNARY_LVALUE_WITH_IDENT + CBC_PUSH_RESULT_OFFSET] = VM_FAST_INCR_DECR_IDENT;
+    }
+    for (uint16_t op :
+         {CBC_PUSH_UNDEFINED, CBC_PUSH_TRUE, CBC_PUSH_FALSE, CBC_PUSH_NULL, CBC_PUSH_THIS,
+          CBC_PUSH_NUMBER_0, CBC_PUSH_NUMBER_POS_BYTE, CBC_PUSH_NUMBER_NEG_BYTE})
+        t[op] = VM_FAST_PUSH_VALUE;
+    t[CBC_PUSH_TWO_LITERALS] = t[CBC_PUSH_THREE_LITERALS] = t[CBC_PUSH_THIS_LITERAL] =
+        VM_FAST_PUSH_LITERALS;
+    // Every offset length of the backward jumps and branches and the logical branches.
+    for (uint16_t length = 0; length < 3; length++) {
+        t[CBC_JUMP_BACKWARD + length] = t[CBC_BRANCH_IF_TRUE_BACKWARD + length] =
+            t[CBC_BRANCH_IF_FALSE_BACKWARD + length] = VM_FAST_BRANCH_BACKWARD;
+        t[CBC_BRANCH_IF_LOGICAL_TRUE + length] = t[CBC_BRANCH_IF_LOGICAL_FALSE + length] =
+            VM_FAST_BRANCH_LOGICAL;
+    }
+    t[CBC_LOGICAL_NOT] = VM_FAST_LOGICAL_NOT;
+    t[CBC_ASSIGN] = VM_FAST_ASSIGN_REFERENCE;
+    for (uint16_t op :
+         {CBC_ADD, CBC_SUBTRACT, CBC_MULTIPLY, CBC_DIVIDE, CBC_LESS, CBC_GREATER, CBC_LESS_EQUAL,
+          CBC_GREATER_EQUAL, CBC_EQUAL, CBC_NOT_EQUAL, CBC_STRICT_EQUAL, CBC_STRICT_NOT_EQUAL,
+          CBC_BIT_AND, CBC_BIT_OR, CBC_BIT_XOR, CBC_LEFT_SHIFT, CBC_RIGHT_SHIFT,
+          CBC_UNS_RIGHT_SHIFT, CBC_MODULO}) {
         t[op] = VM_FAST_BINARY;
         t[op + CBC_BINARY_WITH_LITERAL] = VM_FAST_BINARY_LITERAL;
         t[op + CBC_BINARY_WITH_TWO_LITERALS] = VM_FAST_BINARY_TWO_LITERALS;
     }
-    t[CBC_RETURN] = t[CBC_RETURN_WITH_LITERAL] = VM_FAST_RETURN;
-    t[CBC_PUSH_PROP_LITERAL] = t[CBC_PUSH_PROP_LITERAL_LITERAL] = VM_FAST_PROP_GET;
+    t[CBC_RETURN] = t[CBC_RETURN_WITH_LITERAL] = t[CBC_RETURN_WITH_BLOCK] = VM_FAST_RETURN;
+    t[CBC_PUSH_PROP] = t[CBC_PUSH_PROP_LITERAL] = t[CBC_PUSH_PROP_LITERAL_LITERAL] =
+        VM_FAST_PROP_GET;
     t[CBC_PUSH_PROP_THIS_LITERAL] = VM_FAST_PROP_GET;
     t[CBC_PUSH_PROP_LITERAL_REFERENCE] = t[CBC_PUSH_PROP_LITERAL_LITERAL_REFERENCE] =
         VM_FAST_PROP_REFERENCE;
@@ -836,11 +862,12 @@ vm_for_in_list_t *prv_for_in_collect(ecma_object_t *obj) {
         list->unused = 0;
         ecma_value_t *out = prv_for_in_names(list);
         uint32_t i = 0;
+        // The names move into the list with their references.
         for (ecma_value_t *item = ecma_collection_iterator_init(names); item != nullptr;
              item = ecma_collection_iterator_next(item))
-            out[i++] = prv_copy(*item);
+            out[i++] = *item;
     }
-    ecma_free_values_collection(names, 0);
+    ecma_free_values_collection(names, ECMA_COLLECTION_NO_COPY);
     return list;
 }
 
@@ -1126,13 +1153,109 @@ inline bool prv_plain_operand(const vm_frame_ctx_t *frame, const vm_code_info_t 
     return false;
 }
 
+// The value slot of an identifier's nearest binding when that is a stored data property of a
+// declarative environment or of an object environment's object (a global variable): reading
+// it then runs nothing, and writing a writable one is SetMutableBinding's whole work. Null
+// leaves any other binding (an accessor, a prototype's property, none at all) to the general
+// path.
+__attribute__((noinline)) ecma_value_t *prv_ident_slot(quoll_context_t *ctx,
+                                                       const vm_frame_ctx_t *frame,
+                                                       ecma_value_t name, bool *writable_p) {
+    ecma_string_t *name_p = ecma_get_string_from_value(ctx, name);
+    ecma_property_t *prop = nullptr;
+    if (frame->lex_env_p == ctx->global_env_p) {
+        // Code without an environment of its own reads the global object's variables.
+        prop = ecma_find_named_property(ctx, ecma_get_lex_env_binding_object(ctx->global_env_p),
+                                        name_p);
+    } else {
+        for (ecma_object_t *env = frame->lex_env_p; env != nullptr;
+             env = (ecma_object_t *)qmem_decompress_pointer(ctx, env->u2_cp)) {
+            ecma_object_type_t type = ecma_get_lex_env_type(env);
+            if (type == ECMA_LEXICAL_ENVIRONMENT_SUPER_OBJECT_BOUND) continue;
+            bool declarative = type == ECMA_LEXICAL_ENVIRONMENT_DECLARATIVE;
+            ecma_object_t *holder = declarative ? env : ecma_get_lex_env_binding_object(env);
+            prop = ecma_find_named_property(ctx, holder, name_p);
+            if (prop != nullptr || !declarative) break;
+        }
+    }
+    if (prop == nullptr || ecma_property_get_type(*prop) != ECMA_PROPERTY_TYPE_NAMEDDATA)
+        return nullptr;
+    *writable_p = ecma_is_property_writable(*prop);
+    return ecma_property_value_ptr(prop);
+}
+
+// The value of an identifier operand as it stands (no reference taken); see prv_ident_slot.
+inline bool prv_peek_ident(quoll_context_t *ctx, const vm_frame_ctx_t *frame, ecma_value_t name,
+                           ecma_value_t *value_p) {
+    bool writable;
+    ecma_value_t *slot = prv_ident_slot(ctx, frame, name, &writable);
+    if (slot == nullptr) return false;
+    *value_p = *slot;
+    return true;
+}
+
+// A literal operand as it stands (no reference taken): a register, a constant, or a number
+// that prv_peek_ident reads. For operators that only read their operands and run no code on
+// the operands they accept.
+__attribute__((always_inline)) inline bool prv_peek_operand(quoll_context_t *ctx,
+                                                            const vm_frame_ctx_t *frame,
+                                                            const vm_code_info_t *info,
+                                                            uint32_t index, ecma_value_t *value_p) {
+    if (prv_plain_operand(frame, info, index, value_p)) return true;
+    // Only numbers: the fast operators would hand any other identifier value to the general
+    // path anyway.
+    return index < info->ident_end &&
+           prv_peek_ident(ctx, frame, frame->literal_start_p[index], value_p) &&
+           ecma_is_value_number(*value_p);
+}
+
+// A computed property name that needs no conversion that could allocate or run code: a string,
+// or an integer from 0 to 65535, which is turned into its direct string in place.
+__attribute__((always_inline)) inline bool prv_fast_name(ecma_value_t *name_p) {
+    ecma_value_t name = *name_p;
+    if (ecma_is_value_string(name)) return true;
+    if (!ecma_is_value_integer_number(name)) return false;
+    int32_t index = ecma_get_integer_from_value(name);
+    if (index < 0 || index > (int32_t)ECMA_DIRECT_STRING_MAX_IMM) return false;
+    *name_p =
+        ecma_make_string_value(ecma_create_direct_string(ECMA_DIRECT_STRING_UINT, (uint32_t)index));
+    return true;
+}
+
+// A literal operand as it stands (no reference taken): a register, a constant, or any value
+// that prv_peek_ident reads.
+inline bool prv_peek_operand_any(quoll_context_t *ctx, const vm_frame_ctx_t *frame,
+                                 const vm_code_info_t *info, uint32_t index,
+                                 ecma_value_t *value_p) {
+    if (prv_plain_operand(frame, info, index, value_p)) return true;
+    return index < info->ident_end &&
+           prv_peek_ident(ctx, frame, frame->literal_start_p[index], value_p);
+}
+
+// [[Put]] of the value on the stack top into an object's property by name: the value is the
+// statement's own, so the object may keep it instead of a copy, which leaves undefined in its
+// slot. False with the error pending; the stack keeps its values for the caller to release.
+__attribute__((always_inline)) inline bool prv_put_stack_top(quoll_context_t *ctx,
+                                                             ecma_value_t base, ecma_value_t name,
+                                                             ecma_value_t *stack_top,
+                                                             bool is_strict) {
+    bool taken;
+    ecma_value_t status = ecma_op_object_put_take(ecma_get_object_from_value(ctx, base),
+                                                  ecma_get_string_from_value(ctx, name),
+                                                  stack_top[-1], is_strict, &taken);
+    if (taken) stack_top[-1] = ECMA_VALUE_UNDEFINED;
+    if (ecma_is_value_error(status)) return false;
+    prv_free(ctx, status);
+    return true;
+}
+
 // The base and constant name of a fast property read: the base is this, the value on the stack
 // or a register or constant operand; false leaves any other base or name to the general path.
 // The operands are read from *pc_p, which is moved past them.
-inline bool prv_fast_prop_operands(const vm_frame_ctx_t *frame, const vm_code_info_t *info,
-                                   bool full, bool from_this, bool from_stack,
-                                   const ecma_value_t *stack_top, const uint8_t **pc_p,
-                                   ecma_value_t *base_p, ecma_value_t *name_p) {
+__attribute__((always_inline)) inline bool
+prv_fast_prop_operands(const vm_frame_ctx_t *frame, const vm_code_info_t *info, bool full,
+                       bool from_this, bool from_stack, const ecma_value_t *stack_top,
+                       const uint8_t **pc_p, ecma_value_t *base_p, ecma_value_t *name_p) {
     if (from_this)
         *base_p = frame->this_binding;
     else if (from_stack)
@@ -1140,7 +1263,12 @@ inline bool prv_fast_prop_operands(const vm_frame_ctx_t *frame, const vm_code_in
     else if (!prv_plain_operand(frame, info, prv_read_index_enc(full, pc_p), base_p))
         return false;
     uint32_t index = prv_read_index_enc(full, pc_p);
-    if (index < info->ident_end || index >= info->const_literal_end) return false;
+    if (index < info->ident_end || index >= info->const_literal_end) {
+        // A register may hold a computed name (an index, mostly).
+        if (index >= info->register_end) return false;
+        *name_p = frame->registers_p[index];
+        return ecma_is_value_object(*base_p) && prv_fast_name(name_p);
+    }
     *name_p = frame->literal_start_p[index];
     return ecma_is_value_object(*base_p) && ecma_is_value_string(*name_p);
 }
@@ -1155,10 +1283,10 @@ prv_get_named(quoll_context_t *ctx, ecma_object_t *obj, ecma_string_t *name_p) {
     ecma_object_t *at = obj;
     for (uint32_t depth = 0; depth < ECMA_PROPERTY_SEARCH_DEPTH; depth++) {
         const ecma_lookup_cache_entry_t *entry =
-            ecma_lookup_cache_hit(ecma_lookup_cache_slot(ctx, at, name_p), at, name_p);
+            ecma_lookup_cache_hit(ctx, ecma_lookup_cache_slot(ctx, at, name_p), at, name_p);
         if (entry == nullptr) break;
         ecma_object_type_t type = ecma_get_object_type(at);
-        ecma_property_t *prop = entry->prop_p;
+        ecma_property_t *prop = ecma_lookup_cache_property(ctx, entry);
         if (prop != nullptr) {
             if (type == ECMA_OBJECT_TYPE_PSEUDO_ARRAY ||
                 ecma_property_get_type(*prop) != ECMA_PROPERTY_TYPE_NAMEDDATA)
@@ -1203,11 +1331,62 @@ inline bool prv_direct_int_result(int64_t n, ecma_value_t *out) {
     return true;
 }
 
+// ToInt32 of a double: at once for the integral values of the 32-bit ranges, which is what
+// bitwise code meets, else the general conversion (which gives the same for those).
+inline int32_t prv_to_int32(double d) {
+    if (d >= -2147483648.0 && d <= 4294967295.0) {
+        int64_t i = (int64_t)d;
+        if ((double)i == d) return (int32_t)(uint32_t)i;
+    }
+    return ecma_number_to_int32(d);
+}
+
+// A bitwise operator's 32-bit result on integers: a direct integer when it is one; false
+// leaves a larger one to the double path, which has the context at hand for its block.
+inline bool prv_int_bitwise_result(int64_t n, ecma_value_t *out) {
+    if (n < ECMA_INTEGER_NUMBER_MIN || n > ECMA_INTEGER_NUMBER_MAX) return false;
+    *out = ecma_make_integer_value((int32_t)n);
+    return true;
+}
+
+// The bitwise operators and shifts on the 32-bit conversions of two numbers, of which one at
+// least is in a block: the result may take the spare's block. Kept apart from the double
+// arithmetic, which it would otherwise slow down.
+QUOLL_HOT __attribute__((noinline)) bool prv_number_bitwise(quoll_context_t *ctx, uint32_t base,
+                                                            double x, double y, ecma_value_t spare,
+                                                            ecma_value_t *out) {
+    int32_t a = prv_to_int32(x), b = prv_to_int32(y);
+    double n;
+    switch (base) {
+    case CBC_BIT_AND:
+        n = a & b;
+        break;
+    case CBC_BIT_OR:
+        n = a | b;
+        break;
+    case CBC_BIT_XOR:
+        n = a ^ b;
+        break;
+    case CBC_LEFT_SHIFT:
+        n = (int32_t)((uint32_t)a << (b & 31));
+        break;
+    case CBC_RIGHT_SHIFT:
+        n = a >> (b & 31);
+        break;
+    default:
+        n = (uint32_t)a >> (b & 31);
+        break;
+    }
+    *out = prv_number_result(ctx, n, spare);
+    return true;
+}
+
 // One binary operator on two integers (T int32_t: direct integers, whose words a and b are) or
 // two doubles, written once for both: the relational and equality operators compare alike;
 // addition and subtraction of integers give an integer while it stays direct, the bitwise
-// and and or of integers combine their words, and double arithmetic gives a number result
-// that may take the spare's block. False leaves the operator to the general path.
+// and, or and exclusive or of integers combine their words, the shifts work on the 32-bit
+// conversions, and double arithmetic gives a number result that may take the spare's block.
+// False leaves the operator to the general path.
 template <typename T>
 __attribute__((always_inline)) inline bool prv_binary_op(quoll_context_t *ctx, uint32_t base, T x,
                                                          T y, ecma_value_t a, ecma_value_t b,
@@ -1250,14 +1429,37 @@ __attribute__((always_inline)) inline bool prv_binary_op(quoll_context_t *ctx, u
     case CBC_STRICT_NOT_EQUAL:
         *out = ecma_make_boolean_value(x != y);
         return true;
+    case CBC_MODULO:
+        // An integer remainder that needs no sign of -0; the others as doubles.
+        if constexpr (kInt) {
+            if (y == 0) return false;
+            int32_t r = x % y;
+            if (x < 0 && r == 0) return false;
+            *out = ecma_make_integer_value(r);
+        } else {
+            *out = prv_number_result(ctx, ecma_op_number_remainder(x, y), spare);
+        }
+        return true;
     case CBC_BIT_AND:
-        if constexpr (!kInt) return false;
-        *out = a & b;
-        return true;
     case CBC_BIT_OR:
-        if constexpr (!kInt) return false;
-        *out = a | b;
-        return true;
+    case CBC_BIT_XOR:
+        if constexpr (kInt) {
+            // Direct integers' words combine as their values do; the tag bits stay clear.
+            *out = base == CBC_BIT_AND ? a & b : base == CBC_BIT_OR ? a | b : a ^ b;
+            return true;
+        }
+        return prv_number_bitwise(ctx, base, x, y, spare, out);
+    case CBC_LEFT_SHIFT:
+    case CBC_RIGHT_SHIFT:
+    case CBC_UNS_RIGHT_SHIFT:
+        if constexpr (kInt) {
+            uint32_t by = (uint32_t)y & 31;
+            int64_t n = base == CBC_LEFT_SHIFT    ? (int32_t)((uint32_t)x << by)
+                        : base == CBC_RIGHT_SHIFT ? x >> by
+                                                  : (int64_t)((uint32_t)x >> by);
+            return prv_int_bitwise_result(n, out);
+        }
+        return prv_number_bitwise(ctx, base, x, y, spare, out);
     default:
         return false;
     }
@@ -1265,7 +1467,8 @@ __attribute__((always_inline)) inline bool prv_binary_op(quoll_context_t *ctx, u
 
 // Binary operators on two direct integers that give a direct value without a conversion or a
 // heap number; false leaves the operation to the general path.
-inline bool prv_int_binary(uint32_t base, ecma_value_t a, ecma_value_t b, ecma_value_t *out) {
+__attribute__((always_inline)) inline bool prv_int_binary(uint32_t base, ecma_value_t a,
+                                                          ecma_value_t b, ecma_value_t *out) {
     if (!ecma_are_values_integer_numbers(a, b)) return false;
     return prv_binary_op<int32_t>(nullptr, base, ecma_get_integer_from_value(a),
                                   ecma_get_integer_from_value(b), a, b, ECMA_VALUE_EMPTY, out);
@@ -1341,6 +1544,12 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
      : vm_fast_table[op] == VM_FAST_ASSIGN_PROP         ? &&fast_assign_prop                       \
      : vm_fast_table[op] == VM_FAST_CALL                ? &&fast_call                              \
      : vm_fast_table[op] == VM_FAST_NEW                 ? &&fast_new                               \
+     : vm_fast_table[op] == VM_FAST_PUSH_VALUE          ? &&fast_push_value                        \
+     : vm_fast_table[op] == VM_FAST_PUSH_LITERALS       ? &&fast_push_literals                     \
+     : vm_fast_table[op] == VM_FAST_BRANCH_BACKWARD     ? &&fast_branch_backward                   \
+     : vm_fast_table[op] == VM_FAST_BRANCH_LOGICAL      ? &&fast_branch_logical                    \
+     : vm_fast_table[op] == VM_FAST_LOGICAL_NOT         ? &&fast_logical_not                       \
+     : vm_fast_table[op] == VM_FAST_ASSIGN_REFERENCE    ? &&fast_assign_reference                  \
                                                         : &&fast_none)
 #define VM_OP_LABELS4(op)                                                                          \
     VM_OP_LABEL(op), VM_OP_LABEL(op + 1), VM_OP_LABEL(op + 2), VM_OP_LABEL(op + 3)
@@ -1350,7 +1559,7 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     VM_OP_LABELS16(op), VM_OP_LABELS16(op + 16), VM_OP_LABELS16(op + 32), VM_OP_LABELS16(op + 48)
     static void *const kOpLabels[256] = {VM_OP_LABELS64(0), VM_OP_LABELS64(64), VM_OP_LABELS64(128),
                                          VM_OP_LABELS64(192)};
-    static_assert(VM_FAST_COUNT == 16, "every fast kind has its row in VM_OP_LABEL");
+    static_assert(VM_FAST_COUNT == 22, "every fast kind has its row in VM_OP_LABEL");
 #undef VM_OP_LABELS64
 #undef VM_OP_LABELS16
 #undef VM_OP_LABELS4
@@ -1416,7 +1625,22 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     fast_assign_set_ident : {
         const uint8_t *p = pc;
         uint32_t index = prv_read_index_enc(full, &p);
-        if (index >= info.register_end) goto fast_none;
+        if (index >= info.register_end) {
+            // A variable of an environment or the global object, written in place when its
+            // binding is a writable stored data property.
+            bool writable;
+            ecma_value_t *slot;
+            if (index >= info.ident_end ||
+                (slot = prv_ident_slot(ctx, frame, frame->literal_start_p[index], &writable)) ==
+                    nullptr ||
+                !writable)
+                goto fast_none;
+            ecma_value_t v = *--stack_top;
+            ecma_value_assign_value(slot, v);
+            prv_free(ctx, v);
+            pc = p;
+            VM_FAST_DISPATCH();
+        }
         ecma_value_t old = registers[index];
         registers[index] = *--stack_top;
         prv_free(ctx, old);
@@ -1424,18 +1648,145 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         VM_FAST_DISPATCH();
     }
     fast_incr_decr_ident : {
-        // A counter in a register, as a statement of its own (the result is not used).
+        // A counter in a register, as a statement of its own or with its old or new value
+        // pushed (an index i++ or a count --n).
         const uint8_t *p = pc;
         uint32_t index = prv_read_index_enc(full, &p);
-        if (index >= info.register_end) goto fast_none;
-        ecma_value_t v = registers[index];
+        ecma_value_t *slot;
+        if (index < info.register_end) {
+            slot = &registers[index];
+        } else {
+            // A counter in an environment or the global object, as prv_ident_slot finds it.
+            bool writable;
+            if (index >= info.ident_end ||
+                (slot = prv_ident_slot(ctx, frame, frame->literal_start_p[index], &writable)) ==
+                    nullptr ||
+                !writable)
+                goto fast_none;
+        }
+        ecma_value_t v = *slot;
         if (!ecma_is_value_integer_number(v)) goto fast_none;
-        bool incr = opcode == CBC_POST_INCR + CBC_UNARY_LVALUE_WITH_IDENT ||
-                    opcode == CBC_PRE_INCR + CBC_UNARY_LVALUE_WITH_IDENT;
+        uint32_t form = opcode - CBC_UNARY_LVALUE_WITH_IDENT;
+        bool push = (form - CBC_PRE_INCR) % 6 == CBC_PUSH_RESULT_OFFSET;
+        if (push) form -= CBC_PUSH_RESULT_OFFSET;
+        bool incr = form == CBC_POST_INCR || form == CBC_PRE_INCR;
         int32_t n = ecma_get_integer_from_value(v) + (incr ? 1 : -1);
         if (n < ECMA_INTEGER_NUMBER_MIN || n > ECMA_INTEGER_NUMBER_MAX) goto fast_none;
-        registers[index] = ecma_make_integer_value(n);
+        *slot = ecma_make_integer_value(n);
+        if (push) *stack_top++ = (form == CBC_POST_INCR || form == CBC_POST_DECR) ? v : *slot;
         pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_push_value:
+        switch (opcode) {
+        case CBC_PUSH_UNDEFINED:
+            *stack_top++ = ECMA_VALUE_UNDEFINED;
+            break;
+        case CBC_PUSH_TRUE:
+            *stack_top++ = ECMA_VALUE_TRUE;
+            break;
+        case CBC_PUSH_FALSE:
+            *stack_top++ = ECMA_VALUE_FALSE;
+            break;
+        case CBC_PUSH_NULL:
+            *stack_top++ = ECMA_VALUE_NULL;
+            break;
+        case CBC_PUSH_THIS:
+            *stack_top++ = prv_copy(ctx, frame->this_binding);
+            break;
+        case CBC_PUSH_NUMBER_0:
+            *stack_top++ = ecma_make_integer_value(0);
+            break;
+        case CBC_PUSH_NUMBER_POS_BYTE:
+            *stack_top++ = ecma_make_integer_value(*pc++ + 1);
+            break;
+        default:
+            *stack_top++ = ecma_make_integer_value(-(*pc++ + 1));
+            break;
+        }
+        VM_FAST_DISPATCH();
+    fast_push_literals : {
+        // Two or three operands (this first for PUSH_THIS_LITERAL) of registers, constants
+        // and names that resolve; anything else takes the general path before a push.
+        const uint8_t *p = pc;
+        uint32_t count = opcode == CBC_PUSH_THREE_LITERALS ? 3 : 2;
+        ecma_value_t values[3];
+        uint32_t first = 0;
+        if (opcode == CBC_PUSH_THIS_LITERAL) {
+            values[0] = frame->this_binding;
+            first = 1;
+        }
+        for (uint32_t i = first; i < count; i++) {
+            uint32_t index = prv_read_index_enc(full, &p);
+            if (!prv_plain_operand(frame, &info, index, &values[i]) &&
+                (index >= info.ident_end ||
+                 !prv_peek_ident(ctx, frame, frame->literal_start_p[index], &values[i])))
+                goto fast_none;
+        }
+        for (uint32_t i = 0; i < count; i++) *stack_top++ = prv_copy(ctx, values[i]);
+        pc = p;
+        VM_FAST_DISPATCH();
+    }
+    fast_branch_backward : {
+        // A loop's jump back, on its condition unless it is a plain jump: a taken branch
+        // spends the execution budget as the general path does.
+        const uint8_t *p = pc;
+        uint32_t offset = prv_read_branch(&p, opcode & 3u);
+        bool taken = true;
+        if (opcode >= CBC_BRANCH_IF_TRUE_BACKWARD) {
+            ecma_value_t v = *--stack_top;
+            taken = prv_to_boolean(v) == (opcode < CBC_BRANCH_IF_TRUE_BACKWARD + 3);
+            prv_free(ctx, v);
+        }
+        if (!taken) {
+            pc = p;
+            VM_FAST_DISPATCH();
+        }
+        if (!prv_spend_budget(ctx)) {
+            left = right = result = ECMA_VALUE_EMPTY;
+            lent = 0;
+            goto error;
+        }
+        pc = instr - offset;
+        VM_FAST_DISPATCH();
+    }
+    fast_branch_logical : {
+        // && and ||: a branch keeps the value as the expression's, else it is dropped.
+        const uint8_t *p = pc;
+        uint32_t offset = prv_read_branch(&p, opcode & 3u);
+        ecma_value_t v = stack_top[-1];
+        if (prv_to_boolean(v) == (opcode < CBC_BRANCH_IF_LOGICAL_FALSE)) {
+            pc = instr + offset;
+        } else {
+            stack_top--;
+            prv_free(ctx, v);
+            pc = p;
+        }
+        VM_FAST_DISPATCH();
+    }
+    fast_logical_not : {
+        ecma_value_t v = stack_top[-1];
+        stack_top[-1] = ecma_make_boolean_value(!prv_to_boolean(v));
+        prv_free(ctx, v);
+        VM_FAST_DISPATCH();
+    }
+    fast_assign_reference : {
+        // A statement storing a value into an object's property of a computed name: the
+        // object's [[Put]] at once. Identifier references, registers and other names take the
+        // general path.
+        ecma_value_t base = stack_top[-3], name = stack_top[-2];
+        if (!ecma_is_value_object(base) ||
+            ecma_is_lexical_environment(ecma_get_object_from_value(ctx, base)) ||
+            !prv_fast_name(&name))
+            goto fast_none;
+        if (!prv_put_stack_top(ctx, base, name, stack_top, is_strict)) {
+            left = right = result = ECMA_VALUE_EMPTY;
+            lent = 0;
+            goto error;
+        }
+        prv_free(ctx, *--stack_top);
+        prv_free(ctx, *--stack_top);
+        prv_free(ctx, *--stack_top);
         VM_FAST_DISPATCH();
     }
     fast_binary : {
@@ -1455,8 +1806,10 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     fast_binary_literal : {
         const uint8_t *p = pc;
         ecma_value_t a = stack_top[-1], b, r;
-        if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b)) goto fast_none;
         uint32_t base = opcode - CBC_BINARY_WITH_LITERAL;
+        // Strings (a concatenation, say) take the general path before any operand is read.
+        if (ecma_is_value_string(a)) goto fast_none;
+        if (!prv_peek_operand(ctx, frame, &info, prv_read_index_enc(full, &p), &b)) goto fast_none;
         if (!prv_int_binary(base, a, b, &r)) {
             // Only the stack operand is owned here; the literal is a register's or a
             // constant's.
@@ -1471,18 +1824,33 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     fast_binary_two_literals : {
         const uint8_t *p = pc;
         ecma_value_t a, b, r;
-        if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &a) ||
-            !prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &b))
-            goto fast_none;
-        // A counted loop's condition is left to the general path, which takes its
-        // backward branch directly.
-        uint8_t next = *p;
-        if (next >= CBC_BRANCH_IF_TRUE_BACKWARD && next < CBC_BRANCH_IF_TRUE_BACKWARD + 3)
+        uint32_t first = prv_read_index_enc(full, &p), second = prv_read_index_enc(full, &p);
+        if (!prv_peek_operand(ctx, frame, &info, first, &a) || ecma_is_value_string(a) ||
+            !prv_peek_operand(ctx, frame, &info, second, &b))
             goto fast_none;
         uint32_t base = opcode - CBC_BINARY_WITH_TWO_LITERALS;
         if (!prv_int_binary(base, a, b, &r) &&
             !prv_number_binary(ctx, base, a, b, ECMA_VALUE_EMPTY, &r))
             goto fast_none;
+        // A loop's condition drives its backward branch at once, as the general path does.
+        uint8_t next = *p;
+        if (next >= CBC_BRANCH_IF_TRUE_BACKWARD && next < CBC_BRANCH_IF_TRUE_BACKWARD + 3) {
+            const uint8_t *branch_instr = p++;
+            uint32_t offset = prv_read_branch(&p, next & 3u);
+            bool truth = prv_to_boolean(r);
+            prv_free(ctx, r);
+            if (truth) {
+                if (!prv_spend_budget(ctx)) {
+                    instr = branch_instr;
+                    left = right = result = ECMA_VALUE_EMPTY;
+                    lent = 0;
+                    goto error;
+                }
+                p = branch_instr - offset;
+            }
+            pc = p;
+            VM_FAST_DISPATCH();
+        }
         *stack_top++ = r;
         pc = p;
         VM_FAST_DISPATCH();
@@ -1493,9 +1861,48 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         // references on the operands. Any other base or name takes the general path.
         const uint8_t *p = pc;
         ecma_value_t base, name;
+        if (opcode == CBC_PUSH_PROP) {
+            // Both on the stack: the value takes their place.
+            base = stack_top[-2];
+            name = stack_top[-1];
+            if (!ecma_is_value_object(base) || !prv_fast_name(&name)) goto fast_none;
+            ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
+                                           ecma_get_string_from_value(ctx, name));
+            if (ecma_is_value_error(v)) {
+                left = right = result = ECMA_VALUE_EMPTY;
+                lent = 0;
+                goto error;
+            }
+            prv_free(ctx, *--stack_top);
+            prv_free(ctx, base);
+            stack_top[-1] = v;
+            VM_FAST_DISPATCH();
+        }
         if (!prv_fast_prop_operands(frame, &info, full, opcode == CBC_PUSH_PROP_THIS_LITERAL,
-                                    opcode == CBC_PUSH_PROP_LITERAL, stack_top, &p, &base, &name))
-            goto fast_none;
+                                    opcode == CBC_PUSH_PROP_LITERAL, stack_top, &p, &base, &name)) {
+            if (opcode != CBC_PUSH_PROP_LITERAL_LITERAL) goto fast_none;
+            // Variables of an environment or the global object for the base or the name
+            // (global code's o[k]): held for the read, whose getters may assign them.
+            p = pc;
+            if (!prv_peek_operand_any(ctx, frame, &info, prv_read_index_enc(full, &p), &base) ||
+                !prv_peek_operand_any(ctx, frame, &info, prv_read_index_enc(full, &p), &name) ||
+                !ecma_is_value_object(base) || !prv_fast_name(&name))
+                goto fast_none;
+            base = prv_copy(ctx, base);
+            name = prv_copy(ctx, name);
+            ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
+                                           ecma_get_string_from_value(ctx, name));
+            prv_free(ctx, base);
+            prv_free(ctx, name);
+            if (ecma_is_value_error(v)) {
+                left = right = result = ECMA_VALUE_EMPTY;
+                lent = 0;
+                goto error;
+            }
+            *stack_top++ = v;
+            pc = p;
+            VM_FAST_DISPATCH();
+        }
         ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
                                        ecma_get_string_from_value(ctx, name));
         if (ecma_is_value_error(v)) {
@@ -1571,19 +1978,12 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         if (!ecma_is_value_object(base) || !ecma_is_value_string(name) ||
             ecma_is_lexical_environment(ecma_get_object_from_value(ctx, base)))
             goto fast_none;
-        // The value is the statement's own: the object may keep it instead of a copy.
-        bool taken;
-        ecma_value_t status = ecma_op_object_put_take(ecma_get_object_from_value(ctx, base),
-                                                      ecma_get_string_from_value(ctx, name),
-                                                      stack_top[-1], is_strict, &taken);
-        if (taken) stack_top[-1] = ECMA_VALUE_UNDEFINED;
-        if (ecma_is_value_error(status)) {
+        if (!prv_put_stack_top(ctx, base, name, stack_top, is_strict)) {
             // The value (and the object) are released with the rest of the stack.
             left = right = result = ECMA_VALUE_EMPTY;
             lent = 0;
             goto error;
         }
-        prv_free(ctx, status);
         prv_free(ctx, *--stack_top);
         if (!on_this) prv_free(ctx, *--stack_top);
         pc = p;
@@ -1596,6 +1996,9 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         ecma_value_t v;
         if (opcode == CBC_RETURN) {
             v = *--stack_top;
+        } else if (opcode == CBC_RETURN_WITH_BLOCK) {
+            v = frame->block_result;
+            frame->block_result = ECMA_VALUE_UNDEFINED;
         } else {
             const uint8_t *p = pc;
             if (!prv_plain_operand(frame, &info, prv_read_index_enc(full, &p), &v)) goto fast_none;
@@ -2591,6 +2994,28 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
 
 #undef VM_FAST_DISPATCH
 
+// Declares a variable of the frame's code in its environment unless a binding of the name is
+// there. Eval code run by a named function expression may declare the function's own name,
+// the one immutable binding of a declarative environment that sloppy eval code can reach: its
+// variable hides that name, so the binding becomes a deletable variable holding undefined.
+void prv_declare_var(vm_frame_ctx_t *frame, ecma_string_t *name) {
+    ecma_object_t *env = frame->lex_env_p;
+    if (frame->is_eval_code && ecma_get_lex_env_type(env) == ECMA_LEXICAL_ENVIRONMENT_DECLARATIVE) {
+        ecma_property_t *prop = ecma_find_named_property(env, name);
+        if (prop != nullptr && ecma_property_get_type(*prop) == ECMA_PROPERTY_TYPE_NAMEDDATA &&
+            !ecma_is_property_writable(*prop)) {
+            ecma_named_data_property_assign_value(env, ecma_property_value_ptr(prop),
+                                                  ECMA_VALUE_UNDEFINED);
+            ecma_set_property_writable_attr(prop, true);
+            ecma_set_property_configurable_attr(prop, true);
+            return;
+        }
+    }
+    if (ecma_op_has_binding(env, name)) return;
+    ecma_value_t status = ecma_op_create_mutable_binding(env, name, frame->is_eval_code);
+    if (ecma_is_value_error(status)) ecma_free_pending_error();
+}
+
 // Runs the declaration prologue: variables, functions and parameters copied into names.
 void prv_prologue(vm_frame_ctx_t *frame, const vm_code_info_t *info, ecma_object_t *callee_p) {
     const ecma_compiled_code_t *code_p = frame->bytecode_header_p;
@@ -2601,12 +3026,7 @@ void prv_prologue(vm_frame_ctx_t *frame, const vm_code_info_t *info, ecma_object
             pc++;
             uint32_t last = prv_read_index(code_p, &pc);
             for (uint32_t i = info->register_end; i <= last; i++) {
-                ecma_string_t *name = ecma_get_string_from_value(frame->literal_start_p[i]);
-                if (!ecma_op_has_binding(frame->lex_env_p, name)) {
-                    ecma_value_t status =
-                        ecma_op_create_mutable_binding(frame->lex_env_p, name, frame->is_eval_code);
-                    if (ecma_is_value_error(status)) ecma_free_pending_error();
-                }
+                prv_declare_var(frame, ecma_get_string_from_value(frame->literal_start_p[i]));
             }
         } else if (opcode == CBC_INITIALIZE_VAR || opcode == CBC_INITIALIZE_VARS) {
             pc++;
@@ -2647,11 +3067,7 @@ void prv_prologue(vm_frame_ctx_t *frame, const vm_code_info_t *info, ecma_object
                                                          ecma_make_object_value(callee_p));
                     continue;
                 }
-                if (!ecma_op_has_binding(frame->lex_env_p, name)) {
-                    ecma_value_t status =
-                        ecma_op_create_mutable_binding(frame->lex_env_p, name, frame->is_eval_code);
-                    if (ecma_is_value_error(status)) ecma_free_pending_error();
-                }
+                prv_declare_var(frame, name);
                 ecma_value_t status =
                     ecma_op_set_mutable_binding(frame->lex_env_p, name, value, info->is_strict);
                 if (ecma_is_value_error(status)) ecma_free_pending_error();

@@ -178,18 +178,7 @@ QUOLL_HOT ecma_value_t vm_op_get_value(ecma_value_t base, ecma_value_t name) {
     ecma_value_t key = ecma_op_to_property_key(name);
     if (ecma_is_value_error(key)) return key;
     ecma_string_t *key_p = ecma_get_string_from_value(key);
-    ecma_value_t result;
-    if (ecma_is_value_object(base)) {
-        result = ecma_op_object_get(ecma_get_object_from_value(base), key_p);
-    } else {
-        ecma_value_t obj = ecma_op_to_object(base);
-        if (ecma_is_value_error(obj)) {
-            ecma_free_value(key);
-            return obj;
-        }
-        result = ecma_op_object_get(ecma_get_object_from_value(obj), key_p);
-        ecma_free_value(obj);
-    }
+    ecma_value_t result = ecma_op_get_value_object_base(base, key_p);
     ecma_free_value(key);
     return result;
 }

@@ -102,6 +102,19 @@ const js_script_case_t kListingOrder[] = {
     {"var s = new String('ab'); s.x = 1; s[5] = 1; var r = []; for (var k in s) r.push(k);"
      " r.join() + '|' + Object.getOwnPropertyNames(s).join()",
      "0,1,5,x|0,1,5,x,length"},
+    // Chains with more names than a walk through them answers for: each name once, at the
+    // lowest object that has it, and none that a non-enumerable one lower down hides.
+    {"var p = {}; for (var i = 0; i < 30; i++) p['n' + i] = i;"
+     " var o = Object.create(p); for (var i = 0; i < 40; i += 2) o['n' + i] = -i;"
+     " Object.defineProperty(o, 'n1', {value: 1, enumerable: false});"
+     " var q = Object.create(o); q.z = 1; q.n3 = 3;"
+     " var r = []; for (var k in q) r.push(k); r.length + ':' + r.slice(0, 5).join() + ':' +"
+     " r.slice(22).join()",
+     "35:z,n3,n0,n2,n4:n5,n7,n9,n11,n13,n15,n17,n19,n21,n23,n25,n27,n29"},
+    {"var p = {}; for (var i = 0; i < 100; i++) p['k' + i] = i; var o = Object.create(p);"
+     " for (var i = 0; i < 100; i++) Object.defineProperty(o, 'k' + i, {value: 0});"
+     " var n = 0; for (var k in o) n++; n",
+     "0"},
 };
 INSTANTIATE_TEST_SUITE_P(ListingOrder, JsObjectBuiltins, ::testing::ValuesIn(kListingOrder));
 

@@ -153,6 +153,24 @@ TEST_F(JsStringTest, JoinsKeepTheCanonicalForms) {
     EXPECT_EQ(ecma_string_hash(whole), ecma_string_hash(s));
     ecma_deref_ecma_string(whole);
     ecma_deref_ecma_string(s);
+
+    // Every magic string made from its text, or joined from any two parts, is that magic
+    // string.
+    for (uint16_t id = 0; id < LIT_NON_INTERNAL_MAGIC_STRING__COUNT; id++) {
+        const lit_utf8_byte_t *text = lit_get_magic_string_utf8(id);
+        lit_utf8_size_t size = lit_get_magic_string_size(id);
+        EXPECT_EQ(ecma_new_ecma_string_from_utf8(text, size),
+                  ecma_get_magic_string((lit_magic_string_id_t)id))
+            << (const char *)text;
+        for (lit_utf8_size_t cut = 1; cut < size; cut++) {
+            ecma_string_t *part = ecma_new_ecma_string_from_utf8(text, cut);
+            ecma_string_t *made =
+                ecma_append_chars_to_string(part, text + cut, size - cut, size - cut);
+            EXPECT_EQ(made, ecma_get_magic_string((lit_magic_string_id_t)id))
+                << (const char *)lit_get_magic_string_utf8(id) << " cut at " << cut;
+            ecma_deref_ecma_string(made);
+        }
+    }
 }
 
 TEST_F(JsStringTest, SurrogatePairsCountTwoUnitsAndFourUtf8Bytes) {

@@ -100,6 +100,37 @@ const ScriptCase kExpressions[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Expressions, JsVmTest, ::testing::ValuesIn(kExpressions));
 
+// Bitwise operators, shifts and remainders on locals, constants and global variables, with
+// integers direct and in blocks, and operands the conversions must treat as ToInt32 does.
+const ScriptCase kBitwiseOperands[] = {
+    {"(function (a, b, c) { return [a & b, a | c, a ^ b, a >>> 14, a >> 27, a << 4, b >>> 0,"
+     " c >>> 1, c >> 1, c << 1, ~a]; })(0xfffffff, 0x8000001, -5)",
+     "134217729,-1,134217726,16383,1,-16,134217729,2147483645,-3,-10,-268435456"},
+    {"(function (x, y) { return [x | 0, x >>> 0, y | 0, y >>> 0, (x * 2) | 0, 1 << 31, 1 << 32,"
+     " 1 << 33, -1 >>> 0, 5 >> -1, 7 << 1.5]; })(4294967297.5, -1.5)",
+     "1,1,-1,4294967295,3,-2147483648,1,2,4294967295,0,14"},
+    {"(function (n) { return [n & 1, n | 0, n >>> 0, Infinity | 0, -Infinity >>> 0,"
+     " 1e21 | 0, -0 | 0]; })(NaN)",
+     "0,0,0,0,0,-559939584,0"},
+    {"(function (a, b) { return [a % b, -a % b, a % -b, 1 / (-8 % b), 7.5 % b, a % 0,"
+     " 2147483648 % b]; })(7, 4)",
+     "3,-3,3,-Infinity,3.5,NaN,0"},
+    {"var M = 0xfffffff, H = 14, L = 0x3fff; function f(x) { var lo = x & L, hi = x >>> H;"
+     " return [lo, hi, (hi << H | lo) === (x & M), x & M, M >>> H, (M & L) << H]; }"
+     " f(0x1234567) + ';' + f(0x7654321) + ';' + f(-1)",
+     "1383,1165,true,19088743,16383,268419072;"
+     "801,7573,true,124076833,16383,268419072;"
+     "16383,262143,false,268435455,16383,268419072"},
+    // Globals that are strings, accessors or missing take the general path's conversions.
+    {"var s = '12', t = 'x'; Object.defineProperty(this, 'g', {get: function () { return 6; }});"
+     " function f() { return [s & 4, s >>> 1, t | 0, g << 1, g % 4]; } f()",
+     "4,6,0,12,2"},
+    {"function f() { try { return nothere & 1; } catch (e) { return e.name; } } f()",
+     "ReferenceError"},
+    {"var w = 5; function f() { with ({w: 9}) return w & 15; } f() + ',' + (w & 15)", "9,5"},
+};
+INSTANTIATE_TEST_SUITE_P(BitwiseOperands, JsVmTest, ::testing::ValuesIn(kBitwiseOperands));
+
 // Operators and property accesses the interpreter runs on its short paths: numbers in
 // blocks, -0 and NaN, identity comparisons, constant-name reads and writes on this, on a
 // register and on the stack, with getters, setters and errors.
@@ -173,6 +204,57 @@ const ScriptCase kShortPaths[] = {
      " var c = new F(); [a.k, b.k, Object.getPrototypeOf(c) === Object.prototype,"
      " Object.getPrototypeOf(a) === Object.getPrototypeOf(new (function () {})())].join()",
      ",1,true,false"},
+    // Reads and writes under computed names in locals: indexes of arrays, objects, strings,
+    // typed arrays and arguments, names that need a conversion, getters and setters, and
+    // refused writes.
+    {"(function (a, o, s, t) { var r = [], k = 'b', big = 70000, neg = -1, f = 1.5;"
+     " for (var i = 0; i < 3; i++) r.push(a[i] + o[k] + s[i] + t[i]);"
+     " a[big] = 'B'; a[neg] = 'N'; a[f] = 'F'; o[i] = 'I';"
+     " r.push(a[big], a[neg], a[f], a.length, o[3], o['3'], s[9], t[7], a[-0]);"
+     " return r.join(); })([1, 2, 3], {b: 10}, 'xyz', new Uint8Array([4, 5, 6]))",
+     "11x4,12y5,13z6,B,N,F,70001,I,I,,,1"},
+    {"(function () { var o = {get g() { return this.v * 2; }, set s(x) { this.v = x; }},"
+     " n = 's', m = 'g'; o[n] = 21; return o[m]; })()",
+     "42"},
+    {"(function (x) { var i = 0; arguments[i] = 5; return x + arguments[i]; })(1)", "10"},
+    {"(function () { 'use strict'; var o = Object.freeze([1]), i = 0; try { o[i] = 2; }"
+     " catch (e) { return e.name + o[i]; } })()",
+     "TypeError1"},
+    {"(function () { var o = Object.freeze([1]), i = 0; o[i] = 2; return o[i]; })()", "1"},
+    {"(function () { var a = []; for (var i = 0; i < 5; i++) a[i] = i * 1.5; a[a.length] = 'e';"
+     " return a.join() + a.length; })()",
+     "0,1.5,3,4.5,6,e6"},
+    // Counters whose old or new value is used, at the ends of the direct range.
+    {"(function () { var i = 134217726, j = -134217727, a = [];"
+     " a.push(i++, i++, i, ++i, j--, j--, j, --j); var n = 3, c = 0; while (--n >= 0) c++;"
+     " return a.join() + ',' + c + ',' + n; })()",
+     "134217726,134217727,134217728,134217729,-134217727,-134217728,-134217729,-134217730,3,-1"},
+    // Literal pushes of locals, constants, this and globals, and loops on every condition.
+    {"var g = 'G'; (function () { var x = 1.25, y = 'y'; return [x, y, g, 2, x, 'c', this === "
+     "undefined ? 'u' : typeof this, null, true, false, undefined, -3, 0, 200].join(); })()",
+     "1.25,y,G,2,1.25,c,object,,true,false,,-3,0,200"},
+    {"(function () { var n = 0, s = 'ab', d = 2.5, o = {}; do { n++; } while (n < 3 && s);"
+     " while (d) d = d > 1 ? d - 1 : 0; for (var k = 5; k; k--) n += k > 2 ? 1 : 0;"
+     " var t = 0; for (;;) { if (++t > 4) break; } return [n, d, !o, !0, !'', !s, !NaN, t]; })()",
+     "6,0,false,true,true,false,true,5"},
+    // Global code's variables: counters, stores and loop conditions on the global object's
+    // properties, read-only and accessor globals, and a getter that reassigns the variables
+    // its read came from.
+    {"var n = 0, t = 0, s = 'x'; for (var i = 0; i < 5; i++) { n++; t = t + i; } ++n; n--;"
+     " var m = 134217727; m++; var r = [n, t, i, m, s];"
+     " Object.defineProperty(this, 'acc', {get: function () { return 3; }, set: function (v) {"
+     " r.push('set' + v); }, configurable: true}); acc = 7; acc++; r.push(acc);"
+     " NaN = 1; Infinity++; r.push(NaN, Infinity); r.join()",
+     "5,10,5,134217728,x,set7,set4,3,NaN,Infinity"},
+    {"'use strict'; var r = ''; try { NaN = 1; } catch (e) { r += e.name; }"
+     " try { undeclaredVar++; } catch (e) { r += e.name; } r",
+     "TypeErrorReferenceError"},
+    {"var o = {get a() { o = null; k = 'b'; return 1; }, b: 2}, k = 'a', v = o[k];"
+     " var w = {b: 5}[k]; [v, o, k, w].join()",
+     "1,,b,5"},
+    {"var o = {x: 1, y: 2, z: 3}, seen = '', sum = 0; for (var k in o) { seen += k; sum += o[k]; }"
+     " seen + sum",
+     "xyz6"},
 };
 INSTANTIATE_TEST_SUITE_P(ShortPaths, JsVmTest, ::testing::ValuesIn(kShortPaths));
 
@@ -460,6 +542,50 @@ const ScriptCase kDirectEvalForms[] = {
      "global"},
 };
 INSTANTIATE_TEST_SUITE_P(DirectEvalForms, JsVmTest, ::testing::ValuesIn(kDirectEvalForms));
+
+// A variable hides the own name of a named function expression (also one that eval code
+// declares), a strict getter read on a primitive receives the primitive, and a property turned
+// from data into an accessor or back keeps its place among the names.
+const ScriptCase kNamesReceiversAndKeyOrder[] = {
+    {"var g = function h() { var h = 3; return h; }; g()", "3"},
+    {"(function h() { return typeof h; var h; })()", "undefined"},
+    {"(function h() { for (var h in {q: 1}); return h; })()", "q"},
+    {"(function h() { var h = 3; return (function () { return h; })(); })()", "3"},
+    {"(function h() { class h {} return typeof h.prototype; })()", "object"},
+    {"var g = function h() { eval('var h = 4'); return h; }; g()", "4"},
+    {"(function h() { eval('var h'); return typeof h; })()", "undefined"},
+    {"(function h() { eval('function h() { return 6; }'); return h(); })()", "6"},
+    // Without a declaration the name stays bound to the function.
+    {"(function h() { h = 1; eval('h = 2'); return typeof h; })()", "function"},
+    {"(function h() { 'use strict'; eval('var h = 5'); return typeof h; })()", "function"},
+    {"(function h() { 'use strict'; try { h = 1; } catch (e) { return e.message; } })()",
+     "Binding cannot be set."},
+    {"function t() { 'use strict'; return typeof this; }"
+     " Object.defineProperty(Number.prototype, 'g', {get: t});"
+     " Object.defineProperty(String.prototype, 'g', {get: t});"
+     " Object.defineProperty(Boolean.prototype, 'g', {get: t});"
+     " [(5).g, (1.5).g, 'x'.g, false.g, 'xy'.length, 'xy'[1], 'xy'[2], (5).toFixed(1)].join()",
+     "number,number,string,boolean,2,y,,5.0"},
+    {"Object.defineProperty(String.prototype, 'g', {get: function () { return typeof this; }});"
+     " 'x'.g",
+     "object"},
+    {"var o = {a: 1, b: 2, c: 3};"
+     " Object.defineProperty(o, 'a', {get: function () { return 9; }});"
+     " Object.keys(o).join() + o.a",
+     "a,b,c9"},
+    {"var o = {a: 1, b: 2, c: 3};"
+     " Object.defineProperty(o, 'b', {get: function () { return 9; }, configurable: true});"
+     " Object.defineProperty(o, 'b', {value: 4, enumerable: true});"
+     " var k = []; for (var n in o) k.push(n + o[n]); k.join()",
+     "a1,b4,c3"},
+    // The same in a list long enough for its own hash table.
+    {"var o = {}; for (var i = 0; i < 40; i++) o['p' + i] = i;"
+     " Object.defineProperty(o, 'p0', {get: function () { return 'g'; }});"
+     " var k = Object.keys(o); k[0] + o.p0 + k.length + o.p39",
+     "p0g4039"},
+};
+INSTANTIATE_TEST_SUITE_P(NamesReceiversAndKeyOrder, JsVmTest,
+                         ::testing::ValuesIn(kNamesReceiversAndKeyOrder));
 
 using JsVmApiTest = JsEngineTest;
 
