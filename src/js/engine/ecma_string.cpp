@@ -476,9 +476,9 @@ ecma_string_t *ecma_append_chars_to_string(ecma_string_t *string_p, const lit_ut
     hash = lit_utf8_string_hash_combine(hash, bytes, size);
 
     ecma_string_t *result = nullptr;
-    lit_magic_string_id_t id = lit_magic_string_hash_may_match(hash)
-                                   ? lit_is_utf8_string_pair_magic(first, first_size, bytes, size)
-                                   : LIT_MAGIC_STRING__NONE;
+    lit_magic_string_id_t id = LIT_MAGIC_STRING__NONE;
+    if (lit_magic_string_hash_may_match(hash))
+        id = lit_is_utf8_string_pair_magic(first, first_size, bytes, size);
     if (id != LIT_MAGIC_STRING__NONE) {
         result = ecma_get_magic_string(id);
     } else if (joined_size <= ECMA_MAX_CHARS_IN_STRINGIFIED_UINT32 && first == tmp) {
