@@ -23,6 +23,9 @@ def free_port():
 # Exit status of a simulator whose control server could not listen on its port.
 CANNOT_LISTEN = 4
 
+# The console's prompt, at its start and after every command's answer.
+CONSOLE_PROMPT = b"mfgtst $ "
+
 # Logged by the popup manager once the system is up and its first screen shown.
 STARTED = b'Popupmgr: precached popup "Notif-Center" context cleared.'
 
@@ -136,6 +139,12 @@ class Simulator:
                     return text in self._out
                 self._lock.wait(min(left, 0.1))
             return True
+
+    def wait_for_console(self, timeout=60.0):
+        """Waits for the console's first prompt: a helper that takes a line's answer as what
+        comes before the next prompt must not take the first one for it."""
+        if not self.wait_for_output(CONSOLE_PROMPT, timeout):
+            raise AssertionError("the console never showed its prompt: %r" % self.stdout()[-2000:])
 
     def assertion_reports(self):
         """The assertion reports written since the system came up (the popup manager has shown

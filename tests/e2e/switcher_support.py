@@ -250,6 +250,7 @@ class Watch:
 
     def console(self, line, timeout=30):
         """Sends a console line and waits for the next prompt (nested tables have their own)."""
+        self.sim.wait_for_console()
         start = len(self.sim.stdout())
         self.sim.process.stdin.write(line.encode() + b"\n")
         self.sim.process.stdin.flush()

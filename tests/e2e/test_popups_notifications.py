@@ -183,6 +183,7 @@ class PopupsSimulator(GuiSimulator):
         return control
 
     def console(self, line, timeout=30):
+        self.sim.wait_for_console()
         start = len(self.sim.stdout())
         self.sim.process.stdin.write(line.encode() + b"\n")
         self.sim.process.stdin.flush()

@@ -56,6 +56,7 @@ class SystemPopupsSimulator(GuiSimulator):
         return self.control
 
     def console(self, line, timeout=30):
+        self.sim.wait_for_console()
         start = len(self.sim.stdout())
         self.sim.process.stdin.write(line.encode() + b"\n")
         self.sim.process.stdin.flush()
