@@ -86,6 +86,26 @@ void prv_clear_command() {
     dnt_app_ctx.expected = 0;
 }
 
+// Sends the command once and, when it was queued, marks it in flight before the app can answer.
+eOvStatus prv_offer_command(uint32_t queue, uint32_t app_id, int16_t type, int16_t subtype,
+                            const void *payload, uint64_t payload_size, void *result,
+                            uint64_t result_size) {
+    prv_lock();
+    // One command at a time: the senders all run on the console thread.
+    if (dnt_app_ctx.active) OV_Assert_Fatal(__FILE__, __LINE__, __func__, "command in flight", 0);
+    Ov_Vos_FlagsSet(&dnt_app_ctx.flags, ~kResultDelivered, kOvVosFlagsAnd);
+    eOvStatus status = Ov_Vos_MsgQueueSend(queue, type, subtype, Ov_Vos_TimeGetMs(), payload,
+                                           (uint32_t)payload_size);
+    if (status == kov_ok) {
+        dnt_app_ctx.active = 1;
+        dnt_app_ctx.target = prv_target_of(app_id);
+        dnt_app_ctx.result = (uint8_t *)result;
+        dnt_app_ctx.expected = result_size;
+    }
+    prv_unlock();
+    return status;
+}
+
 } // namespace
 
 eOvStatus Ovpubdnt_App_SendDebugCommand(uint32_t app_id, int16_t type, int16_t subtype,
@@ -102,19 +122,16 @@ eOvStatus Ovpubdnt_App_SendDebugCommand(uint32_t app_id, int16_t type, int16_t s
     uint32_t queue = 0;
     if (Ov_Gui_Launcher_GetAppQueue(app_id, &queue) != kov_ok || queue == 0) return kov_not_found;
 
-    prv_lock();
-    // One command at a time: the senders all run on the console thread.
-    if (dnt_app_ctx.active) OV_Assert_Fatal(__FILE__, __LINE__, __func__, "command in flight", 0);
-    Ov_Vos_FlagsSet(&dnt_app_ctx.flags, ~kResultDelivered, kOvVosFlagsAnd);
-    eOvStatus status = Ov_Vos_MsgQueueSend(queue, type, subtype, Ov_Vos_TimeGetMs(), payload,
-                                           (uint32_t)payload_size);
-    if (status == kov_ok) {
-        dnt_app_ctx.active = 1;
-        dnt_app_ctx.target = prv_target_of(app_id);
-        dnt_app_ctx.result = (uint8_t *)result;
-        dnt_app_ctx.expected = result_size;
+    // A burst of messages in front (a settings reset posts dozens) must not cost the command:
+    // while the app's queue is full it is offered again, without holding the channel's lock.
+    eOvStatus status = prv_offer_command(queue, app_id, type, subtype, payload, payload_size,
+                                         result, result_size);
+    uint32_t started = Ov_Vos_TickGetMs();
+    while (status == kov_queue_full && Ov_Vos_TickGetMs() - started < kOvDebugCommandTimeoutMs) {
+        Ov_Vos_ThreadSleep(1);
+        status = prv_offer_command(queue, app_id, type, subtype, payload, payload_size, result,
+                                   result_size);
     }
-    prv_unlock();
     if (status != kov_ok) {
         printf("Ovpubdnt_App_SendDebugCommand: Failed sending debug command to app id=%d; "
                "error=%d\r\n",

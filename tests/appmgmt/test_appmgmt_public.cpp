@@ -162,11 +162,13 @@ TEST(PublicApps, IdentityAndTheClockFaceList) {
 // -- the debug-command channel
 
 // A running app on a thread of its own: it takes one command from its queue and answers it
-// with the given bytes, as a thread of the given process.
+// with the given bytes, as a thread of the given process. A busy app first spends busy_ms
+// elsewhere, then passes over the other messages in front of the command.
 class AnsweringApp {
   public:
-    AnsweringApp(uint8_t process_id, std::string answer, int16_t *seen_subtype = nullptr)
-        : answer_(std::move(answer)), seen_(seen_subtype) {
+    AnsweringApp(uint8_t process_id, std::string answer, int16_t *seen_subtype = nullptr,
+                 uint32_t busy_ms = 0)
+        : answer_(std::move(answer)), seen_(seen_subtype), busy_ms_(busy_ms) {
         desc_ = {0, "DbgApp", prv_run, 0, 0, process_id, 1};
         EXPECT_EQ(Ov_Vos_ThreadCreate(&desc_, this, nullptr), kov_ok);
         // The app makes its own queue, as an app thread does.
@@ -195,11 +197,15 @@ class AnsweringApp {
             self->ready_ = true;
             self->done_.notify_all();
         }
+        if (self->busy_ms_) Ov_Vos_ThreadSleep(self->busy_ms_);
         int16_t type = 0, subtype = 0;
         uint32_t value = 0, length = 0;
         uint8_t payload[16];
-        eOvStatus status = Ov_Vos_MsgQueueReceive(self->queue_, 5000, &type, &subtype, &value,
-                                                  payload, sizeof payload, &length);
+        eOvStatus status;
+        do {
+            status = Ov_Vos_MsgQueueReceive(self->queue_, 5000, &type, &subtype, &value, payload,
+                                            sizeof payload, &length);
+        } while (status == kov_ok && type != kCommandType);
         if (self->seen_) *self->seen_ = subtype;
         eOvStatus answered = status;
         if (status == kov_ok)
@@ -210,8 +216,10 @@ class AnsweringApp {
         self->done_.notify_all();
     }
 
+    static constexpr int16_t kCommandType = 99;
     std::string answer_;
     int16_t *seen_;
+    uint32_t busy_ms_;
     uint32_t queue_ = 0;
     sOvVosThreadDesc desc_;
     std::mutex lock_;
@@ -272,6 +280,21 @@ TEST(DebugCommand, OnlyTheTargetAnswers) {
     Ov_Gui_Launcher_SetRunningAppForTest(kOvAppIdNone, 0);
     EXPECT_EQ(Ovpubdnt_App_DebugCommandResult("late", 4), kov_invalid_handle);
     EXPECT_EQ(Ovpubdnt_App_DebugCommandResult(nullptr, 4), kov_invalid_param);
+}
+
+TEST(DebugCommand, ABurstInFrontOfTheCommandDoesNotCostIt) {
+    int16_t seen = 0;
+    AnsweringApp app(5, "late", &seen, 200);
+    Ov_Gui_Launcher_SetRunningAppForTest(5, app.queue());
+    // Change notices fill the busy app's four places before the command is sent.
+    for (int16_t notice = 0; notice < 4; notice++)
+        ASSERT_EQ(Ov_Vos_MsgQueueSend(app.queue(), 1, notice, 0, nullptr, 0), kov_ok);
+    uint8_t result[4];
+    EXPECT_EQ(Ovpubdnt_App_SendDebugCommand(5, 99, 3, nullptr, 0, result, sizeof result), kov_ok);
+    EXPECT_EQ(app.answer_status(), kov_ok);
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(std::string((char *)result, sizeof result), "late");
+    Ov_Gui_Launcher_SetRunningAppForTest(kOvAppIdNone, 0);
 }
 
 TEST(DebugCommand, EventsAreRecordedIntoAFile) {

@@ -773,11 +773,13 @@ class ButtonsAlarmsAndApps(ConsoleTest):
         # Two resets put 96 change notices in front of the system app's 50 places: the next
         # command waits for room instead of being lost.
         burst = [("settings reset", [PASS])] * 2
+        # A longer burst leaves the queue full when the debug request that follows is sent.
+        long_burst = burst * 3
         self.check_table(console, burst + [
             ("popup msg 23", [PASS]),
         ] + burst + [
             ("app msg 116 34 1 0", ["*hdr,id,msg,submsg,payload|*dat,116,34,1,0", PASS]),
-        ] + burst + [
+        ] + long_burst + [
             ("popup queue", [PASS]),
         ] + burst + [
             # The system app stops; the program and its console go on.
@@ -789,6 +791,7 @@ class ButtonsAlarmsAndApps(ConsoleTest):
         self.wait_for_system_app(console)
         self.check_table(console, [
             ("gfx launchsys", [fail(2)]),
+        ] + long_burst + [
             ("popup queue", [PASS]),
         ] + burst + [
             ("gfx shutdown", [PASS]),
