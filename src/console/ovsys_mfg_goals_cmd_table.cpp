@@ -10,7 +10,7 @@
 #include "console/ovsys_mftest_tables.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_gui_fwup.h"
-#include "host/ov_developer_bridge.h"
+#include "host/ovpub_developer_bridge.h"
 #include "js/runtime/ov_jsapi_version.h"
 #include "js/runtime/ovsys_js_repl.h"
 #include "services/ovsys_goals.h"

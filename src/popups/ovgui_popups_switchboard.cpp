@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/ov_developer_bridge.h"
+#include "host/ovpub_developer_bridge.h"
 #include "ov_switchboard.pb.h"
 #include "popups/ovgui_popups_debug.h"
 #include "popups/ovgui_popups_product.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "sysapps/lib/ov_apps_lib_locale.h"
+#include "sysapps/lib/ov_apps_lib_locale_entries.h"
 #include "sysapps/switcher_i18n.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "gui/ov_wm.h"
 #include "gui/ovgui_popupmgr.h"
 #include "gui/ovgui_popupmgr_host.h"
-#include "host/ov_developer_bridge.h"
+#include "host/ovpub_developer_bridge.h"
 #include "host/sim/ov_sim_charger.h"
 #include "host/sim/ov_sim_config.h"
 #include "host/sim/ov_sim_off_wrist.h"

@@ -9,7 +9,7 @@
 #include "gui/ov_gui_hooks.h"
 #include "gui/ov_wm.h"
 #include "gui/ovgui_popupmgr.h"
-#include "host/ov_developer_bridge.h"
+#include "host/ovpub_developer_bridge.h"
 #include "services/ov_service_display.h"
 #include "services/ov_system_settings.h"
 #include "services/ovsys_app_idle.h"

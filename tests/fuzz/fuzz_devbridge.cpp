@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../support/scratch.h"
-#include "host/ov_developer_bridge.h"
-#include "host/ov_developer_bridge_protocol.h"
+#include "frontdoor/ov_developer_bridge.h"
+#include "frontdoor/ov_developer_bridge_protocol.h"
 #include "host/ov_jsonrpc.h"
 #include "util/ovutil_cbor.h"
 #include "util/ovutil_json.h"
@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     Ov_Vfs_Init(nullptr, nullptr);
     Ov_Vos_Init();
     Ovsys_InitTracking_Init();
+    Ov_DeveloperBridge_RegisterHooks();
     Ov_DeveloperBridge_InitHeapSnapshot();
     return 0;
 }

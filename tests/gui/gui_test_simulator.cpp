@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontdoor/ov_app_entry.h"
 #include "gui/ov_gui_app.h"
 #include "gui/ov_wm.h"
-#include "host/ov_app_entry.h"
 #include "host/ov_service_sdl.h"
 #include "host/ovsys_process_mgr.h"
 #include "toolkit/glue/ov_gui_glue.h"

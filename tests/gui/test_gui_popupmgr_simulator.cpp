@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontdoor/ov_app_entry.h"
 #include "gui/ov_gui_app.h"
 #include "gui/ov_gui_hooks.h"
 #include "gui/ovgui_popupmgr.h"
-#include "host/ov_app_entry.h"
 #include "host/ov_service_sdl.h"
 #include "host/ovsys_process_mgr.h"
 #include "toolkit/event/gravu_event_loop.h"

@@ -11,16 +11,75 @@
 #include "appmgmt/ovsys_pkg_mgr.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_wm.h"
-#include "host/ov_developer_bridge.h"
+#include "host/ovpub_developer_bridge.h"
 #include "services/ov_service_display.h"
 #include "services/ov_system_settings.h"
 #include "services/ovsys_app_idle.h"
+
+// -- developer bridge: the fake serves the public calls through the hooks it registers
+
+namespace {
+
+eOvStatus prv_bridge_connect() {
+    std::lock_guard<std::mutex> guard(simfake::world().lock);
+    simfake::world().bridge_connects++;
+    return (eOvStatus)simfake::world().bridge_connect_result;
+}
+
+eOvStatus prv_bridge_set_url(const char *url) {
+    std::lock_guard<std::mutex> guard(simfake::world().lock);
+    if (!url || (strncmp(url, "ws://", 5) != 0 && strncmp(url, "wss://", 6) != 0))
+        return kov_invalid_param;
+    simfake::world().bridge_url = url;
+    return kov_ok;
+}
+
+eOvStatus prv_bridge_get_state(OvDevBridgeState *out_state) {
+    std::lock_guard<std::mutex> guard(simfake::world().lock);
+    *out_state = simfake::world().bridge_state;
+    return kov_ok;
+}
+
+eOvStatus prv_bridge_get_last_close_code(uint16_t *out_code) {
+    std::lock_guard<std::mutex> guard(simfake::world().lock);
+    *out_code = simfake::world().bridge_close_code;
+    return kov_ok;
+}
+
+eOvStatus prv_bridge_register(uint32_t) {
+    return kov_ok;
+}
+
+// The calls the control server does not make answer as a bridge not yet started.
+const sOvDevBridgeHooks kBridgeHooks = {
+    prv_bridge_connect,
+    [] { return kov_devbridge_not_initialised; },
+    prv_bridge_set_url,
+    [](char *, uint32_t) { return 0u; },
+    prv_bridge_get_state,
+    prv_bridge_get_last_close_code,
+    [] { return false; },
+    [](uint32_t *, uint32_t *) { return kov_devbridge_not_initialised; },
+    [](const OvDevBridgeConsoleMessage *) { return kov_devbridge_not_initialised; },
+    [](const OvDevBridgeTraceMessage *) { return kov_devbridge_not_initialised; },
+    [](bool, const char *, const char *) { return kov_devbridge_not_initialised; },
+    [](int32_t, uint32_t) { return kov_devbridge_not_initialised; },
+    [](bool, int32_t) { return kov_devbridge_not_initialised; },
+    prv_bridge_register,
+    [](uint32_t) { return kov_devbridge_not_initialised; },
+};
+
+} // namespace
 
 namespace simfake {
 
 World &world() {
     static World instance;
     return instance;
+}
+
+void serve_bridge() {
+    Ovpub_DeveloperBridge_SetHooks(&kBridgeHooks);
 }
 
 void reset() {
@@ -291,36 +350,4 @@ void Ov_ServiceLocation_SetFixStatus(uint8_t) {}
 void Ov_ServiceLocation_UpdateFix(const OvLocationFix *fix) {
     std::lock_guard<std::mutex> guard(world().lock);
     world().fixes.push_back(*fix);
-}
-
-// -- developer bridge
-
-eOvStatus Ovpub_DeveloperBridge_Connect() {
-    std::lock_guard<std::mutex> guard(world().lock);
-    world().bridge_connects++;
-    return (eOvStatus)world().bridge_connect_result;
-}
-
-eOvStatus Ovpub_DeveloperBridge_SetUrl(const char *url) {
-    std::lock_guard<std::mutex> guard(world().lock);
-    if (!url || (strncmp(url, "ws://", 5) != 0 && strncmp(url, "wss://", 6) != 0))
-        return kov_invalid_param;
-    world().bridge_url = url;
-    return kov_ok;
-}
-
-eOvStatus Ovpub_DeveloperBridge_GetState(OvDevBridgeState *out_state) {
-    std::lock_guard<std::mutex> guard(world().lock);
-    *out_state = world().bridge_state;
-    return kov_ok;
-}
-
-eOvStatus Ovpub_DeveloperBridge_GetLastCloseCode(uint16_t *out_code) {
-    std::lock_guard<std::mutex> guard(world().lock);
-    *out_code = world().bridge_close_code;
-    return kov_ok;
-}
-
-eOvStatus Ovpub_DeveloperBridge_Register(uint32_t) {
-    return kov_ok;
 }

@@ -72,6 +72,8 @@ struct World {
 World &world();
 // Clears everything but the apps' registrations with the server.
 void reset();
+// Makes the fake bridge serve the public bridge calls, as the real one does at start-up.
+void serve_bridge();
 App make_app(uint32_t id, const char *uuid_text, uint64_t build_id, const char *name, bool builtin);
 
 } // namespace simfake

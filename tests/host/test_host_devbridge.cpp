@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "devbridge_fakes.h"
-#include "host/ov_developer_bridge.h"
-#include "host/ov_developer_bridge_protocol.h"
+#include "frontdoor/ov_developer_bridge.h"
+#include "frontdoor/ov_developer_bridge_protocol.h"
 #include "host/ov_websocket.h"
 #include "py_peer.h"
 #include "support/scratch.h"
@@ -112,6 +112,7 @@ class DevBridge : public ::testing::Test {
         Ov_Vfs_Init(nullptr, nullptr);
         Ov_Vos_Init();
         Ovsys_InitTracking_Init();
+        Ov_DeveloperBridge_RegisterHooks();
         Ov_DeveloperBridge_InitHeapSnapshot();
         Ov_DebugLog_SetForwardHook(prv_capture);
         static const sOvVosThreadDesc kThreads[] = {

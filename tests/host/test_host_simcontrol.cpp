@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "appmgmt/ov_app_data.h"
-#include "host/ov_simcontrol_server.h"
+#include "frontdoor/ov_simcontrol_server.h"
 #include "host/ov_websocket.h"
 #include "host/sim/ov_drivers_button.h"
 #include "host/sim/ov_service_alt.h"
@@ -144,6 +144,7 @@ void bring_up() {
         Ov_Vos_ProcessSetDefaultId(kOvAppIdSystem);
         Ov_Vos_Init();
         Ovsys_InitTracking_Init();
+        simfake::serve_bridge();
         Ov_Vfs_Init(nullptr, nullptr);
         Ov_AppData_Init();
         Ov_AppComm_Init();
@@ -707,9 +708,11 @@ TEST_F(SimControlTest, DisplayAndPowerRequests) {
         uint32_t charger;
         uint8_t battery;
     };
-    const Case cases[] = {
-        {"0.5", "connected", 1, 50}, {"1", "charging", 2, 100}, {"0", "disconnected", 0, 0},
-        {"0.29", "charging", 2, 29}, {"0.575", "charging", 2, 57}};
+    const Case cases[] = {{"0.5", "connected", 1, 50},
+                          {"1", "charging", 2, 100},
+                          {"0", "disconnected", 0, 0},
+                          {"0.29", "charging", 2, 29},
+                          {"0.575", "charging", 2, 57}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.level);
         EXPECT_EQ(

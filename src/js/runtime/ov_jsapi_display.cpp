@@ -7,7 +7,7 @@
 
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_wm.h"
-#include "host/ov_developer_bridge.h"
+#include "host/ovpub_developer_bridge.h"
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi_bind.h"
 #include "js/runtime/ov_jsapi_events.h"

@@ -6,7 +6,7 @@
 
 #include "gui/ov_gui_app_common.h"
 #include "host/ov_annotation_log.h"
-#include "host/ov_developer_bridge.h"
+#include "host/ovpub_developer_bridge.h"
 #include "js/engine/quoll.h"
 #include "js/runtime/ov_tolvaport_filetransfer.h"
 #include "js/runtime/ov_tolvaport_messaging.h"

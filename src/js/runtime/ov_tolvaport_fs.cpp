@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "host/ov_developer_bridge.h"
+#include "host/ovpub_developer_bridge.h"
 #include "js/runtime/ov_tolvaport.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_debug_log.h"
@@ -273,8 +273,8 @@ bool Ov_Tolvaport_Fs_IsMovablePath(const char *path) {
     if (Ovpub_File_realpath(path, device, sizeof device) != 0) return false;
     size_t length = strlen(device);
     while (length > 0 && device[length - 1] == '/') length--;
-    bool folder_itself = length == strlen(kOvJsFsDataFolder) &&
-                         strncmp(device, kOvJsFsDataFolder, length) == 0;
+    bool folder_itself =
+        length == strlen(kOvJsFsDataFolder) && strncmp(device, kOvJsFsDataFolder, length) == 0;
     if (folder_itself) OV_LOGE("Refused to move or remove the app's data folder");
     return !folder_itself;
 }

@@ -17,7 +17,7 @@
 #include "gui/ov_gui_app.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_wm.h"
-#include "host/ov_developer_bridge.h"
+#include "host/ovpub_developer_bridge.h"
 #include "host/ovsys_process_mgr.h"
 #include "host/sim/ov_app_timeout.h"
 #include "js/runtime/ov_jcontext.h"

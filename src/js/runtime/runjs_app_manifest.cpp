@@ -7,7 +7,7 @@
 #include <fcntl.h>
 
 #include "gui/ov_gui_app_common.h"
-#include "host/ov_developer_bridge.h"
+#include "host/ovpub_developer_bridge.h"
 #include "js/runtime/runjs_app.h"
 #include "util/ovutil_json.h"
 #include "vfs/ovpub_file_stub.h"

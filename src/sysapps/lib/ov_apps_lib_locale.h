@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sysapps/lib/ov_apps_lib_locale_entries.h"
 #include "vos/ov_status.h"
 
 // Digit-glyph modes: 0 leaves digits alone, 1 maps "0".."9" to the fonts' alternative digit
@@ -16,14 +17,6 @@ enum eOvLibLocaleDigitMode : int {
 
 // Distance units: 1 is kilometres, any other value miles.
 constexpr uint32_t kOvLibLocaleUnitKm = 1;
-
-// One row of a language-table list: the locale name ("en_US": language letters 0-1, region
-// letters 3-4) and the table's size and path, both needed for the row to count.
-struct tOvLibLocaleEntry {
-    const char *locale;
-    uint32_t size;
-    const char *path;
-};
 
 uint32_t Ovapps_Lib_LocaleDecimalSeparatorText(char *buffer, size_t size);
 uint32_t Ovapps_Lib_LocaleTimeSeparatorText(char *buffer, size_t size);
@@ -61,7 +54,3 @@ uint32_t Ovapps_Lib_LocaleFormatStopwatch(char *main_buffer, size_t main_size,
                                           char *fraction_buffer, size_t fraction_size,
                                           bool two_fraction_digits, uint32_t milliseconds);
 eOvStatus Ovapps_Lib_LocaleFormatTimeAgo(uint32_t age_s, char *buffer, size_t size);
-eOvStatus Ovapps_Lib_LocaleCodeToText(uint32_t code, char *buffer);
-const tOvLibLocaleEntry *
-Ovapps_Lib_LocaleFindEntry(uint32_t count, const tOvLibLocaleEntry *entries, uint32_t *out_code);
-eOvStatus Ovapps_Lib_LocaleCheckLangTable(const uint8_t *table, size_t size);

@@ -1,6 +1,6 @@
 // Simulator-control server: one local control program drives the simulator over JSON-RPC 2.0 on
 // a WebSocket and receives its frames and notifications.
-#include "host/ov_simcontrol_server.h"
+#include "frontdoor/ov_simcontrol_server.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -8,9 +8,9 @@
 #include <pthread.h>
 
 #include "appmgmt/ovsys_app_mgr.h"
+#include "frontdoor/ov_developer_bridge.h"
+#include "frontdoor/ov_simcontrol_private.h"
 #include "gui/ov_gui_app_launcher.h"
-#include "host/ov_developer_bridge.h"
-#include "host/ov_simcontrol_private.h"
 #include "host/ov_websocket.h"
 #include "host/sim/ov_service_alt.h"
 #include "host/sim/ov_service_conn_gps.h"

@@ -1,6 +1,6 @@
 // Program entry: brings the simulated watch up in its fixed order, then runs the window's event
 // loop on the main thread. Also owns the service thread and the standard-input poll.
-#include "host/ov_app_entry.h"
+#include "frontdoor/ov_app_entry.h"
 
 #include <cerrno>
 #include <climits>
@@ -14,28 +14,28 @@
 
 #include "appmgmt/ov_app_data.h"
 #include "appmgmt/ov_app_file_transfer.h"
-#include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovpub_settings.h"
 #include "appmgmt/ovpubdnt_app.h"
+#include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_pkg_mgr.h"
 #include "console/ov_service_stdio.h"
 #include "console/ovsys_mfg_app.h"
 #include "console/ovsys_mftest.h"
+#include "frontdoor/ov_developer_bridge.h"
+#include "frontdoor/ov_simcontrol_server.h"
 #include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_gui_hooks.h"
 #include "gui/ov_wm.h"
-#include "host/ov_developer_bridge.h"
 #include "host/ov_kv.h"
 #include "host/ov_service_key.h"
 #include "host/ov_service_sdl.h"
-#include "host/ov_simcontrol_server.h"
 #include "host/ov_websocket.h"
 #include "host/ovsys_mem.h"
 #include "host/sim/ov_service_sensorhub.h"
-#include "host/sim/ov_sim_hooks.h"
 #include "host/sim/ov_sim_app_comm.h"
+#include "host/sim/ov_sim_hooks.h"
 #include "js/runtime/ovsys_js_repl.h"
 #include "popups/ovgui_popups_product.h"
 #include "services/ov_alarm_mgr.h"
@@ -52,7 +52,6 @@
 #include "services/ovsys_goals.h"
 #include "services/ovsys_notification.h"
 #include "sysapps/lib/ov_apps_lib_locale.h"
-#include "sysapps/switcher.h"
 #include "sysapps/switcher.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/graphics/gravu_graphics.h"
@@ -231,26 +230,42 @@ uint32_t prv_payload_word(const uint8_t *payload, uint32_t length) {
 }
 
 // One message of "srvThrQ" to the service that owns it; everything unlisted is consumed.
-void prv_dispatch_service_message(int16_t type, int16_t subtype, uint32_t value,
-                                  uint8_t *payload, uint32_t length) {
+void prv_dispatch_service_message(int16_t type, int16_t subtype, uint32_t value, uint8_t *payload,
+                                  uint32_t length) {
     switch (type) {
     case kov_msg_timer:
         switch (subtype) {
-        case kov_msg_button_timer: Ov_ServiceButton_HandleMessage(type, subtype, value, payload); break;
-        case kov_msg_alarm_timer: Ov_AlarmMgr_driver_service(type, subtype, value, payload); break;
-        case kov_msg_switchboard_scheduler: Ov_SwitchboardScheduler_HandleTimer(type, subtype, value, payload); break;
-        case kov_msg_switchboard_store: Ov_SwitchboardRecordStore_HandleMessage(type, subtype, value, payload); break;
+        case kov_msg_button_timer:
+            Ov_ServiceButton_HandleMessage(type, subtype, value, payload);
+            break;
+        case kov_msg_alarm_timer:
+            Ov_AlarmMgr_driver_service(type, subtype, value, payload);
+            break;
+        case kov_msg_switchboard_scheduler:
+            Ov_SwitchboardScheduler_HandleTimer(type, subtype, value, payload);
+            break;
+        case kov_msg_switchboard_store:
+            Ov_SwitchboardRecordStore_HandleMessage(type, subtype, value, payload);
+            break;
         // The idle timers: the screen times out, goes dark and the touch panel sleeps.
         case kOvAppIdleTimeoutTimerSubtype:
-        case kOvAppIdleLateTimerSubtype: Ovsys_AppIdle_HandleTimerAlarmMsg((uint32_t)subtype); break;
-        default: break;
+        case kOvAppIdleLateTimerSubtype:
+            Ovsys_AppIdle_HandleTimerAlarmMsg((uint32_t)subtype);
+            break;
+        default:
+            break;
         }
         break;
     case kov_msg_alarm_event:
-        if (subtype == kov_msg_alarm_trigger) Ov_AlarmMgr_driver_service(type, subtype, value, payload);
+        if (subtype == kov_msg_alarm_trigger)
+            Ov_AlarmMgr_driver_service(type, subtype, value, payload);
         break;
-    case kov_msg_button: Ov_ServiceButton_HandleMessage(type, subtype, value, payload); break;
-    case kov_msg_app_idle: Ovsys_AppIdle_HandleAppIdleMsg(subtype, prv_payload_word(payload, length)); break;
+    case kov_msg_button:
+        Ov_ServiceButton_HandleMessage(type, subtype, value, payload);
+        break;
+    case kov_msg_app_idle:
+        Ovsys_AppIdle_HandleAppIdleMsg(subtype, prv_payload_word(payload, length));
+        break;
     case kov_msg_setting_set: {
         uint16_t setting_id = 0;
         memcpy(&setting_id, payload, length < sizeof setting_id ? length : sizeof setting_id);
@@ -259,9 +274,14 @@ void prv_dispatch_service_message(int16_t type, int16_t subtype, uint32_t value,
         Ovsys_AppIdle_HandleSettingChanged(0, setting_id);
         break;
     }
-    case kov_msg_switchboard_endpoint: Ov_Switchboard_HandleEndpointMessage(type, subtype, value, payload); break;
-    case kov_msg_switchboard_store: Ov_SwitchboardRecordStore_HandleMessage(type, subtype, value, payload); break;
-    default: break;
+    case kov_msg_switchboard_endpoint:
+        Ov_Switchboard_HandleEndpointMessage(type, subtype, value, payload);
+        break;
+    case kov_msg_switchboard_store:
+        Ov_SwitchboardRecordStore_HandleMessage(type, subtype, value, payload);
+        break;
+    default:
+        break;
     }
 }
 
@@ -345,6 +365,8 @@ void prv_init_services() {
     Ov_ServiceLocation_Init();
     Ov_ServiceSensorhub_Init();
     Ovsys_JsRepl_Init();
+    // The bridge serves the public calls the app host, the switcher and the console make of it.
+    Ov_DeveloperBridge_RegisterHooks();
     Ov_DeveloperBridge_InitHeapSnapshot();
     Ov_AppData_Init();
     Ov_AppComm_Init();
@@ -401,7 +423,7 @@ const sOvGuiGlueHooks s_glue_hooks = {
        const char *text) {
         // The bridge copies both texts before the call returns.
         OvDevBridgeConsoleMessage message = {from_host, const_cast<char *>(source), line, column,
-                                             kind, const_cast<char *>(text)};
+                                             kind,      const_cast<char *>(text)};
         return (uint32_t)Ovpub_DeveloperBridge_SendConsoleMessage(&message);
     },
 };
@@ -478,7 +500,8 @@ void prv_connect_layers() {
     Ov_ServiceSdl_SetFrameSinkReadyHandler(
         [] { Ov_WM_InvalidateWindow(Ov_WM_GetDesktopWindow(), nullptr, 0); });
     Ov_ServiceKey_SetCloseHandler(Ov_Gui_Launcher_ExitForegroundApp);
-    Ov_ServiceSdl_SetInvalidateHandler([](GravuInstance *instance) { Ov_Gui_Glue_InvalidateAppWindow(instance); });
+    Ov_ServiceSdl_SetInvalidateHandler(
+        [](GravuInstance *instance) { Ov_Gui_Glue_InvalidateAppWindow(instance); });
     Ov_ServiceSdl_SetGlWarmUp(graphics_prepare_programs);
     OvUtil_File_SetScratchAllocator(Ovsys_Mem_AllocScratch, Ovsys_Mem_Free);
     Ov_SimHooks_SetGoals(Ovsys_Goals_UpdateProgress);
@@ -525,7 +548,9 @@ void Ov_AppEntry_CreateServiceQueue() {
     s_service_queue = (uint32_t)handle;
 }
 
-uint32_t Ov_AppEntry_GetServiceQueue() { return s_service_queue; }
+uint32_t Ov_AppEntry_GetServiceQueue() {
+    return s_service_queue;
+}
 
 int gravuStart(void *, void *, void *) {
     fputs("gravuStart now a no-op", stdout);

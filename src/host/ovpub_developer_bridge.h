@@ -1,5 +1,7 @@
-// Developer bridge client: the simulator's connection to a developer-bridge server, its state
-// and the calls through which the rest of the system uses it.
+// The developer bridge as the rest of the system sees it: its states, the console lines and
+// traces it carries to the bridge host, and the calls that reach it from any floor. The bridge
+// itself is part of the front door (frontdoor/ov_developer_bridge.h) and serves these calls
+// through the hooks it registers at start-up.
 #pragma once
 
 #include <cstdint>
@@ -116,8 +118,25 @@ eOvStatus Ovpub_DeveloperBridge_Register(uint32_t queue);
 // Ends the subscription of the queue; 1 when it is not the subscriber.
 eOvStatus Ovpub_DeveloperBridge_Unregister(uint32_t queue);
 
-// At start-up: creates the one-slot handle table "JsHpSnp" of heap-snapshot requests; a
-// failure is fatal.
-void Ov_DeveloperBridge_InitHeapSnapshot();
-// Thread "DeveloperBridge": creates "DBridge", sets init bit 3, then serves its queue forever.
-void Ov_DeveloperBridge_Thread(void *argument);
+// The bridge that serves the calls above registers these at start-up; until it does, every call
+// answers as a bridge whose thread has not started: 15, no URL, state 0, not initialised.
+struct sOvDevBridgeHooks {
+    eOvStatus (*connect)();
+    eOvStatus (*disconnect)();
+    eOvStatus (*set_url)(const char *url);
+    uint32_t (*get_url)(char *buffer, uint32_t size);
+    eOvStatus (*get_state)(OvDevBridgeState *out_state);
+    eOvStatus (*get_last_close_code)(uint16_t *out_code);
+    bool (*is_initialized)();
+    eOvStatus (*get_timestamp)(uint32_t *out_seconds, uint32_t *out_ms);
+    eOvStatus (*send_console_message)(const OvDevBridgeConsoleMessage *message);
+    eOvStatus (*send_trace_message)(const OvDevBridgeTraceMessage *trace);
+    eOvStatus (*send_eval_result)(bool success, const char *text, const char *request_id);
+    eOvStatus (*send_app_lifecycle)(int32_t app_id, uint32_t event);
+    eOvStatus (*send_heap_snapshot_result)(bool success, int32_t handle);
+    eOvStatus (*register_queue)(uint32_t queue);
+    eOvStatus (*unregister_queue)(uint32_t queue);
+};
+
+// Registers (null removes) the bridge that serves the calls; the table must outlive its use.
+void Ovpub_DeveloperBridge_SetHooks(const sOvDevBridgeHooks *hooks);

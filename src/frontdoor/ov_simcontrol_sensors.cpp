@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/ov_simcontrol_private.h"
+#include "frontdoor/ov_simcontrol_private.h"
 #include "host/sim/ov_service_alt.h"
 #include "host/sim/ov_service_sensorhub.h"
 #include "host/sim/ov_sim_hrm.h"

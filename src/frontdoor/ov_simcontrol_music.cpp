@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/ov_simcontrol_private.h"
+#include "frontdoor/ov_simcontrol_private.h"
 #include "host/sim/ov_sim_bt_audio.h"
 #include "host/sim/ov_sim_music.h"
 

@@ -4,7 +4,7 @@
 // All connection state is changed on the bridge thread only. Other threads read the state (an
 // atomic) and post messages to "DBridge"; what they hand over is copied into heap blocks that the
 // bridge thread frees once it has used them.
-#include "host/ov_developer_bridge.h"
+#include "frontdoor/ov_developer_bridge.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "appmgmt/ovsys_pkg_mgr.h"
-#include "host/ov_developer_bridge_protocol.h"
+#include "frontdoor/ov_developer_bridge_protocol.h"
 #include "host/ov_jsonrpc.h"
 #include "host/ov_websocket.h"
 #include "util/ovutil_json.h"
@@ -159,21 +159,6 @@ std::deque<OvDevBridgeInstallJob *> g_finished;
 
 sOvHandleTable g_snapshot_table;
 sOvHandleSlot g_snapshot_slots[1];
-
-const char *const kStateNames[] = {
-    "Unauthorized",
-    "Reconnect backoff",
-    "Wifi connection preempted",
-    "Wifi not configured",
-    "Battery too low for Wifi",
-    "Wifi connection failed",
-    "Websocket connection failed",
-    "Disconnected",
-    "WifiConnecting",
-    "WebsocketConnecting",
-    "Connected",
-    "Initialized",
-};
 
 eOvStatus prv_post(int16_t subtype, const void *payload, uint32_t length) {
     uint32_t queue = g_bridge.queue.load();
@@ -569,22 +554,19 @@ sOvHandleTable *Ov_DeveloperBridge_SnapshotTable() {
     return &g_snapshot_table;
 }
 
-// -- public calls
+// -- the public calls, served through the hooks of host/ovpub_developer_bridge.h
 
-const char *Ov_DeveloperBridge_StateName(OvDevBridgeState state) {
-    if (state < kOvDevBridgeUnauthorized || state > kOvDevBridgeInitialized) return "";
-    return kStateNames[state - kOvDevBridgeUnauthorized];
-}
+namespace {
 
-eOvStatus Ovpub_DeveloperBridge_Connect() {
+eOvStatus prv_pub_connect() {
     return prv_post(kMsgConnect, nullptr, 0);
 }
 
-eOvStatus Ovpub_DeveloperBridge_Disconnect() {
+eOvStatus prv_pub_disconnect() {
     return prv_post(kMsgDisconnect, nullptr, 0);
 }
 
-eOvStatus Ovpub_DeveloperBridge_SetUrl(const char *url) {
+eOvStatus prv_pub_set_url(const char *url) {
     if (!url) {
         std::lock_guard<std::mutex> guard(g_bridge.url_lock);
         free(g_bridge.url_override);
@@ -613,7 +595,7 @@ eOvStatus Ovpub_DeveloperBridge_SetUrl(const char *url) {
     return kov_ok;
 }
 
-uint32_t Ovpub_DeveloperBridge_GetUrl(char *buffer, uint32_t size) {
+uint32_t prv_pub_get_url(char *buffer, uint32_t size) {
     if (!buffer || size == 0) return 0;
     std::lock_guard<std::mutex> guard(g_bridge.url_lock);
     const char *url = g_bridge.url_override;
@@ -631,21 +613,17 @@ uint32_t Ovpub_DeveloperBridge_GetUrl(char *buffer, uint32_t size) {
     return (uint32_t)length;
 }
 
-eOvStatus Ovpub_DeveloperBridge_GetState(OvDevBridgeState *out_state) {
+eOvStatus prv_pub_get_state(OvDevBridgeState *out_state) {
     if (out_state) *out_state = g_bridge.state.load();
     return kov_ok;
 }
 
-eOvStatus Ovpub_DeveloperBridge_GetLastCloseCode(uint16_t *out_code) {
+eOvStatus prv_pub_get_last_close_code(uint16_t *out_code) {
     if (out_code) *out_code = g_bridge.last_close_code.load();
     return kov_ok;
 }
 
-bool Ovpub_DeveloperBridge_IsInitialized() {
-    return prv_is_initialized();
-}
-
-eOvStatus Ovpub_DeveloperBridge_GetTimestamp(uint32_t *out_seconds, uint32_t *out_ms) {
+eOvStatus prv_pub_get_timestamp(uint32_t *out_seconds, uint32_t *out_ms) {
     uint32_t at = g_bridge.initialized_at.load();
     if (!prv_is_initialized() || at == 0) return kov_devbridge_not_initialised;
     uint32_t elapsed = Ov_Vos_TimeDiff(Ov_Vos_TimeGetMs(), at);
@@ -654,7 +632,7 @@ eOvStatus Ovpub_DeveloperBridge_GetTimestamp(uint32_t *out_seconds, uint32_t *ou
     return kov_ok;
 }
 
-eOvStatus Ovpub_DeveloperBridge_SendConsoleMessage(const OvDevBridgeConsoleMessage *message) {
+eOvStatus prv_pub_send_console_message(const OvDevBridgeConsoleMessage *message) {
     if (!prv_is_initialized()) return kov_devbridge_not_initialised;
     if (!message) return kov_invalid_param;
     sConsoleMsg posted = {*message, prv_posting_app()};
@@ -670,7 +648,7 @@ eOvStatus Ovpub_DeveloperBridge_SendConsoleMessage(const OvDevBridgeConsoleMessa
     return kov_ok;
 }
 
-eOvStatus Ovpub_DeveloperBridge_SendTraceMessage(const OvDevBridgeTraceMessage *trace) {
+eOvStatus prv_pub_send_trace_message(const OvDevBridgeTraceMessage *trace) {
     if (!prv_is_initialized()) return kov_devbridge_not_initialised;
     if (!trace) return kov_invalid_param;
     OvDevBridgeTraceMessage copy = *trace;
@@ -715,8 +693,7 @@ eOvStatus Ovpub_DeveloperBridge_SendTraceMessage(const OvDevBridgeTraceMessage *
     return kov_ok;
 }
 
-eOvStatus Ovpub_DeveloperBridge_SendEvalResult(bool success, const char *text,
-                                               const char *request_id) {
+eOvStatus prv_pub_send_eval_result(bool success, const char *text, const char *request_id) {
     if (!prv_is_initialized()) return kov_devbridge_not_initialised;
     if (success != (text != nullptr)) return kov_invalid_param;
     OvDevBridgeEvalResult *result = (OvDevBridgeEvalResult *)calloc(1, sizeof *result);
@@ -740,19 +717,19 @@ eOvStatus Ovpub_DeveloperBridge_SendEvalResult(bool success, const char *text,
     return kov_ok;
 }
 
-eOvStatus Ovpub_DeveloperBridge_SendAppLifecycle(int32_t app_id, uint32_t event) {
+eOvStatus prv_pub_send_app_lifecycle(int32_t app_id, uint32_t event) {
     if (event != kOvDevBridgeAppRunning && event != kOvDevBridgeAppClosed) return kov_fail;
     sLifecycleMsg message = {app_id, event};
     return prv_post(kMsgLifecycle, &message, sizeof message);
 }
 
-eOvStatus Ovpub_DeveloperBridge_SendHeapSnapshotResult(bool success, int32_t handle) {
+eOvStatus prv_pub_send_heap_snapshot_result(bool success, int32_t handle) {
     if (!prv_is_initialized()) return kov_devbridge_not_initialised;
     sSnapshotMsg message = {handle, (uint8_t)(success ? 1 : 0)};
     return prv_post(kMsgHeapSnapshot, &message, sizeof message);
 }
 
-eOvStatus Ovpub_DeveloperBridge_Register(uint32_t queue) {
+eOvStatus prv_pub_register(uint32_t queue) {
     std::lock_guard<std::mutex> guard(g_bridge.subscriber_lock);
     if (g_bridge.subscriber_channel > 0) {
         OV_LOGE("%s : Already have client so rejecting registration.", __func__);
@@ -766,7 +743,7 @@ eOvStatus Ovpub_DeveloperBridge_Register(uint32_t queue) {
     return kov_ok;
 }
 
-eOvStatus Ovpub_DeveloperBridge_Unregister(uint32_t queue) {
+eOvStatus prv_pub_unregister(uint32_t queue) {
     int32_t channel;
     {
         std::lock_guard<std::mutex> guard(g_bridge.subscriber_lock);
@@ -777,6 +754,30 @@ eOvStatus Ovpub_DeveloperBridge_Unregister(uint32_t queue) {
     }
     // The channel's on-close callback forgets the subscriber.
     return Ov_Vos_MsgChannelClose(channel);
+}
+
+const sOvDevBridgeHooks kHooks = {
+    prv_pub_connect,
+    prv_pub_disconnect,
+    prv_pub_set_url,
+    prv_pub_get_url,
+    prv_pub_get_state,
+    prv_pub_get_last_close_code,
+    prv_is_initialized,
+    prv_pub_get_timestamp,
+    prv_pub_send_console_message,
+    prv_pub_send_trace_message,
+    prv_pub_send_eval_result,
+    prv_pub_send_app_lifecycle,
+    prv_pub_send_heap_snapshot_result,
+    prv_pub_register,
+    prv_pub_unregister,
+};
+
+} // namespace
+
+void Ov_DeveloperBridge_RegisterHooks() {
+    Ovpub_DeveloperBridge_SetHooks(&kHooks);
 }
 
 void Ov_DeveloperBridge_InitHeapSnapshot() {
