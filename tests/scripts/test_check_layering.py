@@ -1,0 +1,102 @@
+"""scripts/check-layering on a small house of its own: a clean house passes, and each way of
+breaking the floors (an upward include, an upward link, a circle of links, a hook that the code
+no longer matches, a folder with no floor) fails and says where; and this checkout passes."""
+import os
+import subprocess
+import tempfile
+import unittest
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+CHECK = os.path.join(ROOT, "scripts", "check-layering")
+
+DOC = """# A small house
+
+## Floors
+
+| floor | folders | libraries | owns |
+|---|---|---|---|
+| 1 | `src/low/` | `lib_low` | the ground |
+| 2 | `src/high/` | `lib_high` | the roof |
+
+## Carve-out libraries
+
+| library | folder | floor | why |
+|---|---|---|---|
+| `lib_piece` | `src/high/` | 1 | the ground calls it |
+
+## Hooks
+
+| hook | declared in | registered by |
+|---|---|---|
+| `Low_SetHook`: the ground calls the roof | `low/low.h` | `high/high.cpp` |
+"""
+
+FILES = {
+    "src/low/CMakeLists.txt": "ov_library(lib_low low.cpp)\n",
+    "src/low/low.h": "// The ground.\nvoid Low_SetHook(void (*hook)());\n",
+    "src/low/low.cpp": '#include "low/low.h"\n#include "high/piece.h"\n',
+    "src/high/CMakeLists.txt": ("ov_library(lib_high high.cpp)\n"
+                                "target_link_libraries(lib_high PUBLIC lib_low lib_piece)\n"
+                                "ov_library(lib_piece piece.cpp)\n"),
+    "src/high/high.cpp": '#include "high/high.h"\n#include "low/low.h"\n',
+    "src/high/high.h": "// The roof.\n",
+    "src/high/piece.h": "// A piece the ground calls.\n",
+    "src/high/piece.cpp": '#include "high/piece.h"\n',
+}
+
+
+def build_house(folder, changes):
+    files = dict(FILES, **{"docs/architecture.md": DOC})
+    for path, change in changes.items():
+        files[path] = change(files.get(path, ""))
+    for path, text in files.items():
+        os.makedirs(os.path.dirname(os.path.join(folder, path)), exist_ok=True)
+        with open(os.path.join(folder, path), "w", encoding="utf-8") as out:
+            out.write(text)
+
+
+def check(folder):
+    return subprocess.run(["python3", CHECK, folder], capture_output=True, text=True, timeout=60)
+
+
+class CheckLayering(unittest.TestCase):
+    def test_each_break_of_the_floors_fails_and_says_where(self):
+        cases = [
+            ("an upward include", {"src/low/low.cpp": lambda t: t + '#include "high/high.h"\n'},
+             "src/low/low.cpp:3 includes high/high.h, a higher floor"),
+            ("an upward link", {"src/low/CMakeLists.txt":
+                                lambda t: t + "target_link_libraries(lib_low PUBLIC lib_high)\n"},
+             "library lib_low (floor 1) links lib_high (floor 2)"),
+            ("a circle", {"src/high/CMakeLists.txt":
+                          lambda t: t + "target_link_libraries(lib_piece PUBLIC lib_high)\n"},
+             "round a circle: lib_high -> lib_piece -> lib_high"),
+            ("a hook its registrar no longer includes",
+             {"src/high/high.cpp": lambda t: t.replace('#include "low/low.h"\n', "")},
+             "hook Low_SetHook: high/high.cpp does not include low/low.h"),
+            ("a hook no longer declared",
+             {"src/low/low.h": lambda t: t.replace("Low_SetHook", "Low_SetHooks")},
+             "hook Low_SetHook is not declared in low/low.h"),
+            ("a folder with no floor", {"src/side/side.cpp": lambda t: "// Aside.\n"},
+             "src/side/side.cpp lies in no folder"),
+            ("a library with no floor", {"src/high/CMakeLists.txt":
+                                         lambda t: t + "ov_library(lib_extra piece.cpp)\n"},
+             "library lib_extra has no floor"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            build_house(folder, {})
+            clean = check(folder)
+            self.assertEqual(clean.returncode, 0, clean.stdout + clean.stderr)
+        for name, changes, said in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                build_house(folder, changes)
+                broken = check(folder)
+                self.assertEqual(broken.returncode, 1, broken.stdout + broken.stderr)
+                self.assertIn(said, broken.stdout)
+
+    def test_this_checkout_holds_to_its_floors(self):
+        result = check(ROOT)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
