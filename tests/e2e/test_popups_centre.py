@@ -372,6 +372,14 @@ class CentreList(SimulatorCase):
                 if button_top(frame) is not None:
                     break
             self.assertIsNotNone(button_top(frame), "no clear-all tile after six flicks")
+            # How far a flick carries depends on the pace of its moves, which a loaded machine
+            # stretches: flick on until the list rests at its top, where a flick moves it no more.
+            for flick in range(4):
+                top = button_top(frame)
+                await drag(control, (150, 100), (150, 190), steps=3)
+                frame = await self.settled_frame(control)
+                if button_top(frame) == top:
+                    break
             compare_with_reference(self, frame, "centre_list_ten_top", ignore=[TIME_TEXT])
             discarded = self.output().count(b'Discarding popup "Notif-Center".')
             await self.touch(control, *CLEAR_ALL, "down")
