@@ -1,398 +1,117 @@
 // Byte-code opcodes: the operand and stack-effect flag tables and the opcode names.
 #include "js/engine/cbc_opcode.h"
 
-// Flag bytes: bits 0-4 the operands, bits 5-7 the stack effect plus 4.
-#define CBC_BRANCH3(f) f, f, f
-#define CBC_BINARY_FLAGS 0x60, 0x81, 0xa3
-#define CBC_UNARY_FLAGS 0x80, 0xa1
-#define CBC_INCR_FLAGS 0x40, 0x60, 0x40, 0x81, 0xa1, 0x81
-#define CBC_COMPOUND_FLAGS 0x00, 0x21
-#define CBC_EXT_COMPOUND_PUSH_FLAGS 0x20, 0x41
-#define CBC_EXT_COMPOUND_BLOCK_FLAGS 0x00, 0x21
+namespace {
 
-const uint8_t cbc_flags[] = {
-    0x80,              // 0 prefix
-    CBC_BRANCH3(0x98), // 1-3 JUMP_FORWARD
-    0x60,              // 4 POP
-    CBC_BRANCH3(0x88), // 5-7 JUMP_BACKWARD
-    0x60,              // 8 POP_BLOCK
-    CBC_BRANCH3(0x78), // 9-11 BRANCH_IF_TRUE_FORWARD
-    0x60,              // 12 THROW
-    CBC_BRANCH3(0x68), // 13-15 BRANCH_IF_TRUE_BACKWARD
-    0x80,              // 16 CONTEXT_END
-    CBC_BRANCH3(0x78), // 17-19 BRANCH_IF_FALSE_FORWARD
-    0xa0,              // 20 CREATE_OBJECT
-    CBC_BRANCH3(0x68), // 21-23 BRANCH_IF_FALSE_BACKWARD
-    0x61,              // 24 SET_PROPERTY
-    CBC_BRANCH3(0x98), // 25-27 JUMP_FORWARD_EXIT_CONTEXT
-    0xa0,              // 28 CREATE_ARRAY
-    CBC_BRANCH3(0x78), // 29-31 BRANCH_IF_LOGICAL_TRUE
-    0x94,              // 32 ARRAY_APPEND
-    CBC_BRANCH3(0x78), // 33-35 BRANCH_IF_LOGICAL_FALSE
-    0xa0,              // 36 PUSH_ELISION
-    CBC_BRANCH3(0x78), // 37-39 BRANCH_IF_STRICT_EQUAL
-    0xa1,
-    0xc3,
-    0xe2, // 40-42 PUSH_*LITERAL*
-    0xa0,
-    0xa0,
-    0xa0,
-    0xa0,
-    0xa0, // 43-47 PUSH_UNDEFINED .. PUSH_THIS
-    0xc1, // 48 PUSH_THIS_LITERAL
-    0xa0,
-    0xa4,
-    0xa4, // 49-51 PUSH_NUMBER_*
-    0x60,
-    0x81,
-    0xa3,
-    0xa1, // 52-55 PUSH_PROP*
-    0xe1, // 56 PUSH_IDENT_REFERENCE
-    0xa0,
-    0xc1,
-    0xe3,
-    0xe1, // 57-60 PUSH_PROP*_REFERENCE
-    0x94,
-    0x80,
-    0x60, // 61-63 NEW, NEW0, NEW1
-    0x80, // 64 EVAL
-    0x81,
-    0x83,
-    0x83,
-    0x80, // 65-68 prologue
-    0x60,
-    0x80,
-    0x81, // 69-71 RETURN*
-    0x83, // 72 SET_LITERAL_PROPERTY
-    0x80,
-    0x80, // 73-74 STATEMENT_MARK_*
-    CBC_UNARY_FLAGS,
-    CBC_UNARY_FLAGS,
-    CBC_UNARY_FLAGS, // 75-80
-    CBC_UNARY_FLAGS,
-    CBC_UNARY_FLAGS,
-    CBC_UNARY_FLAGS, // 81-86
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS,
-    CBC_BINARY_FLAGS, // 87-149
-    0x60,
-    0xa1, // 150-151 DELETE*
-    CBC_INCR_FLAGS,
-    CBC_INCR_FLAGS,
-    CBC_INCR_FLAGS,
-    CBC_INCR_FLAGS, // 152-175
-    0x74,
-    0x94,
-    0x74,
-    0x34,
-    0x54,
-    0x34, // 176-181 CALL
-    0x60,
-    0x80,
-    0x60,
-    0x20,
-    0x40,
-    0x20, // 182-187 CALL0
-    0x40,
-    0x60,
-    0x40,
-    0x00,
-    0x20,
-    0x00, // 188-193 CALL1
-    0x20,
-    0x40,
-    0x20,
-    0x00,
-    0x20,
-    0x00, // 194-199 CALL2
-    0x20,
-    0x40,
-    0x20, // 200-202 ASSIGN
-    0x61,
-    0x81,
-    0x61, // 203-205 ASSIGN_SET_IDENT
-    0x83,
-    0xa3,
-    0x83, // 206-208 ASSIGN_LITERAL_SET_IDENT
-    0x41,
-    0x61,
-    0x41, // 209-211 ASSIGN_PROP_LITERAL
-    0x61,
-    0x81,
-    0x61, // 212-214 ASSIGN_PROP_THIS_LITERAL
-    CBC_COMPOUND_FLAGS,
-    CBC_COMPOUND_FLAGS,
-    CBC_COMPOUND_FLAGS,
-    CBC_COMPOUND_FLAGS,
-    CBC_COMPOUND_FLAGS,
-    CBC_COMPOUND_FLAGS,
-    CBC_COMPOUND_FLAGS,
-    CBC_COMPOUND_FLAGS,
-    CBC_COMPOUND_FLAGS,
-    CBC_COMPOUND_FLAGS,
-    CBC_COMPOUND_FLAGS, // 215-236
-    0x80,               // 237 end marker
+// The operand kinds of the list's rows.
+constexpr uint8_t CBC_ARGS_NONE = 0;
+constexpr uint8_t CBC_ARGS_LIT = CBC_HAS_LITERAL_ARG;
+constexpr uint8_t CBC_ARGS_LIT2 = CBC_HAS_LITERAL_ARG | CBC_HAS_LITERAL_ARG2;
+constexpr uint8_t CBC_ARGS_LIT3 = CBC_HAS_LITERAL_ARG2;
+constexpr uint8_t CBC_ARGS_BYTE = CBC_HAS_BYTE_ARG;
+constexpr uint8_t CBC_ARGS_LIT_BYTE = CBC_HAS_LITERAL_ARG | CBC_HAS_BYTE_ARG;
+constexpr uint8_t CBC_ARGS_POP_BYTE = CBC_HAS_BYTE_ARG | CBC_POP_STACK_BYTE_ARG;
+constexpr uint8_t CBC_ARGS_BRANCH = CBC_HAS_BRANCH_ARG;
+constexpr uint8_t CBC_ARGS_BRANCH_FWD = CBC_HAS_BRANCH_ARG | CBC_FORWARD_BRANCH_ARG;
+
+// Flag bytes: bits 0-4 the operands, bits 5-7 the stack effect plus its base.
+constexpr uint8_t prv_flags(uint8_t operands, int32_t stack) {
+    uint32_t effect = (uint32_t)(stack + CBC_STACK_ADJUST_BASE);
+    return (uint8_t)(operands | effect << CBC_STACK_ADJUST_SHIFT);
+}
+
+} // namespace
+
+constexpr uint8_t cbc_flags[] = {
+#define CBC_OP(id, operands, stack, ...) prv_flags(CBC_ARGS_##operands, stack),
+#include "js/engine/cbc_opcode_list.inc"
 };
 
-const uint8_t cbc_ext_flags[] = {
-    0x80,              // 0 EXT_NOP
-    CBC_BRANCH3(0x98), // 1-3 WITH_CREATE_CONTEXT
-    0xa0,              // 4 FOR_IN_GET_NEXT
-    CBC_BRANCH3(0xf8), // 5-7 FOR_IN_CREATE_CONTEXT
-    0x83,              // 8 SET_GETTER
-    CBC_BRANCH3(0x88), // 9-11 BRANCH_IF_FOR_IN_HAS_NEXT
-    0x83,              // 12 SET_SETTER
-    CBC_BRANCH3(0xd8), // 13-15 TRY_CREATE_CONTEXT
-    0xa0,              // 16 THROW_REFERENCE_ERROR
-    CBC_BRANCH3(0xb8), // 17-19 CATCH
-    0xa0,              // 20 PUSH_UNDEFINED_BASE
-    CBC_BRANCH3(0x98), // 21-23 FINALLY
-    0x80,              // 24 CLASS_EXPR_CONTEXT_END
-    CBC_BRANCH3(0x98), // 25-27 SUPER_CLASS_CREATE_CONTEXT
-    0xc1,
-    0xc5,
-    0xc5, // 28-30 PUSH_LITERAL_PUSH_NUMBER_*
-    0x80,
-    0x80, // 31-32 reserved
-    0x40,
-    0x61,
-    0x61,
-    0x61, // 33-36 SET_COMPUTED_*
-    0x83,
-    0x61,
-    0x83,
-    0x83,
-    0x61,
-    0x61, // 37-42 SET_STATIC_*
-    0x80,
-    0xa0,
-    0x80,
-    0x81,
-    0x84, // 43-47 class set-up
-    0x74,
-    0x94,
-    0x74, // 48-50 SUPER_CALL*
-    0xa0,
-    0xa0,
-    0xa0,
-    0xa0,
-    0xa0, // 51-55 PUSH_SUPER* and PUSH_CONSTRUCTOR_THIS
-    0x80,
-    0x80, // 56-57 receivers
-    0x60, // 58 CONSTRUCTOR_RETURN
-    CBC_EXT_COMPOUND_PUSH_FLAGS,
-    CBC_EXT_COMPOUND_PUSH_FLAGS,
-    CBC_EXT_COMPOUND_PUSH_FLAGS,
-    CBC_EXT_COMPOUND_PUSH_FLAGS,
-    CBC_EXT_COMPOUND_PUSH_FLAGS,
-    CBC_EXT_COMPOUND_PUSH_FLAGS,
-    CBC_EXT_COMPOUND_PUSH_FLAGS,
-    CBC_EXT_COMPOUND_PUSH_FLAGS,
-    CBC_EXT_COMPOUND_PUSH_FLAGS,
-    CBC_EXT_COMPOUND_PUSH_FLAGS,
-    CBC_EXT_COMPOUND_PUSH_FLAGS, // 59-80
-    CBC_EXT_COMPOUND_BLOCK_FLAGS,
-    CBC_EXT_COMPOUND_BLOCK_FLAGS,
-    CBC_EXT_COMPOUND_BLOCK_FLAGS,
-    CBC_EXT_COMPOUND_BLOCK_FLAGS,
-    CBC_EXT_COMPOUND_BLOCK_FLAGS,
-    CBC_EXT_COMPOUND_BLOCK_FLAGS,
-    CBC_EXT_COMPOUND_BLOCK_FLAGS,
-    CBC_EXT_COMPOUND_BLOCK_FLAGS,
-    CBC_EXT_COMPOUND_BLOCK_FLAGS,
-    CBC_EXT_COMPOUND_BLOCK_FLAGS,
-    CBC_EXT_COMPOUND_BLOCK_FLAGS, // 81-102
-    0x80,                         // 103 end marker
+constexpr uint8_t cbc_ext_flags[] = {
+#define CBC_EXT_OP(id, operands, stack, ...) prv_flags(CBC_ARGS_##operands, stack),
+#include "js/engine/cbc_opcode_list.inc"
 };
 
-#define CBC_NAMES3(n) n, n, n
-#define CBC_BINARY_NAMES(n) #n, #n "_RIGHT_LITERAL", #n "_TWO_LITERALS"
-#define CBC_UNARY_NAMES(n) #n, #n "_LITERAL"
-#define CBC_INCR_NAMES(n)                                                                          \
-#n, #n "_PUSH_RESULT", #n "_BLOCK", #n "_IDENT", #n "_IDENT_PUSH_RESULT", #n "_IDENT_BLOCK"
-#define CBC_CALL_NAMES(n)                                                                          \
-#n, #n "_PUSH_RESULT", #n "_BLOCK", #n "_PROP", #n "_PROP_PUSH_RESULT", #n "_PROP_BLOCK"
-#define CBC_ASSIGN_NAMES(n) #n, #n "_PUSH_RESULT", #n "_BLOCK"
-#define CBC_COMPOUND_NAMES(n, s) #n "_TO_REFERENCE" s, #n "_TO_REFERENCE_RIGHT_LITERAL" s
-#define CBC_COMPOUND_FAMILY(s)                                                                     \
-    CBC_COMPOUND_NAMES(ADD, s), CBC_COMPOUND_NAMES(SUBTRACT, s), CBC_COMPOUND_NAMES(MULTIPLY, s),  \
-        CBC_COMPOUND_NAMES(DIVIDE, s), CBC_COMPOUND_NAMES(MODULO, s),                              \
-        CBC_COMPOUND_NAMES(LEFT_SHIFT, s), CBC_COMPOUND_NAMES(RIGHT_SHIFT, s),                     \
-        CBC_COMPOUND_NAMES(UNS_RIGHT_SHIFT, s), CBC_COMPOUND_NAMES(BIT_AND, s),                    \
-        CBC_COMPOUND_NAMES(BIT_OR, s), CBC_COMPOUND_NAMES(BIT_XOR, s)
-
-const char *const cbc_names[] = {
-    "EXT_OPCODE",
-    CBC_NAMES3("JUMP_FORWARD"),
-    "POP",
-    CBC_NAMES3("JUMP_BACKWARD"),
-    "POP_BLOCK",
-    CBC_NAMES3("BRANCH_IF_TRUE_FORWARD"),
-    "THROW",
-    CBC_NAMES3("BRANCH_IF_TRUE_BACKWARD"),
-    "CONTEXT_END",
-    CBC_NAMES3("BRANCH_IF_FALSE_FORWARD"),
-    "CREATE_OBJECT",
-    CBC_NAMES3("BRANCH_IF_FALSE_BACKWARD"),
-    "SET_PROPERTY",
-    CBC_NAMES3("JUMP_FORWARD_EXIT_CONTEXT"),
-    "CREATE_ARRAY",
-    CBC_NAMES3("BRANCH_IF_LOGICAL_TRUE"),
-    "ARRAY_APPEND",
-    CBC_NAMES3("BRANCH_IF_LOGICAL_FALSE"),
-    "PUSH_ELISION",
-    CBC_NAMES3("BRANCH_IF_STRICT_EQUAL"),
-    "PUSH_LITERAL",
-    "PUSH_TWO_LITERALS",
-    "PUSH_THREE_LITERALS",
-    "PUSH_UNDEFINED",
-    "PUSH_TRUE",
-    "PUSH_FALSE",
-    "PUSH_NULL",
-    "PUSH_THIS",
-    "PUSH_THIS_LITERAL",
-    "PUSH_NUMBER_0",
-    "PUSH_NUMBER_POS_BYTE",
-    "PUSH_NUMBER_NEG_BYTE",
-    "PUSH_PROP",
-    "PUSH_PROP_LITERAL",
-    "PUSH_PROP_LITERAL_LITERAL",
-    "PUSH_PROP_THIS_LITERAL",
-    "PUSH_IDENT_REFERENCE",
-    "PUSH_PROP_REFERENCE",
-    "PUSH_PROP_LITERAL_REFERENCE",
-    "PUSH_PROP_LITERAL_LITERAL_REFERENCE",
-    "PUSH_PROP_THIS_LITERAL_REFERENCE",
-    "NEW",
-    "NEW0",
-    "NEW1",
-    "EVAL",
-    "DEFINE_VARS",
-    "INITIALIZE_VAR",
-    "INITIALIZE_VARS",
-    "SET_BYTECODE_PTR",
-    "RETURN",
-    "RETURN_WITH_BLOCK",
-    "RETURN_WITH_LITERAL",
-    "SET_LITERAL_PROPERTY",
-    "STATEMENT_MARK_A",
-    "STATEMENT_MARK_B",
-    CBC_UNARY_NAMES(PLUS),
-    CBC_UNARY_NAMES(NEGATE),
-    CBC_UNARY_NAMES(LOGICAL_NOT),
-    CBC_UNARY_NAMES(BIT_NOT),
-    CBC_UNARY_NAMES(VOID),
-    "TYPEOF",
-    "TYPEOF_IDENT",
-    CBC_BINARY_NAMES(BIT_OR),
-    CBC_BINARY_NAMES(BIT_XOR),
-    CBC_BINARY_NAMES(BIT_AND),
-    CBC_BINARY_NAMES(EQUAL),
-    CBC_BINARY_NAMES(NOT_EQUAL),
-    CBC_BINARY_NAMES(STRICT_EQUAL),
-    CBC_BINARY_NAMES(STRICT_NOT_EQUAL),
-    CBC_BINARY_NAMES(LESS),
-    CBC_BINARY_NAMES(GREATER),
-    CBC_BINARY_NAMES(LESS_EQUAL),
-    CBC_BINARY_NAMES(GREATER_EQUAL),
-    CBC_BINARY_NAMES(IN),
-    CBC_BINARY_NAMES(INSTANCEOF),
-    CBC_BINARY_NAMES(LEFT_SHIFT),
-    CBC_BINARY_NAMES(RIGHT_SHIFT),
-    CBC_BINARY_NAMES(UNS_RIGHT_SHIFT),
-    CBC_BINARY_NAMES(ADD),
-    CBC_BINARY_NAMES(SUBTRACT),
-    CBC_BINARY_NAMES(MULTIPLY),
-    CBC_BINARY_NAMES(DIVIDE),
-    CBC_BINARY_NAMES(MODULO),
-    "DELETE_PUSH_RESULT",
-    "DELETE_IDENT_PUSH_RESULT",
-    CBC_INCR_NAMES(PRE_INCR),
-    CBC_INCR_NAMES(PRE_DECR),
-    CBC_INCR_NAMES(POST_INCR),
-    CBC_INCR_NAMES(POST_DECR),
-    CBC_CALL_NAMES(CALL),
-    CBC_CALL_NAMES(CALL0),
-    CBC_CALL_NAMES(CALL1),
-    CBC_CALL_NAMES(CALL2),
-    CBC_ASSIGN_NAMES(ASSIGN),
-    CBC_ASSIGN_NAMES(ASSIGN_SET_IDENT),
-    CBC_ASSIGN_NAMES(ASSIGN_LITERAL_SET_IDENT),
-    CBC_ASSIGN_NAMES(ASSIGN_PROP_LITERAL),
-    CBC_ASSIGN_NAMES(ASSIGN_PROP_THIS_LITERAL),
-    CBC_COMPOUND_FAMILY(""),
-    "END",
+constexpr const char *cbc_names[] = {
+#define CBC_OP(id, ...) #id,
+#define CBC_OP_FORM(id, n, ...) #id,
+#include "js/engine/cbc_opcode_list.inc"
 };
 
-const char *const cbc_ext_names[] = {
-    "EXT_NOP",
-    CBC_NAMES3("WITH_CREATE_CONTEXT"),
-    "FOR_IN_GET_NEXT",
-    CBC_NAMES3("FOR_IN_CREATE_CONTEXT"),
-    "SET_GETTER",
-    CBC_NAMES3("BRANCH_IF_FOR_IN_HAS_NEXT"),
-    "SET_SETTER",
-    CBC_NAMES3("TRY_CREATE_CONTEXT"),
-    "THROW_REFERENCE_ERROR",
-    CBC_NAMES3("CATCH"),
-    "PUSH_UNDEFINED_BASE",
-    CBC_NAMES3("FINALLY"),
-    "CLASS_EXPR_CONTEXT_END",
-    CBC_NAMES3("SUPER_CLASS_CREATE_CONTEXT"),
-    "PUSH_LITERAL_PUSH_NUMBER_0",
-    "PUSH_LITERAL_PUSH_NUMBER_POS_BYTE",
-    "PUSH_LITERAL_PUSH_NUMBER_NEG_BYTE",
-    "EXT_RESERVED_31",
-    "EXT_RESERVED_32",
-    "SET_COMPUTED_PROPERTY",
-    "SET_COMPUTED_PROPERTY_LITERAL",
-    "SET_COMPUTED_GETTER",
-    "SET_COMPUTED_SETTER",
-    "SET_STATIC_PROPERTY_LITERAL",
-    "SET_STATIC_COMPUTED_PROPERTY_LITERAL",
-    "SET_STATIC_GETTER",
-    "SET_STATIC_SETTER",
-    "SET_STATIC_COMPUTED_GETTER",
-    "SET_STATIC_COMPUTED_SETTER",
-    "INHERIT_CLASS",
-    "PUSH_IMPLICIT_CONSTRUCTOR",
-    "INHERIT_IMPLICIT_CONSTRUCTOR",
-    "SET_CLASS_CONSTRUCTOR",
-    "CLASS_EVAL",
-    CBC_ASSIGN_NAMES(SUPER_CALL),
-    "PUSH_SUPER_CONSTRUCTOR",
-    "PUSH_CONSTRUCTOR_SUPER_PROTOTYPE",
-    "PUSH_SUPER_PROTOTYPE",
-    "PUSH_SUPER",
-    "PUSH_CONSTRUCTOR_THIS",
-    "SUPER_CALL_RECEIVER",
-    "SUPER_REFERENCE_RECEIVER",
-    "CONSTRUCTOR_RETURN",
-    CBC_COMPOUND_FAMILY("_PUSH_RESULT"),
-    CBC_COMPOUND_FAMILY("_BLOCK"),
-    "EXT_END",
+constexpr const char *cbc_ext_names[] = {
+#define CBC_EXT_OP(id, ...) #id,
+#define CBC_EXT_OP_FORM(id, n, ...) #id,
+#define CBC_EXT_OP_AS(id, name, ...) name,
+#include "js/engine/cbc_opcode_list.inc"
 };
 
-// Every table must name exactly its opcode range; a missing row would shift the rest.
+namespace {
+
+// A branch's three forms are one opcode: consecutive from a value whose low bits are 1, with
+// one flag byte, so that the low bits of any of them are its offset length.
+constexpr bool prv_branch_forms_line_up(const uint8_t *flags, uint32_t count) {
+    for (uint32_t op = 0; op < count; op++) {
+        if (!(flags[op] & CBC_HAS_BRANCH_ARG)) continue;
+        uint32_t length = cbc_branch_offset_length((uint16_t)op);
+        if (length == 0 || flags[op - length + 1] != flags[op]) return false;
+        if (length == 1 && (op + 2 >= count || flags[op + 2] != flags[op])) return false;
+    }
+    return true;
+}
+
+// Every row's stack effect, basic and extended, to check that each fits its three bits.
+constexpr int32_t prv_stack_effects[] = {
+#define CBC_OP(id, operands, stack, ...) stack,
+#define CBC_EXT_OP(id, operands, stack, ...) stack,
+#include "js/engine/cbc_opcode_list.inc"
+};
+
+constexpr bool prv_stack_effects_fit() {
+    constexpr int32_t kMost = (int32_t)(0xffu >> CBC_STACK_ADJUST_SHIFT) - CBC_STACK_ADJUST_BASE;
+    for (int32_t stack : prv_stack_effects)
+        if (stack < -CBC_STACK_ADJUST_BASE || stack > kMost) return false;
+    return true;
+}
+
+// FNV-1a over every opcode's name and flag byte, basic then extended.
+constexpr uint32_t prv_fold(uint32_t hash, uint8_t byte) {
+    return (hash ^ byte) * 16777619u;
+}
+constexpr uint32_t prv_layout_fingerprint() {
+    uint32_t hash = 2166136261u;
+    for (uint32_t op = 0; op < CBC_OPCODE_COUNT; op++) {
+        for (const char *c = cbc_names[op]; *c; c++) hash = prv_fold(hash, (uint8_t)*c);
+        hash = prv_fold(hash, cbc_flags[op]);
+    }
+    for (uint32_t op = 0; op < CBC_EXT_OPCODE_COUNT; op++) {
+        for (const char *c = cbc_ext_names[op]; *c; c++) hash = prv_fold(hash, (uint8_t)*c);
+        hash = prv_fold(hash, cbc_ext_flags[op]);
+    }
+    return hash;
+}
+
+} // namespace
+
+// Every table names exactly its opcode range; a missing row would shift the rest.
 static_assert(sizeof(cbc_flags) == CBC_OPCODE_COUNT);
 static_assert(sizeof(cbc_ext_flags) == CBC_EXT_OPCODE_COUNT);
 static_assert(sizeof(cbc_names) / sizeof(cbc_names[0]) == CBC_OPCODE_COUNT);
 static_assert(sizeof(cbc_ext_names) / sizeof(cbc_ext_names[0]) == CBC_EXT_OPCODE_COUNT);
+static_assert(prv_branch_forms_line_up(cbc_flags, CBC_OPCODE_COUNT));
+static_assert(prv_branch_forms_line_up(cbc_ext_flags, CBC_EXT_OPCODE_COUNT));
+static_assert(prv_stack_effects_fit());
+
+// A few values and flags that compiled code and the parser's arithmetic on the families rely on.
+static_assert(CBC_PUSH_LITERAL == 40 && CBC_BIT_OR == 87 && CBC_MODULO == 147);
+static_assert(CBC_CALL == 176 && CBC_ASSIGN == 200 && CBC_ADD_TO_REFERENCE == 215);
+static_assert(CBC_EXT_PUSH_LITERAL_PUSH_NUMBER_0 == 28 && CBC_EXT_SUPER_CALL == 48);
+static_assert(CBC_EXT_ADD_TO_REFERENCE_PUSH_RESULT == 59 && CBC_EXT_ADD_TO_REFERENCE_BLOCK == 81);
+static_assert(CBC_ADD_TWO_LITERALS == CBC_ADD + CBC_BINARY_WITH_TWO_LITERALS);
+static_assert(CBC_POST_DECR_IDENT_PUSH_RESULT ==
+              CBC_POST_DECR + CBC_UNARY_LVALUE_WITH_IDENT + CBC_PUSH_RESULT_OFFSET);
+static_assert(cbc_flags[CBC_JUMP_FORWARD] == 0x98 && cbc_flags[CBC_PUSH_THREE_LITERALS] == 0xe2);
+static_assert(cbc_flags[CBC_CALL2_PROP] == 0x00 && cbc_ext_flags[CBC_EXT_CLASS_EVAL] == 0x84);
+
+// Compiled code and stored snapshots are written in this numbering and these operands: a row
+// added, moved or changed changes the fingerprint, and must change the snapshot version too.
+static_assert(prv_layout_fingerprint() == 0x0a223f98u);

@@ -207,183 +207,33 @@ constexpr uint16_t prv_w(uint16_t group, uint16_t get, uint16_t put = 0) {
 constexpr uint32_t VM_DECODE_COUNT = CBC_OPCODE_COUNT + CBC_EXT_OPCODE_COUNT;
 constexpr uint32_t VM_EXT = CBC_OPCODE_COUNT;
 
+// Short names of the operand fetches and result places the opcode list's rows use.
+constexpr uint16_t VM_GET_NONE = VM_OC_GET_NONE, VM_GET_B = VM_OC_GET_BRANCH,
+                   VM_GET_S = VM_OC_GET_STACK, VM_GET_SS = VM_OC_GET_STACK_STACK,
+                   VM_GET_L = VM_OC_GET_LITERAL, VM_GET_LL = VM_OC_GET_LITERAL_LITERAL,
+                   VM_GET_SL = VM_OC_GET_STACK_LITERAL, VM_GET_TL = VM_OC_GET_THIS_LITERAL;
+constexpr uint16_t VM_PUT_NONE = 0, VM_PUT_STACK = VM_OC_PUT_STACK, VM_PUT_BLOCK = VM_OC_PUT_BLOCK,
+                   VM_PUT_IDENT = VM_OC_PUT_IDENT,
+                   VM_PUT_IDENT_STACK = VM_OC_PUT_IDENT | VM_OC_PUT_STACK,
+                   VM_PUT_IDENT_BLOCK = VM_OC_PUT_IDENT | VM_OC_PUT_BLOCK,
+                   VM_PUT_REF = VM_OC_PUT_REFERENCE,
+                   VM_PUT_REF_STACK = VM_OC_PUT_REFERENCE | VM_OC_PUT_STACK,
+                   VM_PUT_REF_BLOCK = VM_OC_PUT_REFERENCE | VM_OC_PUT_BLOCK,
+                   VM_PUT_BACKWARD = VM_OC_BACKWARD_BRANCH, VM_PUT_NON_STATIC = VM_OC_NON_STATIC;
+
+// The basic opcodes' words, then the extended ones', as the list gives them.
+constexpr uint16_t vm_decode_words[] = {
+#define CBC_OP(id, operands, stack, group, get, put, fast)                                         \
+    prv_w(VM_OC_##group, VM_GET_##get, VM_PUT_##put),
+#define CBC_EXT_OP(id, operands, stack, group, get, put)                                           \
+    prv_w(VM_OC_##group, VM_GET_##get, VM_PUT_##put),
+#include "js/engine/cbc_opcode_list.inc"
+};
+static_assert(sizeof(vm_decode_words) / sizeof(vm_decode_words[0]) == VM_DECODE_COUNT);
+
 constexpr std::array<uint16_t, VM_DECODE_COUNT> prv_build_decode_table() {
     std::array<uint16_t, VM_DECODE_COUNT> t{};
-    for (auto &w : t) w = VM_OC_NONE;
-    auto branch3 = [&t](uint32_t first, uint16_t word) {
-        for (uint32_t i = 0; i < 3; i++) t[first + i] = word;
-    };
-    const uint16_t B = VM_OC_GET_BRANCH, S = VM_OC_GET_STACK, SS = VM_OC_GET_STACK_STACK,
-                   L = VM_OC_GET_LITERAL, LL = VM_OC_GET_LITERAL_LITERAL,
-                   SL = VM_OC_GET_STACK_LITERAL, TL = VM_OC_GET_THIS_LITERAL;
-    const uint16_t PS = VM_OC_PUT_STACK, PB = VM_OC_PUT_BLOCK, PI = VM_OC_PUT_IDENT,
-                   PR = VM_OC_PUT_REFERENCE, BW = VM_OC_BACKWARD_BRANCH, NS = VM_OC_NON_STATIC;
-    branch3(1, prv_w(VM_OC_JUMP, B));
-    t[4] = prv_w(VM_OC_POP, S);
-    branch3(5, prv_w(VM_OC_JUMP, B, BW));
-    t[8] = prv_w(VM_OC_POP_BLOCK, S);
-    branch3(9, prv_w(VM_OC_BRANCH_IF_TRUE, B));
-    t[12] = prv_w(VM_OC_THROW, S);
-    branch3(13, prv_w(VM_OC_BRANCH_IF_TRUE, B, BW));
-    t[16] = prv_w(VM_OC_CONTEXT_END, 0);
-    branch3(17, prv_w(VM_OC_BRANCH_IF_FALSE, B));
-    t[20] = prv_w(VM_OC_PUSH_OBJECT, 0, PS);
-    branch3(21, prv_w(VM_OC_BRANCH_IF_FALSE, B, BW));
-    t[24] = prv_w(VM_OC_SET_PROPERTY, SL, NS);
-    branch3(25, prv_w(VM_OC_JUMP_AND_EXIT_CONTEXT, B));
-    t[28] = prv_w(VM_OC_PUSH_ARRAY, 0, PS);
-    branch3(29, prv_w(VM_OC_BRANCH_IF_LOGICAL_TRUE, B));
-    t[32] = prv_w(VM_OC_APPEND_ARRAY, 0);
-    branch3(33, prv_w(VM_OC_BRANCH_IF_LOGICAL_FALSE, B));
-    t[36] = prv_w(VM_OC_PUSH_ELISON, 0, PS);
-    branch3(37, prv_w(VM_OC_BRANCH_IF_STRICT_EQUAL, B));
-    t[40] = prv_w(VM_OC_PUSH, L);
-    t[41] = prv_w(VM_OC_PUSH_TWO, LL);
-    t[42] = prv_w(VM_OC_PUSH_THREE, LL);
-    t[43] = prv_w(VM_OC_PUSH_UNDEFINED, 0);
-    t[44] = prv_w(VM_OC_PUSH_TRUE, 0);
-    t[45] = prv_w(VM_OC_PUSH_FALSE, 0);
-    t[46] = prv_w(VM_OC_PUSH_NULL, 0);
-    t[47] = prv_w(VM_OC_PUSH_THIS, 0);
-    t[48] = prv_w(VM_OC_PUSH_TWO, TL);
-    t[49] = prv_w(VM_OC_PUSH_0, 0);
-    t[50] = prv_w(VM_OC_PUSH_POS_BYTE, 0);
-    t[51] = prv_w(VM_OC_PUSH_NEG_BYTE, 0);
-    t[52] = prv_w(VM_OC_PROP_GET, SS, PS);
-    t[53] = prv_w(VM_OC_PROP_GET, SL, PS);
-    t[54] = prv_w(VM_OC_PROP_GET, LL, PS);
-    t[55] = prv_w(VM_OC_PROP_GET, TL, PS);
-    t[56] = prv_w(VM_OC_IDENT_REFERENCE, 0);
-    t[57] = prv_w(VM_OC_PROP_REFERENCE, 0, PS);
-    t[58] = prv_w(VM_OC_PROP_REFERENCE, L, PS);
-    t[59] = prv_w(VM_OC_PROP_REFERENCE, LL, PS);
-    t[60] = prv_w(VM_OC_PROP_REFERENCE, TL, PS);
-    t[61] = prv_w(VM_OC_NEW, 0, PS);
-    t[62] = prv_w(VM_OC_NEW, 0, PS);
-    t[63] = prv_w(VM_OC_NEW, 0, PS);
-    t[64] = prv_w(VM_OC_EVAL, 0);
-    t[69] = prv_w(VM_OC_RET, S);
-    t[70] = prv_w(VM_OC_RET, 0);
-    t[71] = prv_w(VM_OC_RET, L);
-    t[72] = prv_w(VM_OC_SET_PROPERTY, LL, NS);
-    t[73] = prv_w(VM_OC_STATEMENT_MARK_A, 0);
-    t[74] = prv_w(VM_OC_STATEMENT_MARK_B, 0);
-    const uint16_t unary[] = {VM_OC_PLUS, VM_OC_MINUS, VM_OC_NOT, VM_OC_BIT_NOT, VM_OC_VOID};
-    for (uint32_t i = 0; i < 5; i++) {
-        t[75 + 2 * i] = prv_w(unary[i], S, PS);
-        t[76 + 2 * i] = prv_w(unary[i], L, PS);
-    }
-    t[85] = prv_w(VM_OC_TYPEOF, S, PS);
-    t[86] = prv_w(VM_OC_TYPEOF_IDENT, 0, PS);
-    const uint16_t binary[] = {
-        VM_OC_BIT_OR,
-        VM_OC_BIT_XOR,
-        VM_OC_BIT_AND,
-        VM_OC_EQUAL,
-        VM_OC_NOT_EQUAL,
-        VM_OC_STRICT_EQUAL,
-        VM_OC_STRICT_NOT_EQUAL,
-        VM_OC_LESS,
-        VM_OC_GREATER,
-        VM_OC_LESS_EQUAL,
-        VM_OC_GREATER_EQUAL,
-        VM_OC_IN,
-        VM_OC_INSTANCEOF,
-        VM_OC_LEFT_SHIFT,
-        VM_OC_RIGHT_SHIFT,
-        VM_OC_UNS_RIGHT_SHIFT,
-        VM_OC_ADD,
-        VM_OC_SUB,
-        VM_OC_MUL,
-        VM_OC_DIV,
-        VM_OC_MOD,
-    };
-    for (uint32_t i = 0; i < 21; i++) {
-        t[87 + 3 * i] = prv_w(binary[i], SS, PS);
-        t[88 + 3 * i] = prv_w(binary[i], SL, PS);
-        t[89 + 3 * i] = prv_w(binary[i], LL, PS);
-    }
-    t[150] = prv_w(VM_OC_PROP_DELETE, SS, PS);
-    t[151] = prv_w(VM_OC_DELETE, 0, PS);
-    const uint16_t incr[] = {VM_OC_PRE_INCR, VM_OC_PRE_DECR, VM_OC_POST_INCR, VM_OC_POST_DECR};
-    for (uint32_t i = 0; i < 4; i++) {
-        uint32_t base = 152 + 6 * i;
-        uint16_t prop = (uint16_t)(incr[i] - 4);
-        t[base] = prv_w(prop, SS, PR);
-        t[base + 1] = prv_w(prop, SS, PR | PS);
-        t[base + 2] = prv_w(prop, SS, PR | PB);
-        t[base + 3] = prv_w(incr[i], L, PI);
-        t[base + 4] = prv_w(incr[i], L, PI | PS);
-        t[base + 5] = prv_w(incr[i], L, PI | PB);
-    }
-    for (uint32_t i = 176; i < 200; i++) {
-        uint32_t form = (i - 176) % 6;
-        uint16_t put = (form % 3 == 1) ? PS : (form % 3 == 2) ? PB : 0;
-        t[i] = prv_w(VM_OC_CALL, 0, put);
-    }
-    const uint16_t puts3[] = {0, PS, PB};
-    for (uint32_t i = 0; i < 3; i++) {
-        t[200 + i] = prv_w(VM_OC_ASSIGN, S, PR | puts3[i]);
-        t[203 + i] = prv_w(VM_OC_ASSIGN, S, PI | puts3[i]);
-        t[206 + i] = prv_w(VM_OC_ASSIGN, L, PI | puts3[i]);
-        t[209 + i] = prv_w(VM_OC_ASSIGN_PROP, SL, PR | puts3[i]);
-        t[212 + i] = prv_w(VM_OC_ASSIGN_PROP_THIS, SL, PR | puts3[i]);
-    }
-    const uint16_t compound[] = {
-        VM_OC_ADD,     VM_OC_SUB,        VM_OC_MUL,         VM_OC_DIV,
-        VM_OC_MOD,     VM_OC_LEFT_SHIFT, VM_OC_RIGHT_SHIFT, VM_OC_UNS_RIGHT_SHIFT,
-        VM_OC_BIT_AND, VM_OC_BIT_OR,     VM_OC_BIT_XOR};
-    for (uint32_t i = 0; i < 11; i++) {
-        t[215 + 2 * i] = prv_w(compound[i], SS, PR);
-        t[216 + 2 * i] = prv_w(compound[i], SL, PR);
-        t[VM_EXT + 59 + 2 * i] = prv_w(compound[i], SS, PR | PS);
-        t[VM_EXT + 60 + 2 * i] = prv_w(compound[i], SL, PR | PS);
-        t[VM_EXT + 81 + 2 * i] = prv_w(compound[i], SS, PR | PB);
-        t[VM_EXT + 82 + 2 * i] = prv_w(compound[i], SL, PR | PB);
-    }
-    const uint32_t E = VM_EXT;
-    branch3(E + 1, prv_w(VM_OC_WITH, B));
-    t[E + 4] = prv_w(VM_OC_FOR_IN_GET_NEXT, 0, PS);
-    branch3(E + 5, prv_w(VM_OC_FOR_IN_CREATE_CONTEXT, B));
-    t[E + 8] = prv_w(VM_OC_SET_GETTER, LL, NS);
-    branch3(E + 9, prv_w(VM_OC_FOR_IN_HAS_NEXT, B, BW));
-    t[E + 12] = prv_w(VM_OC_SET_SETTER, LL, NS);
-    branch3(E + 13, prv_w(VM_OC_TRY, B));
-    t[E + 16] = prv_w(VM_OC_THROW_REFERENCE_ERROR, 0);
-    branch3(E + 17, prv_w(VM_OC_CATCH, B));
-    t[E + 20] = prv_w(VM_OC_PUSH_UNDEFINED_BASE, 0);
-    branch3(E + 21, prv_w(VM_OC_FINALLY, B));
-    t[E + 24] = prv_w(VM_OC_CLASS_EXPR_CONTEXT_END, 0);
-    branch3(E + 25, prv_w(VM_OC_CLASS_HERITAGE, B));
-    t[E + 28] = prv_w(VM_OC_PUSH_LIT_0, L);
-    t[E + 29] = prv_w(VM_OC_PUSH_LIT_POS_BYTE, L);
-    t[E + 30] = prv_w(VM_OC_PUSH_LIT_NEG_BYTE, L);
-    t[E + 33] = prv_w(VM_OC_SET_COMPUTED_PROPERTY, SS, NS);
-    t[E + 34] = prv_w(VM_OC_SET_COMPUTED_PROPERTY, SL, NS);
-    t[E + 35] = prv_w(VM_OC_SET_GETTER, SL, NS);
-    t[E + 36] = prv_w(VM_OC_SET_SETTER, SL, NS);
-    t[E + 37] = prv_w(VM_OC_SET_PROPERTY, LL);
-    t[E + 38] = prv_w(VM_OC_SET_COMPUTED_PROPERTY, SL);
-    t[E + 39] = prv_w(VM_OC_SET_GETTER, LL);
-    t[E + 40] = prv_w(VM_OC_SET_SETTER, LL);
-    t[E + 41] = prv_w(VM_OC_SET_GETTER, SL);
-    t[E + 42] = prv_w(VM_OC_SET_SETTER, SL);
-    t[E + 43] = prv_w(VM_OC_CLASS_INHERITANCE, 0);
-    t[E + 44] = prv_w(VM_OC_PUSH_IMPLICIT_CTOR, 0, PS);
-    t[E + 45] = prv_w(VM_OC_INHERIT_IMPLICIT_CTOR, 0);
-    t[E + 46] = prv_w(VM_OC_SET_CLASS_CONSTRUCTOR, 0);
-    t[E + 47] = prv_w(VM_OC_CLASS_EVAL, 0);
-    t[E + 48] = prv_w(VM_OC_SUPER_CALL, 0);
-    t[E + 49] = prv_w(VM_OC_SUPER_CALL, 0, PS);
-    t[E + 50] = prv_w(VM_OC_SUPER_CALL, 0, PB);
-    t[E + 51] = prv_w(VM_OC_PUSH_SUPER, 0);
-    t[E + 52] = prv_w(VM_OC_PUSH_SUPER_PROTOTYPE, 0);
-    t[E + 53] = prv_w(VM_OC_PUSH_SUPER_PROTOTYPE, 0);
-    t[E + 54] = prv_w(VM_OC_PUSH_SUPER, 0);
-    t[E + 55] = prv_w(VM_OC_PUSH_CONSTRUCTOR_THIS, 0, PS);
-    t[E + 56] = prv_w(VM_OC_SUPER_RECEIVER, 0);
-    t[E + 57] = prv_w(VM_OC_SUPER_RECEIVER, 0);
-    t[E + 58] = prv_w(VM_OC_CONSTRUCTOR_RET, S);
+    for (uint32_t i = 0; i < VM_DECODE_COUNT; i++) t[i] = vm_decode_words[i];
     return t;
 }
 
@@ -418,56 +268,40 @@ enum : uint8_t {
     VM_FAST_COUNT,
 };
 
+// The kinds by opcode, as the list gives them; the byte values past the last opcode have none.
+constexpr uint8_t vm_fast_kinds[] = {
+#define CBC_OP(id, operands, stack, group, get, put, fast) VM_FAST_##fast,
+#include "js/engine/cbc_opcode_list.inc"
+};
+static_assert(sizeof(vm_fast_kinds) == CBC_OPCODE_COUNT && CBC_OPCODE_COUNT <= 256);
+
 constexpr std::array<uint8_t, 256> prv_build_fast_table() {
     std::array<uint8_t, 256> t{};
-    t[CBC_STATEMENT_MARK_A] = t[CBC_STATEMENT_MARK_B] = VM_FAST_STATEMENT_MARK;
-    t[CBC_PUSH_LITERAL] = VM_FAST_PUSH_LITERAL;
-    t[CBC_JUMP_FORWARD] = VM_FAST_JUMP_FORWARD;
-    t[CBC_BRANCH_IF_TRUE_FORWARD] = t[CBC_BRANCH_IF_FALSE_FORWARD] = VM_FAST_BRANCH_FORWARD;
-    t[CBC_ASSIGN_SET_IDENT] = VM_FAST_ASSIGN_SET_IDENT;
-    for (uint16_t op : {CBC_POST_INCR, CBC_PRE_INCR, CBC_POST_DECR, CBC_PRE_DECR}) {
-        t[op + CBC_UNARY_LVALUE_WITH_IDENT] = VM_FAST_INCR_DECR_IDENT;
-        t[op + CBC_UNARY_LVALUE_WITH_IDENT + CBC_PUSH_RESULT_OFFSET] = VM_FAST_INCR_DECR_IDENT;
-    }
-    for (uint16_t op :
-         {CBC_PUSH_UNDEFINED, CBC_PUSH_TRUE, CBC_PUSH_FALSE, CBC_PUSH_NULL, CBC_PUSH_THIS,
-          CBC_PUSH_NUMBER_0, CBC_PUSH_NUMBER_POS_BYTE, CBC_PUSH_NUMBER_NEG_BYTE})
-        t[op] = VM_FAST_PUSH_VALUE;
-    t[CBC_PUSH_TWO_LITERALS] = t[CBC_PUSH_THREE_LITERALS] = t[CBC_PUSH_THIS_LITERAL] =
-        VM_FAST_PUSH_LITERALS;
-    // Every offset length of the backward jumps and branches and the logical branches.
-    for (uint16_t length = 0; length < 3; length++) {
-        t[CBC_JUMP_BACKWARD + length] = t[CBC_BRANCH_IF_TRUE_BACKWARD + length] =
-            t[CBC_BRANCH_IF_FALSE_BACKWARD + length] = VM_FAST_BRANCH_BACKWARD;
-        t[CBC_BRANCH_IF_LOGICAL_TRUE + length] = t[CBC_BRANCH_IF_LOGICAL_FALSE + length] =
-            VM_FAST_BRANCH_LOGICAL;
-    }
-    t[CBC_LOGICAL_NOT] = VM_FAST_LOGICAL_NOT;
-    t[CBC_ASSIGN] = VM_FAST_ASSIGN_REFERENCE;
-    for (uint16_t op :
-         {CBC_ADD, CBC_SUBTRACT, CBC_MULTIPLY, CBC_DIVIDE, CBC_LESS, CBC_GREATER, CBC_LESS_EQUAL,
-          CBC_GREATER_EQUAL, CBC_EQUAL, CBC_NOT_EQUAL, CBC_STRICT_EQUAL, CBC_STRICT_NOT_EQUAL,
-          CBC_BIT_AND, CBC_BIT_OR, CBC_BIT_XOR, CBC_LEFT_SHIFT, CBC_RIGHT_SHIFT,
-          CBC_UNS_RIGHT_SHIFT, CBC_MODULO}) {
-        t[op] = VM_FAST_BINARY;
-        t[op + CBC_BINARY_WITH_LITERAL] = VM_FAST_BINARY_LITERAL;
-        t[op + CBC_BINARY_WITH_TWO_LITERALS] = VM_FAST_BINARY_TWO_LITERALS;
-    }
-    t[CBC_RETURN] = t[CBC_RETURN_WITH_LITERAL] = t[CBC_RETURN_WITH_BLOCK] = VM_FAST_RETURN;
-    t[CBC_PUSH_PROP] = t[CBC_PUSH_PROP_LITERAL] = t[CBC_PUSH_PROP_LITERAL_LITERAL] =
-        VM_FAST_PROP_GET;
-    t[CBC_PUSH_PROP_THIS_LITERAL] = VM_FAST_PROP_GET;
-    t[CBC_PUSH_PROP_LITERAL_REFERENCE] = t[CBC_PUSH_PROP_LITERAL_LITERAL_REFERENCE] =
-        VM_FAST_PROP_REFERENCE;
-    t[CBC_PUSH_PROP_THIS_LITERAL_REFERENCE] = VM_FAST_PROP_REFERENCE;
-    t[CBC_ASSIGN_PROP_LITERAL] = t[CBC_ASSIGN_PROP_THIS_LITERAL] = VM_FAST_ASSIGN_PROP;
-    // Every call form: with a count byte, then with no, one or two arguments.
-    for (uint16_t op = CBC_CALL; op < CBC_CALL2 + 6; op++) t[op] = VM_FAST_CALL;
-    t[CBC_NEW] = t[CBC_NEW0] = t[CBC_NEW1] = VM_FAST_NEW;
+    for (uint32_t op = 0; op < CBC_OPCODE_COUNT; op++) t[op] = vm_fast_kinds[op];
     return t;
 }
 
 constexpr std::array<uint8_t, 256> vm_fast_table = prv_build_fast_table();
+
+// A few rows as they read before the tables came from the list, one per way a row can slip: a
+// family's later form, an extended row, a branch form, a row the interpreter never runs.
+static_assert(vm_decode_table[CBC_ADD_TWO_LITERALS] ==
+              prv_w(VM_OC_ADD, VM_OC_GET_LITERAL_LITERAL, VM_OC_PUT_STACK));
+static_assert(vm_decode_table[CBC_POST_DECR_IDENT_BLOCK] ==
+              prv_w(VM_OC_POST_DECR, VM_OC_GET_LITERAL, VM_OC_PUT_IDENT | VM_OC_PUT_BLOCK));
+static_assert(vm_decode_table[VM_EXT + CBC_EXT_SET_STATIC_PROPERTY_LITERAL] ==
+              prv_w(VM_OC_SET_PROPERTY, VM_OC_GET_LITERAL_LITERAL));
+static_assert(vm_decode_table[VM_EXT + CBC_EXT_BRANCH_IF_FOR_IN_HAS_NEXT_3] ==
+              prv_w(VM_OC_FOR_IN_HAS_NEXT, VM_OC_GET_BRANCH, VM_OC_BACKWARD_BRANCH));
+static_assert(vm_decode_table[VM_EXT + CBC_EXT_BIT_XOR_TO_REFERENCE_RIGHT_LITERAL_BLOCK] ==
+              prv_w(VM_OC_BIT_XOR, VM_OC_GET_STACK_LITERAL, VM_OC_PUT_REFERENCE | VM_OC_PUT_BLOCK));
+static_assert(vm_decode_table[CBC_DEFINE_VARS] == VM_OC_NONE &&
+              vm_decode_table[VM_EXT + CBC_EXT_END] == VM_OC_NONE);
+static_assert(vm_fast_table[CBC_JUMP_FORWARD] == VM_FAST_JUMP_FORWARD &&
+              vm_fast_table[CBC_JUMP_FORWARD_2] == VM_FAST_NONE &&
+              vm_fast_table[CBC_JUMP_BACKWARD_3] == VM_FAST_BRANCH_BACKWARD);
+static_assert(vm_fast_table[CBC_CALL2_PROP_BLOCK] == VM_FAST_CALL &&
+              vm_fast_table[CBC_IN] == VM_FAST_NONE && vm_fast_table[CBC_END] == VM_FAST_NONE);
 
 // The call opcodes from CBC_CALL on come in four groups of six (the argument count in a byte
 // operand, then none, one and two arguments), each a plain and a property call that leave
