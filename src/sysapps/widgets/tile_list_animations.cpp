@@ -1,6 +1,4 @@
-// The tile animations: tiles inserted, moved, shown, hidden and removed by growing or shrinking
-// in place, and requests made during a reorder drag replayed after the drop.
-
+// The tile animations: tiles inserted, moved, shown, hidden and removed by growing or shrinking.
 #include "sysapps/widgets/system_widget_common.h"
 #include "sysapps/widgets/tile_list_private.h"
 #include "toolkit/event/event_elements.h"

@@ -1,6 +1,4 @@
-// The tile list's gestures: press, drag past the slop to scroll, fling, tap to reveal a tile
-// that is partly out of view, and the pointer shared with tiles that take it themselves.
-
+// The tile list's gestures: press, drag to scroll, fling and tap to reveal, shared with tiles.
 #include "sysapps/widgets/system_widget_common.h"
 #include "sysapps/widgets/tile_list_private.h"
 #include "toolkit/event/cancel_pointer_press.h"

@@ -1,6 +1,4 @@
-// The tile list's layout: tiles placed one under the other from the scroll, held inside the
-// content's edges, the visible range, centre and selection, and aligning a tile in view.
-
+// The tile list's layout: tiles placed from the scroll inside the content's edges, and aligned.
 #include <vector>
 
 #include "sysapps/widgets/system_widget_common.h"

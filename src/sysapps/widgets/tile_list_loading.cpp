@@ -1,6 +1,4 @@
-// Loading a tile list: its options, its tiles and pools gathered into chains, the saved order
-// applied, and the first scroll to its value.
-
+// Loading a tile list: its options, its tiles and pools gathered into chains, the saved order.
 #include "sysapps/widgets/system_widget_common.h"
 #include "sysapps/widgets/tile_list_private.h"
 #include "toolkit/event/cancel_pointer_press.h"

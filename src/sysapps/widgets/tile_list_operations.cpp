@@ -1,6 +1,4 @@
-// The tile list's operations for clients: lengths, tiles by index, name or element, the
-// dragged tile, the visible range, the overscroll callback, redraws and saved positions.
-
+// The tile list's operations for clients: tiles by index, name or element, ranges, positions.
 #include <cstring>
 #include <vector>
 

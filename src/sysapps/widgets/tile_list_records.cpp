@@ -1,6 +1,4 @@
-// The tile list's records and chains: the list, tile and pool records, the links that chain
-// tiles in order, the tiles' transform groups and the indices over the chain.
-
+// The tile list's records and chains: list, tile and pool records, their links and indices.
 #include <cstring>
 #include <vector>
 

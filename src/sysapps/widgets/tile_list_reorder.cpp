@@ -1,6 +1,4 @@
-// Reordering a tile list: a long press lifts a tile, the list scrolls while it is held near an
-// edge, and the drop moves it in the chain and saves the order.
-
+// Reordering a tile list: a long press lifts a tile, an edge scrolls it and a drop moves it.
 #include <vector>
 
 #include "sysapps/widgets/system_widget_common.h"

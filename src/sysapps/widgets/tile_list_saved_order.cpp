@@ -1,6 +1,4 @@
-// The tile list's saved order: the order file's path, writing the order, and reading it back
-// at load to put the tiles in that order.
-
+// The tile list's saved order: the order file written on each change and read back at load.
 #include <cstdio>
 #include <cstring>
 #include <vector>

@@ -1,5 +1,4 @@
-// The tile list's spring, which carries the content to rest after a fling or an alignment, and
-// the 10 ms tick that drives the spring, the tile animations and the reorder scroll.
+// The tile list's spring, which carries the content to rest, and the tick that drives it.
 #include <cmath>
 
 #include "sysapps/widgets/tile_list_private.h"

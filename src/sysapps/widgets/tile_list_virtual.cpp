@@ -1,6 +1,4 @@
-// Virtual tile lists: a length and a callback, with tiles realized from the list's pools as the
-// viewport and its margins need them and recycled when they leave.
-
+// Virtual tile lists: a length and a callback, tiles realized from pools as the viewport needs.
 #include <cstring>
 
 #include "sysapps/widgets/system_widget_common.h"

@@ -1,5 +1,4 @@
-// The tile list widget classes: the list, its tiles (items, headers, footers) and its pools, their
-// event handlers and their registration.
+// The tile list widget classes (list, item, header, footer, pool): handlers and registration.
 #include "sysapps/widgets/tile_list_widget.h"
 
 #include <vector>
