@@ -87,6 +87,26 @@ bool prv_in_chain(const Work &w, int32_t tile, int32_t *out_index) {
     return false;
 }
 
+// A reorder drag runs: the request waits for the drop.
+void prv_defer(const Work &w, tOvTileListItemData *it, int32_t g, const AnimSpec &a,
+               uint32_t options) {
+    bool show = a.mode & kModeShow;
+    it->flags &= ~(0x8u | 0x10u | 0x20u | 0x40u | kTileDeferredAtOnce | kTileDeferredHide);
+    it->flags |= a.mode & kTileRemoving;
+    if ((options & kTileListOptNoAnim) || g == kNone) it->flags |= kTileDeferredAtOnce;
+    if (show) {
+        it->flags |= kTileDeferredShow;
+        it->reveal = 0;
+        if (g != kNone) {
+            prv_set_group_opacity(w.view, g, 0);
+            prv_set_group_offsets(w.view, g, 0, 0);
+            prv_set_group_scale(w.view, g, kFix1);
+        }
+    } else {
+        it->flags |= kTileDeferredHide;
+    }
+}
+
 } // namespace
 
 namespace tile_list {
@@ -112,21 +132,7 @@ int prv_animate(Work &w, int32_t index, int32_t tile, int64_t time, const AnimSp
     int32_t g = prv_group(w.view, tile);
     bool show = a.mode & kModeShow;
     if (d->flags & kTileListDeferred) {
-        // A reorder drag runs: the request waits for the drop.
-        it->flags &= ~(0x8u | 0x10u | 0x20u | 0x40u | kTileDeferredAtOnce | kTileDeferredHide);
-        it->flags |= a.mode & kTileRemoving;
-        if ((options & kTileListOptNoAnim) || g == kNone) it->flags |= kTileDeferredAtOnce;
-        if (show) {
-            it->flags |= kTileDeferredShow;
-            it->reveal = 0;
-            if (g != kNone) {
-                prv_set_group_opacity(w.view, g, 0);
-                prv_set_group_offsets(w.view, g, 0, 0);
-                prv_set_group_scale(w.view, g, kFix1);
-            }
-        } else {
-            it->flags |= kTileDeferredHide;
-        }
+        prv_defer(w, it, g, a, options);
         return 0;
     }
     it->tracks[kTrackReveal].start = it->tracks[kTrackScale].start = kNoTime;

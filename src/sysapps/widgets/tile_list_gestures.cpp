@@ -45,6 +45,125 @@ int32_t prv_enclosing_list(svgml *view, int32_t tile) {
     return kNone;
 }
 
+// A press (or a context press): the tile under it becomes the anchor; with peek, the tile a
+// release there would bring into view.
+void prv_press(Work &w, int64_t time, int32_t x, int32_t y) {
+    tOvTileListData *d = w.d;
+    prv_settle_spring(w, time);
+    int32_t py = y - prv_list_top(w);
+    for (int32_t t : prv_chain(w)) {
+        int32_t ty = prv_tile_y(w, t), h = prv_item_height(w, t);
+        if (ev_displayed(w.view, t) && h != 0 && py >= ty && py <= ty + h) {
+            prv_set_anchor(w, t, sw_length((py - ty) * 100 / h, 0));
+            break;
+        }
+    }
+    if (d->flags & kTileListPeek) {
+        int32_t scroll = 0;
+        d->pressed = prv_hit_index(w, y, &scroll);
+        if (scroll != 0) prv_take_grab(w);
+    }
+    d->flags |= kTileListPressed | kTileListUndecided;
+    d->press_x = d->latest_x = x;
+    d->press_y = d->latest_y = y;
+}
+
+// A move: past the slop vertically it takes the pointer and scrolls, sideways it lets go.
+void prv_move(Work &w, int64_t time, int32_t x, int32_t y, int32_t H) {
+    tOvTileListData *d = w.d;
+    if ((d->flags & kTileListDragging)) {
+        d->latest_x = x;
+        d->latest_y = y;
+        return;
+    }
+    if ((d->flags & kTileListPressed) && (d->flags & kTileListUndecided)) {
+        int32_t dy = y - d->press_y;
+        int32_t view_height = w.view->doc ? w.view->doc->height : H;
+        if (y < 0 || y > view_height || dy > kSlop || dy < -kSlop) {
+            prv_take_grab(w);
+            d->flags &= ~kTileListUndecided;
+            d->press_y += dy > kSlop ? kSlop : (dy < -kSlop ? -kSlop : dy);
+            d->latest_x = d->press_x;
+            d->latest_y = d->press_y;
+        } else if (x - d->press_x > kSlop || d->press_x - x > kSlop) {
+            d->flags &= ~(kTileListUndecided | kTileListPressed);
+        }
+    }
+    if ((d->flags & kTileListPressed) && (d->flags & kTileListGrab) &&
+        !(d->flags & kTileListUndecided)) {
+        int32_t dy = y - d->latest_y;
+        if (d->max_velocity > 0) {
+            int32_t vx = 0, vy = 0;
+            get_pointer_velocity(w.view, &vx, &vy);
+            int32_t av = vy < 0 ? -vy : vy;
+            if (av > d->max_velocity) dy = (int32_t)((int64_t)dy * d->max_velocity / av);
+        }
+        d->scroll += dy;
+        d->anchor_target += dy;
+        prv_layout(w, time, 0, nullptr, 0);
+        d->latest_x = x;
+        d->latest_y = y;
+    }
+}
+
+// A release (or the end of a long press): a drop, a tap that reveals, or a fling.
+void prv_release(Work &w, int64_t time, int32_t code, int32_t x, int32_t y, intptr_t a3) {
+    tOvTileListData *d = w.d;
+    if (code == kEvLongPress && a3 == 6) {
+        prv_pick_up(w, time, x, y);
+        return;
+    }
+    if (code == kEvLongPress && a3 == 5) {
+        d->latest_x = x;
+        d->latest_y = y;
+        return;
+    }
+    if (code == kEvLongPress && a3 != 7) return;
+    if (d->flags & kTileListDragging) {
+        prv_drop(w, time);
+        return;
+    }
+    if (code != kEvMouseUp) return;
+    prv_drop_grab(w);
+    d->spring_x = d->spring_v = 0;
+    if ((d->flags & kTileListPressed) && (d->flags & kTileListUndecided)) {
+        int32_t scroll = 0;
+        if ((d->flags & kTileListPeek) && d->pressed != kNone &&
+            prv_hit_index(w, y, &scroll) == d->pressed) {
+            d->spring_x = -scroll;
+            d->scroll += scroll;
+            d->anchor_target += scroll;
+        }
+    } else if (d->flags & kTileListPressed) {
+        if (a3 != (intptr_t)kEvUnset) {
+            int32_t vx = 0, vy = 0;
+            get_pointer_velocity(w.view, &vx, &vy);
+            d->spring_v = prv_clamp_velocity(w, vy);
+            int32_t travel = (int32_t)((float)d->spring_v * 0.217f);
+            if (d->flags & kTileListAlign) {
+                int32_t T = d->sep_top, B = d->sep_bottom;
+                for (int32_t t : prv_chain(w)) {
+                    if (!ev_displayed(w.view, t)) continue;
+                    int32_t top = prv_tile_y(w, t) + T, c = prv_item_height(w, t) - T - B;
+                    if (top + travel < 1 && top + travel + c > 0) {
+                        int32_t content_top = top + travel;
+                        travel -= content_top;
+                        if (c / 2 <= -content_top) travel -= T + B + c;
+                        break;
+                    }
+                }
+            }
+            d->scroll += travel;
+            d->anchor_target += travel;
+            d->spring_x -= travel;
+        }
+    }
+    d->flags &= ~(kTileListPressed | kTileListUndecided);
+    d->pressed = kNone;
+    d->press_x = d->press_y = kNone;
+    prv_settle(w, time, 0);
+}
+
 } // namespace
 
 namespace tile_list {
@@ -76,119 +195,16 @@ int prv_pointer(Work &w, int64_t time, int32_t code, int32_t x, int32_t y, intpt
     int32_t H = prv_height(w);
     switch (code) {
     case kEvMouseDown:
-    case kEvContextMenu: {
-        prv_settle_spring(w, time);
-        int32_t py = y - prv_list_top(w);
-        for (int32_t t : prv_chain(w)) {
-            int32_t ty = prv_tile_y(w, t), h = prv_item_height(w, t);
-            if (ev_displayed(w.view, t) && h != 0 && py >= ty && py <= ty + h) {
-                prv_set_anchor(w, t, sw_length((py - ty) * 100 / h, 0));
-                break;
-            }
-        }
-        if (d->flags & kTileListPeek) {
-            int32_t scroll = 0;
-            d->pressed = prv_hit_index(w, y, &scroll);
-            if (scroll != 0) prv_take_grab(w);
-        }
-        d->flags |= kTileListPressed | kTileListUndecided;
-        d->press_x = d->latest_x = x;
-        d->press_y = d->latest_y = y;
+    case kEvContextMenu:
+        prv_press(w, time, x, y);
         break;
-    }
-    case kEvMouseMove: {
-        if ((d->flags & kTileListDragging)) {
-            d->latest_x = x;
-            d->latest_y = y;
-            break;
-        }
-        if ((d->flags & kTileListPressed) && (d->flags & kTileListUndecided)) {
-            int32_t dy = y - d->press_y;
-            int32_t view_height = w.view->doc ? w.view->doc->height : H;
-            if (y < 0 || y > view_height || dy > kSlop || dy < -kSlop) {
-                prv_take_grab(w);
-                d->flags &= ~kTileListUndecided;
-                d->press_y += dy > kSlop ? kSlop : (dy < -kSlop ? -kSlop : dy);
-                d->latest_x = d->press_x;
-                d->latest_y = d->press_y;
-            } else if (x - d->press_x > kSlop || d->press_x - x > kSlop) {
-                d->flags &= ~(kTileListUndecided | kTileListPressed);
-            }
-        }
-        if ((d->flags & kTileListPressed) && (d->flags & kTileListGrab) &&
-            !(d->flags & kTileListUndecided)) {
-            int32_t dy = y - d->latest_y;
-            if (d->max_velocity > 0) {
-                int32_t vx = 0, vy = 0;
-                get_pointer_velocity(w.view, &vx, &vy);
-                int32_t av = vy < 0 ? -vy : vy;
-                if (av > d->max_velocity) dy = (int32_t)((int64_t)dy * d->max_velocity / av);
-            }
-            d->scroll += dy;
-            d->anchor_target += dy;
-            prv_layout(w, time, 0, nullptr, 0);
-            d->latest_x = x;
-            d->latest_y = y;
-        }
+    case kEvMouseMove:
+        prv_move(w, time, x, y, H);
         break;
-    }
     case kEvMouseUp:
-    case kEvLongPress: {
-        if (code == kEvLongPress && a3 == 6) {
-            prv_pick_up(w, time, x, y);
-            break;
-        }
-        if (code == kEvLongPress && a3 == 5) {
-            d->latest_x = x;
-            d->latest_y = y;
-            break;
-        }
-        if (code == kEvLongPress && a3 != 7) break;
-        if (d->flags & kTileListDragging) {
-            prv_drop(w, time);
-            break;
-        }
-        if (code != kEvMouseUp) break;
-        prv_drop_grab(w);
-        d->spring_x = d->spring_v = 0;
-        if ((d->flags & kTileListPressed) && (d->flags & kTileListUndecided)) {
-            int32_t scroll = 0;
-            if ((d->flags & kTileListPeek) && d->pressed != kNone &&
-                prv_hit_index(w, y, &scroll) == d->pressed) {
-                d->spring_x = -scroll;
-                d->scroll += scroll;
-                d->anchor_target += scroll;
-            }
-        } else if (d->flags & kTileListPressed) {
-            if (a3 != (intptr_t)kEvUnset) {
-                int32_t vx = 0, vy = 0;
-                get_pointer_velocity(w.view, &vx, &vy);
-                d->spring_v = prv_clamp_velocity(w, vy);
-                int32_t travel = (int32_t)((float)d->spring_v * 0.217f);
-                if (d->flags & kTileListAlign) {
-                    int32_t T = d->sep_top, B = d->sep_bottom;
-                    for (int32_t t : prv_chain(w)) {
-                        if (!ev_displayed(w.view, t)) continue;
-                        int32_t top = prv_tile_y(w, t) + T, c = prv_item_height(w, t) - T - B;
-                        if (top + travel < 1 && top + travel + c > 0) {
-                            int32_t content_top = top + travel;
-                            travel -= content_top;
-                            if (c / 2 <= -content_top) travel -= T + B + c;
-                            break;
-                        }
-                    }
-                }
-                d->scroll += travel;
-                d->anchor_target += travel;
-                d->spring_x -= travel;
-            }
-        }
-        d->flags &= ~(kTileListPressed | kTileListUndecided);
-        d->pressed = kNone;
-        d->press_x = d->press_y = kNone;
-        prv_settle(w, time, 0);
+    case kEvLongPress:
+        prv_release(w, time, code, x, y, a3);
         break;
-    }
     default:
         break;
     }

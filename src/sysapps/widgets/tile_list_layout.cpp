@@ -32,14 +32,110 @@ void prv_set_selected(Work &w, int32_t tile, int32_t index, int32_t old, int64_t
     }
 }
 
-struct Placed {
-    int32_t tile;
-    int32_t position;
-    int32_t index;
-    int32_t y, h;
-    int32_t before; // heights of the tiles placed before it
-    bool counted;   // not being removed and shown
+// Places the chain's tiles one under the other at their first positions; the lifted tile of a
+// reorder drag is left out of the flow.
+void prv_place_tiles(Work &w, int64_t time, int32_t H, LayoutPass &pass) {
+    tOvTileListData *d = w.d;
+    pass.chain = prv_chain(w);
+    int32_t index = d->base;
+    for (size_t p = 0; p < pass.chain.size(); p++) {
+        int32_t tile = pass.chain[p];
+        tOvTileListItemData *it = prv_item(w.view, tile);
+        bool removing = it->flags & kTileRemoving;
+        int cls = prv_class(w, tile);
+        bool shown = ev_displayed(w.view, tile);
+        int32_t my_index = index;
+        if (!removing) index++;
+        if (!shown && cls == kNameItem) continue;
+        if (it->flags & kTileSelected) {
+            if (pass.selected_seen != kNone)
+                prv_set_selected(w, kNone, kNone, tile, time);
+            else
+                pass.selected_seen = tile;
+        }
+        int32_t h = shown ? prv_item_height(w, tile) : 0;
+        if (pass.dragging && (int32_t)p == d->dragged) {
+            pass.hD = sw_resolve(get_attribute_length(w.view, tile, kAttrHeight), H);
+            pass.lifted = tile;
+            pass.lifted_top = pass.centre_line - h / 2;
+            continue;
+        }
+        int32_t g = (it->flags & (kTileShowing | kTileHiding)) ? prv_group(w.view, tile) : kNone;
+        if (g != kNone) {
+            // A tile that grows or shrinks keeps its group centred in the space it has.
+            int32_t scale = prv_group_scale(w.view, g);
+            int32_t full = sw_resolve(get_attribute_length(w.view, tile, kAttrHeight), H);
+            int32_t width = w.width;
+            prv_set_group_offsets(w.view, g,
+                                  (int32_t)((width - (int64_t)scale * width / kFix1) / 2),
+                                  (int32_t)((h - (int64_t)scale * full / kFix1) / 2));
+        }
+        int32_t y = pass.flow + pass.extra + d->scroll + (it->make_room >> 16);
+        pass.placed.push_back({tile, (int32_t)p, my_index, y, h, pass.flow, !removing && shown});
+        if ((it->flags & kTileAnchor) && d->anchor_pos != kNone)
+            pass.anchor_y = y + sw_resolve(d->anchor_pos, h) - pass.spring_part;
+        pass.flow += h;
+    }
+}
+
+// Keeps the anchor tile where it was and, outside a reorder drag, the content inside its edges;
+// what the edges take back is the overscroll.
+void prv_hold_edges(Work &w, int32_t H, LayoutPass &pass) {
+    tOvTileListData *d = w.d;
+    const std::vector<Placed> &placed = pass.placed;
+    if (!placed.empty()) {
+        d->realized_top = placed.front().y;
+        d->realized_bottom = placed.back().y + placed.back().h;
+    }
+    if (pass.anchor_y != kNone) {
+        int32_t delta = d->anchor_target - pass.anchor_y;
+        d->scroll += delta;
+        pass.correction += delta;
+    }
+    if (!pass.dragging && d->realized_top != kNone) {
+        int32_t top = d->realized_top + d->sep_top + pass.correction;
+        if (pass.flow <= H || top > 0) {
+            int32_t fixed = -(d->realized_top + d->sep_top);
+            pass.overscroll = -top;
+            pass.correction = fixed;
+        } else {
+            int32_t bottom = d->realized_bottom - d->sep_bottom + pass.correction;
+            if (bottom < H) {
+                pass.correction += H - bottom;
+                pass.overscroll = H - bottom;
+            }
+        }
+    }
+}
+
+// What the tiles at their final positions show: the visible range, the centre and the tile to
+// select (indices, with the selected tile itself).
+struct Seen {
+    int32_t first, last, centre, selected, selected_index;
 };
+
+// Moves the placed tiles to their final positions and finds what they show.
+Seen prv_set_positions(Work &w, int32_t H, LayoutPass &pass) {
+    int32_t first = kNone, last = kNone, centre = kNone, selected = kNone, selected_index = kNone;
+    int32_t fallback_centre = kNone;
+    for (Placed &pl : pass.placed) {
+        pl.y += pass.correction;
+        set_attribute_length(w.view, pl.tile, kAttrY, sw_length(0, pl.y));
+        if (!pl.counted) continue;
+        if (pl.y < H && pl.y + pl.h > 0) {
+            if (first == kNone) first = pl.index;
+            last = pl.index;
+        }
+        if (centre == kNone && pl.y <= H / 2 && H / 2 <= pl.y + pl.h) centre = pl.index;
+        if (fallback_centre == kNone && H / 2 <= pl.y && pl.y < H) fallback_centre = pl.index;
+        if (selected == kNone && (pl.y >= 0 || pl.y + pl.h >= 3 * H / 8)) {
+            selected = pl.tile;
+            selected_index = pl.index;
+        }
+    }
+    if (centre == kNone) centre = fallback_centre;
+    return {first, last, centre, selected, selected_index};
+}
 
 } // namespace
 
@@ -75,158 +171,22 @@ int32_t prv_layout(Work &w, int64_t time, int32_t extra, int32_t *applied, uint3
     int32_t H = prv_height(w);
     d->drop = d->drop_correction = kNone;
     d->realized_top = d->realized_bottom = kNone;
-    bool dragging = (d->flags & kTileListDragging) && d->dragged != kNone;
-    int32_t centre_line = dragging ? d->latest_y + d->pick_centre - d->press_y : 0;
-    int32_t hD = 0;
-
-    std::vector<int32_t> chain = prv_chain(w);
-    std::vector<Placed> placed;
-    int32_t flow = 0, index = d->base, selected_seen = kNone, anchor_y = kNone;
-    int32_t lifted = kNone, lifted_top = 0;
-    for (size_t p = 0; p < chain.size(); p++) {
-        int32_t tile = chain[p];
-        tOvTileListItemData *it = prv_item(w.view, tile);
-        bool removing = it->flags & kTileRemoving;
-        int cls = prv_class(w, tile);
-        bool shown = ev_displayed(w.view, tile);
-        int32_t my_index = index;
-        if (!removing) index++;
-        if (!shown && cls == kNameItem) continue;
-        if (it->flags & kTileSelected) {
-            if (selected_seen != kNone)
-                prv_set_selected(w, kNone, kNone, tile, time);
-            else
-                selected_seen = tile;
-        }
-        int32_t h = shown ? prv_item_height(w, tile) : 0;
-        if (dragging && (int32_t)p == d->dragged) {
-            hD = sw_resolve(get_attribute_length(w.view, tile, kAttrHeight), H);
-            lifted = tile;
-            lifted_top = centre_line - h / 2;
-            continue;
-        }
-        int32_t g = (it->flags & (kTileShowing | kTileHiding)) ? prv_group(w.view, tile) : kNone;
-        if (g != kNone) {
-            // A tile that grows or shrinks keeps its group centred in the space it has.
-            int32_t scale = prv_group_scale(w.view, g);
-            int32_t full = sw_resolve(get_attribute_length(w.view, tile, kAttrHeight), H);
-            int32_t width = w.width;
-            prv_set_group_offsets(w.view, g,
-                                  (int32_t)((width - (int64_t)scale * width / kFix1) / 2),
-                                  (int32_t)((h - (int64_t)scale * full / kFix1) / 2));
-        }
-        int32_t y = flow + extra + d->scroll + (it->make_room >> 16);
-        placed.push_back({tile, (int32_t)p, my_index, y, h, flow, !removing && shown});
-        if ((it->flags & kTileAnchor) && d->anchor_pos != kNone)
-            anchor_y = y + sw_resolve(d->anchor_pos, h) - spring_part;
-        flow += h;
-    }
-    int32_t correction = 0, overscroll = 0;
-    // A reorder drag: the tiles make room under the lifted tile's centre line, and the content
-    // follows the lifted tile where it would leave its section or the content.
-    if (dragging && lifted != kNone) {
-        int32_t lifted_bottom = lifted_top + hD;
-        int32_t first_other = d->dragged == 0 ? 1 : 0;
-        bool pinned_after = false;
-        for (Placed &pl : placed) {
-            tOvTileListItemData *it = prv_item(w.view, pl.tile);
-            int32_t p = pl.position;
-            int32_t y = pl.y + correction;
-            bool pinned = false;
-            if (p == d->header_before && lifted_top < y + pl.h) {
-                correction += lifted_top - (y + pl.h);
-                d->drop = p + 1;
-                d->drop_correction = 0;
-                pinned = true;
-            } else if (p == first_other && y > lifted_bottom) {
-                correction += lifted_bottom - y;
-                d->drop = p;
-                d->drop_correction = 0;
-                pinned = true;
-            } else if (p == d->header_after && y < lifted_bottom) {
-                correction += lifted_bottom - y;
-                d->drop = p;
-                d->drop_correction = 0;
-                pinned = pinned_after = true;
-            }
-            y = pl.y + correction;
-            int32_t threshold = centre_line - pl.h / 2;
-            tOvTileListTrack &room = it->tracks[kTrackRoom];
-            bool active = room.start != kNoTime;
-            bool moving_down = active && room.to != 0, moving_up = active && room.to == 0;
-            bool after_header = d->header_before == kNone || p > d->header_before;
-            bool before_header = d->header_after == kNone || p < d->header_after;
-            bool first_pins = pinned && !pinned_after;
-            if (after_header && !moving_down && (y > threshold || first_pins)) {
-                if (it->make_room != hD * kFix1 || active)
-                    prv_run_track(room, time, it->make_room, hD * kFix1);
-            } else if (!moving_up && before_header && (y < threshold || pinned_after)) {
-                if (it->make_room != 0 || active) prv_run_track(room, time, it->make_room, 0);
-            }
-            if (y > threshold && d->drop == kNone) {
-                d->drop = p;
-                d->drop_correction = lifted_top - (d->scroll + pl.before + extra);
-            }
-        }
-        if (d->drop == kNone) {
-            d->drop = (int32_t)chain.size();
-            d->drop_correction = lifted_top - (d->scroll + flow + extra);
-        }
-        if (!pinned_after && !placed.empty()) {
-            int32_t last_bottom = placed.back().y + placed.back().h + correction;
-            if (lifted_top > last_bottom) {
-                correction += lifted_top - last_bottom;
-                d->drop_correction = 0;
-            }
-        }
-    }
-    if (!placed.empty()) {
-        d->realized_top = placed.front().y;
-        d->realized_bottom = placed.back().y + placed.back().h;
-    }
-    if (anchor_y != kNone) {
-        int32_t delta = d->anchor_target - anchor_y;
-        d->scroll += delta;
-        correction += delta;
-    }
-    if (!dragging && d->realized_top != kNone) {
-        int32_t top = d->realized_top + d->sep_top + correction;
-        if (flow <= H || top > 0) {
-            int32_t fixed = -(d->realized_top + d->sep_top);
-            overscroll = -top;
-            correction = fixed;
-        } else {
-            int32_t bottom = d->realized_bottom - d->sep_bottom + correction;
-            if (bottom < H) {
-                correction += H - bottom;
-                overscroll = H - bottom;
-            }
-        }
-    }
-    // Visible, centre and selected on the final positions.
-    int32_t first = kNone, last = kNone, centre = kNone, selected = kNone, selected_index = kNone;
-    int32_t fallback_centre = kNone;
-    for (Placed &pl : placed) {
-        pl.y += correction;
-        set_attribute_length(w.view, pl.tile, kAttrY, sw_length(0, pl.y));
-        if (!pl.counted) continue;
-        if (pl.y < H && pl.y + pl.h > 0) {
-            if (first == kNone) first = pl.index;
-            last = pl.index;
-        }
-        if (centre == kNone && pl.y <= H / 2 && H / 2 <= pl.y + pl.h) centre = pl.index;
-        if (fallback_centre == kNone && H / 2 <= pl.y && pl.y < H) fallback_centre = pl.index;
-        if (selected == kNone && (pl.y >= 0 || pl.y + pl.h >= 3 * H / 8)) {
-            selected = pl.tile;
-            selected_index = pl.index;
-        }
-    }
-    if (centre == kNone) centre = fallback_centre;
+    LayoutPass pass;
+    pass.extra = extra;
+    pass.spring_part = spring_part;
+    pass.dragging = (d->flags & kTileListDragging) && d->dragged != kNone;
+    pass.centre_line = pass.dragging ? d->latest_y + d->pick_centre - d->press_y : 0;
+    prv_place_tiles(w, time, H, pass);
+    if (pass.dragging && pass.lifted != kNone) prv_make_room(w, time, pass);
+    prv_hold_edges(w, H, pass);
+    Seen seen = prv_set_positions(w, H, pass);
+    int32_t correction = pass.correction;
     if (d->realized_top != kNone) {
         d->realized_top += correction;
         d->realized_bottom += correction;
     }
-    if (lifted != kNone) set_attribute_length(w.view, lifted, kAttrY, sw_length(0, lifted_top));
+    if (pass.lifted != kNone)
+        set_attribute_length(w.view, pass.lifted, kAttrY, sw_length(0, pass.lifted_top));
     d->flags &= ~kTileListLayoutPending;
     if (applied) *applied = extra + correction;
     // A virtual list realizes what the viewport and its margins now need; each pass that got
@@ -236,28 +196,28 @@ int32_t prv_layout(Work &w, int64_t time, int32_t extra, int32_t *applied, uint3
         prv_request_tiles(w, &provided);
         if (provided) return prv_layout(w, time, extra_asked, applied, options_asked);
     }
-    if (overscroll != 0 && d->overscroll && (d->flags & kTileListGrab)) {
+    if (pass.overscroll != 0 && d->overscroll && (d->flags & kTileListGrab)) {
         int32_t consume = 0;
-        d->overscroll(w.view, w.list, d->latest_x, d->latest_y, overscroll, &consume);
+        d->overscroll(w.view, w.list, d->latest_x, d->latest_y, pass.overscroll, &consume);
         if (consume) {
             pop_event_grab(w.view, w.list);
             d->flags &= ~kTileListGrab;
         }
     }
-    d->first_visible = first;
-    d->last_visible = last;
-    if (!(options & 2) && centre != d->centre) {
+    d->first_visible = seen.first;
+    d->last_visible = seen.last;
+    if (!(options & 2) && seen.centre != d->centre) {
         int32_t old = d->centre;
-        d->centre = centre;
-        int32_t code = (old == kNone || centre > old) ? kEvForward : kEvBackward;
-        post_event(w.view, w.list, w.list, time, code, first, centre, last);
+        d->centre = seen.centre;
+        int32_t code = (old == kNone || seen.centre > old) ? kEvForward : kEvBackward;
+        post_event(w.view, w.list, w.list, time, code, seen.first, seen.centre, seen.last);
     }
-    if ((options & 1) && selected != kNone) {
-        d->current = selected_index - d->base;
-        prv_set_selected(w, selected, selected_index, selected_seen, time);
+    if ((options & 1) && seen.selected != kNone) {
+        d->current = seen.selected_index - d->base;
+        prv_set_selected(w, seen.selected, seen.selected_index, pass.selected_seen, time);
     }
     Ov_Gui_Glue_InvalidateAppWindow(w.view->instance);
-    return flow;
+    return pass.flow;
 }
 
 void prv_set_anchor(Work &w, int32_t tile, int32_t position) {

@@ -77,6 +77,30 @@ void prv_load_first(Work &w);
 void prv_load_second(Work &w, int64_t time);
 
 // ---- layout (tile_list_layout)
+// A tile placed by a layout pass.
+struct Placed {
+    int32_t tile;
+    int32_t position;
+    int32_t index;
+    int32_t y, h;
+    int32_t before; // heights of the tiles placed before it
+    bool counted;   // not being removed and shown
+};
+
+// What a layout pass has placed and found on its way: the chain, the tiles at their first
+// positions, the lifted tile of a reorder drag, and the correction the anchor, the edges and
+// the drag ask for.
+struct LayoutPass {
+    std::vector<int32_t> chain;
+    std::vector<Placed> placed;
+    int32_t extra = 0, spring_part = 0;
+    bool dragging = false;
+    int32_t centre_line = 0;
+    int32_t flow = 0, selected_seen = kNone, anchor_y = kNone;
+    int32_t lifted = kNone, lifted_top = 0, hD = 0;
+    int32_t correction = 0, overscroll = 0;
+};
+
 // Places the tiles; answers the content height. Options: 1 updates the selected tile, 2 posts
 // no centre change, 0x20000 asks a virtual list for no tiles.
 int32_t prv_layout(Work &w, int64_t time, int32_t extra, int32_t *applied, uint32_t options);
@@ -126,6 +150,8 @@ void prv_pick_up(Work &w, int64_t time, int32_t x, int32_t y);
 void prv_drop(Work &w, int64_t time);
 // Scrolls the content while a dragged tile is held near the list's top or bottom.
 void prv_auto_scroll(Work &w, int64_t time);
+// Makes room under the lifted tile of a reorder drag and finds where it would drop.
+void prv_make_room(Work &w, int64_t time, LayoutPass &pass);
 
 // ---- virtual lists (tile_list_virtual)
 int prv_request_tiles(Work &w, bool *provided);

@@ -198,4 +198,67 @@ void prv_auto_scroll(Work &w, int64_t time) {
     }
 }
 
+// A reorder drag: the tiles make room under the lifted tile's centre line, and the content
+// follows the lifted tile where it would leave its section or the content.
+void prv_make_room(Work &w, int64_t time, LayoutPass &pass) {
+    tOvTileListData *d = w.d;
+    const std::vector<Placed> &placed = pass.placed;
+    const int32_t lifted_top = pass.lifted_top, hD = pass.hD, centre_line = pass.centre_line;
+    const int32_t extra = pass.extra;
+    int32_t &correction = pass.correction;
+    int32_t lifted_bottom = lifted_top + hD;
+    int32_t first_other = d->dragged == 0 ? 1 : 0;
+    bool pinned_after = false;
+    for (const Placed &pl : placed) {
+        tOvTileListItemData *it = prv_item(w.view, pl.tile);
+        int32_t p = pl.position;
+        int32_t y = pl.y + correction;
+        bool pinned = false;
+        if (p == d->header_before && lifted_top < y + pl.h) {
+            correction += lifted_top - (y + pl.h);
+            d->drop = p + 1;
+            d->drop_correction = 0;
+            pinned = true;
+        } else if (p == first_other && y > lifted_bottom) {
+            correction += lifted_bottom - y;
+            d->drop = p;
+            d->drop_correction = 0;
+            pinned = true;
+        } else if (p == d->header_after && y < lifted_bottom) {
+            correction += lifted_bottom - y;
+            d->drop = p;
+            d->drop_correction = 0;
+            pinned = pinned_after = true;
+        }
+        y = pl.y + correction;
+        int32_t threshold = centre_line - pl.h / 2;
+        tOvTileListTrack &room = it->tracks[kTrackRoom];
+        bool active = room.start != kNoTime;
+        bool moving_down = active && room.to != 0, moving_up = active && room.to == 0;
+        bool after_header = d->header_before == kNone || p > d->header_before;
+        bool before_header = d->header_after == kNone || p < d->header_after;
+        bool first_pins = pinned && !pinned_after;
+        if (after_header && !moving_down && (y > threshold || first_pins)) {
+            if (it->make_room != hD * kFix1 || active)
+                prv_run_track(room, time, it->make_room, hD * kFix1);
+        } else if (!moving_up && before_header && (y < threshold || pinned_after)) {
+            if (it->make_room != 0 || active) prv_run_track(room, time, it->make_room, 0);
+        }
+        if (y > threshold && d->drop == kNone) {
+            d->drop = p;
+            d->drop_correction = lifted_top - (d->scroll + pl.before + extra);
+        }
+    }
+    if (d->drop == kNone) {
+        d->drop = (int32_t)pass.chain.size();
+        d->drop_correction = lifted_top - (d->scroll + pass.flow + extra);
+    }
+    if (!pinned_after && !placed.empty()) {
+        int32_t last_bottom = placed.back().y + placed.back().h + correction;
+        if (lifted_top > last_bottom) {
+            correction += lifted_top - last_bottom;
+            d->drop_correction = 0;
+        }
+    }
+}
 } // namespace tile_list

@@ -41,6 +41,42 @@ bool prv_has_prefix(const char *id, const char *prefix) {
     return strncmp(id, prefix, strlen(prefix)) == 0;
 }
 
+// Recycling: the realized tile furthest from where the new one goes, released until it is one
+// of the pool's.
+int prv_recycle(Work &w, const char *pool_id, int32_t H, int32_t *out_tile) {
+    tOvTileListData *d = w.d;
+    int32_t tile = kNone;
+    while (tile == kNone) {
+        if (d->head == w.list) return prv_fail(kGravuInvalid);
+        int32_t candidate = d->direction == 1 ? d->tail : d->head;
+        int32_t h = prv_item_height(w, candidate);
+        int32_t remaining;
+        if (d->direction == 2) {
+            d->base++;
+            d->scroll += h;
+            d->realized_top += h;
+            remaining = -d->realized_top;
+        } else {
+            d->realized_bottom -= h;
+            remaining = d->realized_bottom - H;
+        }
+        if (remaining < d->margin) {
+            log_printf("WARNING: Tile List Widget: Wanted %d pixels outside of view, but only had "
+                       "tiles for %d pixels",
+                       (int)d->margin, (int)remaining);
+            log_printf("The client should reserve more tiles for pool '%s'", pool_id);
+            d->margin = remaining;
+        }
+        if (prv_has_prefix(ev_id(w.view, candidate), pool_id)) {
+            tile = candidate;
+        } else {
+            prv_release_tile(w, candidate);
+        }
+    }
+    *out_tile = tile;
+    return 0;
+}
+
 } // namespace
 
 namespace tile_list {
@@ -132,33 +168,9 @@ int TileListWidget_ProvidePoolTile(svgml *view, int32_t list, int32_t index, con
         if (!prv_is_tile(w, tile)) return prv_fail(kGravuInvalid);
         from_pool = true;
     }
-    while (tile == kNone) {
-        // Recycling: the realized tile furthest from where the new one goes.
-        if (d->head == w.list) return prv_fail(kGravuInvalid);
-        int32_t candidate = d->direction == 1 ? d->tail : d->head;
-        int32_t h = prv_item_height(w, candidate);
-        int32_t remaining;
-        if (d->direction == 2) {
-            d->base++;
-            d->scroll += h;
-            d->realized_top += h;
-            remaining = -d->realized_top;
-        } else {
-            d->realized_bottom -= h;
-            remaining = d->realized_bottom - H;
-        }
-        if (remaining < d->margin) {
-            log_printf("WARNING: Tile List Widget: Wanted %d pixels outside of view, but only had "
-                       "tiles for %d pixels",
-                       (int)d->margin, (int)remaining);
-            log_printf("The client should reserve more tiles for pool '%s'", pool_id);
-            d->margin = remaining;
-        }
-        if (prv_has_prefix(ev_id(view, candidate), pool_id)) {
-            tile = candidate;
-        } else {
-            prv_release_tile(w, candidate);
-        }
+    if (tile == kNone) {
+        status = prv_recycle(w, pool_id, H, &tile);
+        if (status != 0) return status;
     }
     tOvTileListItemData *it = prv_item(view, tile);
     it->flags = 0;
