@@ -728,8 +728,9 @@ void prv_devbridge_install_done(void *argument) {
         bool upgrade = installed_id != kOvAppIdNone && !Ov_AppId_IsSystem(installed_id);
         eOvStatus result = Ovsys_PkgMgr_InstallBundle(&job->bundle, Ovsys_PkgMgr_AppBundleType(),
                                                       kOvPkgMgrClientSideload);
+        // The package manager's results are numbers beyond the common status names.
         switch ((uint32_t)result) {
-        case 0: {
+        case kov_ok: {
             uint32_t app_id = kOvAppIdNone;
             if (Ov_AppBundle_GetUuid(&job->bundle, &uuid) != kov_ok ||
                 Ovsys_Appmgr_GetLocalIdByUuid(&uuid, &app_id) != kov_ok ||
@@ -740,7 +741,7 @@ void prv_devbridge_install_done(void *argument) {
             }
             break;
         }
-        case 8:
+        case (uint32_t)kOvPkgMgrAlreadyInstalled:
             // The same build: nothing was replaced. When the bundle's files differ from the
             // installed ones the developer must hear that the change did not land.
             if (upgrade && !Ovsys_PkgMgr_BundleMatchesInstalled(&job->bundle, installed_id)) {
@@ -756,16 +757,16 @@ void prv_devbridge_install_done(void *argument) {
                 job->done = 1;
             }
             break;
-        case 6:
+        case (uint32_t)kOvPkgMgrNotPermitted:
             job->error = kMsgNotPermitted;
             break;
-        case 22:
+        case (uint32_t)kOvPkgMgrTooLarge:
             job->error = kMsgTooLarge;
             break;
-        case 1281:
+        case (uint32_t)kOvPkgMgrNoFreeId:
             job->error = kMsgTooManyApps;
             break;
-        case 2851:
+        case (uint32_t)kOvPkgMgrWriteFailed:
             job->error = kMsgQuota;
             break;
         default: {
