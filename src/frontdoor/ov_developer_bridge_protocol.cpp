@@ -26,6 +26,7 @@
 #include "util/ovutil_base64.h"
 #include "util/ovutil_cbor.h"
 #include "util/ovutil_json.h"
+#include "util/ovutil_json_writer.h"
 #include "util/ovutil_uuid.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_debug_log.h"
@@ -94,9 +95,15 @@ constexpr uint32_t kFileChunkSize = 7936;
 constexpr uint32_t kFileChunkMaxBytes = 5952;
 // A contents chunk keeps its data within this many bytes of the message.
 constexpr uint32_t kContentsChunkSize = 8064;
+// What closes a chunk behind its data: the data's quote and the params' brace.
+constexpr char kDataClose[] = "\"}";
+constexpr size_t kDataCloseLength = sizeof kDataClose - 1;
 constexpr uint32_t kPpmHeaderMax = 15;
 // A trace frame is written only while at least its source's length and this much room is left.
 constexpr uint32_t kTraceFrameRoom = 39;
+// A console line's "]}" after its cut text, and the room a trace's cut text leaves for the stack.
+constexpr size_t kMessageCloseLength = 2;
+constexpr size_t kTraceStackRoom = 16;
 
 constexpr int16_t kHeapSnapshotRequest = 106;
 constexpr uint32_t kLaunchAnimation = 3;
@@ -205,55 +212,6 @@ bool prv_get_int(OvDevBridgeLink *link, const char *params, uint32_t length, con
     return prv_get(link, params, length, key, text, size) && prv_parse_int(text, out_value);
 }
 
-// -- writing JSON: a run of all-or-nothing appends that remembers whether each one fit
-
-struct sJsonOut {
-    char *buffer;
-    size_t size;
-    bool ok;
-};
-
-sJsonOut prv_json(char *buffer, size_t size) {
-    buffer[0] = '\0';
-    return sJsonOut{buffer, size, true};
-}
-
-void prv_step(sJsonOut *out, uint32_t appended) {
-    out->ok = out->ok && appended != 0;
-}
-
-void prv_object(sJsonOut *out, const char *name, bool comma) {
-    if (out->ok) prv_step(out, OvUtil_Json_ObjectBegin(out->buffer, out->size, name, comma));
-}
-void prv_object_end(sJsonOut *out) {
-    if (out->ok) prv_step(out, OvUtil_Json_ObjectEnd(out->buffer, out->size));
-}
-void prv_array(sJsonOut *out, const char *name, bool comma) {
-    if (out->ok) prv_step(out, OvUtil_Json_ArrayBegin(out->buffer, out->size, name, comma));
-}
-void prv_array_end(sJsonOut *out) {
-    if (out->ok) prv_step(out, OvUtil_Json_ArrayEnd(out->buffer, out->size));
-}
-void prv_string(sJsonOut *out, const char *name, const char *value, bool comma) {
-    if (out->ok)
-        prv_step(out, OvUtil_Json_AppendString(out->buffer, out->size, name, value, comma));
-}
-void prv_array_string(sJsonOut *out, const char *value, bool comma) {
-    if (out->ok) prv_step(out, OvUtil_Json_AppendArrayString(out->buffer, out->size, value, comma));
-}
-void prv_bool(sJsonOut *out, const char *name, bool value, bool comma) {
-    if (out->ok) prv_step(out, OvUtil_Json_AppendBool(out->buffer, out->size, name, value, comma));
-}
-void prv_int(sJsonOut *out, const char *name, int32_t value, bool comma) {
-    if (out->ok) prv_step(out, OvUtil_Json_AppendInt(out->buffer, out->size, name, value, comma));
-}
-void prv_uint(sJsonOut *out, const char *name, uint32_t value, bool comma) {
-    if (out->ok) prv_step(out, OvUtil_Json_AppendUint(out->buffer, out->size, name, value, comma));
-}
-void prv_raw(sJsonOut *out, const char *name, const char *text, bool comma) {
-    if (out->ok) prv_step(out, OvUtil_Json_AppendRaw(out->buffer, out->size, name, text, comma));
-}
-
 void prv_build_id_text(uint64_t build_id, char *out /* 17 bytes */) {
     snprintf(out, 17, "%016" PRIX64, build_id);
 }
@@ -267,11 +225,13 @@ void prv_version_text(char *out, size_t size) {
 
 void prv_send_stream_end(OvJsonRpcContext *endpoint, const char *method, int32_t stream) {
     char params[kStreamEndParamsSize];
-    sJsonOut out = prv_json(params, sizeof params);
-    prv_object(&out, nullptr, false);
-    prv_int(&out, "stream", stream, false);
-    prv_object_end(&out);
-    Ov_JsonRpc_SendRequest(endpoint, method, params, nullptr);
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, params, sizeof params);
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    OvUtil_JsonWriter_Int(&out, "stream", stream, false);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    const char *text = OvUtil_JsonWriter_Finish(&out, method);
+    if (text) Ov_JsonRpc_SendRequest(endpoint, method, text, nullptr);
 }
 
 // -- the running JavaScript app
@@ -375,16 +335,17 @@ bool prv_devbridge_send_file_chunks(OvJsonRpcContext *endpoint, FILE *file, int6
     if (remaining == 0 && header_length == 0) return true;
 
     static char message[kFileChunkSize];
-    sJsonOut out = prv_json(message, sizeof message);
-    prv_object(&out, nullptr, false);
-    prv_int(&out, "stream", stream, false);
-    prv_string(&out, "encoding", "base64", true);
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, message, sizeof message);
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    OvUtil_JsonWriter_Int(&out, "stream", stream, false);
+    OvUtil_JsonWriter_String(&out, "encoding", "base64", true);
     // The data's opening: the name and its quote.
-    prv_raw(&out, "data", "\"", true);
-    if (!out.ok) return false;
-    size_t prefix = strlen(message);
+    OvUtil_JsonWriter_Raw(&out, "data", "\"", true);
+    if (!OvUtil_JsonWriter_Ok(&out)) return false;
+    size_t prefix = OvUtil_JsonWriter_Length(&out);
     // The closing quote, the brace and the terminator follow the Base64 text.
-    uint32_t payload = (uint32_t)((kFileChunkSize - prefix - 3) / 4 * 3);
+    uint32_t payload = (uint32_t)((kFileChunkSize - prefix - kDataCloseLength - 1) / 4 * 3);
     if (payload > kFileChunkMaxBytes || payload == 0) return false;
 
     uint32_t failures = Ov_DeveloperBridge_SendFailures();
@@ -404,14 +365,13 @@ bool prv_devbridge_send_file_chunks(OvJsonRpcContext *endpoint, FILE *file, int6
             data = bytes;
             remaining -= count;
         }
-        char *cursor = message + prefix;
-        *cursor = '\0';
-        size_t added = 0;
-        if (OvUtil_Base64_Append(message, kFileChunkSize - 2, cursor, &added, data, count) != 0) {
-            return false;
-        }
-        memcpy(cursor + added, "\"}", 3);
-        if (Ov_JsonRpc_SendRequest(endpoint, "io.write", message, nullptr) <= 0) return false;
+        OvUtil_JsonWriter_Rewind(&out, prefix);
+        OvUtil_JsonWriter_Keep(&out, kDataCloseLength);
+        OvUtil_JsonWriter_Base64(&out, data, count);
+        OvUtil_JsonWriter_Keep(&out, 0);
+        OvUtil_JsonWriter_Text(&out, kDataClose);
+        const char *text = OvUtil_JsonWriter_Finish(&out, "io.write");
+        if (!text || Ov_JsonRpc_SendRequest(endpoint, "io.write", text, nullptr) <= 0) return false;
     }
     return Ov_DeveloperBridge_SendFailures() == failures;
 }
@@ -431,38 +391,35 @@ struct sContentsWriter {
     size_t raw_capacity;
     size_t raw_length;
     uint32_t failures;
+    sOvJsonWriter out; // the chunk being built in message
     char message[kOvDevBridgeMessageMax];
     uint8_t raw[kContentsChunkSize];
 };
 
 void prv_contents_start(sContentsWriter *w) {
-    sJsonOut out = prv_json(w->message, sizeof w->message);
-    prv_object(&out, nullptr, false);
-    prv_int(&out, "stream", w->stream, false);
-    if (w->plain) prv_string(&out, "encoding", "none", true);
+    sOvJsonWriter *out = &w->out;
+    // The data stays within the chunk; only its closing goes beyond.
+    OvUtil_JsonWriter_Start(out, w->message, kContentsChunkSize + kDataCloseLength);
+    OvUtil_JsonWriter_Object(out, nullptr, false);
+    OvUtil_JsonWriter_Int(out, "stream", w->stream, false);
+    if (w->plain) OvUtil_JsonWriter_String(out, "encoding", "none", true);
     // The data's opening: the name and its quote.
-    prv_raw(&out, "data", "\"", true);
-    w->prefix = strlen(w->message);
-    w->ok = w->ok && out.ok;
+    OvUtil_JsonWriter_Raw(out, "data", "\"", true);
+    w->prefix = OvUtil_JsonWriter_Length(out);
+    w->ok = w->ok && OvUtil_JsonWriter_Ok(out);
+    OvUtil_JsonWriter_Keep(out, kDataCloseLength);
 }
 
 void prv_contents_send(sContentsWriter *w) {
     if (!w->ok) return;
-    if (!w->plain) {
-        char *cursor = w->message + w->prefix;
-        *cursor = '\0';
-        size_t added = 0;
-        if (w->raw_length > 0 && OvUtil_Base64_Append(w->message, kContentsChunkSize, cursor,
-                                                      &added, w->raw, w->raw_length) != 0) {
-            w->ok = false;
-            return;
-        }
-        cursor[added] = '\0';
-        w->raw_length = 0;
+    if (!w->plain && w->raw_length > 0) OvUtil_JsonWriter_Base64(&w->out, w->raw, w->raw_length);
+    w->raw_length = 0;
+    OvUtil_JsonWriter_Keep(&w->out, 0);
+    OvUtil_JsonWriter_Text(&w->out, kDataClose);
+    const char *text = OvUtil_JsonWriter_Finish(&w->out, "io.write");
+    if (!text || Ov_JsonRpc_SendRequest(w->endpoint, "io.write", text, nullptr) <= 0) {
+        w->ok = false;
     }
-    size_t length = strlen(w->message);
-    memcpy(w->message + length, "\"}", 3);
-    if (Ov_JsonRpc_SendRequest(w->endpoint, "io.write", w->message, nullptr) <= 0) w->ok = false;
     prv_contents_start(w);
 }
 
@@ -482,12 +439,15 @@ void prv_contents_init(sContentsWriter *w, OvJsonRpcContext *endpoint, int32_t s
 void prv_devbridge_contents_write(sContentsWriter *w, const char *piece, bool last) {
     if (!w->ok) return;
     if (w->plain) {
-        if (OvUtil_Json_AppendEscaped(w->message, kContentsChunkSize, piece) == 0) {
+        size_t mark = OvUtil_JsonWriter_Length(&w->out);
+        OvUtil_JsonWriter_Escaped(&w->out, piece);
+        if (!OvUtil_JsonWriter_Ok(&w->out)) {
+            // The piece opens the next chunk instead.
+            OvUtil_JsonWriter_Rewind(&w->out, mark);
             prv_contents_send(w);
             // A piece that does not fit an empty chunk can never be sent.
-            if (w->ok && OvUtil_Json_AppendEscaped(w->message, kContentsChunkSize, piece) == 0) {
-                w->ok = false;
-            }
+            if (w->ok) OvUtil_JsonWriter_Escaped(&w->out, piece);
+            if (!OvUtil_JsonWriter_Ok(&w->out)) w->ok = false;
         }
     } else {
         size_t length = strlen(piece);
@@ -546,80 +506,82 @@ int32_t prv_initialize(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLi
     Ov_JsAPI_Version_ToString(&current, api_version);
 
     char result[kInitializeResultSize];
-    sJsonOut out = prv_json(result, sizeof result);
-    prv_object(&out, nullptr, false);
-    prv_string(&out, "device", device, false);
-    prv_string(&out, "hostKind", "device", true);
-    prv_object(&out, "capabilities", true);
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, result, sizeof result);
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    OvUtil_JsonWriter_String(&out, "device", device, false);
+    OvUtil_JsonWriter_String(&out, "hostKind", "device", true);
+    OvUtil_JsonWriter_Object(&out, "capabilities", true);
     {
-        prv_object(&out, "protocol", false);
-        prv_bool(&out, "batchRequest", false, false);
-        prv_uint(&out, "maxMessageSize", kOvDevBridgeMessageMax, true);
-        prv_array(&out, "additionalSerializations", true);
-        prv_array_string(&out, "cbor-definite", false);
-        prv_array_end(&out);
-        prv_object_end(&out);
+        OvUtil_JsonWriter_Object(&out, "protocol", false);
+        OvUtil_JsonWriter_Bool(&out, "batchRequest", false, false);
+        OvUtil_JsonWriter_Uint(&out, "maxMessageSize", kOvDevBridgeMessageMax, true);
+        OvUtil_JsonWriter_Array(&out, "additionalSerializations", true);
+        OvUtil_JsonWriter_ArrayString(&out, "cbor-definite", false);
+        OvUtil_JsonWriter_ArrayEnd(&out);
+        OvUtil_JsonWriter_ObjectEnd(&out);
 
-        prv_object(&out, "io", true);
-        prv_bool(&out, "write", true, false);
-        prv_array(&out, "additionalEncodings", true);
-        prv_array_string(&out, "none", false);
-        prv_array_end(&out);
-        prv_object_end(&out);
+        OvUtil_JsonWriter_Object(&out, "io", true);
+        OvUtil_JsonWriter_Bool(&out, "write", true, false);
+        OvUtil_JsonWriter_Array(&out, "additionalEncodings", true);
+        OvUtil_JsonWriter_ArrayString(&out, "none", false);
+        OvUtil_JsonWriter_ArrayEnd(&out);
+        OvUtil_JsonWriter_ObjectEnd(&out);
 
-        prv_object(&out, "appHost", true);
+        OvUtil_JsonWriter_Object(&out, "appHost", true);
         {
-            prv_object(&out, "install", false);
-            prv_bool(&out, "sideloadStream", true, false);
-            prv_bool(&out, "appBundle", true, true);
-            prv_bool(&out, "companionBundle", false, true);
-            prv_bool(&out, "partialBundle", true, true);
-            prv_array(&out, "appCompatibility", true);
-            prv_object(&out, nullptr, false);
-            prv_string(&out, "family", "Tessen", false);
-            prv_string(&out, "version", version, true);
-            prv_string(&out, "maxAPIVersion", api_version, true);
-            prv_object_end(&out);
-            prv_array_end(&out);
-            prv_object_end(&out);
+            OvUtil_JsonWriter_Object(&out, "install", false);
+            OvUtil_JsonWriter_Bool(&out, "sideloadStream", true, false);
+            OvUtil_JsonWriter_Bool(&out, "appBundle", true, true);
+            OvUtil_JsonWriter_Bool(&out, "companionBundle", false, true);
+            OvUtil_JsonWriter_Bool(&out, "partialBundle", true, true);
+            OvUtil_JsonWriter_Array(&out, "appCompatibility", true);
+            OvUtil_JsonWriter_Object(&out, nullptr, false);
+            OvUtil_JsonWriter_String(&out, "family", "Tessen", false);
+            OvUtil_JsonWriter_String(&out, "version", version, true);
+            OvUtil_JsonWriter_String(&out, "maxAPIVersion", api_version, true);
+            OvUtil_JsonWriter_ObjectEnd(&out);
+            OvUtil_JsonWriter_ArrayEnd(&out);
+            OvUtil_JsonWriter_ObjectEnd(&out);
 
-            prv_object(&out, "launch", true);
-            prv_object(&out, "appComponent", false);
-            prv_bool(&out, "canLaunch", true, false);
-            prv_object_end(&out);
-            prv_object_end(&out);
+            OvUtil_JsonWriter_Object(&out, "launch", true);
+            OvUtil_JsonWriter_Object(&out, "appComponent", false);
+            OvUtil_JsonWriter_Bool(&out, "canLaunch", true, false);
+            OvUtil_JsonWriter_ObjectEnd(&out);
+            OvUtil_JsonWriter_ObjectEnd(&out);
 
-            prv_object(&out, "screenshot", true);
-            prv_bool(&out, "stream", true, false);
-            prv_array(&out, "imageFormats", true);
-            prv_array_string(&out, "P6.sRGB", false);
-            prv_array_end(&out);
-            prv_object_end(&out);
+            OvUtil_JsonWriter_Object(&out, "screenshot", true);
+            OvUtil_JsonWriter_Bool(&out, "stream", true, false);
+            OvUtil_JsonWriter_Array(&out, "imageFormats", true);
+            OvUtil_JsonWriter_ArrayString(&out, "P6.sRGB", false);
+            OvUtil_JsonWriter_ArrayEnd(&out);
+            OvUtil_JsonWriter_ObjectEnd(&out);
 
-            prv_object(&out, "debug", true);
-            prv_object(&out, "app", false);
-            prv_object(&out, "evalToString", false);
-            prv_bool(&out, "supported", true, false);
-            prv_object_end(&out);
-            prv_object(&out, "heapSnapshot", true);
-            prv_bool(&out, "supported", true, false);
-            prv_array(&out, "formats", true);
-            prv_array_string(&out, "quoll-1", false);
-            prv_array_end(&out);
-            prv_object_end(&out);
-            prv_object_end(&out);
-            prv_object_end(&out);
+            OvUtil_JsonWriter_Object(&out, "debug", true);
+            OvUtil_JsonWriter_Object(&out, "app", false);
+            OvUtil_JsonWriter_Object(&out, "evalToString", false);
+            OvUtil_JsonWriter_Bool(&out, "supported", true, false);
+            OvUtil_JsonWriter_ObjectEnd(&out);
+            OvUtil_JsonWriter_Object(&out, "heapSnapshot", true);
+            OvUtil_JsonWriter_Bool(&out, "supported", true, false);
+            OvUtil_JsonWriter_Array(&out, "formats", true);
+            OvUtil_JsonWriter_ArrayString(&out, "quoll-1", false);
+            OvUtil_JsonWriter_ArrayEnd(&out);
+            OvUtil_JsonWriter_ObjectEnd(&out);
+            OvUtil_JsonWriter_ObjectEnd(&out);
+            OvUtil_JsonWriter_ObjectEnd(&out);
         }
-        prv_object_end(&out);
+        OvUtil_JsonWriter_ObjectEnd(&out);
 
-        prv_object(&out, "experimental", true);
-        prv_bool(&out, "appLifecycle", true, false);
-        prv_object_end(&out);
+        OvUtil_JsonWriter_Object(&out, "experimental", true);
+        OvUtil_JsonWriter_Bool(&out, "appLifecycle", true, false);
+        OvUtil_JsonWriter_ObjectEnd(&out);
     }
-    prv_object_end(&out);
-    prv_object_end(&out);
-    if (!out.ok) return kInternalError;
-    Ov_JsonRpc_SendResult(endpoint, id, result);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    const char *text = OvUtil_JsonWriter_Finish(&out, "initialize");
+    if (!text) return kInternalError;
+    Ov_JsonRpc_SendResult(endpoint, id, text);
     return 0;
 }
 
@@ -659,11 +621,17 @@ int32_t prv_install_begin(OvJsonRpcContext *endpoint, const char *id, OvDevBridg
     g_streams = stream;
 
     char result[32];
-    sJsonOut out = prv_json(result, sizeof result);
-    prv_object(&out, nullptr, false);
-    prv_int(&out, "stream", stream->id, false);
-    prv_object_end(&out);
-    Ov_JsonRpc_SendResult(endpoint, id, result);
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, result, sizeof result);
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    OvUtil_JsonWriter_Int(&out, "stream", stream->id, false);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    const char *text = OvUtil_JsonWriter_Finish(&out, "app.install.stream.begin");
+    if (!text) {
+        prv_stream_remove(stream);
+        return kInternalError;
+    }
+    Ov_JsonRpc_SendResult(endpoint, id, text);
     return 0;
 }
 
@@ -760,8 +728,9 @@ void prv_devbridge_install_done(void *argument) {
         bool upgrade = installed_id != kOvAppIdNone && !Ov_AppId_IsSystem(installed_id);
         eOvStatus result = Ovsys_PkgMgr_InstallBundle(&job->bundle, Ovsys_PkgMgr_AppBundleType(),
                                                       kOvPkgMgrClientSideload);
+        // The package manager's results are numbers beyond the common status names.
         switch ((uint32_t)result) {
-        case 0: {
+        case kov_ok: {
             uint32_t app_id = kOvAppIdNone;
             if (Ov_AppBundle_GetUuid(&job->bundle, &uuid) != kov_ok ||
                 Ovsys_Appmgr_GetLocalIdByUuid(&uuid, &app_id) != kov_ok ||
@@ -772,7 +741,7 @@ void prv_devbridge_install_done(void *argument) {
             }
             break;
         }
-        case 8:
+        case (uint32_t)kOvPkgMgrAlreadyInstalled:
             // The same build: nothing was replaced. When the bundle's files differ from the
             // installed ones the developer must hear that the change did not land.
             if (upgrade && !Ovsys_PkgMgr_BundleMatchesInstalled(&job->bundle, installed_id)) {
@@ -788,16 +757,16 @@ void prv_devbridge_install_done(void *argument) {
                 job->done = 1;
             }
             break;
-        case 6:
+        case (uint32_t)kOvPkgMgrNotPermitted:
             job->error = kMsgNotPermitted;
             break;
-        case 22:
+        case (uint32_t)kOvPkgMgrTooLarge:
             job->error = kMsgTooLarge;
             break;
-        case 1281:
+        case (uint32_t)kOvPkgMgrNoFreeId:
             job->error = kMsgTooManyApps;
             break;
-        case 2851:
+        case (uint32_t)kOvPkgMgrWriteFailed:
             job->error = kMsgQuota;
             break;
         default: {
@@ -917,14 +886,16 @@ int32_t prv_launch(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink *
     char build_text[17];
     prv_build_id_text(build_id, build_text);
     char result[kLaunchResultSize];
-    sJsonOut out = prv_json(result, sizeof result);
-    prv_object(&out, nullptr, false);
-    prv_string(&out, "component", "app", false);
-    prv_string(&out, "uuid", uuid_text, true);
-    prv_string(&out, "buildID", build_text, true);
-    prv_object_end(&out);
-    if (!out.ok) return kInternalError;
-    Ov_JsonRpc_SendResult(endpoint, id, result);
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, result, sizeof result);
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    OvUtil_JsonWriter_String(&out, "component", "app", false);
+    OvUtil_JsonWriter_String(&out, "uuid", uuid_text, true);
+    OvUtil_JsonWriter_String(&out, "buildID", build_text, true);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    const char *text = OvUtil_JsonWriter_Finish(&out, "app.launchComponent");
+    if (!text) return kInternalError;
+    Ov_JsonRpc_SendResult(endpoint, id, text);
     return 0;
 }
 
@@ -956,11 +927,17 @@ int32_t prv_screenshot(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLi
     }
     uint32_t pixel_bytes = (uint32_t)width * height * 3;
     char result[48];
-    sJsonOut out = prv_json(result, sizeof result);
-    prv_object(&out, nullptr, false);
-    prv_uint(&out, "length", (uint32_t)header_length + pixel_bytes, false);
-    prv_object_end(&out);
-    Ov_JsonRpc_SendResult(endpoint, id, result);
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, result, sizeof result);
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    OvUtil_JsonWriter_Uint(&out, "length", (uint32_t)header_length + pixel_bytes, false);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    const char *text = OvUtil_JsonWriter_Finish(&out, "app.screenshot.stream.capture");
+    if (!text) {
+        fclose(file);
+        return kInternalError;
+    }
+    Ov_JsonRpc_SendResult(endpoint, id, text);
 
     bool sent = prv_devbridge_send_file_chunks(endpoint, file, pixel_bytes, (const uint8_t *)header,
                                                (uint32_t)header_length, stream);
@@ -1050,16 +1027,20 @@ int32_t prv_contents_list(OvJsonRpcContext *endpoint, const char *id, OvDevBridg
     eOvStatus status;
     bool first = true;
     while ((status = Ovsys_AppAssetManifest_ReadEntry(manifest, name, digest)) == kov_ok) {
-        size_t at = 0;
-        if (!first) piece[at++] = ',';
-        first = false;
-        at += OvUtil_Json_EscapeString(piece + at, sizeof piece - at, name, true);
-        at += (size_t)snprintf(piece + at, sizeof piece - at, ":{\"sha256\":\"");
+        char hex[kOvAssetManifestDigestSize * 2 + 1];
         for (uint32_t i = 0; i < kOvAssetManifestDigestSize; i++) {
-            at += (size_t)snprintf(piece + at, sizeof piece - at, "%02x", digest[i]);
+            snprintf(hex + 2 * i, sizeof hex - 2 * i, "%02x", digest[i]);
         }
-        snprintf(piece + at, sizeof piece - at, "\"}");
-        prv_devbridge_contents_write(&writer, piece, false);
+        sOvJsonWriter entry;
+        OvUtil_JsonWriter_Start(&entry, piece, sizeof piece);
+        OvUtil_JsonWriter_Object(&entry, name, !first);
+        OvUtil_JsonWriter_String(&entry, "sha256", hex, false);
+        OvUtil_JsonWriter_ObjectEnd(&entry);
+        first = false;
+        // An entry that cannot be written leaves the listing unfinished: the stream aborts.
+        const char *text = OvUtil_JsonWriter_Finish(&entry, "app.contents.stream.list");
+        if (!text) break;
+        prv_devbridge_contents_write(&writer, text, false);
     }
     Ovsys_AppAssetManifest_Close(manifest);
     Ovsys_PkgMgr_Unlock();
@@ -1153,7 +1134,7 @@ const sRequestRow kRequests[] = {
 
 // "timestamp" and "emittedBy" of a console line; false (nothing to send) when the emitter has
 // no identity.
-bool prv_console_head(sJsonOut *out, uint32_t app_id) {
+bool prv_console_head(sOvJsonWriter *out, uint32_t app_id) {
     uint32_t seconds = 0, ms = 0;
     if (Ovpub_DeveloperBridge_GetTimestamp(&seconds, &ms) != kov_ok) return false;
     char uuid_text[kOvUuidTextSize];
@@ -1161,19 +1142,22 @@ bool prv_console_head(sJsonOut *out, uint32_t app_id) {
     if (!prv_app_identity(app_id, uuid_text, build_text)) return false;
     char timestamp[24];
     snprintf(timestamp, sizeof timestamp, "%u.%03u", (unsigned)seconds, (unsigned)ms);
-    prv_object(out, nullptr, false);
-    prv_raw(out, "timestamp", timestamp, false);
-    prv_object(out, "emittedBy", true);
-    prv_string(out, "uuid", uuid_text, false);
-    prv_string(out, "buildID", build_text, true);
-    prv_string(out, "component", "app", true);
-    prv_object_end(out);
-    return out->ok;
+    OvUtil_JsonWriter_Object(out, nullptr, false);
+    OvUtil_JsonWriter_Raw(out, "timestamp", timestamp, false);
+    OvUtil_JsonWriter_Object(out, "emittedBy", true);
+    OvUtil_JsonWriter_String(out, "uuid", uuid_text, false);
+    OvUtil_JsonWriter_String(out, "buildID", build_text, true);
+    OvUtil_JsonWriter_String(out, "component", "app", true);
+    OvUtil_JsonWriter_ObjectEnd(out);
+    return true;
 }
 
-void prv_send_notification(OvJsonRpcContext *endpoint, const char *method, const char *params) {
+// Sends the params the writer holds; params that did not fit are reported, never sent cut.
+void prv_send_notification(OvJsonRpcContext *endpoint, const char *method, sOvJsonWriter *params) {
+    const char *text = OvUtil_JsonWriter_Finish(params, method);
+    if (!text) return;
     OV_LOGD("Sending notification of type: %s", method);
-    Ov_JsonRpc_SendNotification(endpoint, method, params);
+    Ov_JsonRpc_SendNotification(endpoint, method, text);
 }
 
 const char *const kConsoleKinds[] = {"log", "info", "warn", "error"};
@@ -1293,30 +1277,28 @@ void Ov_DevBridgeProtocol_SendConsole(OvJsonRpcContext *endpoint,
         return;
     }
     char params[kConsoleParamsSize];
-    sJsonOut out = prv_json(params, sizeof params);
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, params, sizeof params);
     if (!prv_console_head(&out, app_id)) return;
-    prv_bool(&out, "fromHost", message->from_host != 0, true);
+    OvUtil_JsonWriter_Bool(&out, "fromHost", message->from_host != 0, true);
     if (message->source) {
         char source[kOvDevBridgeStringMax + 8];
         snprintf(source, sizeof source, "app:///%s", message->source);
-        prv_object(&out, "position", true);
-        prv_string(&out, "source", source, false);
-        prv_uint(&out, "line", message->line, true);
-        prv_uint(&out, "column", message->column, true);
-        prv_object_end(&out);
+        OvUtil_JsonWriter_Object(&out, "position", true);
+        OvUtil_JsonWriter_String(&out, "source", source, false);
+        OvUtil_JsonWriter_Uint(&out, "line", message->line, true);
+        OvUtil_JsonWriter_Uint(&out, "column", message->column, true);
+        OvUtil_JsonWriter_ObjectEnd(&out);
     }
-    prv_string(&out, "kind", kConsoleKinds[message->kind], true);
-    prv_array(&out, "message", true);
+    OvUtil_JsonWriter_String(&out, "kind", kConsoleKinds[message->kind], true);
+    OvUtil_JsonWriter_Array(&out, "message", true);
     // The text is cut to what the buffer leaves after the closing "]}".
-    if (out.ok) {
-        prv_step(&out, OvUtil_Json_AppendArrayStringTrunc(params, sizeof params - 2,
-                                                          message->message ? message->message : "",
-                                                          false));
-    }
-    prv_array_end(&out);
-    prv_object_end(&out);
-    if (!out.ok) return;
-    prv_send_notification(endpoint, "console.message", params);
+    OvUtil_JsonWriter_Keep(&out, kMessageCloseLength);
+    OvUtil_JsonWriter_ArrayStringCut(&out, message->message ? message->message : "", false);
+    OvUtil_JsonWriter_Keep(&out, 0);
+    OvUtil_JsonWriter_ArrayEnd(&out);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    prv_send_notification(endpoint, "console.message", &out);
 }
 
 void Ov_DevBridgeProtocol_SendTrace(OvJsonRpcContext *endpoint,
@@ -1329,40 +1311,43 @@ void Ov_DevBridgeProtocol_SendTrace(OvJsonRpcContext *endpoint,
         return;
     }
     char params[kConsoleParamsSize];
-    sJsonOut out = prv_json(params, sizeof params);
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, params, sizeof params);
     if (!prv_console_head(&out, app_id)) return;
-    prv_string(&out, "kind", kTraceKinds[trace->kind], true);
-    prv_array(&out, "message", true);
-    if (trace->message && out.ok) {
+    OvUtil_JsonWriter_String(&out, "kind", kTraceKinds[trace->kind], true);
+    OvUtil_JsonWriter_Array(&out, "message", true);
+    if (trace->message) {
         // Room stays for the stack's opening and closing.
-        prv_step(&out, OvUtil_Json_AppendArrayStringTrunc(params, sizeof params - 16,
-                                                          trace->message, false));
+        OvUtil_JsonWriter_Keep(&out, kTraceStackRoom);
+        OvUtil_JsonWriter_ArrayStringCut(&out, trace->message, false);
+        OvUtil_JsonWriter_Keep(&out, 0);
     }
-    prv_array_end(&out);
-    prv_array(&out, "stack", true);
-    for (uint64_t i = 0; out.ok && i < trace->frame_count; i++) {
+    OvUtil_JsonWriter_ArrayEnd(&out);
+    OvUtil_JsonWriter_Array(&out, "stack", true);
+    // The closing "]}" stays free.
+    OvUtil_JsonWriter_Keep(&out, kMessageCloseLength);
+    for (uint64_t i = 0; OvUtil_JsonWriter_Ok(&out) && i < trace->frame_count; i++) {
         const char *source = trace->frame_sources[i] ? trace->frame_sources[i] : "";
-        size_t used = strlen(params);
-        // The closing "]}" and the terminator stay free.
-        size_t room = sizeof params - used - 3;
+        size_t used = OvUtil_JsonWriter_Length(&out);
+        size_t room = sizeof params - used - kMessageCloseLength - 1;
         if (room < strlen(source) + kTraceFrameRoom) break;
-        char frame[kOvDevBridgeStringMax * 6 + 80];
         char path[kOvDevBridgeStringMax + 8];
         snprintf(path, sizeof path, "app:///%s", source);
-        sJsonOut one = prv_json(frame, sizeof frame);
-        prv_object(&one, nullptr, i > 0);
-        prv_string(&one, "source", path, false);
-        prv_uint(&one, "line", trace->frame_lines[i], true);
-        prv_uint(&one, "column", trace->frame_columns[i], true);
-        prv_object_end(&one);
+        OvUtil_JsonWriter_Object(&out, nullptr, i > 0);
+        OvUtil_JsonWriter_String(&out, "source", path, false);
+        OvUtil_JsonWriter_Uint(&out, "line", trace->frame_lines[i], true);
+        OvUtil_JsonWriter_Uint(&out, "column", trace->frame_columns[i], true);
+        OvUtil_JsonWriter_ObjectEnd(&out);
         // A frame is written whole or not at all, so the stack stays well-formed.
-        if (!one.ok || strlen(frame) > room) break;
-        memcpy(params + used, frame, strlen(frame) + 1);
+        if (!OvUtil_JsonWriter_Ok(&out)) {
+            OvUtil_JsonWriter_Rewind(&out, used);
+            break;
+        }
     }
-    prv_array_end(&out);
-    prv_object_end(&out);
-    if (!out.ok) return;
-    prv_send_notification(endpoint, "console.traceMessage", params);
+    OvUtil_JsonWriter_Keep(&out, 0);
+    OvUtil_JsonWriter_ArrayEnd(&out);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    prv_send_notification(endpoint, "console.traceMessage", &out);
 }
 
 void Ov_DevBridgeProtocol_SendEvalResult(OvJsonRpcContext *endpoint,
@@ -1373,13 +1358,15 @@ void Ov_DevBridgeProtocol_SendEvalResult(OvJsonRpcContext *endpoint,
         g_eval_pending_id = nullptr;
         if (endpoint) {
             char text[kEvalResultSize];
-            sJsonOut out = prv_json(text, sizeof text);
-            prv_object(&out, nullptr, false);
-            prv_bool(&out, "success", result->success != 0, false);
-            if (result->success) prv_string(&out, "value", result->text, true);
-            prv_object_end(&out);
-            if (out.ok) {
-                Ov_JsonRpc_SendResult(endpoint, result->request_id, text);
+            sOvJsonWriter out;
+            OvUtil_JsonWriter_Start(&out, text, sizeof text);
+            OvUtil_JsonWriter_Object(&out, nullptr, false);
+            OvUtil_JsonWriter_Bool(&out, "success", result->success != 0, false);
+            if (result->success) OvUtil_JsonWriter_String(&out, "value", result->text, true);
+            OvUtil_JsonWriter_ObjectEnd(&out);
+            const char *answer = OvUtil_JsonWriter_Finish(&out, "app.debug.evalToString");
+            if (answer) {
+                Ov_JsonRpc_SendResult(endpoint, result->request_id, answer);
             } else {
                 Ov_JsonRpc_SendError(endpoint, result->request_id, kInternalError, "Internal Error",
                                      nullptr);
@@ -1419,16 +1406,16 @@ void Ov_DevBridgeProtocol_SendLifecycle(OvJsonRpcContext *endpoint, int32_t app_
     char build_text[17];
     if (!prv_app_identity((uint32_t)app_id, uuid_text, build_text)) return;
     char params[kLifecycleParamsSize];
-    sJsonOut out = prv_json(params, sizeof params);
-    prv_object(&out, nullptr, false);
-    prv_string(&out, "uuid", uuid_text, false);
-    prv_string(&out, "buildID", build_text, true);
-    prv_object_end(&out);
-    if (!out.ok) return;
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, params, sizeof params);
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    OvUtil_JsonWriter_String(&out, "uuid", uuid_text, false);
+    OvUtil_JsonWriter_String(&out, "buildID", build_text, true);
+    OvUtil_JsonWriter_ObjectEnd(&out);
     prv_send_notification(endpoint,
                           event == kOvDevBridgeAppRunning ? "experimental.lifecycle.appRunning"
                                                           : "experimental.lifecycle.appClosed",
-                          params);
+                          &out);
 }
 
 void Ov_DevBridgeProtocol_InstallReply(OvJsonRpcContext *endpoint, OvDevBridgeInstallJob *job) {
@@ -1463,18 +1450,26 @@ void Ov_DevBridgeProtocol_InstallReply(OvJsonRpcContext *endpoint, OvDevBridgeIn
             bool partial =
                 Ov_AppBundle_ForEachPartialDelete(&job->bundle, nullptr, nullptr) == kov_ok;
             char result[kInstallResultSize];
-            sJsonOut out = prv_json(result, sizeof result);
-            prv_object(&out, nullptr, false);
-            prv_object(&out, "app", false);
-            prv_string(&out, "uuid", uuid_text, false);
-            prv_string(&out, "buildID", build_text, true);
-            prv_object_end(&out);
-            prv_array(&out, "components", true);
-            prv_array_string(&out, "app", false);
-            prv_array_end(&out);
-            prv_string(&out, "installType", partial ? "partial" : "full", true);
-            prv_object_end(&out);
-            Ov_JsonRpc_SendResult(endpoint, job->request_id, out.ok ? result : nullptr);
+            sOvJsonWriter out;
+            OvUtil_JsonWriter_Start(&out, result, sizeof result);
+            OvUtil_JsonWriter_Object(&out, nullptr, false);
+            OvUtil_JsonWriter_Object(&out, "app", false);
+            OvUtil_JsonWriter_String(&out, "uuid", uuid_text, false);
+            OvUtil_JsonWriter_String(&out, "buildID", build_text, true);
+            OvUtil_JsonWriter_ObjectEnd(&out);
+            OvUtil_JsonWriter_Array(&out, "components", true);
+            OvUtil_JsonWriter_ArrayString(&out, "app", false);
+            OvUtil_JsonWriter_ArrayEnd(&out);
+            OvUtil_JsonWriter_String(&out, "installType", partial ? "partial" : "full", true);
+            OvUtil_JsonWriter_ObjectEnd(&out);
+            // A result that cannot be written must not read as a null result.
+            const char *text = OvUtil_JsonWriter_Finish(&out, "app.install.stream.finalize");
+            if (text) {
+                Ov_JsonRpc_SendResult(endpoint, job->request_id, text);
+            } else {
+                Ov_JsonRpc_SendError(endpoint, job->request_id, kInternalError, "Internal Error",
+                                     nullptr);
+            }
         }
     }
     prv_job_release(job);

@@ -15,7 +15,7 @@
 #include "host/sim/ov_sim_display.h"
 #include "services/ov_service_display.h"
 #include "util/ovutil_base64.h"
-#include "util/ovutil_json.h"
+#include "util/ovutil_json_writer.h"
 #include "util/ovutil_uuid.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
@@ -89,6 +89,19 @@ const char *prv_simctl_sensor_name(int16_t type) {
     }
 }
 
+// Sends the params the writer holds as a notification, or as a request when asked; params that
+// did not fit are reported and not sent.
+void prv_simctl_send_params(OvJsonRpcContext *endpoint, const char *method, sOvJsonWriter *params,
+                            bool request) {
+    const char *text = OvUtil_JsonWriter_Finish(params, method);
+    if (!text) return;
+    if (request) {
+        Ov_JsonRpc_SendRequest(endpoint, method, text, nullptr);
+    } else {
+        Ov_JsonRpc_SendNotification(endpoint, method, text);
+    }
+}
+
 bool prv_simctl_is_motion(int16_t type) {
     return type == kov_msg_gyroscope || type == kov_msg_orientation ||
            type == kov_msg_accelerometer;
@@ -106,8 +119,11 @@ void prv_simctl_notify_app_state(OvJsonRpcContext *endpoint, int16_t subtype,
         if (Ov_AppId_IsSystem(app_id)) return;
         uint8_t builtin = 1;
         if (Ovsys_Appmgr_IsBuiltin(app_id, &builtin) != kov_ok || builtin) return;
-        char object[kAppObjectSize] = "";
-        if (!prv_simctl_write_app(object, sizeof(object), nullptr, app_id, false)) {
+        char object[kAppObjectSize];
+        sOvJsonWriter out;
+        OvUtil_JsonWriter_Start(&out, object, sizeof(object));
+        if (!prv_simctl_write_app(&out, nullptr, app_id, false) ||
+            !OvUtil_JsonWriter_Finish(&out, "app.status")) {
             OV_LOGE("app.status: app %u cannot be described", app_id);
             return;
         }
@@ -122,12 +138,14 @@ void prv_simctl_notify_app_state(OvJsonRpcContext *endpoint, int16_t subtype,
     } else {
         return;
     }
-    char params[kAppParamsSize] = "";
-    OvUtil_Json_ObjectBegin(params, sizeof(params), nullptr, false);
-    OvUtil_Json_AppendRaw(params, sizeof(params), "app", g_last_started_app, false);
-    OvUtil_Json_AppendString(params, sizeof(params), "status", status, true);
-    OvUtil_Json_ObjectEnd(params, sizeof(params));
-    Ov_JsonRpc_SendNotification(endpoint, "app.status", params);
+    char params[kAppParamsSize];
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, params, sizeof(params));
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    OvUtil_JsonWriter_Raw(&out, "app", g_last_started_app, false);
+    OvUtil_JsonWriter_String(&out, "status", status, true);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    prv_simctl_send_params(endpoint, "app.status", &out, false);
     // The launcher reports an ending app twice (ended, then not running): it stops once.
     if (message.launcher_state != kLauncherRunning) g_last_started_id = kOvAppIdNone;
 }
@@ -151,46 +169,53 @@ void prv_simctl_notify_app_event(OvJsonRpcContext *endpoint, int16_t event, cons
     }
     if (length < 16) return;
     uint32_t app_id = kOvAppIdNone;
-    char params[kAppParamsSize] = "";
-    OvUtil_Json_ObjectBegin(params, sizeof(params), nullptr, false);
-    OvUtil_Json_AppendString(params, sizeof(params), "status", status, false);
+    char params[kAppParamsSize];
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, params, sizeof(params));
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    OvUtil_JsonWriter_String(&out, "status", status, false);
     // The app may be gone already when a removal is reported late; it is then not announced
     // rather than described wrongly.
     OvUuid uuid;
     memcpy(uuid.bytes, payload, sizeof(uuid.bytes));
     if (Ovsys_Appmgr_GetLocalIdByUuid(&uuid, &app_id) != kov_ok ||
-        !prv_simctl_write_app(params, sizeof(params), "app", app_id, true)) {
+        !prv_simctl_write_app(&out, "app", app_id, true)) {
         OV_LOGE("app.status %s: the app cannot be described", status);
         return;
     }
-    OvUtil_Json_ObjectEnd(params, sizeof(params));
-    Ov_JsonRpc_SendNotification(endpoint, "app.status", params);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    prv_simctl_send_params(endpoint, "app.status", &out, false);
 }
 
 void prv_simctl_send_sensor_request(OvJsonRpcContext *endpoint, const char *sensor,
                                     const char *options, bool start) {
-    char params[kSensorParamsSize] = "";
-    OvUtil_Json_ObjectBegin(params, sizeof(params), nullptr, false);
-    OvUtil_Json_AppendString(params, sizeof(params), "sensor", sensor, false);
-    OvUtil_Json_AppendRaw(params, sizeof(params), "options", options, true);
-    OvUtil_Json_ObjectEnd(params, sizeof(params));
-    Ov_JsonRpc_SendRequest(endpoint, start ? "sensor.start" : "sensor.stop", params, nullptr);
+    char params[kSensorParamsSize];
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, params, sizeof(params));
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    OvUtil_JsonWriter_String(&out, "sensor", sensor, false);
+    OvUtil_JsonWriter_Raw(&out, "options", options, true);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    prv_simctl_send_params(endpoint, start ? "sensor.start" : "sensor.stop", &out, true);
 }
 
 void prv_simctl_request_sensor(OvJsonRpcContext *endpoint, int16_t type, int16_t subtype,
                                const uint8_t *payload, uint32_t length) {
     if (subtype != 0 && subtype != 1) return;
     bool start = subtype == 0;
-    char options[64] = "{}";
+    char options[64];
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, options, sizeof(options));
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
     if (start && prv_simctl_is_motion(type)) {
         int32_t frequency = 0;
         if (length >= sizeof(frequency)) memcpy(&frequency, payload, sizeof(frequency));
-        options[0] = '\0';
-        OvUtil_Json_ObjectBegin(options, sizeof(options), nullptr, false);
-        OvUtil_Json_AppendInt(options, sizeof(options), "frequency", frequency, false);
-        OvUtil_Json_ObjectEnd(options, sizeof(options));
+        OvUtil_JsonWriter_Int(&out, "frequency", frequency, false);
     }
-    prv_simctl_send_sensor_request(endpoint, prv_simctl_sensor_name(type), options, start);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    const char *text = OvUtil_JsonWriter_Finish(&out, "sensor options");
+    if (!text) return;
+    prv_simctl_send_sensor_request(endpoint, prv_simctl_sensor_name(type), text, start);
 }
 
 // The client's result for an "appcomm.file" request: the file has reached the phone.
@@ -209,14 +234,14 @@ void prv_simctl_request_appcomm_file(OvJsonRpcContext *endpoint, sOvSimCtlAppCom
         OV_LOGE("appcomm.file: out of memory");
         return;
     }
-    OvUtil_Json_ObjectBegin(params, kFileParamsSize, nullptr, false);
-    bool described =
-        prv_simctl_write_app(params, kFileParamsSize, "app", (uint32_t)file->app_id, false);
-    bool fits =
-        OvUtil_Json_AppendString(params, kFileParamsSize, "path", file->host_path, true) &&
-        OvUtil_Json_AppendString(params, kFileParamsSize, "filename", file->file_name, true) &&
-        OvUtil_Json_ObjectEnd(params, kFileParamsSize);
-    if (!described || !fits) {
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, params, kFileParamsSize);
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    bool described = prv_simctl_write_app(&out, "app", (uint32_t)file->app_id, false);
+    OvUtil_JsonWriter_String(&out, "path", file->host_path, true);
+    OvUtil_JsonWriter_String(&out, "filename", file->file_name, true);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    if (!described || !OvUtil_JsonWriter_Finish(&out, "appcomm.file")) {
         OV_LOGE("appcomm.file: file %d of app %d cannot be described", file->file_id, file->app_id);
         free(params);
         return;
@@ -261,11 +286,13 @@ void prv_simctl_request_appcomm_message(OvJsonRpcContext *endpoint, const uint8_
             free(text);
             goto done;
         }
-        OvUtil_Json_ObjectBegin(params, params_size, nullptr, false);
-        bool fits = OvUtil_Json_AppendString(params, params_size, "payload", text, false) &&
-                    OvUtil_Json_ObjectEnd(params, params_size);
+        sOvJsonWriter out;
+        OvUtil_JsonWriter_Start(&out, params, params_size);
+        OvUtil_JsonWriter_Object(&out, nullptr, false);
+        OvUtil_JsonWriter_String(&out, "payload", text, false);
+        OvUtil_JsonWriter_ObjectEnd(&out);
         free(text);
-        if (!fits) goto done;
+        if (!OvUtil_JsonWriter_Finish(&out, "appcomm.messaging.message")) goto done;
         Ov_JsonRpc_SendRequest(endpoint, "appcomm.messaging.message", params, nullptr);
         sent = true;
     }
@@ -280,8 +307,7 @@ done:
 
 } // namespace
 
-bool prv_simctl_write_app(char *buffer, uint32_t size, const char *name, uint32_t app_id,
-                          bool comma) {
+bool prv_simctl_write_app(sOvJsonWriter *out, const char *name, uint32_t app_id, bool comma) {
     OvUuid uuid;
     uint64_t build_id = 0;
     char app_name[kOvAppmgrNameSize] = "";
@@ -294,15 +320,12 @@ bool prv_simctl_write_app(char *buffer, uint32_t size, const char *name, uint32_
     char build_text[17];
     snprintf(build_text, sizeof(build_text), "%016llX", (unsigned long long)build_id);
 
-    size_t before = strlen(buffer);
-    bool fits =
-        OvUtil_Json_ObjectBegin(buffer, size, name, comma) &&
-        OvUtil_Json_AppendString(buffer, size, "uuid", uuid_text, false) &&
-        OvUtil_Json_AppendString(buffer, size, "buildID", build_text, true) &&
-        (name_status != kov_ok || OvUtil_Json_AppendString(buffer, size, "name", app_name, true)) &&
-        OvUtil_Json_ObjectEnd(buffer, size);
-    if (!fits) buffer[before] = '\0';
-    return fits;
+    OvUtil_JsonWriter_Object(out, name, comma);
+    OvUtil_JsonWriter_String(out, "uuid", uuid_text, false);
+    OvUtil_JsonWriter_String(out, "buildID", build_text, true);
+    if (name_status == kov_ok) OvUtil_JsonWriter_String(out, "name", app_name, true);
+    OvUtil_JsonWriter_ObjectEnd(out);
+    return true;
 }
 
 void prv_simctl_notify_devbridge_status(OvJsonRpcContext *endpoint) {
@@ -311,34 +334,38 @@ void prv_simctl_notify_devbridge_status(OvJsonRpcContext *endpoint) {
     const char *name = prv_simctl_devbridge_name(state);
     // The Wi-Fi states of the watch never occur on the desktop.
     OV_ASSERT_FATAL(name != nullptr);
-    char params[kStatusParamsSize] = "";
-    OvUtil_Json_ObjectBegin(params, sizeof(params), nullptr, false);
-    OvUtil_Json_AppendString(params, sizeof(params), "status", name, false);
+    char params[kStatusParamsSize];
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, params, sizeof(params));
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    OvUtil_JsonWriter_String(&out, "status", name, false);
     if (state == -1) {
         uint16_t code = 0;
         Ovpub_DeveloperBridge_GetLastCloseCode(&code);
-        OvUtil_Json_AppendInt(params, sizeof(params), "closeCode", code, true);
+        OvUtil_JsonWriter_Int(&out, "closeCode", code, true);
     }
-    OvUtil_Json_ObjectEnd(params, sizeof(params));
-    Ov_JsonRpc_SendNotification(endpoint, "devbridge.status", params);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    prv_simctl_send_params(endpoint, "devbridge.status", &out, false);
 }
 
 void prv_simctl_notify_display_status(OvJsonRpcContext *endpoint) {
     uint8_t aod = 0;
     OV_ASSERT_FATAL(Ovpub_WM_GetAodState(&aod) == kov_ok);
     uint8_t brightness = Ov_Display_GetBrightnessSetting();
-    char params[kStatusParamsSize] = "";
-    OvUtil_Json_ObjectBegin(params, sizeof(params), nullptr, false);
-    OvUtil_Json_AppendBool(params, sizeof(params), "on", Ov_ServiceDisplay_IsDisplayOn(), false);
-    OvUtil_Json_AppendBool(params, sizeof(params), "aodActive", aod != 0, true);
-    OvUtil_Json_AppendBool(params, sizeof(params), "stayOn", Ov_ServiceDisplay_GetKeepOn(), true);
+    char params[kStatusParamsSize];
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, params, sizeof(params));
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    OvUtil_JsonWriter_Bool(&out, "on", Ov_ServiceDisplay_IsDisplayOn(), false);
+    OvUtil_JsonWriter_Bool(&out, "aodActive", aod != 0, true);
+    OvUtil_JsonWriter_Bool(&out, "stayOn", Ov_ServiceDisplay_GetKeepOn(), true);
     if (brightness == kBrightnessAuto) {
-        OvUtil_Json_AppendString(params, sizeof(params), "brightness", "auto", true);
+        OvUtil_JsonWriter_String(&out, "brightness", "auto", true);
     } else {
-        OvUtil_Json_AppendDouble(params, sizeof(params), "brightness", true, brightness / 100.0);
+        OvUtil_JsonWriter_Double(&out, "brightness", brightness / 100.0, true);
     }
-    OvUtil_Json_ObjectEnd(params, sizeof(params));
-    Ov_JsonRpc_SendNotification(endpoint, "display.status", params);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    prv_simctl_send_params(endpoint, "display.status", &out, false);
 }
 
 void prv_simctl_dispatch_notification(OvJsonRpcContext *endpoint, int16_t type, int16_t subtype,

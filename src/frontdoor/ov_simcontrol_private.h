@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "host/ov_jsonrpc.h"
+#include "util/ovutil_json_writer.h"
 
 // The launcher's message to the notification queue about the app in its running slot.
 constexpr int16_t kOvSimCtlAppStateSubtype = 101;
@@ -73,8 +74,8 @@ void prv_simctl_dispatch_notification(OvJsonRpcContext *endpoint, int16_t type, 
 // Frees what a message of the notification queue owns when it cannot be handled.
 void prv_simctl_drop_notification(int16_t type, int16_t subtype, const uint8_t *payload,
                                   uint32_t length);
-// Appends the app object of an installed app ({"uuid", "buildID", "name"}) as the member name
-// (or, with a null name, as an array element), with a leading comma when asked. All or nothing:
-// false, with the buffer unchanged, when the app cannot be described or the object does not fit.
-bool prv_simctl_write_app(char *buffer, uint32_t size, const char *name, uint32_t app_id,
-                          bool comma);
+// Writes the app object of an installed app ({"uuid", "buildID", "name"}) as the member name
+// (or, with a null name, as an array element), with a leading comma when asked. False, with
+// nothing written, when the app cannot be described; an object that does not fit fails the
+// writer.
+bool prv_simctl_write_app(sOvJsonWriter *out, const char *name, uint32_t app_id, bool comma);

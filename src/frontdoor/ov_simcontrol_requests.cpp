@@ -34,6 +34,7 @@
 #include "services/ovsys_goals.h"
 #include "util/ovutil_base64.h"
 #include "util/ovutil_json.h"
+#include "util/ovutil_json_writer.h"
 #include "util/ovutil_uuid.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vfs/ovutil_filesystem_sim.h"
@@ -86,30 +87,33 @@ int prv_simctl_bool(const char *text) {
 
 int32_t prv_simctl_initialize(OvJsonRpcContext *endpoint, const char *id, const char *params) {
     if (!params) return kInvalidParams;
-    char result[kInitializeResultSize] = "";
-    const uint32_t size = sizeof(result);
-    OvUtil_Json_ObjectBegin(result, size, nullptr, false);
-    OvUtil_Json_ObjectBegin(result, size, "displayDimensions", false);
-    OvUtil_Json_AppendInt(result, size, "w", 300, false);
-    OvUtil_Json_AppendInt(result, size, "h", 300, true);
-    OvUtil_Json_ObjectEnd(result, size);
-    OvUtil_Json_ObjectBegin(result, size, "capabilities", true);
-    OvUtil_Json_ObjectBegin(result, size, "protocol", false);
-    OvUtil_Json_AppendInt(result, size, "maxMessageSize", (int32_t)kOvWebSocketMaxMessage, false);
-    OvUtil_Json_ObjectEnd(result, size);
-    OvUtil_Json_ObjectBegin(result, size, "display", true);
-    OvUtil_Json_AppendString(result, size, "imageFormat", "ARGB8888", false);
-    OvUtil_Json_AppendBool(result, size, "variableBrightness", true, true);
-    OvUtil_Json_AppendBool(result, size, "onOff", true, true);
-    OvUtil_Json_ObjectEnd(result, size);
+    char result[kInitializeResultSize];
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, result, sizeof(result));
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    OvUtil_JsonWriter_Object(&out, "displayDimensions", false);
+    OvUtil_JsonWriter_Int(&out, "w", 300, false);
+    OvUtil_JsonWriter_Int(&out, "h", 300, true);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    OvUtil_JsonWriter_Object(&out, "capabilities", true);
+    OvUtil_JsonWriter_Object(&out, "protocol", false);
+    OvUtil_JsonWriter_Int(&out, "maxMessageSize", (int32_t)kOvWebSocketMaxMessage, false);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    OvUtil_JsonWriter_Object(&out, "display", true);
+    OvUtil_JsonWriter_String(&out, "imageFormat", "ARGB8888", false);
+    OvUtil_JsonWriter_Bool(&out, "variableBrightness", true, true);
+    OvUtil_JsonWriter_Bool(&out, "onOff", true, true);
+    OvUtil_JsonWriter_ObjectEnd(&out);
     for (const char *sensor :
          {"gps", "barometer", "accelerometer", "gyroscope", "orientation", "hrm", "bodypresence"}) {
-        OvUtil_Json_AppendBool(result, size, sensor, true, true);
+        OvUtil_JsonWriter_Bool(&out, sensor, true, true);
     }
-    OvUtil_Json_ObjectEnd(result, size);
-    OvUtil_Json_ObjectEnd(result, size);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    const char *text = OvUtil_JsonWriter_Finish(&out, "initialize");
+    if (!text) return kInternalError;
     // The answer goes out before the first frame, so a client sees its result first.
-    Ov_JsonRpc_SendResult(endpoint, id, result);
+    Ov_JsonRpc_SendResult(endpoint, id, text);
     Ov_SimControl_SetInitialized();
     prv_simctl_notify_devbridge_status(endpoint);
     prv_simctl_notify_display_status(endpoint);
@@ -280,32 +284,36 @@ int32_t prv_simctl_app_uninstall(OvJsonRpcContext *endpoint, const char *id, con
 
 int32_t prv_simctl_apps_status(OvJsonRpcContext *endpoint, const char *id, const char *params) {
     (void)params;
-    char *result = (char *)calloc(1, kAppsStatusSize);
+    char *result = (char *)malloc(kAppsStatusSize);
     if (!result) return kInternalError;
-    const uint32_t size = kAppsStatusSize;
-    bool ok = OvUtil_Json_ObjectBegin(result, size, nullptr, false) &&
-              OvUtil_Json_ArrayBegin(result, size, "apps", false);
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, result, kAppsStatusSize);
+    OvUtil_JsonWriter_Object(&out, nullptr, false);
+    OvUtil_JsonWriter_Array(&out, "apps", false);
     uint32_t app_id = 0;
     uint32_t status = Ovsys_Appmgr_GetFirstRegisteredApp(&app_id);
+    bool described = true;
     bool first = true;
-    while (ok && status == kov_ok) {
+    while (described && OvUtil_JsonWriter_Ok(&out) && status == kov_ok) {
         uint8_t builtin = 1;
         if (Ovsys_Appmgr_IsBuiltin(app_id, &builtin) == kov_ok && !builtin) {
-            ok = prv_simctl_write_app(result, size, nullptr, app_id, !first);
+            described = prv_simctl_write_app(&out, nullptr, app_id, !first);
             first = false;
         }
         uint32_t next = 0;
         status = Ovsys_Appmgr_GetNextRegisteredApp(app_id, &next);
         app_id = next;
     }
-    ok = ok && status == kAppmgrEndOfList && OvUtil_Json_ArrayEnd(result, size);
+    described = described && status == kAppmgrEndOfList;
+    OvUtil_JsonWriter_ArrayEnd(&out);
     uint32_t foreground = Ov_Gui_Launcher_GetForegroundAppId();
-    if (ok && foreground >= 1 && foreground <= kOvAppIdSystemLast)
-        ok = prv_simctl_write_app(result, size, "foreground", foreground, true);
-    ok = ok && OvUtil_Json_ObjectEnd(result, size);
-    if (ok) Ov_JsonRpc_SendResult(endpoint, id, result);
+    if (described && foreground >= 1 && foreground <= kOvAppIdSystemLast)
+        described = prv_simctl_write_app(&out, "foreground", foreground, true);
+    OvUtil_JsonWriter_ObjectEnd(&out);
+    const char *text = described ? OvUtil_JsonWriter_Finish(&out, "apps.status") : nullptr;
+    if (text) Ov_JsonRpc_SendResult(endpoint, id, text);
     free(result);
-    return ok ? 0 : kInternalError;
+    return text ? 0 : kInternalError;
 }
 
 // -- activity, goals, profile

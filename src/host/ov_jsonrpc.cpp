@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "util/ovutil_cbor.h"
+#include "util/ovutil_json_writer.h"
 #include "vos/ov_debug_log.h"
 
 // The texts of the errors this layer writes.
@@ -42,43 +43,28 @@ static void prv_jsonrpc_send(OvJsonRpcContext *endpoint, uint32_t length) {
 }
 
 // Every piece of a message must fit: a message with a member left out is not sent.
-struct sJsonRpcWriter {
-    char *buffer;
-    size_t size;
-    bool fits;
-};
-
-static void prv_jsonrpc_begin(sJsonRpcWriter *w, OvJsonRpcContext *endpoint) {
-    w->buffer = endpoint->output;
-    w->size = (size_t)endpoint->buffer_length;
-    w->buffer[0] = '\0';
-    w->fits = OvUtil_Json_ObjectBegin(w->buffer, w->size, nullptr, false) != 0 &&
-              OvUtil_Json_AppendString(w->buffer, w->size, "jsonrpc", "2.0", false) != 0;
+static void prv_jsonrpc_begin(sOvJsonWriter *w, OvJsonRpcContext *endpoint) {
+    OvUtil_JsonWriter_Start(w, endpoint->output, (size_t)endpoint->buffer_length);
+    OvUtil_JsonWriter_Object(w, nullptr, false);
+    OvUtil_JsonWriter_String(w, "jsonrpc", "2.0", false);
 }
 
-static void prv_jsonrpc_check(sJsonRpcWriter *w, uint32_t appended) {
-    if (appended == 0) w->fits = false;
-}
-
-// The message's length, or 0 (and an empty buffer) when a piece did not fit.
-static uint32_t prv_jsonrpc_end(sJsonRpcWriter *w) {
-    if (w->fits) prv_jsonrpc_check(w, OvUtil_Json_ObjectEnd(w->buffer, w->size));
-    if (!w->fits) {
-        w->buffer[0] = '\0';
-        return 0;
-    }
-    return (uint32_t)strnlen(w->buffer, w->size);
+// The message's length, or 0 (and an empty buffer) when a piece did not fit; the callers say
+// which message it was.
+static uint32_t prv_jsonrpc_end(sOvJsonWriter *w) {
+    OvUtil_JsonWriter_ObjectEnd(w);
+    if (!OvUtil_JsonWriter_Finish(w, nullptr)) return 0;
+    return (uint32_t)OvUtil_JsonWriter_Length(w);
 }
 
 static int32_t prv_jsonrpc_send_call(OvJsonRpcContext *endpoint, const char *method,
                                      const char *params, const int32_t *id) {
     if (!endpoint || !method) return 0;
-    sJsonRpcWriter w;
+    sOvJsonWriter w;
     prv_jsonrpc_begin(&w, endpoint);
-    prv_jsonrpc_check(&w, OvUtil_Json_AppendString(w.buffer, w.size, "method", method, true));
-    if (params)
-        prv_jsonrpc_check(&w, OvUtil_Json_AppendRaw(w.buffer, w.size, "params", params, true));
-    if (id) prv_jsonrpc_check(&w, OvUtil_Json_AppendInt(w.buffer, w.size, "id", *id, true));
+    OvUtil_JsonWriter_String(&w, "method", method, true);
+    if (params) OvUtil_JsonWriter_Raw(&w, "params", params, true);
+    if (id) OvUtil_JsonWriter_Int(&w, "id", *id, true);
     uint32_t length = prv_jsonrpc_end(&w);
     if (length == 0) {
         OV_LOGE("JSON-RPC %s \"%.64s\" does not fit in %d bytes; not sent",
@@ -108,14 +94,14 @@ int32_t Ov_JsonRpc_SendNotification(OvJsonRpcContext *endpoint, const char *meth
 
 static uint32_t prv_jsonrpc_write_error(OvJsonRpcContext *endpoint, const char *id, int32_t code,
                                         const char *message, const char *data) {
-    sJsonRpcWriter w;
+    sOvJsonWriter w;
     prv_jsonrpc_begin(&w, endpoint);
-    prv_jsonrpc_check(&w, OvUtil_Json_ObjectBegin(w.buffer, w.size, "error", true));
-    prv_jsonrpc_check(&w, OvUtil_Json_AppendInt(w.buffer, w.size, "code", code, false));
-    prv_jsonrpc_check(&w, OvUtil_Json_AppendString(w.buffer, w.size, "message", message, true));
-    if (data) prv_jsonrpc_check(&w, OvUtil_Json_AppendRaw(w.buffer, w.size, "data", data, true));
-    prv_jsonrpc_check(&w, OvUtil_Json_ObjectEnd(w.buffer, w.size));
-    if (id) prv_jsonrpc_check(&w, OvUtil_Json_AppendRaw(w.buffer, w.size, "id", id, true));
+    OvUtil_JsonWriter_Object(&w, "error", true);
+    OvUtil_JsonWriter_Int(&w, "code", code, false);
+    OvUtil_JsonWriter_String(&w, "message", message, true);
+    if (data) OvUtil_JsonWriter_Raw(&w, "data", data, true);
+    OvUtil_JsonWriter_ObjectEnd(&w);
+    if (id) OvUtil_JsonWriter_Raw(&w, "id", id, true);
     return prv_jsonrpc_end(&w);
 }
 
@@ -147,11 +133,10 @@ int32_t Ov_JsonRpc_SendError(OvJsonRpcContext *endpoint, const char *id, int32_t
 int32_t Ov_JsonRpc_SendResult(OvJsonRpcContext *endpoint, const char *id, const char *result) {
     if (!endpoint) return 0;
     if (!id) id = kNullId;
-    sJsonRpcWriter w;
+    sOvJsonWriter w;
     prv_jsonrpc_begin(&w, endpoint);
-    prv_jsonrpc_check(
-        &w, OvUtil_Json_AppendRaw(w.buffer, w.size, "result", result ? result : kNullId, true));
-    prv_jsonrpc_check(&w, OvUtil_Json_AppendRaw(w.buffer, w.size, "id", id, true));
+    OvUtil_JsonWriter_Raw(&w, "result", result ? result : kNullId, true);
+    OvUtil_JsonWriter_Raw(&w, "id", id, true);
     uint32_t length = prv_jsonrpc_end(&w);
     if (length == 0) {
         OV_LOGE("JSON-RPC result for id %.32s does not fit in %d bytes", id,

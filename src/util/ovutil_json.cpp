@@ -464,17 +464,17 @@ int OvUtil_Json_ForEachArrayElement(char *buffer, uint32_t buffer_size, uint32_t
 // Writers. A piece is produced twice by the same code: once to measure it, once to write it,
 // so that a piece that does not fit changes nothing.
 
-struct sJsonOut {
+struct sJsonSink {
     char *dst; // null while measuring
     size_t length;
 };
 
-static void prv_json_put(sJsonOut *out, const char *text, size_t length) {
+static void prv_json_put(sJsonSink *out, const char *text, size_t length) {
     if (out->dst) memcpy(out->dst + out->length, text, length);
     out->length += length;
 }
 
-static void prv_json_put_text(sJsonOut *out, const char *text) {
+static void prv_json_put_text(sJsonSink *out, const char *text) {
     prv_json_put(out, text, strlen(text));
 }
 
@@ -514,7 +514,7 @@ static size_t prv_json_escape_unit(uint8_t c, char unit[7]) {
 
 // Writes the escaped text; with a budget, only whole escapes and whole UTF-8 sequences that fit
 // in it. Answers whether the whole text was written.
-static bool prv_json_put_escaped(sJsonOut *out, const char *text, size_t budget = SIZE_MAX) {
+static bool prv_json_put_escaped(sJsonSink *out, const char *text, size_t budget = SIZE_MAX) {
     const uint8_t *p = (const uint8_t *)text;
     size_t used = 0;
     while (*p) {
@@ -542,7 +542,7 @@ static bool prv_json_put_escaped(sJsonOut *out, const char *text, size_t budget 
     return true;
 }
 
-static void prv_json_put_name(sJsonOut *out, const char *name, bool comma) {
+static void prv_json_put_name(sJsonSink *out, const char *name, bool comma) {
     if (comma) prv_json_put(out, ",", 1);
     if (!name) return;
     prv_json_put(out, "\"", 1);
@@ -550,7 +550,7 @@ static void prv_json_put_name(sJsonOut *out, const char *name, bool comma) {
     prv_json_put(out, "\":", 2);
 }
 
-static void prv_json_put_quoted(sJsonOut *out, const char *value) {
+static void prv_json_put_quoted(sJsonSink *out, const char *value) {
     if (!value) {
         prv_json_put(out, "null", 4);
         return;
@@ -563,12 +563,12 @@ static void prv_json_put_quoted(sJsonOut *out, const char *value) {
 // Measures the piece, and appends it when it fits with its terminator. With a null buffer it
 // only measures.
 template <typename Emit> static uint32_t prv_json_append(char *buffer, size_t size, Emit emit) {
-    sJsonOut measure = {nullptr, 0};
+    sJsonSink measure = {nullptr, 0};
     emit(&measure);
     if (!buffer) return (uint32_t)measure.length;
     size_t end = strnlen(buffer, size);
     if (end >= size || end + measure.length + 1 > size) return 0;
-    sJsonOut out = {buffer + end, 0};
+    sJsonSink out = {buffer + end, 0};
     emit(&out);
     buffer[end + out.length] = '\0';
     return (uint32_t)out.length;
@@ -577,7 +577,7 @@ template <typename Emit> static uint32_t prv_json_append(char *buffer, size_t si
 uint32_t OvUtil_Json_AppendRaw(char *buffer, size_t size, const char *name, const char *text,
                                bool comma) {
     if (!buffer || !name) return 0;
-    return prv_json_append(buffer, size, [&](sJsonOut *out) {
+    return prv_json_append(buffer, size, [&](sJsonSink *out) {
         prv_json_put_name(out, name, comma);
         prv_json_put_text(out, text ? text : "null");
     });
@@ -586,7 +586,7 @@ uint32_t OvUtil_Json_AppendRaw(char *buffer, size_t size, const char *name, cons
 static uint32_t prv_json_append_number(char *buffer, size_t size, const char *name,
                                        const char *number, bool comma) {
     if (!buffer || !name) return 0;
-    return prv_json_append(buffer, size, [&](sJsonOut *out) {
+    return prv_json_append(buffer, size, [&](sJsonSink *out) {
         prv_json_put_name(out, name, comma);
         prv_json_put_text(out, number);
     });
@@ -624,7 +624,7 @@ uint32_t OvUtil_Json_AppendBool(char *buffer, size_t size, const char *name, boo
 uint32_t OvUtil_Json_AppendString(char *buffer, size_t size, const char *name, const char *value,
                                   bool comma) {
     if (!buffer || !name) return 0;
-    return prv_json_append(buffer, size, [&](sJsonOut *out) {
+    return prv_json_append(buffer, size, [&](sJsonSink *out) {
         prv_json_put_name(out, name, comma);
         prv_json_put_quoted(out, value);
     });
@@ -632,7 +632,7 @@ uint32_t OvUtil_Json_AppendString(char *buffer, size_t size, const char *name, c
 
 uint32_t OvUtil_Json_AppendArrayString(char *buffer, size_t size, const char *value, bool comma) {
     if (!buffer) return 0;
-    return prv_json_append(buffer, size, [&](sJsonOut *out) {
+    return prv_json_append(buffer, size, [&](sJsonSink *out) {
         if (comma) prv_json_put(out, ",", 1);
         prv_json_put_quoted(out, value);
     });
@@ -648,7 +648,7 @@ uint32_t OvUtil_Json_AppendArrayStringTrunc(char *buffer, size_t size, const cha
     size_t room = size - 1 - end; // characters that fit before the terminator
     size_t frame = (comma ? 1 : 0) + 2;
     if (room < frame) return 0;
-    sJsonOut out = {buffer + end, 0};
+    sJsonSink out = {buffer + end, 0};
     if (comma) prv_json_put(&out, ",", 1);
     prv_json_put(&out, "\"", 1);
     prv_json_put_escaped(&out, value, room - frame);
@@ -659,12 +659,12 @@ uint32_t OvUtil_Json_AppendArrayStringTrunc(char *buffer, size_t size, const cha
 
 uint32_t OvUtil_Json_AppendEscaped(char *buffer, size_t size, const char *text) {
     if (!buffer || !text) return 0;
-    return prv_json_append(buffer, size, [&](sJsonOut *out) { prv_json_put_escaped(out, text); });
+    return prv_json_append(buffer, size, [&](sJsonSink *out) { prv_json_put_escaped(out, text); });
 }
 
 static uint32_t prv_json_open(char *buffer, size_t size, const char *name, bool comma,
                               const char *bracket) {
-    return prv_json_append(buffer, size, [&](sJsonOut *out) {
+    return prv_json_append(buffer, size, [&](sJsonSink *out) {
         prv_json_put_name(out, name, comma);
         prv_json_put(out, bracket, 1);
     });
@@ -688,11 +688,11 @@ uint32_t OvUtil_Json_ArrayEnd(char *buffer, size_t size) {
 
 size_t OvUtil_Json_EscapeString(char *dst, size_t size, const char *text, bool quoted) {
     if (!text) text = "";
-    sJsonOut measure = {nullptr, 0};
+    sJsonSink measure = {nullptr, 0};
     prv_json_put_escaped(&measure, text);
     size_t needed = measure.length + (quoted ? 2 : 0);
     if (!dst || size == 0) return needed;
-    sJsonOut out = {dst, 0};
+    sJsonSink out = {dst, 0};
     if (needed < size) {
         if (quoted) prv_json_put(&out, "\"", 1);
         prv_json_put_escaped(&out, text);

@@ -781,6 +781,16 @@ TEST_F(DevBridge, EvalHandOffAndResults) {
     EXPECT_EQ(field(failed, "m.result.success"), "false");
     EXPECT_EQ(field(failed, "m.result.value"), "");
 
+    // A value whose escapes outgrow the answer's 256 bytes is no cut result but an error.
+    send(call("app.debug.evalToString", "{\"cmd\":\"s\"}", 10));
+    ASSERT_TRUE(app_message(&type, &request_id, sizeof request_id));
+    const std::string controls(127, '\x01');
+    EXPECT_EQ(Ovpub_DeveloperBridge_SendEvalResult(true, controls.c_str(), request_id), kov_ok);
+    EXPECT_EQ(unescape(field(message(), "raw")),
+              "{\"jsonrpc\":\"2.0\",\"error\":{\"code\":-32603,\"message\":\"Internal "
+              "Error\"},\"id\":10}");
+    EXPECT_TRUE(logged("app.debug.evalToString: the JSON text does not fit in 256 bytes"));
+
     // A full app queue refuses the hand-off and gives the command buffer back.
     uint8_t filler[8] = {};
     ASSERT_EQ(Ov_Vos_MsgQueueSend(g_app_queue, 1, 0, 0, filler, sizeof filler), kov_ok);

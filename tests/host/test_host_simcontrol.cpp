@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "appmgmt/ov_app_data.h"
+#include "frontdoor/ov_simcontrol_private.h"
 #include "frontdoor/ov_simcontrol_server.h"
 #include "host/ov_websocket.h"
 #include "host/sim/ov_drivers_button.h"
@@ -588,6 +589,33 @@ TEST_F(SimControlTest, AppsStatusListsTheInstalledAppsAndTheForegroundApp) {
     simfake::reset();
     EXPECT_EQ(client->call(request("apps.status", "{}")),
               "{\"jsonrpc\":\"2.0\",\"result\":{\"apps\":[]},\"id\":7}");
+}
+
+// The app object every app answer and notification is built from, into buffers of every size up
+// to its own: too small a buffer fails the writer, which then leaves nothing cut to send.
+TEST_F(SimControlTest, AnAppObjectThatDoesNotFitLeavesNothingToSend) {
+    install(simfake::make_app(3, kUuidA, 0xAB, "Say \"hi\"", false));
+    const std::string whole = std::string(",\"app\":{\"uuid\":\"") + kUuidA +
+                              "\",\"buildID\":\"00000000000000AB\",\"name\":\"Say \\\"hi\\\"\"}";
+    for (size_t size = 1; size <= whole.size() + 1; size++) {
+        std::vector<char> buffer(size);
+        sOvJsonWriter out;
+        OvUtil_JsonWriter_Start(&out, buffer.data(), size);
+        ASSERT_TRUE(prv_simctl_write_app(&out, "app", 3, true));
+        const char *text = OvUtil_JsonWriter_Finish(&out, "app object");
+        if (size > whole.size()) {
+            EXPECT_EQ(std::string(text ? text : "(null)"), whole);
+        } else {
+            EXPECT_EQ(text, nullptr) << size;
+            EXPECT_EQ(buffer[0], '\0') << size;
+        }
+    }
+    // An app the manager does not know is not described at all.
+    char buffer[512];
+    sOvJsonWriter out;
+    OvUtil_JsonWriter_Start(&out, buffer, sizeof(buffer));
+    EXPECT_FALSE(prv_simctl_write_app(&out, nullptr, 9, false));
+    EXPECT_EQ(OvUtil_JsonWriter_Length(&out), 0u);
 }
 
 TEST_F(SimControlTest, ActivityProfileAndGoalsAreConverted) {
