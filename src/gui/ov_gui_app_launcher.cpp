@@ -32,7 +32,6 @@ constexpr uint32_t kSourceApp = 6;
 constexpr uint32_t kSwitcherApp = 116;
 constexpr uint32_t kInstalledLast = 111;
 
-constexpr eOvStatus kPending = (eOvStatus)11;
 constexpr eOvStatus kNotStarted = kov_not_ready;
 constexpr eOvStatus kNone = (eOvStatus)8;
 constexpr uint32_t kConsumed = 8;
@@ -281,7 +280,7 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
         if (s_l.shuttingDown) return kNotStarted;
         RunningAppSlot &r = s_l.running;
         if (r.inUse && (r.appId != app || r.state == kLauncherExitRequested)) {
-            if (s_l.pending.inUse && source == kSourceSwitcher) return kPending;
+            if (s_l.pending.inUse && source == kSourceSwitcher) return kOvLauncherPending;
             if (s_l.pending.inUse) {
                 OV_ASSERT_LOG(kAssertType, s_l.pending.appId == app);
                 prv_free_pending();
@@ -293,7 +292,7 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
             s_l.pending.requestTime = time;
             s_l.pending.argv = prv_copy_argv(argv);
             s_l.pending.inUse = 1;
-            return kPending;
+            return kOvLauncherPending;
         }
         if (r.inUse && r.appId == app) {
             switch (r.state) {
@@ -578,7 +577,8 @@ eOvStatus Ov_Gui_Launcher_LaunchAppByUuid(const char *uuid, const char *const *a
         s_l.rateStart = Ov_Vos_TimeGetSeconds();
     }
     prv_unlock();
-    if (Ov_Gui_Launcher_LaunchApp(app, 0, kSourceApp, 0, argv) != kPending) return (eOvStatus)15;
+    if (Ov_Gui_Launcher_LaunchApp(app, 0, kSourceApp, 0, argv) != kOvLauncherPending)
+        return (eOvStatus)15;
     prv_lock();
     uint32_t state = s_l.running.state;
     uint32_t running = s_l.running.appId;
