@@ -61,10 +61,6 @@ char s_text[kCardTextSize];
 // Set once the multiple-caption fill showed its "more" indication for this answer.
 bool s_moreShown;
 
-sOvPopupVaData *prv_data(PopupContext *context) {
-    return context ? (sOvPopupVaData *)Ovgui_Popupmgr_GetUserData(context) : nullptr;
-}
-
 int32_t prv_find(svgml *view, int32_t start, const char *name) {
     return gravuFindElement(view, start, 4, name);
 }
@@ -695,7 +691,7 @@ int prv_va_element_event(svgml *view, int32_t element, int32_t target, int64_t t
     void *client = view && view->doc ? view->doc->client_data : nullptr;
     if (!Ovgui_Popupmgr_IsPopupContext(client)) return 0;
     PopupContext *context = (PopupContext *)client;
-    sOvPopupVaData *data = prv_data(context);
+    sOvPopupVaData *data = PopupVa_Data(context);
     if (!data) return 0;
     if (event == kEvTimer) {
         if (a3 == kWelcomeTimerId) {
