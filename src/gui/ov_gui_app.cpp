@@ -190,12 +190,9 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
         ctx->closing = 0;
         return kConsumed;
     case kWmMsgTouch: {
-        int16_t x = 0, y = 0;
-        uint32_t kind = 0, time = 0;
-        memcpy(&x, m->payload, 2);
-        memcpy(&y, m->payload + 2, 2);
-        memcpy(&kind, m->payload + 4, 4);
-        memcpy(&time, m->payload + 8, 4);
+        const WM_TouchPayload touch = WM_GetTouch(m);
+        const int16_t x = touch.x, y = touch.y;
+        const uint32_t kind = touch.kind, time = touch.time;
         bool known = kind == kOvWmTouchDown || kind == kOvWmTouchMove || kind == kOvWmTouchUp ||
                      kind == kWmTouchKindHover || kind == kOvWmTouchCancel;
         if (!ctx->inputDisabled) {
@@ -222,8 +219,7 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
         return kConsumed;
     }
     case kWmMsgButton: {
-        uint32_t code = 0;
-        memcpy(&code, m->payload, 4);
+        const uint32_t code = WM_GetButton(m).code;
         static const uint16_t kKeys[3] = {kOvGuiGlueKeyButton0, kOvGuiGlueKeyButton1,
                                           kOvGuiGlueKeyButton2};
         bool press = code >= 8 && code <= 10, release = code >= 64 && code <= 66;

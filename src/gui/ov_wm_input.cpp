@@ -73,10 +73,7 @@ void prv_notify_input(int16_t subtype) {
 uint32_t prv_send_touch(WM_Window *window, int16_t x, int16_t y, uint32_t kind, uint32_t time) {
     WM_Message message = {};
     message.type = kWmMsgTouch;
-    memcpy(message.payload, &x, 2);
-    memcpy(message.payload + 2, &y, 2);
-    memcpy(message.payload + 4, &kind, 4);
-    memcpy(message.payload + 8, &time, 4);
+    WM_SetTouch(&message, {x, y, kind, time});
     return WM_SendMessage(window, nullptr, &message);
 }
 
@@ -87,10 +84,8 @@ bool prv_ask_first(WM_Message *message, WM_Window **out_first) {
     if (!*out_first) return false;
     // A touch is offered only inside the window (it may be shrunk around popups).
     if (message->type == kWmMsgTouch) {
-        int16_t x = 0, y = 0;
-        memcpy(&x, message->payload, 2);
-        memcpy(&y, message->payload + 2, 2);
-        if (!WM_RectContains((*out_first)->frame.rect, x, y)) {
+        WM_TouchPayload touch = WM_GetTouch(message);
+        if (!WM_RectContains((*out_first)->frame.rect, touch.x, touch.y)) {
             *out_first = nullptr;
             return false;
         }
@@ -326,10 +321,7 @@ void WM_ProcessTouchGroup() {
         WM_Message message = {};
         message.type = kWmMsgTouch;
         message.target = g_wm.desktop->handle;
-        memcpy(message.payload, &e.x, 2);
-        memcpy(message.payload + 2, &e.y, 2);
-        memcpy(message.payload + 4, &kind, 4);
-        memcpy(message.payload + 8, &e.time, 4);
+        WM_SetTouch(&message, {e.x, e.y, kind, e.time});
         if (kind == kOvWmTouchDown) {
             prv_update_capture(&message, e.x, e.y);
         } else {
@@ -455,8 +447,7 @@ void prv_dispatch_button(uint32_t code) {
     uint32_t event = code & 0x78u;
     WM_Message message = {};
     message.type = kWmMsgButton;
-    memcpy(message.payload, &code, 4);
-    memcpy(message.payload + 4, &g_wm.heldMask, 2);
+    WM_SetButton(&message, {code, g_wm.heldMask});
     Ov_Vos_MutexUnlock(&g_wm_button_lock);
     WM_Window *owner = g_wm.pressOwner[index];
     bool owner_got_it = false;
