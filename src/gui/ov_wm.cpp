@@ -947,7 +947,7 @@ uint32_t Ov_WM_ReplyDefault(const WM_Message *received) {
     case kWmMsgButton:
         return prv_reply(received, kWmMsgInputReply, &zero);
     case kWmMsgTouch:
-        if (WM_GetTouch(received).kind == kOvWmTouchDown)
+        if (WM_GetPayload<WM_TouchPayload>(received).kind == kOvWmTouchDown)
             return prv_reply(received, kWmMsgInputReply, &zero);
         return kov_ok;
     default:
@@ -957,7 +957,8 @@ uint32_t Ov_WM_ReplyDefault(const WM_Message *received) {
 
 uint32_t Ov_WM_ReplyInputResult(const WM_Message *received, uint32_t result) {
     if (!received) return kov_invalid_param;
-    if (received->type == kWmMsgTouch && WM_GetTouch(received).kind != kOvWmTouchDown)
+    if (received->type == kWmMsgTouch &&
+        WM_GetPayload<WM_TouchPayload>(received).kind != kOvWmTouchDown)
         return kov_ok;
     return prv_reply(received, kWmMsgInputReply, &result);
 }

@@ -71,22 +71,17 @@ struct __attribute__((packed)) WM_ButtonPayload {
 static_assert(sizeof(WM_ButtonPayload) == 6 && offsetof(WM_ButtonPayload, held) == 4,
               "a button payload is the code and the held mask in 6 bytes");
 
-// The typed payloads of a message: copies, since the payload bytes carry no alignment of their own.
-inline WM_TouchPayload WM_GetTouch(const WM_Message *message) {
-    WM_TouchPayload touch;
-    memcpy(&touch, message->payload, sizeof touch);
-    return touch;
+// The typed payload of a message, and a message's payload from one: copies, since the payload
+// bytes carry no alignment of their own.
+template <typename T> T WM_GetPayload(const WM_Message *message) {
+    static_assert(sizeof(T) <= sizeof message->payload, "the payload fits the message");
+    T value;
+    memcpy(&value, message->payload, sizeof value);
+    return value;
 }
-inline void WM_SetTouch(WM_Message *message, const WM_TouchPayload &touch) {
-    memcpy(message->payload, &touch, sizeof touch);
-}
-inline WM_ButtonPayload WM_GetButton(const WM_Message *message) {
-    WM_ButtonPayload button;
-    memcpy(&button, message->payload, sizeof button);
-    return button;
-}
-inline void WM_SetButton(WM_Message *message, const WM_ButtonPayload &button) {
-    memcpy(message->payload, &button, sizeof button);
+template <typename T> void WM_SetPayload(WM_Message *message, const T &value) {
+    static_assert(sizeof(T) <= sizeof message->payload, "the payload fits the message");
+    memcpy(message->payload, &value, sizeof value);
 }
 
 // Queue subtype of type 73 that tells an owner its window's slide ended (no payload).

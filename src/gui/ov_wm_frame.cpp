@@ -70,7 +70,7 @@ void prv_desktop_message(const WM_Message *message) {
         status = Ov_WM_ReplyDefault(message);
         break;
     case kWmMsgTouch:
-        status = WM_GetTouch(message).kind == kOvWmTouchDown
+        status = WM_GetPayload<WM_TouchPayload>(message).kind == kOvWmTouchDown
                      ? Ov_WM_ReplyInputResult(message, taken)
                      : kov_ok;
         break;

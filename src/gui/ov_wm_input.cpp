@@ -73,7 +73,7 @@ void prv_notify_input(int16_t subtype) {
 uint32_t prv_send_touch(WM_Window *window, int16_t x, int16_t y, uint32_t kind, uint32_t time) {
     WM_Message message = {};
     message.type = kWmMsgTouch;
-    WM_SetTouch(&message, {x, y, kind, time});
+    WM_SetPayload(&message, WM_TouchPayload{x, y, kind, time});
     return WM_SendMessage(window, nullptr, &message);
 }
 
@@ -84,7 +84,7 @@ bool prv_ask_first(WM_Message *message, WM_Window **out_first) {
     if (!*out_first) return false;
     // A touch is offered only inside the window (it may be shrunk around popups).
     if (message->type == kWmMsgTouch) {
-        WM_TouchPayload touch = WM_GetTouch(message);
+        WM_TouchPayload touch = WM_GetPayload<WM_TouchPayload>(message);
         if (!WM_RectContains((*out_first)->frame.rect, touch.x, touch.y)) {
             *out_first = nullptr;
             return false;
@@ -321,7 +321,7 @@ void WM_ProcessTouchGroup() {
         WM_Message message = {};
         message.type = kWmMsgTouch;
         message.target = g_wm.desktop->handle;
-        WM_SetTouch(&message, {e.x, e.y, kind, e.time});
+        WM_SetPayload(&message, WM_TouchPayload{e.x, e.y, kind, e.time});
         if (kind == kOvWmTouchDown) {
             prv_update_capture(&message, e.x, e.y);
         } else {
@@ -447,7 +447,7 @@ void prv_dispatch_button(uint32_t code) {
     uint32_t event = code & 0x78u;
     WM_Message message = {};
     message.type = kWmMsgButton;
-    WM_SetButton(&message, {code, g_wm.heldMask});
+    WM_SetPayload(&message, WM_ButtonPayload{code, g_wm.heldMask});
     Ov_Vos_MutexUnlock(&g_wm_button_lock);
     WM_Window *owner = g_wm.pressOwner[index];
     bool owner_got_it = false;

@@ -93,7 +93,7 @@ uint32_t prv_decide(AppCommon *context, tOvSwitcherAppData *data, uint32_t *kind
 }
 
 uint32_t prv_touch(AppCommon *context, tOvSwitcherAppData *data, const WM_Message *m) {
-    const WM_TouchPayload touch = WM_GetTouch(m);
+    const WM_TouchPayload touch = WM_GetPayload<WM_TouchPayload>(m);
     uint32_t kind = touch.kind, time = touch.time;
     if (kind == kOvWmTouchCancel) return kSwitcherNotHandled;
     uint32_t decision = prv_decide(context, data, &kind);
@@ -131,7 +131,7 @@ uint32_t prv_touch(AppCommon *context, tOvSwitcherAppData *data, const WM_Messag
 }
 
 uint32_t prv_button(AppCommon *context, tOvSwitcherAppData *data, const WM_Message *m) {
-    const WM_ButtonPayload message = WM_GetButton(m);
+    const WM_ButtonPayload message = WM_GetPayload<WM_ButtonPayload>(m);
     uint32_t code = message.code;
     uint16_t held = message.held;
     uint32_t button = code & 3u, event = code & 0x78u;
