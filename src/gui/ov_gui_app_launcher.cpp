@@ -167,9 +167,9 @@ eOvStatus prv_send_lifecycle(int16_t subtype) {
                 "App msg queue full, see https://dev.orvek.example/docs/app-queues for "
                 "recommendations.");
     } else if (status == kov_invalid_param) {
-        uint32_t words[3] = {s_l.running.appId, kReasonRequested, s_l.launchSerial};
-        Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgRequestExit, Ov_Vos_TimeGetMs(), words,
-                            sizeof words);
+        sOvLauncherExitRequest request = {s_l.running.appId, kReasonRequested, s_l.launchSerial};
+        Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgRequestExit, Ov_Vos_TimeGetMs(),
+                            &request, sizeof request);
     }
     return status;
 }
@@ -524,9 +524,13 @@ uint32_t Ov_Gui_Launcher_ProcessEvent(int16_t type, int16_t subtype, const void 
                 s_l.running.ticks = 0;
             }
             break;
-        case kMsgRequestExit:
-            prv_request_exit(words[0], Ov_Vos_TimeGetMs(), words[1], length >= 12 ? words[2] : 0);
+        case kMsgRequestExit: {
+            sOvLauncherExitRequest request; // a short payload leaves the serial 0
+            memcpy(&request, words, sizeof request);
+            prv_request_exit(request.app_id, Ov_Vos_TimeGetMs(), request.exit_reason,
+                             request.launch_serial);
             break;
+        }
         case kMsgKeepAlive:
             if (prv_is_running_app(words[0]) && !s_l.running.keepAliveUsed) {
                 s_l.running.ticks = 0;
@@ -602,9 +606,9 @@ eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason) 
     prv_lock();
     uint32_t serial = s_l.running.inUse && s_l.running.appId == app_id ? s_l.launchSerial : 0;
     prv_unlock();
-    uint32_t payload[3] = {app_id, exit_reason, serial};
+    sOvLauncherExitRequest request = {app_id, exit_reason, serial};
     return Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgRequestExit, Ov_Vos_TimeGetMs(),
-                               payload, sizeof(payload));
+                               &request, sizeof request);
 }
 
 eOvStatus Ov_Gui_Launcher_CloseApp(uint32_t app_id) {

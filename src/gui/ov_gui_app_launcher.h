@@ -39,6 +39,14 @@ eOvStatus Ov_Gui_Launcher_GetAppQueue(uint32_t app_id, uint32_t *out_queue);
 // queue, aimed at the launch of the app running now (any launch when it is not running); the
 // post's status (18 while there is no system app).
 eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason);
+// The payload of the exit request {12, 106}. A payload of the first two words alone (serial 0)
+// aims at any launch of the app.
+struct sOvLauncherExitRequest {
+    uint32_t app_id;
+    uint32_t exit_reason;
+    uint32_t launch_serial; // 0: any launch
+};
+static_assert(sizeof(sOvLauncherExitRequest) == 12, "an exit request is three words");
 
 // ---- the launcher's own operations
 // Launcher states of the running slot.
