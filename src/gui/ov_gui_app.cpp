@@ -209,11 +209,8 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
                      kind == kWmTouchKindHover || kind == kOvWmTouchCancel;
         if (!ctx->inputDisabled) {
             const sOvGuiHooks *hooks = Ov_Gui_GetHooks();
-            uint8_t record[12] = {(uint8_t)kind};
-            int32_t x32 = x, y32 = y;
-            memcpy(record + 4, &x32, 4);
-            memcpy(record + 8, &y32, 4);
-            if (hooks && hooks->record_event) hooks->record_event(1, 2, record, sizeof record);
+            const sOvGuiTouchRecord record = {(uint8_t)kind, {}, x, y};
+            if (hooks && hooks->record_event) hooks->record_event(1, 2, &record, sizeof record);
             if (kind == kOvWmTouchDown || kind == kOvWmTouchMove)
                 Ov_Gui_Glue_PointerDownOrDrag(ctx->instance, time, x, y);
             else if (kind == kOvWmTouchUp)

@@ -25,7 +25,8 @@ constexpr int16_t kInputNotifyType = 76;
 constexpr int16_t kNotifyTouchReleased = 15;
 constexpr int16_t kNotifyButtonHandled = 16;
 
-enum : uint32_t { kPhaseNone = 0, kPhaseDown = 1, kPhaseMove = 2, kPhaseUp = 3 };
+// The touch kind of each phase.
+constexpr uint32_t kKindOfPhase[4] = {0, kOvWmTouchDown, kOvWmTouchMove, kOvWmTouchUp};
 enum : uint32_t {
     kButtonPress = 0x08,
     kButtonLong = 0x10,
@@ -293,6 +294,16 @@ WM_Window *WM_FindWindowAt(WM_Window *previous, int x, int y) {
     return nullptr;
 }
 
+uint32_t WM_TouchKindOfPhase(uint32_t phase) {
+    return kKindOfPhase[phase & 3u];
+}
+
+uint32_t WM_TouchPhaseOfKind(uint32_t kind) {
+    for (uint32_t phase = kPhaseDown; phase <= kPhaseUp; phase++)
+        if (kKindOfPhase[phase] == kind) return phase;
+    return kPhaseNone;
+}
+
 void WM_ProcessTouchGroup() {
     if (!g_wm.touchPending) return;
     g_wm.touchPending = false;
@@ -300,7 +311,6 @@ void WM_ProcessTouchGroup() {
     WM_TouchGroup *group = &g_wm.groups[g_wm.ring];
     g_wm.ring ^= 1u;
     Ov_Vos_MutexUnlock(&g_wm_touch_lock);
-    static const uint32_t kKinds[4] = {kOvWmTouchMove, kOvWmTouchUp, 0, kOvWmTouchDown};
     for (uint8_t i = 0; i < group->count && i < 2; i++) {
         const WM_TouchEntry &e = group->entries[i];
         if (e.cover && g_wm.coverHandling) {
@@ -310,14 +320,12 @@ void WM_ProcessTouchGroup() {
         }
         if (g_wm.coverActive) continue;
         uint32_t phase = prv_phase(e.flags);
-        uint32_t kind = kKinds[phase ^ 2u];
+        uint32_t kind = WM_TouchKindOfPhase(phase);
         prv_edge_swipe(phase, e.x, e.y);
         if (phase == kPhaseUp && g_wm.swipeActive) kind = kOvWmTouchSwipeUp;
-        uint8_t debug_record[12] = {(uint8_t)kind};
-        int32_t x32 = e.x, y32 = e.y;
-        memcpy(debug_record + 4, &x32, 4);
-        memcpy(debug_record + 8, &y32, 4);
-        if (prv_hooks()->record_event) prv_hooks()->record_event(1, 1, debug_record, 12);
+        const sOvGuiTouchRecord debug_record = {(uint8_t)kind, {}, e.x, e.y};
+        if (prv_hooks()->record_event)
+            prv_hooks()->record_event(1, 1, &debug_record, sizeof debug_record);
         WM_Message message = {};
         message.type = kWmMsgTouch;
         message.target = g_wm.desktop->handle;
