@@ -10,6 +10,7 @@
 #include "vfs/ov_vfs_sim.h"
 #include "vfs/ovpub_file_stub.h"
 #include "vfs/ovutil_filesystem_sim.h"
+#include "vfs/ovutil_path.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_cond.h"
@@ -50,12 +51,6 @@ void prv_root(uint32_t app_id, char *out, size_t size) {
     } else {
         out[0] = '\0';
     }
-}
-
-// A file name that stays inside the folder it is put in.
-bool prv_plain_name(const char *name) {
-    return name[0] && strcmp(name, ".") != 0 && strcmp(name, "..") != 0 && !strchr(name, '/') &&
-           !strchr(name, '\\');
 }
 
 uint32_t prv_on_channel_closed(void *user_data) {
@@ -194,7 +189,7 @@ eOvStatus Ov_AppFileTransfer_MoveFile(const char *path, uint32_t app_id, const c
     if (!found) return kov_invalid_param;
     const char *rest = found + strlen(marker);
     // Names come from the peer: one that would lead out of the app's folders moves nowhere.
-    if (!prv_plain_name(rest)) return kov_invalid_param;
+    if (!OvUtil_Path_IsPlainName(rest)) return kov_invalid_param;
     char root[48], target[kOvVfsPathSize];
     prv_root(app_id, root, sizeof root);
     snprintf(target, sizeof target, "%s%s%s", root, kStageFolder, rest);

@@ -63,12 +63,6 @@ bool prv_valid_id(uint32_t id) {
     return id >= 1 && id <= kOvAppFileTransferIdMax;
 }
 
-// A staged name stays inside the staging folder.
-bool prv_plain_name(const char *name) {
-    return name[0] && strcmp(name, ".") != 0 && strcmp(name, "..") != 0 && !strchr(name, '/') &&
-           !strchr(name, '\\');
-}
-
 // The staging path of an app's file in the system's form, which every thread can use.
 eOvStatus prv_stage_path(char *buffer, uint32_t app_id, const char *name) {
     return Ov_AppFileTransferOutgoing_MakePath(buffer, true, nullptr, app_id, name);
@@ -328,7 +322,7 @@ eOvStatus Ov_AppFileTransferOutgoing_MakePath(char *buffer, bool system_form, co
 eOvStatus Ovpub_AppFileTransfer_StageOutbound(const char *source_path, const char *name,
                                               uint16_t *out_file_id) {
     if (!source_path || !source_path[0] || !name || !name[0] || !out_file_id ||
-        strlen(name) > kOvAppFileTransferNameMax || !prv_plain_name(name))
+        strlen(name) > kOvAppFileTransferNameMax || !OvUtil_Path_IsPlainName(name))
         return kov_invalid_param;
     // An app hands on only what it may read itself.
     if (!prv_may_read(source_path)) return kov_invalid_param;

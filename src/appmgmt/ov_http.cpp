@@ -9,6 +9,7 @@
 #include <mbedtls/base64.h>
 #include <strings.h>
 
+#include "util/ovutil_string.h"
 #include "vos/ov_assert.h"
 
 namespace {
@@ -224,10 +225,7 @@ char Ov_Http_HexDigit(uint32_t value) {
 }
 
 int32_t Ov_Http_HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    return OvUtil_String_HexDigitValue(c);
 }
 
 int32_t Ov_Http_HexPairValue(char high, char low) {

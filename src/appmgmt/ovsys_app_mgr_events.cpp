@@ -91,12 +91,6 @@ void prv_identity(uint32_t app_id, OvUuid *uuid, uint8_t *type) {
     Ovsys_Appmgr_GetAppType(app_id, type);
 }
 
-// Removes a folder tree; one that is not there counts as removed.
-uint32_t prv_remove_tree(const char *path) {
-    if (!OvUtil_FileSystem_Exists(path)) return kov_ok;
-    return OvUtil_File_RemoveRecursive(path);
-}
-
 void prv_print_progress(uint32_t app_id) {
     if (app_id <= kPercentCap) {
         printf("\rCompletion Percentage:  %d%%", (int)app_id);
@@ -552,11 +546,11 @@ eOvStatus Ovsys_Appmgr_DeleteAppDirectories(uint32_t app_id) {
     OV_LOGD("Deleting app directories %d", (int)app_id);
     char path[64];
     snprintf(path, sizeof path, "/system/apps/%u/", app_id);
-    if (prv_remove_tree(path) != kov_ok)
+    if (OvUtil_File_RemoveTree(path) != kov_ok)
         ASSERT_Log(kOvAppmgrAssertType, OV_HERE(), __FILE__, __LINE__,
                    "Ovsys_Appmgr_DeleteAppDirectories", "status == kov_ok");
     snprintf(path, sizeof path, "/system/approot/%u/", app_id);
-    uint32_t status = prv_remove_tree(path);
+    uint32_t status = OvUtil_File_RemoveTree(path);
     if (status != kov_ok)
         ASSERT_Log(kOvAppmgrAssertType, OV_HERE(), __FILE__, __LINE__,
                    "Ovsys_Appmgr_DeleteAppDirectories", "status == kov_ok");

@@ -44,12 +44,6 @@ tOvPkgMgrProgressHook s_progress_hook = nullptr;
 // The highest percentage reported lasts for the life of the process.
 uint32_t s_progress_reported = 0;
 
-// Removes a folder tree; one that is not there counts as removed.
-uint32_t prv_remove_tree(const char *path) {
-    if (!OvUtil_FileSystem_Exists(path)) return kov_ok;
-    return OvUtil_File_RemoveRecursive(path);
-}
-
 struct sPartialContext {
     sOvPkgMgrInstall *install;
 };
@@ -98,7 +92,7 @@ void prv_delete_js_caches() {
         OV_LOGD("Deleting js cache for app id: %u", id);
         char path[64];
         snprintf(path, sizeof path, "/system/apps/%u/assets/cache", id);
-        prv_remove_tree(path);
+        OvUtil_File_RemoveTree(path);
     }
     Ovsys_Appmgr_Unlock();
 }
@@ -300,7 +294,7 @@ eOvStatus Ovsys_PkgMgr_RemoveExistingAssetsStep(sOvPkgMgrInstall *install) {
     // A partial update keeps the other assets, but the script cache was made from the old ones.
     char path[64];
     snprintf(path, sizeof path, "/system/apps/%u/assets/cache", install->app_id);
-    prv_remove_tree(path);
+    OvUtil_File_RemoveTree(path);
     return kov_ok;
 }
 
@@ -353,7 +347,7 @@ eOvStatus Ovsys_PkgMgr_InstallAssetsFromBundle(OvAppBundle *bundle, uint32_t app
     if (mode == 1 && result == kov_ok) {
         char cache[64];
         snprintf(cache, sizeof cache, "/system/apps/%u/assets/cache", app_id);
-        prv_remove_tree(cache);
+        OvUtil_File_RemoveTree(cache);
     }
     if (manifest) {
         // A corrupt manifest fails its compaction without failing the step.

@@ -38,6 +38,7 @@
 #include "util/ovutil_uuid.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vfs/ovutil_filesystem_sim.h"
+#include "vfs/ovutil_path.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_time.h"
 
@@ -47,7 +48,6 @@ constexpr int32_t kInvalidParams = kov_jsonrpc_invalid_params;
 constexpr int32_t kInternalError = kov_jsonrpc_internal_error;
 constexpr int32_t kAppError = 1; // a request the simulator cannot carry out in its state
 constexpr uint32_t kNumberSize = 32;
-constexpr uint32_t kLaunchPending = 11; // the launcher queued the app behind the running one
 constexpr uint32_t kExitReasonRequest = 5;
 constexpr uint32_t kAnimationControl = 4;
 constexpr uint32_t kAppmgrEndOfList = 1280;
@@ -226,16 +226,9 @@ int32_t prv_simctl_app_start_for(OvJsonRpcContext *endpoint, const char *id, con
                                  uint32_t app_id) {
     (void)params;
     Ov_ServiceDisplay_Poke();
-    uint32_t status = Ov_Gui_Launcher_LaunchApp(app_id, 0, kAnimationControl, 0, nullptr);
-    if (status == kLaunchPending) {
-        // The app waits behind the running one, which is asked to end.
-        uint32_t running = 0;
-        if (Ov_Gui_Launcher_GetRunningAppId(0, &running) != kov_ok ||
-            Ov_Gui_Launcher_RequestAppExit(running, kExitReasonRequest) != kov_ok)
-            return kInternalError;
-    } else if (status != kov_ok) {
+    if (Ov_Gui_Launcher_LaunchInFront(app_id, kAnimationControl, 0, nullptr, kExitReasonRequest,
+                                      false) != kov_ok)
         return kInternalError;
-    }
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -605,12 +598,6 @@ int32_t prv_simctl_power_update(OvJsonRpcContext *endpoint, const char *id, cons
 
 // -- companion messaging and files
 
-// A file name is one path component of its own.
-bool prv_simctl_is_plain_name(const char *name) {
-    return name[0] != '\0' && strcmp(name, ".") != 0 && strcmp(name, "..") != 0 &&
-           !strchr(name, '/') && !strchr(name, '\\');
-}
-
 int32_t prv_simctl_appcomm_file_for(OvJsonRpcContext *endpoint, const char *id, const char *params,
                                     uint32_t app_id) {
     char name[65], path[256];
@@ -618,7 +605,7 @@ int32_t prv_simctl_appcomm_file_for(OvJsonRpcContext *endpoint, const char *id, 
         return prv_simctl_error(endpoint, id, "Name field missing or too long");
     if (!prv_simctl_get_text(params, "path", -1, path, sizeof(path)))
         return prv_simctl_error(endpoint, id, "Path field missing or too long");
-    if (!prv_simctl_is_plain_name(name)) return kInvalidParams;
+    if (!OvUtil_Path_IsPlainName(name)) return kInvalidParams;
     // Only a regular file that the simulator may read is copied; the error names no host path.
     struct stat st;
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || access(path, R_OK) != 0)

@@ -2,6 +2,7 @@
 // and setting messages.
 #include "gui/ov_gui_app.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +21,17 @@
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"
 #include "vos/ov_vos_time.h"
+
+// The key service posts its hover as a touch message in a record of its own: both views agree.
+static_assert(offsetof(sOvPointerMessage, x) ==
+                      offsetof(WM_Message, payload) + offsetof(WM_TouchPayload, x) &&
+                  offsetof(sOvPointerMessage, y) ==
+                      offsetof(WM_Message, payload) + offsetof(WM_TouchPayload, y) &&
+                  offsetof(sOvPointerMessage, touch_kind) ==
+                      offsetof(WM_Message, payload) + offsetof(WM_TouchPayload, kind) &&
+                  offsetof(sOvPointerMessage, time_ms) ==
+                      offsetof(WM_Message, payload) + offsetof(WM_TouchPayload, time),
+              "the pointer message is a touch message");
 
 namespace {
 
@@ -190,21 +202,15 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
         ctx->closing = 0;
         return kConsumed;
     case kWmMsgTouch: {
-        int16_t x = 0, y = 0;
-        uint32_t kind = 0, time = 0;
-        memcpy(&x, m->payload, 2);
-        memcpy(&y, m->payload + 2, 2);
-        memcpy(&kind, m->payload + 4, 4);
-        memcpy(&time, m->payload + 8, 4);
+        const WM_TouchPayload touch = WM_GetPayload<WM_TouchPayload>(m);
+        const int16_t x = touch.x, y = touch.y;
+        const uint32_t kind = touch.kind, time = touch.time;
         bool known = kind == kOvWmTouchDown || kind == kOvWmTouchMove || kind == kOvWmTouchUp ||
                      kind == kWmTouchKindHover || kind == kOvWmTouchCancel;
         if (!ctx->inputDisabled) {
             const sOvGuiHooks *hooks = Ov_Gui_GetHooks();
-            uint8_t record[12] = {(uint8_t)kind};
-            int32_t x32 = x, y32 = y;
-            memcpy(record + 4, &x32, 4);
-            memcpy(record + 8, &y32, 4);
-            if (hooks && hooks->record_event) hooks->record_event(1, 2, record, sizeof record);
+            const sOvGuiTouchRecord record = {(uint8_t)kind, {}, x, y};
+            if (hooks && hooks->record_event) hooks->record_event(1, 2, &record, sizeof record);
             if (kind == kOvWmTouchDown || kind == kOvWmTouchMove)
                 Ov_Gui_Glue_PointerDownOrDrag(ctx->instance, time, x, y);
             else if (kind == kOvWmTouchUp)
@@ -222,8 +228,7 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
         return kConsumed;
     }
     case kWmMsgButton: {
-        uint32_t code = 0;
-        memcpy(&code, m->payload, 4);
+        const uint32_t code = WM_GetPayload<WM_ButtonPayload>(m).code;
         static const uint16_t kKeys[3] = {kOvGuiGlueKeyButton0, kOvGuiGlueKeyButton1,
                                           kOvGuiGlueKeyButton2};
         bool press = code >= 8 && code <= 10, release = code >= 64 && code <= 66;
@@ -242,10 +247,12 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
         return kConsumed;
     }
     case kWmMsgKey: {
-        uint32_t event = 0, code = 0, modifiers = 0;
-        memcpy(&event, m->payload, 4);
-        memcpy(&code, m->payload + 4, 4);
-        memcpy(&modifiers, m->payload + 8, 4);
+        // The key service's own view of the message it posts.
+        sOvKeyMessage key;
+        static_assert(sizeof key == sizeof *m, "a key message is a window message");
+        memcpy(&key, m, sizeof key);
+        const uint32_t event = (uint32_t)key.event, code = (uint32_t)key.key_code,
+                       modifiers = (uint32_t)key.modifiers;
         if (event != 9 && event != 65) return kConsumed;
         if (!ctx->inputDisabled) {
             Ov_ServiceSdl_AcquireGl();

@@ -32,7 +32,6 @@ constexpr uint32_t kSourceApp = 6;
 constexpr uint32_t kSwitcherApp = 116;
 constexpr uint32_t kInstalledLast = 111;
 
-constexpr eOvStatus kPending = (eOvStatus)11;
 constexpr eOvStatus kNotStarted = kov_not_ready;
 constexpr eOvStatus kNone = (eOvStatus)8;
 constexpr uint32_t kConsumed = 8;
@@ -168,9 +167,9 @@ eOvStatus prv_send_lifecycle(int16_t subtype) {
                 "App msg queue full, see https://dev.orvek.example/docs/app-queues for "
                 "recommendations.");
     } else if (status == kov_invalid_param) {
-        uint32_t words[3] = {s_l.running.appId, kReasonRequested, s_l.launchSerial};
-        Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgRequestExit, Ov_Vos_TimeGetMs(), words,
-                            sizeof words);
+        sOvLauncherExitRequest request = {s_l.running.appId, kReasonRequested, s_l.launchSerial};
+        Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgRequestExit, Ov_Vos_TimeGetMs(),
+                            &request, sizeof request);
     }
     return status;
 }
@@ -281,7 +280,7 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
         if (s_l.shuttingDown) return kNotStarted;
         RunningAppSlot &r = s_l.running;
         if (r.inUse && (r.appId != app || r.state == kLauncherExitRequested)) {
-            if (s_l.pending.inUse && source == kSourceSwitcher) return kPending;
+            if (s_l.pending.inUse && source == kSourceSwitcher) return kOvLauncherPending;
             if (s_l.pending.inUse) {
                 OV_ASSERT_LOG(kAssertType, s_l.pending.appId == app);
                 prv_free_pending();
@@ -293,7 +292,7 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
             s_l.pending.requestTime = time;
             s_l.pending.argv = prv_copy_argv(argv);
             s_l.pending.inUse = 1;
-            return kPending;
+            return kOvLauncherPending;
         }
         if (r.inUse && r.appId == app) {
             switch (r.state) {
@@ -525,9 +524,13 @@ uint32_t Ov_Gui_Launcher_ProcessEvent(int16_t type, int16_t subtype, const void 
                 s_l.running.ticks = 0;
             }
             break;
-        case kMsgRequestExit:
-            prv_request_exit(words[0], Ov_Vos_TimeGetMs(), words[1], length >= 12 ? words[2] : 0);
+        case kMsgRequestExit: {
+            sOvLauncherExitRequest request; // a short payload leaves the serial 0
+            memcpy(&request, words, sizeof request);
+            prv_request_exit(request.app_id, Ov_Vos_TimeGetMs(), request.exit_reason,
+                             request.launch_serial);
             break;
+        }
         case kMsgKeepAlive:
             if (prv_is_running_app(words[0]) && !s_l.running.keepAliveUsed) {
                 s_l.running.ticks = 0;
@@ -578,7 +581,8 @@ eOvStatus Ov_Gui_Launcher_LaunchAppByUuid(const char *uuid, const char *const *a
         s_l.rateStart = Ov_Vos_TimeGetSeconds();
     }
     prv_unlock();
-    if (Ov_Gui_Launcher_LaunchApp(app, 0, kSourceApp, 0, argv) != kPending) return (eOvStatus)15;
+    if (Ov_Gui_Launcher_LaunchApp(app, 0, kSourceApp, 0, argv) != kOvLauncherPending)
+        return (eOvStatus)15;
     prv_lock();
     uint32_t state = s_l.running.state;
     uint32_t running = s_l.running.appId;
@@ -602,9 +606,9 @@ eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason) 
     prv_lock();
     uint32_t serial = s_l.running.inUse && s_l.running.appId == app_id ? s_l.launchSerial : 0;
     prv_unlock();
-    uint32_t payload[3] = {app_id, exit_reason, serial};
+    sOvLauncherExitRequest request = {app_id, exit_reason, serial};
     return Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgRequestExit, Ov_Vos_TimeGetMs(),
-                               payload, sizeof(payload));
+                               &request, sizeof request);
 }
 
 eOvStatus Ov_Gui_Launcher_CloseApp(uint32_t app_id) {

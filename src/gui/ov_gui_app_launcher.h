@@ -14,11 +14,21 @@ eOvStatus Ov_Gui_Launcher_ExitForegroundApp();
 
 // The app in the running slot when it runs in the foreground; 127 when none does.
 uint32_t Ov_Gui_Launcher_GetForegroundAppId();
+// The launcher's answer when a launch waits in the pending slot behind the running app.
+constexpr eOvStatus kOvLauncherPending = (eOvStatus)11;
 // Launches an installed app (id 1..126) in the foreground (mode 0) or background (mode 1):
 // 0 started; 11 placed in the pending slot behind the running app, which it follows when that
 // one has exited; 18 before the launcher has started; 1 for a bad id or mode.
 eOvStatus Ov_Gui_Launcher_LaunchApp(uint32_t app_id, uint32_t mode, uint32_t launch_source,
                                     uint32_t animation, const char *const *argv);
+// Launches the app in the foreground (as Ov_Gui_Launcher_LaunchApp) and, when the launch waits in
+// the pending slot behind another app, asks that app to exit with the reason, so that the pending
+// one follows it: the app in the running slot, or with front_only the app in the foreground (with
+// none in front the 11 stays). The app asked is never this one: when it is, the launcher ends it
+// already (a relaunch) or this launch runs by now. The launch's status, or the exit request's.
+eOvStatus Ov_Gui_Launcher_LaunchInFront(uint32_t app_id, uint32_t launch_source, uint32_t animation,
+                                        const char *const *argv, uint32_t exit_reason,
+                                        bool front_only);
 // With selector 0: the id of the app in the running slot; 8 when none runs, 1 for another
 // selector, 3 for a null out, 18 before the launcher has started.
 eOvStatus Ov_Gui_Launcher_GetRunningAppId(uint32_t selector, uint32_t *out_app_id);
@@ -29,6 +39,14 @@ eOvStatus Ov_Gui_Launcher_GetAppQueue(uint32_t app_id, uint32_t *out_queue);
 // queue, aimed at the launch of the app running now (any launch when it is not running); the
 // post's status (18 while there is no system app).
 eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason);
+// The payload of the exit request {12, 106}. A payload of the first two words alone (serial 0)
+// aims at any launch of the app.
+struct sOvLauncherExitRequest {
+    uint32_t app_id;
+    uint32_t exit_reason;
+    uint32_t launch_serial; // 0: any launch
+};
+static_assert(sizeof(sOvLauncherExitRequest) == 12, "an exit request is three words");
 
 // ---- the launcher's own operations
 // Launcher states of the running slot.

@@ -8,6 +8,16 @@
 
 struct AppLangEntry;
 
+// What the recording of a touch (record_event kind 1) carries: the touch kind in its first byte,
+// then the point.
+struct sOvGuiTouchRecord {
+    uint8_t kind;
+    uint8_t unused[3];
+    int32_t x;
+    int32_t y;
+};
+static_assert(sizeof(sOvGuiTouchRecord) == 12, "a touch record is 12 bytes");
+
 struct sOvGuiHooks {
     // display and idle services: user activity, touches while the display sleeps, buttons
     void (*display_user_touched)();

@@ -933,12 +933,6 @@ void prv_update_answered(int32_t handle) {
     WM_Unlock();
 }
 
-uint32_t prv_touch_kind(const WM_Message *m) {
-    uint32_t kind = 0;
-    memcpy(&kind, m->payload + 4, sizeof kind);
-    return kind;
-}
-
 } // namespace
 
 uint32_t Ov_WM_ReplyDefault(const WM_Message *received) {
@@ -953,7 +947,7 @@ uint32_t Ov_WM_ReplyDefault(const WM_Message *received) {
     case kWmMsgButton:
         return prv_reply(received, kWmMsgInputReply, &zero);
     case kWmMsgTouch:
-        if (prv_touch_kind(received) == kOvWmTouchDown)
+        if (WM_GetPayload<WM_TouchPayload>(received).kind == kOvWmTouchDown)
             return prv_reply(received, kWmMsgInputReply, &zero);
         return kov_ok;
     default:
@@ -963,7 +957,9 @@ uint32_t Ov_WM_ReplyDefault(const WM_Message *received) {
 
 uint32_t Ov_WM_ReplyInputResult(const WM_Message *received, uint32_t result) {
     if (!received) return kov_invalid_param;
-    if (received->type == kWmMsgTouch && prv_touch_kind(received) != kOvWmTouchDown) return kov_ok;
+    if (received->type == kWmMsgTouch &&
+        WM_GetPayload<WM_TouchPayload>(received).kind != kOvWmTouchDown)
+        return kov_ok;
     return prv_reply(received, kWmMsgInputReply, &result);
 }
 

@@ -1,7 +1,9 @@
 // Window manager: windows, frames, touch input, buttons and the display states.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "toolkit/glue/ov_gui_glue.h"
 #include "vos/ov_status.h"
@@ -47,6 +49,40 @@ struct WM_Message {
     uint8_t payload[16];
 };
 static_assert(sizeof(WM_Message) == 32, "window messages are 32 bytes");
+
+// The payload of a touch message (kWmMsgTouch): the point in screen pixels, the touch kind
+// (kOvWmTouch*) and the time in ms.
+struct WM_TouchPayload {
+    int16_t x;
+    int16_t y;
+    uint32_t kind;
+    uint32_t time;
+};
+static_assert(sizeof(WM_TouchPayload) == 12 && offsetof(WM_TouchPayload, kind) == 4 &&
+                  offsetof(WM_TouchPayload, time) == 8,
+              "a touch payload is x, y, kind and time in 12 bytes");
+
+// The payload of a button message (kWmMsgButton): the button event code (the button in bits 0-1,
+// the event in bits 3-6) and the mask of the buttons held.
+struct __attribute__((packed)) WM_ButtonPayload {
+    uint32_t code;
+    uint16_t held;
+};
+static_assert(sizeof(WM_ButtonPayload) == 6 && offsetof(WM_ButtonPayload, held) == 4,
+              "a button payload is the code and the held mask in 6 bytes");
+
+// The typed payload of a message, and a message's payload from one: copies, since the payload
+// bytes carry no alignment of their own.
+template <typename T> T WM_GetPayload(const WM_Message *message) {
+    static_assert(sizeof(T) <= sizeof message->payload, "the payload fits the message");
+    T value;
+    memcpy(&value, message->payload, sizeof value);
+    return value;
+}
+template <typename T> void WM_SetPayload(WM_Message *message, const T &value) {
+    static_assert(sizeof(T) <= sizeof message->payload, "the payload fits the message");
+    memcpy(message->payload, &value, sizeof value);
+}
 
 // Queue subtype of type 73 that tells an owner its window's slide ended (no payload).
 constexpr int16_t kWmSlideEndedSubtype = 11;

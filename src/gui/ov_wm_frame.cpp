@@ -69,12 +69,11 @@ void prv_desktop_message(const WM_Message *message) {
         prv_paint_desktop(message);
         status = Ov_WM_ReplyDefault(message);
         break;
-    case kWmMsgTouch: {
-        uint32_t kind = 0;
-        memcpy(&kind, message->payload + 4, sizeof kind);
-        status = kind == kOvWmTouchDown ? Ov_WM_ReplyInputResult(message, taken) : kov_ok;
+    case kWmMsgTouch:
+        status = WM_GetPayload<WM_TouchPayload>(message).kind == kOvWmTouchDown
+                     ? Ov_WM_ReplyInputResult(message, taken)
+                     : kov_ok;
         break;
-    }
     case kWmMsgButton:
         status = Ov_WM_ReplyInputResult(message, taken);
         break;

@@ -25,7 +25,8 @@ constexpr int16_t kInputNotifyType = 76;
 constexpr int16_t kNotifyTouchReleased = 15;
 constexpr int16_t kNotifyButtonHandled = 16;
 
-enum : uint32_t { kPhaseNone = 0, kPhaseDown = 1, kPhaseMove = 2, kPhaseUp = 3 };
+// The touch kind of each phase.
+constexpr uint32_t kKindOfPhase[4] = {0, kOvWmTouchDown, kOvWmTouchMove, kOvWmTouchUp};
 enum : uint32_t {
     kButtonPress = 0x08,
     kButtonLong = 0x10,
@@ -73,10 +74,7 @@ void prv_notify_input(int16_t subtype) {
 uint32_t prv_send_touch(WM_Window *window, int16_t x, int16_t y, uint32_t kind, uint32_t time) {
     WM_Message message = {};
     message.type = kWmMsgTouch;
-    memcpy(message.payload, &x, 2);
-    memcpy(message.payload + 2, &y, 2);
-    memcpy(message.payload + 4, &kind, 4);
-    memcpy(message.payload + 8, &time, 4);
+    WM_SetPayload(&message, WM_TouchPayload{x, y, kind, time});
     return WM_SendMessage(window, nullptr, &message);
 }
 
@@ -87,10 +85,8 @@ bool prv_ask_first(WM_Message *message, WM_Window **out_first) {
     if (!*out_first) return false;
     // A touch is offered only inside the window (it may be shrunk around popups).
     if (message->type == kWmMsgTouch) {
-        int16_t x = 0, y = 0;
-        memcpy(&x, message->payload, 2);
-        memcpy(&y, message->payload + 2, 2);
-        if (!WM_RectContains((*out_first)->frame.rect, x, y)) {
+        WM_TouchPayload touch = WM_GetPayload<WM_TouchPayload>(message);
+        if (!WM_RectContains((*out_first)->frame.rect, touch.x, touch.y)) {
             *out_first = nullptr;
             return false;
         }
@@ -298,6 +294,16 @@ WM_Window *WM_FindWindowAt(WM_Window *previous, int x, int y) {
     return nullptr;
 }
 
+uint32_t WM_TouchKindOfPhase(uint32_t phase) {
+    return kKindOfPhase[phase & 3u];
+}
+
+uint32_t WM_TouchPhaseOfKind(uint32_t kind) {
+    for (uint32_t phase = kPhaseDown; phase <= kPhaseUp; phase++)
+        if (kKindOfPhase[phase] == kind) return phase;
+    return kPhaseNone;
+}
+
 void WM_ProcessTouchGroup() {
     if (!g_wm.touchPending) return;
     g_wm.touchPending = false;
@@ -305,7 +311,6 @@ void WM_ProcessTouchGroup() {
     WM_TouchGroup *group = &g_wm.groups[g_wm.ring];
     g_wm.ring ^= 1u;
     Ov_Vos_MutexUnlock(&g_wm_touch_lock);
-    static const uint32_t kKinds[4] = {kOvWmTouchMove, kOvWmTouchUp, 0, kOvWmTouchDown};
     for (uint8_t i = 0; i < group->count && i < 2; i++) {
         const WM_TouchEntry &e = group->entries[i];
         if (e.cover && g_wm.coverHandling) {
@@ -315,21 +320,16 @@ void WM_ProcessTouchGroup() {
         }
         if (g_wm.coverActive) continue;
         uint32_t phase = prv_phase(e.flags);
-        uint32_t kind = kKinds[phase ^ 2u];
+        uint32_t kind = WM_TouchKindOfPhase(phase);
         prv_edge_swipe(phase, e.x, e.y);
         if (phase == kPhaseUp && g_wm.swipeActive) kind = kOvWmTouchSwipeUp;
-        uint8_t debug_record[12] = {(uint8_t)kind};
-        int32_t x32 = e.x, y32 = e.y;
-        memcpy(debug_record + 4, &x32, 4);
-        memcpy(debug_record + 8, &y32, 4);
-        if (prv_hooks()->record_event) prv_hooks()->record_event(1, 1, debug_record, 12);
+        const sOvGuiTouchRecord debug_record = {(uint8_t)kind, {}, e.x, e.y};
+        if (prv_hooks()->record_event)
+            prv_hooks()->record_event(1, 1, &debug_record, sizeof debug_record);
         WM_Message message = {};
         message.type = kWmMsgTouch;
         message.target = g_wm.desktop->handle;
-        memcpy(message.payload, &e.x, 2);
-        memcpy(message.payload + 2, &e.y, 2);
-        memcpy(message.payload + 4, &kind, 4);
-        memcpy(message.payload + 8, &e.time, 4);
+        WM_SetPayload(&message, WM_TouchPayload{e.x, e.y, kind, e.time});
         if (kind == kOvWmTouchDown) {
             prv_update_capture(&message, e.x, e.y);
         } else {
@@ -455,8 +455,7 @@ void prv_dispatch_button(uint32_t code) {
     uint32_t event = code & 0x78u;
     WM_Message message = {};
     message.type = kWmMsgButton;
-    memcpy(message.payload, &code, 4);
-    memcpy(message.payload + 4, &g_wm.heldMask, 2);
+    WM_SetPayload(&message, WM_ButtonPayload{code, g_wm.heldMask});
     Ov_Vos_MutexUnlock(&g_wm_button_lock);
     WM_Window *owner = g_wm.pressOwner[index];
     bool owner_got_it = false;

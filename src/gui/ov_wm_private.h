@@ -78,6 +78,13 @@ struct WM_DelayedOp {
     uint32_t deadline;
 };
 
+// Phases of a touch record (bits 13-14 of its flags).
+enum : uint32_t { kPhaseNone = 0, kPhaseDown = 1, kPhaseMove = 2, kPhaseUp = 3 };
+// The touch kind of a record's phase (0 for none), and the phase a kind is recorded with (none
+// for the kinds no record carries). One table holds both ways.
+uint32_t WM_TouchKindOfPhase(uint32_t phase);
+uint32_t WM_TouchPhaseOfKind(uint32_t kind);
+
 // One touch sample as the touch group keeps it.
 struct WM_TouchEntry {
     uint32_t time;

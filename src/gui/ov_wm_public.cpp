@@ -1,20 +1,17 @@
 // Window manager entry points of the control channel, the console and apps: touch injection and
 // the always-on display state.
 #include "gui/ov_wm.h"
+#include "gui/ov_wm_private.h"
 #include "host/ov_service_sdl.h"
 
 namespace {
 
 constexpr uint16_t kInjectedFinger = 23;
-enum : uint32_t { kPhaseNone = 0, kPhaseDown = 1, kPhaseMove = 2, kPhaseUp = 3 };
 
 } // namespace
 
 eOvStatus Ov_WM_InjectTouch(uint32_t kind, int16_t x, int16_t y, uint32_t time_ms) {
-    uint32_t phase = kind == kOvWmTouchDown   ? kPhaseDown
-                     : kind == kOvWmTouchUp   ? kPhaseUp
-                     : kind == kOvWmTouchMove ? kPhaseMove
-                                              : kPhaseNone;
+    uint32_t phase = WM_TouchPhaseOfKind(kind);
     WM_TouchRecord record = {};
     record.flags = (uint16_t)((kInjectedFinger << 8) | (phase << 13));
     record.x = x;

@@ -220,7 +220,7 @@ void Ovgui_Popupmgr_SetPopupsHooks(const sOvguiPopupsHooks *hooks) {
     s_hooks = hooks;
 }
 
-const sOvguiPopupsHooks *Pm_Hooks() {
+const sOvguiPopupsHooks *Ovgui_Popupmgr_GetPopupsHooks() {
     return s_hooks;
 }
 
@@ -548,7 +548,7 @@ uint32_t Ovgui_Popupmgr_Init(AppCommon *app) {
         OV_ASSERT_FATAL(d->privateSize <= kPopupmgrPrivateSize && d->viewPath && d->viewEvent);
     }
     M.started = true;
-    const sOvguiPopupsHooks *h = Pm_Hooks();
+    const sOvguiPopupsHooks *h = Ovgui_Popupmgr_GetPopupsHooks();
     return h && h->product_init ? h->product_init(app) : kov_ok;
 }
 
@@ -566,7 +566,7 @@ uint32_t Ovgui_Popupmgr_Uninit(AppCommon *app) {
         M.preloaded->preloadedView = nullptr;
         unload_view_now(view, 0);
     }
-    const sOvguiPopupsHooks *h = Pm_Hooks();
+    const sOvguiPopupsHooks *h = Ovgui_Popupmgr_GetPopupsHooks();
     if (h && h->product_uninit) h->product_uninit(app);
     Ov_Vos_TimerDelete(M.timer);
     memset(&M, 0, sizeof M);
@@ -581,7 +581,7 @@ uint32_t Ovgui_Popupmgr_HandleMessage(int16_t type, int16_t subtype, const void 
         Pm_ProcessQueueActions();
         return kPopupmgrConsumed;
     }
-    const sOvguiPopupsHooks *h = Pm_Hooks();
+    const sOvguiPopupsHooks *h = Ovgui_Popupmgr_GetPopupsHooks();
     if (!h || !h->route_system_message) return kPopupmgrNoPopup;
     return h->route_system_message(type, subtype, message);
 }

@@ -43,6 +43,8 @@ struct sOvguiPopupsHooks {
 };
 // The table must outlive its use; null clears it.
 void Ovgui_Popupmgr_SetPopupsHooks(const sOvguiPopupsHooks *hooks);
+// The registered table; none before the registry is registered.
+const sOvguiPopupsHooks *Ovgui_Popupmgr_GetPopupsHooks();
 
 // ---- notice kinds, actions, flags and states
 enum : uint32_t {
@@ -158,6 +160,8 @@ uint32_t Ovgui_Popupmgr_SetTimerNotice(PopupContext *context, uint32_t ms);
 uint32_t Ovgui_Popupmgr_GetDismissTimeRemaining(PopupContext *context);
 
 // ---- queries
+// What the position and priority queries answer for a popup that has none.
+constexpr uint8_t kPopupNoPosition = 255;
 void *Ovgui_Popupmgr_GetUserData(PopupContext *context);
 void *Ovgui_Popupmgr_GetUserDataChecked(void *pointer);
 bool Ovgui_Popupmgr_IsPopupContext(const void *pointer);

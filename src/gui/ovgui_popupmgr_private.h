@@ -9,7 +9,6 @@
 constexpr int kPopupContexts = 7;
 constexpr int kPopupQueueLength = 5;
 constexpr uint32_t kPopupPrivateBytes = 704;
-constexpr uint8_t kPopupNoPosition = 255;
 
 struct PopupContext {
     uint8_t privateData[kPopupPrivateBytes]; // first: a context pointer is its private data
@@ -90,7 +89,6 @@ void Pm_Rearm(uint32_t deadline);
 // Freezes a running auto-dismiss deadline of a context that stops being shown (dismissAt
 // becomes the remaining ms): false when the deadline has passed and the popup is to go.
 bool Pm_FreezeDismiss(PopupContext *context);
-const sOvguiPopupsHooks *Pm_Hooks();
 // The registry's descriptor of an id (none without one) and the id of a descriptor (0).
 const PopupDescriptor *Pm_PopupById(uint32_t id);
 uint32_t Pm_PopupId(const PopupDescriptor *descriptor);

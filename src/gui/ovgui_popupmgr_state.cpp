@@ -216,7 +216,7 @@ uint32_t Ovgui_Popupmgr_GetState() {
 uint32_t Ovgui_Popupmgr_ShowShortcut(uint32_t index, uintptr_t value) {
     if (!Pm_Enter()) return kPopupmgrNotStarted;
     if (index == kShortcutVibe) Ov_Vibe_PlayPattern(kShortcutVibePattern);
-    const sOvguiPopupsHooks *h = Pm_Hooks();
+    const sOvguiPopupsHooks *h = Ovgui_Popupmgr_GetPopupsHooks();
     const PopupDescriptor *d = h && h->get_shortcut ? h->get_shortcut(index) : nullptr;
     PopupContext *t = Pm_FirstUnheld();
     bool urgent = t && t->priority <= 1;

@@ -297,7 +297,7 @@ bool prv_arrange_round() {
         M.active = first;
         first->flags |= kPopupFlagActive;
         if (M.state & kPmDisplayOn) {
-            const sOvguiPopupsHooks *h = Pm_Hooks();
+            const sOvguiPopupsHooks *h = Ovgui_Popupmgr_GetPopupsHooks();
             if (h && h->enable_display) h->enable_display(true);
             Pm_ActivatePopup();
         }

@@ -34,26 +34,18 @@ sOvUtilMsgMgr s_second_manager = {
 // "ov_service_key": guards both managers, on the main thread and on app threads alike.
 sOvVosMutex s_lock;
 
-void prv_lock() {
-    OV_ASSERT_FATAL(Ov_Vos_MutexLock(&s_lock, kOvVosWaitForever) == kov_ok);
-}
-
-void prv_unlock() {
-    OV_ASSERT_FATAL(Ov_Vos_MutexUnlock(&s_lock) == kov_ok);
-}
-
 // A client's channel has closed (unregistered, shut down, or its app ended): free its slot.
 uint32_t prv_key_client_closed(void *client) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     Ovutil_MsgMgr_UpdateMask(&s_key_manager, static_cast<sOvUtilMsgMgrClient *>(client));
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return kov_ok;
 }
 
 uint32_t prv_second_client_closed(void *client) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     Ovutil_MsgMgr_UpdateMask(&s_second_manager, static_cast<sOvUtilMsgMgrClient *>(client));
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return kov_ok;
 }
 
@@ -96,9 +88,9 @@ void prv_key(uint32_t kind, uint32_t key_code, uint32_t modifiers) {
     message.event = (int32_t)kind;
     message.key_code = (int32_t)key_code;
     message.modifiers = (int32_t)modifiers;
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     Ovutil_MsgMgr_Send(&s_key_manager, (uint16_t)kOvKeySubtypeKey, &message, sizeof message);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
 }
 
 uint32_t prv_pointer(uint32_t time_ms, uint16_t x, uint16_t y) {
@@ -109,10 +101,10 @@ uint32_t prv_pointer(uint32_t time_ms, uint16_t x, uint16_t y) {
     message.y = y;
     message.touch_kind = kOvWmTouchHover;
     message.time_ms = time_ms;
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     eOvStatus status = Ovutil_MsgMgr_Send(&s_key_manager, (uint16_t)kOvKeySubtypePointer, &message,
                                           sizeof message);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }
 
@@ -125,31 +117,31 @@ void Ov_ServiceKey_Init() {
 }
 
 eOvStatus Ov_ServiceKey_RegisterClient(uint32_t queue) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     // Mask 0: every event, keys (0) and pointer movement (73) alike.
     OV_ASSERT_FATAL(Ovutil_MsgMgr_RegisterClient(&s_key_manager, prv_key_client_closed, queue, 0) ==
                     kov_ok);
     OV_ASSERT_FATAL(Ovutil_MsgMgr_RegisterClient(&s_second_manager, prv_second_client_closed, queue,
                                                  kSecondClientMask) == kov_ok);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return kov_ok;
 }
 
 eOvStatus Ov_ServiceKey_UnregisterClient(uint32_t queue) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     OV_ASSERT_FATAL(Ovutil_MsgMgr_UnregisterClient(&s_key_manager, queue) == kov_ok);
     OV_ASSERT_FATAL(Ovutil_MsgMgr_UnregisterClient(&s_second_manager, queue) == kov_ok);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return kov_ok;
 }
 
 void Ov_ServiceKey_Stop() {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     Ov_ServiceSdl_RegisterKeyCallback(nullptr);
     Ov_ServiceSdl_RegisterPointerCallback(nullptr);
     Ovutil_MsgMgr_Shutdown(&s_key_manager);
     Ovutil_MsgMgr_Shutdown(&s_second_manager);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     Ov_Vos_MutexDelete(&s_lock);
 }
 

@@ -5,38 +5,37 @@
 
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_app_launcher.h"
-#include "gui/ovgui_popupmgr_private.h"
+#include "host/sim/ov_sim_battery.h"
 #include "popups/ovgui_popups_switchboard.h"
+#include "popups/popup_aod.h"
 #include "popups/popup_assistant_error.h"
+#include "popups/popup_calibration.h"
+#include "popups/popup_call.h"
+#include "popups/popup_confirm.h"
 #include "popups/popup_dictation.h"
 #include "popups/popup_expired_alert.h"
-#include "popups/popup_music.h"
+#include "popups/popup_fwup.h"
+#include "popups/popup_goals.h"
 #include "popups/popup_media_init.h"
-#include "popups/popup_call.h"
+#include "popups/popup_mode_hold.h"
+#include "popups/popup_music.h"
 #include "popups/popup_notif_center.h"
 #include "popups/popup_notif_reply_error.h"
 #include "popups/popup_notif_single.h"
-#include "popups/popup_voice_assistant.h"
-#include "popups/popup_aod.h"
-#include "popups/popup_calibration.h"
-#include "popups/popup_confirm.h"
-#include "popups/popup_fwup.h"
-#include "popups/popup_goals.h"
-#include "popups/popup_mode_hold.h"
 #include "popups/popup_pairing.h"
 #include "popups/popup_power.h"
 #include "popups/popup_quick_settings.h"
 #include "popups/popup_rtm.h"
 #include "popups/popup_run_detect.h"
 #include "popups/popup_system_common.h"
+#include "popups/popup_voice_assistant.h"
 #include "popups/popup_wallet.h"
-#include "host/sim/ov_sim_battery.h"
 #include "services/ov_switchboard_router.h"
-#include "util/ovutil_uuid.h"
 #include "services/ov_system_settings.h"
 #include "sysapps/switcher_popup_request.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
+#include "util/ovutil_uuid.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 
@@ -405,7 +404,7 @@ void Ovgui_Popups_OnBatteryEvent(uint32_t charger_state) {
 }
 
 void Ovgui_Popups_Register() {
-    if (Pm_Hooks()) return;
+    if (Ovgui_Popupmgr_GetPopupsHooks()) return;
     Ovgui_Popupmgr_SetPopupsHooks(&kHooks);
     Switcher_SetPopupRequestHook(prv_switcher_request);
     Switcher_SetPopupDebugHooks(Ovgui_Popups_HandleChargerState,

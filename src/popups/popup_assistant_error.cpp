@@ -29,15 +29,11 @@ PopupContext *prv_context(svgml *view) {
     return Ovgui_Popupmgr_IsPopupContext(client) ? (PopupContext *)client : nullptr;
 }
 
-bool prv_is(const char *name, const char *id) {
-    return name && strcmp(name, id) == 0;
-}
-
 void prv_alert_error_element(svgml *view, int32_t element, const char *name,
                              const sOvVaAlertError *alert) {
     bool timer = alert->type == kTypeTimer;
     char text[kTextSize];
-    if (prv_is(name, "time")) {
+    if (Popup_NameIs(name, "time")) {
         if (timer) {
             uint32_t now = Ov_Vos_TimeGetUtc(nullptr);
             uint32_t left = alert->time > now ? (uint32_t)alert->time - now : 0;
@@ -48,7 +44,7 @@ void prv_alert_error_element(svgml *view, int32_t element, const char *name,
             Popup_FormatTimeText(view, &at, text, sizeof text, nullptr, true);
         }
         gravuSetWidgetText(view, element, (int32_t)0x80000000, text);
-    } else if (prv_is(name, "repeat")) {
+    } else if (Popup_NameIs(name, "repeat")) {
         if (timer) {
             gravuAnimateWidget(view, element, kEvDisable, 0);
             return;
@@ -59,7 +55,7 @@ void prv_alert_error_element(svgml *view, int32_t element, const char *name,
         Popup_GetLocalTm(&now);
         Popup_FormatDayText(view, &when, &now, (uint8_t)alert->repeat, text, sizeof text);
         gravuSetWidgetText(view, element, (int32_t)0x80000000, text);
-    } else if (prv_is(name, "message")) {
+    } else if (Popup_NameIs(name, "message")) {
         if (alert->label[0]) {
             char label[sizeof alert->label];
             snprintf(label, sizeof label, "%s", alert->label);
@@ -68,12 +64,12 @@ void prv_alert_error_element(svgml *view, int32_t element, const char *name,
         } else {
             gravuAnimateWidget(view, element, kEvDisable, 0);
         }
-    } else if (prv_is(name, "footer")) {
+    } else if (Popup_NameIs(name, "footer")) {
         uint32_t id = timer                          ? kTextFooterTimer
                       : alert->type == kTypeReminder ? kTextFooterReminder
                                                      : kTextFooterAlarm;
         gravuSetWidgetText(view, element, (int32_t)0x80000000, Popup_GetViewText(view, id));
-    } else if (prv_is(name, "va-error-view")) {
+    } else if (Popup_NameIs(name, "va-error-view")) {
         gravuSendWidgetEvent(view, element, kEvSetSize, 0, 0, 0);
     }
 }
@@ -144,12 +140,12 @@ int prv_popup_mic_view_event(svgml *view, int32_t element, int32_t target, int64
             Ovgui_Popupmgr_RequestDiscard(context);
             return 0;
         }
-        if (prv_is(name, "primary-button")) {
+        if (Popup_NameIs(name, "primary-button")) {
             *choice = kMicChoiceDeclined;
             Ovgui_Popupmgr_SetActionFlags(context, kPopupActionReplaceOver);
             return 0;
         }
-        if (prv_is(name, "mic-enable-button")) {
+        if (Popup_NameIs(name, "mic-enable-button")) {
             uint32_t on = 1;
             OvSystemSettings_Put(kov_system_setting_microphone_enabled, &on, sizeof on);
             *choice = kMicChoiceEnabled;

@@ -14,6 +14,7 @@
 #include "popups/popup_texts.h"
 #include "popups/popup_view_fill.h"
 #include "services/ov_system_settings.h"
+#include "sysapps/widgets/system_widget_common.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
 #include "toolkit/i18n/uifwk_i18n.h"
@@ -306,8 +307,7 @@ void prv_setup_popup(svgml *view, int32_t popup, sOvDictationData *data) {
                 int32_t x = 0, y = 0;
                 gravuGetPosition(view, dot, &x, &y);
                 gravuSetPosition(view, dot,
-                                 Popup_Length(50, (int32_t)(kDotSpacing * i) - 9 * (int32_t)n + 9),
-                                 y);
+                                 sw_length(50, (int32_t)(kDotSpacing * i) - 9 * (int32_t)n + 9), y);
                 i++;
             }
             data->dotCount = n;
@@ -367,7 +367,7 @@ void prv_frame(svgml *view, sOvDictationData *data) {
         gravuGetPosition(view, dot, &x, &y);
         int32_t offset = d.mode ? (int32_t)lroundf(sinf(speed * seconds) * amplitude) : 0;
         // The row sits in the middle of the animation's height.
-        gravuSetPosition(view, dot, x, Popup_Length(50, offset - 6));
+        gravuSetPosition(view, dot, x, sw_length(50, offset - 6));
         h++;
     }
     gravuSetTimer(view, kFrameMs, kFrameTimerId);

@@ -9,6 +9,7 @@
 #include "popups/ovgui_popups_product.h"
 #include "popups/popup_texts.h"
 #include "popups/popup_view_fill.h"
+#include "sysapps/widgets/system_widget_common.h"
 #include "sysapps/widgets/system_widgets.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
@@ -126,7 +127,7 @@ void prv_read_previous(sOvMusicData *data) {
 int32_t prv_bar_width(svgml *view, int32_t bar) {
     int32_t width = 0, height = 0;
     if (gravuGetSize(view, bar, &width, &height) != 0) return 0;
-    return Popup_ResolveLength(width, kDisplayWidth);
+    return sw_resolve(width, kDisplayWidth);
 }
 
 // The played share of the bar: position (ms) x width / duration; 0 without a track.

@@ -90,10 +90,6 @@ constexpr uint32_t kLockedDiscard = kPopupActionHold | kPopupActionDiscard;
 constexpr uint32_t kHoldSignal = kPopupActionHold | kPopupActionSignal;
 constexpr uint32_t kSignalMoveUp = kPopupActionSignal | kPopupActionResort;
 
-sOvNotifCenterData *prv_data(PopupContext *context) {
-    return context ? (sOvNotifCenterData *)Ovgui_Popupmgr_GetUserData(context) : nullptr;
-}
-
 void prv_set_mode(sOvNotifCenterData *data, uint32_t mode) {
     data->ncFlags = (data->ncFlags & ~kNcModeMask) | mode;
 }
@@ -705,6 +701,10 @@ void prv_activated(svgml *view, PopupContext *context, sOvNotifCenterData *data)
 
 } // namespace
 
+sOvNotifCenterData *NotifCenter_Data(PopupContext *context) {
+    return context ? (sOvNotifCenterData *)Ovgui_Popupmgr_GetUserData(context) : nullptr;
+}
+
 uint32_t NotifCenter_LockState() {
     if (Ovgui_Popupmgr_IsDeviceLocked()) {
         uint32_t words[2] = {0, 0};
@@ -771,7 +771,7 @@ uint32_t NotifCenter_NoticeAction(uint32_t kind, PopupContext *context, uint32_t
                                   uint16_t sub_kind, uintptr_t payload) {
     const sOvSwbRouterMsg *message = (const sOvSwbRouterMsg *)payload;
     bool show_event = prv_is_show_event(type, sub_kind, payload);
-    sOvNotifCenterData *data = prv_data(context);
+    sOvNotifCenterData *data = NotifCenter_Data(context);
     switch (kind) {
     case kPopupNoticeSend:
         if (!show_event) return 0;
@@ -920,7 +920,7 @@ int NotifCenter_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t 
     void *client = view && view->doc ? view->doc->client_data : nullptr;
     if (!Ovgui_Popupmgr_IsPopupContext(client)) return 0;
     PopupContext *context = (PopupContext *)client;
-    sOvNotifCenterData *data = prv_data(context);
+    sOvNotifCenterData *data = NotifCenter_Data(context);
     const char *name = element > 0 ? gravuGetElementName(view, element) : nullptr;
     auto is = [name](const char *id) { return name && strcmp(name, id) == 0; };
     if (event == kEvSetSize) return 0;

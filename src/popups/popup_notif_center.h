@@ -60,6 +60,8 @@ enum : uint32_t {
     kNcListFaceDue = 0x8000000,   // the list face comes up once the view is active again
 };
 
+// The popup's data in its context; none without a context.
+sOvNotifCenterData *NotifCenter_Data(PopupContext *context);
 uint32_t NotifCenter_NoticeAction(uint32_t kind, PopupContext *context, uint32_t type,
                                   uint16_t sub_kind, uintptr_t data);
 const char *NotifCenter_GetGuiPath(PopupContext *context, svgml *below);

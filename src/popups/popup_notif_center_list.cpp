@@ -48,10 +48,6 @@ void prv_ready() {
     s_ready = true;
 }
 
-sOvNotifCenterData *prv_data(PopupContext *context) {
-    return context ? (sOvNotifCenterData *)Ovgui_Popupmgr_GetUserData(context) : nullptr;
-}
-
 bool prv_free(const sOvNotifListEntry &e) {
     return e.time == kNotifEntryFree;
 }
@@ -285,7 +281,7 @@ uint32_t NotifCenter_DispatchSectionEvents(uint32_t section_id, uint32_t field) 
 
 int PopulateNotificationTile(svgml *view, int32_t tile, int32_t index, uint64_t user) {
     PopupContext *context = (PopupContext *)(uintptr_t)user;
-    sOvNotifCenterData *data = prv_data(context);
+    sOvNotifCenterData *data = NotifCenter_Data(context);
     if (!data || (data->ncFlags & kNcDiscarding)) {
         ev_set_value(view, tile, 0);
         return 0;
@@ -309,7 +305,7 @@ int PopulateNotificationTile(svgml *view, int32_t tile, int32_t index, uint64_t 
         OV_ASSERT_REPORT(kReportType, "0");
     }
     // The toast's show events go out once its tile is on screen.
-    data = prv_data(context);
+    data = NotifCenter_Data(context);
     if (data->tie.state == kPopupTieInitialised && data->tie.recordId == entry->recordId)
         Ov_PopupSwitchboardCommon_Shown(&data->tie, context);
     return 0;
@@ -317,7 +313,7 @@ int PopulateNotificationTile(svgml *view, int32_t tile, int32_t index, uint64_t 
 
 int NotifCenter_TileCallback(svgml *view, int32_t list, int32_t index, uint64_t user) {
     PopupContext *context = (PopupContext *)(uintptr_t)user;
-    sOvNotifCenterData *data = prv_data(context);
+    sOvNotifCenterData *data = NotifCenter_Data(context);
     int status;
     if (index == kClearTile && s_count > 0)
         status = TileListWidget_ProvidePoolTile(view, list, index, "clear-button-pool", nullptr, 0);
@@ -474,7 +470,7 @@ void prv_leave_open_origin(svgml *view, sOvNotifCenterData *data, int32_t index)
 } // namespace
 
 int TileListButtonEvent(svgml *view, int32_t element, PopupContext *context) {
-    sOvNotifCenterData *data = prv_data(context);
+    sOvNotifCenterData *data = NotifCenter_Data(context);
     int32_t index = kSvgmlNone;
     uint32_t s = GetNotifCenterSectionFromWidget(view, element, data, &index);
     if (s == 0) return 0;
@@ -488,7 +484,7 @@ int TileListButtonEvent(svgml *view, int32_t element, PopupContext *context) {
 }
 
 int TileListSwipeEvent(svgml *view, int32_t element, PopupContext *context, int32_t event) {
-    sOvNotifCenterData *data = prv_data(context);
+    sOvNotifCenterData *data = NotifCenter_Data(context);
     int32_t i = kSvgmlNone;
     uint32_t s = GetNotifCenterSectionFromWidget(view, element, data, &i);
     if (s == 0) return 0;

@@ -850,10 +850,6 @@ bool prv_option_button(svgml *view, int32_t element, PopupContext *context,
     return true;
 }
 
-bool prv_is(const char *name, const char *id) {
-    return name && strcmp(name, id) == 0;
-}
-
 // Back from a reply face: to the options, the reply dropped.
 void prv_back_to_options(PopupContext *context, sOvNotifSingleData *data) {
     prv_free_reply(data);
@@ -895,18 +891,18 @@ bool prv_element_event(svgml *view, int32_t element, PopupContext *context,
             return true;
         }
         if (!activate) return prv_option_button(view, element, context, data, name, event);
-        if (prv_is(name, "more-emojis-button")) {
+        if (Popup_NameIs(name, "more-emojis-button")) {
             prv_reload(context, kNotifViewEmojis, kPopupActionReplaceOver);
-        } else if (prv_is(name, "more-quick-texts-button")) {
+        } else if (Popup_NameIs(name, "more-quick-texts-button")) {
             prv_reload(context, kNotifViewQuickTexts, kPopupActionReplaceOver);
-        } else if (prv_is(name, "dictate-button")) {
+        } else if (Popup_NameIs(name, "dictate-button")) {
             if (prv_voice_reply_setting() == kVoiceReplyOff) {
                 Ov_Vibe_PlayPattern(kDisabledVibe);
                 prv_reload(context, kNotifViewDictationOff, kPopupActionReplaceOver);
             } else if (prv_start_dictation(context, data, "DictateButtonEvent", 1497u, 1502u)) {
                 data->viewState = kNotifViewDictation;
             }
-        } else if (prv_is(name, "select-language-button")) {
+        } else if (Popup_NameIs(name, "select-language-button")) {
             prv_reload(context,
                        prv_voice_reply_setting() == kVoiceReplyChoice ? kNotifViewLanguage
                                                                       : kNotifViewDictationOff,
@@ -920,11 +916,11 @@ bool prv_element_event(svgml *view, int32_t element, PopupContext *context,
             prv_back_to_options(context, data);
             return true;
         }
-        if (activate && prv_is(name, "cancel-button")) {
+        if (activate && Popup_NameIs(name, "cancel-button")) {
             prv_back_to_options(context, data);
             return true;
         }
-        if (activate && prv_is(name, "send-button")) {
+        if (activate && Popup_NameIs(name, "send-button")) {
             OV_ASSERT_FATAL(data->replyText != nullptr);
             data->replyState = kNotifReplyEmojis;
             data->viewState = kNotifViewReply;
@@ -941,11 +937,11 @@ bool prv_element_event(svgml *view, int32_t element, PopupContext *context,
         return prv_option_button(view, element, context, data, name, event);
     case kNotifViewLanguage:
     case kNotifViewDictationOff:
-        if (back || (activate && prv_is(name, "dictation-disabled-button"))) {
+        if (back || (activate && Popup_NameIs(name, "dictation-disabled-button"))) {
             prv_back_to_options(context, data);
             return true;
         }
-        if (activate && prv_is(name, "language-button")) {
+        if (activate && Popup_NameIs(name, "language-button")) {
             int32_t parent = gravuGetParentElement(view, element);
             const char *id = parent ? gravuGetElementName(view, parent) : nullptr;
             char locale[6] = {0};
@@ -970,16 +966,16 @@ bool prv_element_event(svgml *view, int32_t element, PopupContext *context,
             return true;
         }
         if (!activate) return false;
-        if (prv_is(name, "retry-button")) {
+        if (Popup_NameIs(name, "retry-button")) {
             prv_clear_choice(data);
             Ov_Voice_ReportEvent(11);
             if (prv_start_dictation(context, data, "RetryButtonEvent", 1712u, 1724u))
                 data->viewState = kNotifViewDictation;
-        } else if (prv_is(name, "send-button")) {
+        } else if (Popup_NameIs(name, "send-button")) {
             data->replyState = kNotifReplyUndo;
             NotifSingle_UpdateReplyLayout(view, data);
             Ovgui_Popupmgr_SetTimerNotice(context, kUndoWindowMs);
-        } else if (prv_is(name, "undo-button")) {
+        } else if (Popup_NameIs(name, "undo-button")) {
             Ovgui_Popupmgr_SetTimerNotice(context, 0);
             if (data->replyState == kNotifReplyUndo) {
                 data->replyState = kNotifReplyConfirm;
@@ -1059,7 +1055,7 @@ int NotifSingle_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t 
             gravuSetPosition(view, view->first, 0, 0);
             gravuSetAnimationValue(view, 0, kAnimYOut, 0);
         }
-    } else if (event == kEvUnload && prv_is(name, "popup")) {
+    } else if (event == kEvUnload && Popup_NameIs(name, "popup")) {
         data->popupElement = 0;
     } else if (event == kEvSignal && a1 == kPopupSignalUnload && data->popupElement) {
         if (prv_leave(view, data)) return 0;

@@ -1,6 +1,8 @@
 // The set-up of a popup view's named elements when the view loads or reloads.
 #include "popups/popup_view_fill.h"
 
+#include <cstring>
+
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
 
@@ -23,13 +25,8 @@ bool Popup_IsRootSetup(svgml *view, int32_t element, int32_t event, intptr_t a3,
     return true;
 }
 
-int32_t Popup_ResolveLength(int32_t length, int32_t reference) {
-    if (length == (int32_t)kEvUnset) return 0;
-    return (int16_t)(length & 0xffff) + ((length >> 16) & 0xfff) * reference / 100;
-}
-
-int32_t Popup_Length(int32_t percent, int32_t pixels) {
-    return (int32_t)(((uint32_t)percent & 0xfffu) << 16 | ((uint32_t)pixels & 0xffffu));
+bool Popup_NameIs(const char *name, const char *id) {
+    return name && strcmp(name, id) == 0;
 }
 
 void Popup_FillElements(svgml *view, const char *const *names, uint32_t count,

@@ -9,10 +9,8 @@
 // True once per load or reload of the view: the root's second pass (which may arrive twice).
 bool Popup_IsRootSetup(svgml *view, int32_t element, int32_t event, intptr_t a3, int64_t time);
 
-// Lengths of positions and sizes hold signed pixels in their low 16 bits and a percentage of
-// the parent's extent in bits 16 to 27.
-int32_t Popup_ResolveLength(int32_t length, int32_t reference);
-int32_t Popup_Length(int32_t percent, int32_t pixels);
+// The element's name (none for a nameless element) is that id.
+bool Popup_NameIs(const char *name, const char *id);
 
 typedef int (*tPopupElementHandler)(svgml *view, int32_t element, int32_t target, int64_t time,
                                     int32_t event, intptr_t a1, intptr_t a2, intptr_t a3);

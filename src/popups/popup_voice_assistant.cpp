@@ -93,10 +93,6 @@ constexpr const char *kCaptionView =
     "./Resources/popups/popup_voice_assistant_response_caption.gui";
 constexpr const char *kAlertListView = "./Resources/popups/popup_voice_assistant_alert_list.gui";
 
-sOvPopupVaData *prv_data(PopupContext *context) {
-    return context ? (sOvPopupVaData *)Ovgui_Popupmgr_GetUserData(context) : nullptr;
-}
-
 // States in which the display may go to sleep.
 bool prv_lets_display_sleep(uint32_t state) {
     return state <= kVaError || state == kVaResponse || state == kVaAlertList;
@@ -298,6 +294,10 @@ uint32_t prv_request(uint32_t kind, uint16_t sub_kind, uintptr_t payload) {
 
 } // namespace
 
+sOvPopupVaData *PopupVa_Data(PopupContext *context) {
+    return context ? (sOvPopupVaData *)Ovgui_Popupmgr_GetUserData(context) : nullptr;
+}
+
 namespace va {
 
 void FreeCaptions(sOvVaCaptionNode **list) {
@@ -485,7 +485,7 @@ void WelcomeTimer(PopupContext *context, sOvPopupVaData *data) {
 
 uint32_t prv_popup_va_notice_action(uint32_t kind, PopupContext *context, uint32_t type,
                                     uint16_t sub_kind, uintptr_t payload) {
-    sOvPopupVaData *data = prv_data(context);
+    sOvPopupVaData *data = PopupVa_Data(context);
     if (context) s_context = context;
     switch (kind) {
     case kPopupNoticeInserted | kPopupNoticeSend:
@@ -575,7 +575,7 @@ uint32_t prv_popup_va_notice_action(uint32_t kind, PopupContext *context, uint32
 }
 
 const char *prv_popup_va_get_gui_path(PopupContext *context, svgml *) {
-    sOvPopupVaData *data = prv_data(context);
+    sOvPopupVaData *data = PopupVa_Data(context);
     uint32_t status[2] = {1, 0};
     OvSystemSettings_Get(kov_system_setting_va_status, status, sizeof status);
     if (status[0] != 1 || status[1] != 1) return kSetupView;

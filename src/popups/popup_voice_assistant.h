@@ -71,6 +71,8 @@ struct sOvVaDelivery {
     const char *context;
 };
 
+// The popup's data in its context; none without a context.
+sOvPopupVaData *PopupVa_Data(PopupContext *context);
 uint32_t prv_popup_va_notice_action(uint32_t kind, PopupContext *context, uint32_t type,
                                     uint16_t sub_kind, uintptr_t data);
 const char *prv_popup_va_get_gui_path(PopupContext *context, svgml *below);

@@ -17,6 +17,7 @@
 #include "services/ov_alarm_mgr.h"
 #include "services/ov_i18n.h"
 #include "sysapps/switcher_store.h"
+#include "sysapps/widgets/system_widget_common.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
 #include "toolkit/glue/glue_strftime.h"
@@ -60,10 +61,6 @@ char s_text[kCardTextSize];
 // Set once the multiple-caption fill showed its "more" indication for this answer.
 bool s_moreShown;
 
-sOvPopupVaData *prv_data(PopupContext *context) {
-    return context ? (sOvPopupVaData *)Ovgui_Popupmgr_GetUserData(context) : nullptr;
-}
-
 int32_t prv_find(svgml *view, int32_t start, const char *name) {
     return gravuFindElement(view, start, 4, name);
 }
@@ -79,10 +76,6 @@ void prv_enable(svgml *view, int32_t element, bool on) {
 
 void prv_text(svgml *view, int32_t element, const char *text) {
     if (element) gravuSetWidgetText(view, element, kTextLength, text ? text : "");
-}
-
-bool prv_is(const char *name, const char *id) {
-    return name && strcmp(name, id) == 0;
 }
 
 uint32_t prv_widget_value(const sOvPopupVaData *data) {
@@ -236,8 +229,8 @@ void prv_multiple_captions(svgml *view, int32_t container, sOvPopupVaData *data,
             int32_t cw = 0;
             gravuGetPosition(view, container, &cw, &top);
             gravuGetSize(view, container, &cw, &parent_h);
-            int32_t bottom = Popup_ResolveLength(top, 300) + Popup_ResolveLength(y, parent_h) +
-                             Popup_ResolveLength(h, parent_h);
+            int32_t bottom =
+                sw_resolve(top, 300) + sw_resolve(y, parent_h) + sw_resolve(h, parent_h);
             overflow = bottom > kOverflowBottom;
         }
         n++;
@@ -632,7 +625,7 @@ const sFooterTexts kFooters[] = {
 
 bool prv_footer(svgml *view, int32_t element, const char *name) {
     for (const sFooterTexts &f : kFooters) {
-        if (!prv_is(name, f.id)) continue;
+        if (!Popup_NameIs(name, f.id)) continue;
         uint64_t ids[3];
         uint32_t count = prv_enumerate(f.type, ids, 3);
         int32_t header = prv_find(view, element, "header");
@@ -698,7 +691,7 @@ int prv_va_element_event(svgml *view, int32_t element, int32_t target, int64_t t
     void *client = view && view->doc ? view->doc->client_data : nullptr;
     if (!Ovgui_Popupmgr_IsPopupContext(client)) return 0;
     PopupContext *context = (PopupContext *)client;
-    sOvPopupVaData *data = prv_data(context);
+    sOvPopupVaData *data = PopupVa_Data(context);
     if (!data) return 0;
     if (event == kEvTimer) {
         if (a3 == kWelcomeTimerId) {
@@ -713,14 +706,14 @@ int prv_va_element_event(svgml *view, int32_t element, int32_t target, int64_t t
     bool loaded = (event == kEvLoad || event == kEvReload) && a3 == 2;
     bool changed = data->prevState == kVaListening || data->prevState != data->state;
 
-    if (prv_is(name, "veyla-start-listening")) {
+    if (Popup_NameIs(name, "veyla-start-listening")) {
         if (!loaded) return 0;
         bool show = data->state == kVaListening && !data->multiTurn && data->uiReady;
         if (show)
             prv_text(view, element,
                      Popup_GetViewText(view, (rand() & 1) ? kTextPromptA : kTextPromptB));
         prv_enable(view, element, show);
-    } else if (prv_is(name, "voice-assistant-widget")) {
+    } else if (Popup_NameIs(name, "voice-assistant-widget")) {
         if (!loaded) return 0;
         if (!data->welcomeDone) {
             gravuSetWidgetValue(view, element, 1, 0);
@@ -728,11 +721,11 @@ int prv_va_element_event(svgml *view, int32_t element, int32_t target, int64_t t
         } else {
             gravuSetWidgetValue(view, element, (int32_t)prv_widget_value(data), 0);
         }
-    } else if (prv_is(name, "veyla-continuation")) {
+    } else if (Popup_NameIs(name, "veyla-continuation")) {
         if (!loaded) return 0;
         if (data->multiTurn) prv_multiple_captions(view, element, data, event);
         prv_enable(view, element, data->multiTurn != 0);
-    } else if (prv_is(name, "veyla-idle")) {
+    } else if (Popup_NameIs(name, "veyla-idle")) {
         if (event == kEvHighlight && data->state == kVaIdle) {
             int32_t button = prv_find(view, 0, "view-alerts-button");
             int32_t widget = prv_find(view, 0, "voice-assistant-widget");
@@ -759,13 +752,13 @@ int prv_va_element_event(svgml *view, int32_t element, int32_t target, int64_t t
                 gravuSetWidgetValue(view, element, 0, 0);
             }
         }
-    } else if (prv_is(name, "veyla-active-listening")) {
+    } else if (Popup_NameIs(name, "veyla-active-listening")) {
         if (loaded) prv_enable(view, element, data->state == kVaSpeech);
-    } else if (prv_is(name, "veyla-thinking")) {
+    } else if (Popup_NameIs(name, "veyla-thinking")) {
         if (loaded) prv_enable(view, element, data->state == kVaThinking);
-    } else if (prv_is(name, "veyla-response")) {
+    } else if (Popup_NameIs(name, "veyla-response")) {
         if (loaded) prv_response(view, element, data, event);
-    } else if (prv_is(name, "veyla-error")) {
+    } else if (Popup_NameIs(name, "veyla-error")) {
         if (!loaded) return 0;
         if (data->state == kVaError && data->uiReady) {
             Ov_Vibe_PlayPattern(kVibeShown);
@@ -783,11 +776,11 @@ int prv_va_element_event(svgml *view, int32_t element, int32_t target, int64_t t
         } else {
             prv_enable(view, element, false);
         }
-    } else if (prv_is(name, "veyla-caption-response-single")) {
+    } else if (Popup_NameIs(name, "veyla-caption-response-single")) {
         if (loaded) prv_single_caption(view, element, data);
-    } else if (prv_is(name, "veyla-button") || prv_is(name, "veyla-small-button")) {
+    } else if (Popup_NameIs(name, "veyla-button") || Popup_NameIs(name, "veyla-small-button")) {
         if (event == kEvActivate) MicButton(context, data);
-    } else if (prv_is(name, "view-alerts-button")) {
+    } else if (Popup_NameIs(name, "view-alerts-button")) {
         if (event == kEvActivate) {
             if (data->state >= kVaListening && data->state <= kVaUnused) {
                 ReportEvent(23);
@@ -807,12 +800,12 @@ int prv_va_element_event(svgml *view, int32_t element, int32_t target, int64_t t
                 gravuAnimateWidget(view, element, prv_any_alert() ? kEvHighlight : kEvUnhighlight,
                                    0);
         }
-    } else if (prv_is(name, "expand-button")) {
+    } else if (Popup_NameIs(name, "expand-button")) {
         if (event == kEvActivate) {
             data->expanded = 1;
             Ovgui_Popupmgr_SetActionFlags(context, kPopupActionRefresh);
         }
-    } else if (prv_is(name, "expanded-subview")) {
+    } else if (Popup_NameIs(name, "expanded-subview")) {
         if (!loaded || data->state != kVaResponse) return 0;
         if ((data->responseFlags & kVaFlagDefaultCard) && !data->captions) {
             prv_enable(view, element, true);
@@ -823,11 +816,11 @@ int prv_va_element_event(svgml *view, int32_t element, int32_t target, int64_t t
         } else {
             gravuAnimateWidget(view, element, kEvCollapse, 0);
         }
-    } else if (prv_is(name, "alarm-list")) {
+    } else if (Popup_NameIs(name, "alarm-list")) {
         if (loaded) prv_alarm_list(view, element, data, event);
-    } else if (prv_is(name, "reminder-list")) {
+    } else if (Popup_NameIs(name, "reminder-list")) {
         if (loaded) prv_reminder_list(view, element);
-    } else if (prv_is(name, "alarm-button")) {
+    } else if (Popup_NameIs(name, "alarm-button")) {
         if (event == kEvSelect || event == kEvUnselect) {
             int32_t row = gravuGetParentElement(view, element);
             int32_t index = -1;
@@ -842,7 +835,7 @@ int prv_va_element_event(svgml *view, int32_t element, int32_t target, int64_t t
         }
     } else if (loaded && prv_footer(view, element, name)) {
         // done
-    } else if (prv_is(name, "response-top-padding")) {
+    } else if (Popup_NameIs(name, "response-top-padding")) {
         if (event == kEvHighlight || event == kEvUnhighlight) {
             data->topPaddingCollapsed = event == kEvUnhighlight;
             int32_t widget = prv_find(view, 0, "voice-assistant-widget");
@@ -851,20 +844,21 @@ int prv_va_element_event(svgml *view, int32_t element, int32_t target, int64_t t
     } else if (event == kEvKeyPress && a1 == kBackKey) {
         HandleBack(context, data, true);
         Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
-    } else if (prv_is(name, "timer-list")) {
+    } else if (Popup_NameIs(name, "timer-list")) {
         if (loaded) prv_populate_timer_list(view, element, event);
-    } else if (prv_is(name, "alarm-list-button") || prv_is(name, "reminder-list-button") ||
-               prv_is(name, "timer-list-button")) {
+    } else if (Popup_NameIs(name, "alarm-list-button") ||
+               Popup_NameIs(name, "reminder-list-button") ||
+               Popup_NameIs(name, "timer-list-button")) {
         if (event == kEvActivate) {
             int32_t alerts = prv_find(view, 0, "veyla-alerts");
             int32_t value = name[0] == 'a' ? 0 : name[0] == 'r' ? 1 : 2;
             if (alerts) gravuSetWidgetValue(view, alerts, value, 0);
         }
-    } else if (prv_is(name, "alert-padding")) {
+    } else if (Popup_NameIs(name, "alert-padding")) {
         int32_t group = prv_find(view, 0, "header-group");
         if (group && event == kEvHighlight) gravuAnimateWidget(view, group, kEvExpand, 0);
         if (group && event == kEvUnhighlight) gravuAnimateWidget(view, group, kEvCollapse, 0);
-    } else if (prv_is(name, "popup")) {
+    } else if (Popup_NameIs(name, "popup")) {
         if (event == kEvMouseDown) {
             Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
             if (data->idleCloseArmed) Ovgui_Popupmgr_SetTimerNotice(context, kIdleCloseMs);

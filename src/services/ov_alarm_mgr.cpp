@@ -39,14 +39,6 @@ uint32_t prv_now() {
     return Ov_Vos_TimeGetUtc(nullptr);
 }
 
-bool prv_enabled(const OvAlarmEntry *entry) {
-    return entry->time_enabled & 1;
-}
-
-bool prv_repeating(const OvAlarmEntry *entry) {
-    return entry->day_flags & kOvAlarmRepeat;
-}
-
 bool prv_is_detached(uint64_t id) {
     return (uint32_t)id == 0;
 }
@@ -80,7 +72,7 @@ void prv_fill_info(const OvAlarmEntry *entry, bool detached, OvAlarmInfo *info) 
         info->snooze_remaining = kOvAlarmNotSnoozed;
     } else if (entry->unix_time != 0) {
         info->snooze_remaining = (uint16_t)(entry->unix_time > now ? entry->unix_time - now : 0);
-    } else if (detached && prv_enabled(&s_state.detached) && s_state.snooze_end > now) {
+    } else if (detached && Ov_Alarms_EntryEnabled(&s_state.detached) && s_state.snooze_end > now) {
         info->snooze_remaining = (uint16_t)(s_state.snooze_end - now);
     } else {
         info->snooze_remaining = 0;
@@ -165,7 +157,7 @@ eOvStatus prv_alarm_mgr_dismiss(uint64_t *id, OvAlarmEntry *entry, bool detached
         *id = Ov_UserAlarms_IdOf(entry);
         return kov_ok;
     }
-    if (detached || (entry->unix_time != 0 && !prv_repeating(entry))) {
+    if (detached || (entry->unix_time != 0 && !Ov_Alarms_EntryRepeats(entry))) {
         prv_alarm_mgr_delete(id, entry, detached);
         return kov_alarm_deleted;
     }
@@ -205,7 +197,7 @@ void AlarmTriggeredInternal(uint32_t position, uint32_t time, bool by_smart_wake
         }
         return;
     }
-    if (entry->is_smart_wake && prv_repeating(entry)) {
+    if (entry->is_smart_wake && Ov_Alarms_EntryRepeats(entry)) {
         if (by_smart_wake) return;
         // Woken early and already dismissed: the real time only moves it to its next day.
         updated.alert_state = 1;
@@ -217,7 +209,7 @@ void AlarmTriggeredInternal(uint32_t position, uint32_t time, bool by_smart_wake
     }
     updated.alert_state = 1;
     updated.is_smart_wake = by_smart_wake ? 1 : 0;
-    if (updated.unix_time == 0 && !prv_repeating(&updated)) updated.time_enabled &= ~1u;
+    if (updated.unix_time == 0 && !Ov_Alarms_EntryRepeats(&updated)) updated.time_enabled &= ~1u;
     prv_store(entry, updated);
     Ov_UserAlarms_Save();
     uint64_t id = Ov_UserAlarms_IdOf(entry);
@@ -322,7 +314,7 @@ void prv_restart() {
     uint32_t processed = Ov_UserAlarms_GetProcessedUpTo();
     Ov_UserAlarms_SetProcessedUpTo(processed < now ? processed : now);
     prv_check_due(true);
-    if (prv_enabled(&s_state.detached) && Ov_Vos_TimerIsActive(s_state.snooze_timer)) {
+    if (Ov_Alarms_EntryEnabled(&s_state.detached) && Ov_Vos_TimerIsActive(s_state.snooze_timer)) {
         int32_t left_ms = (int32_t)Ov_Vos_TimeDiff(Ov_Vos_TimerGetExpiry(s_state.snooze_timer),
                                                    Ov_Vos_TimeGetMs());
         s_state.snooze_end = prv_now() + (left_ms > 0 ? (uint32_t)left_ms / 1000 : 0);
@@ -330,7 +322,7 @@ void prv_restart() {
 }
 
 void prv_snooze_expired() {
-    if (!prv_enabled(&s_state.detached) || s_state.snooze_end == 0) return;
+    if (!Ov_Alarms_EntryEnabled(&s_state.detached) || s_state.snooze_end == 0) return;
     uint32_t now = prv_now();
     if (s_state.snooze_end > now) {
         // The timer ran ahead of the wall clock's second: look again when the end is reached.
@@ -419,7 +411,8 @@ void prv_alarm_mgr_smart_wake_check(uint32_t now) {
     uint32_t earliest = 0;
     for (uint32_t i = count; i-- > 0;) {
         const OvAlarmEntry *entry = Ov_UserAlarms_GetAt(candidates[i].position);
-        if (!prv_enabled(entry) || entry->smart_wake_mins == 0 || entry->is_smart_wake) continue;
+        if (!Ov_Alarms_EntryEnabled(entry) || entry->smart_wake_mins == 0 || entry->is_smart_wake)
+            continue;
         uint32_t occurrence = Ov_UserAlarms_NextOccurrence(entry, now);
         uint32_t window_start = occurrence - (uint32_t)entry->smart_wake_mins * 60;
         if (now >= window_start && now < occurrence) {

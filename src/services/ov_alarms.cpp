@@ -70,14 +70,6 @@ uint32_t prv_time_of_day(const OvAlarmEntry *entry) {
     return entry->time_enabled >> 1;
 }
 
-bool prv_enabled(const OvAlarmEntry *entry) {
-    return entry->time_enabled & 1;
-}
-
-bool prv_repeating(const OvAlarmEntry *entry) {
-    return entry->day_flags & kOvAlarmRepeat;
-}
-
 void prv_set_time_of_day(OvAlarmEntry *entry, uint32_t seconds) {
     entry->time_enabled = (seconds << 1) | (entry->time_enabled & 1);
 }
@@ -258,7 +250,7 @@ bool prv_migrate_v1(const uint8_t *stored, const char *func) {
 
 bool prv_next_expiry(const OvAlarmEntry *entry, uint32_t from, uint32_t limit,
                      bool include_disabled, uint32_t *out_expiry) {
-    if (!(entry->unix_time != 0 || prv_enabled(entry) || include_disabled)) return false;
+    if (!(entry->unix_time != 0 || Ov_Alarms_EntryEnabled(entry) || include_disabled)) return false;
     if (entry->unix_time != 0) {
         uint32_t f = entry->unix_time;
         if (f <= from) return false;
@@ -270,17 +262,17 @@ bool prv_next_expiry(const OvAlarmEntry *entry, uint32_t from, uint32_t limit,
     int64_t weekday = 0;
     int64_t today = prv_local_midnight(from, &weekday);
     int64_t week_start = today - weekday * kDay;
-    int64_t base = prv_enabled(entry) ? (int64_t)entry->creation_ts : (int64_t)from;
+    int64_t base = Ov_Alarms_EntryEnabled(entry) ? (int64_t)entry->creation_ts : (int64_t)from;
     int64_t best = -1;
     for (uint32_t bit = 0; bit < 7; bit++) {
         // Bits count from Monday; the week from Sunday.
         int64_t day_from_sunday = (bit + 1) % 7;
-        if (prv_repeating(entry)) {
+        if (Ov_Alarms_EntryRepeats(entry)) {
             if (!(entry->day_flags & (1u << bit))) continue;
         } else if (day_from_sunday != weekday) {
             continue;
         }
-        int64_t step = prv_repeating(entry) ? kWeek : kDay;
+        int64_t step = Ov_Alarms_EntryRepeats(entry) ? kWeek : kDay;
         int64_t f = week_start + day_from_sunday * kDay + prv_time_of_day(entry);
         while (f <= base) f += step;
         if (f <= (int64_t)from) f += kWeek;
@@ -438,7 +430,7 @@ bool Ov_UserAlarms_Validate() {
         uint32_t now = Ov_Vos_TimeGetUtc(nullptr);
         for (uint32_t i = 0; i < s_table.count;) {
             OvAlarmEntry &entry = s_table.entries[i];
-            if (prv_repeating(&entry) && !(entry.day_flags & kOvAlarmDayMask)) {
+            if (Ov_Alarms_EntryRepeats(&entry) && !(entry.day_flags & kOvAlarmDayMask)) {
                 Ov_DebugLog_Log(kov_log_warning,
                                 "%s: Deleting alarm in index %d as days bits are invalid!.", func,
                                 (int)i);
@@ -456,11 +448,11 @@ bool Ov_UserAlarms_Validate() {
         bool bad_one_time = false;
         for (uint32_t i = 0; i < s_table.count; i++) {
             const OvAlarmEntry &entry = s_table.entries[i];
-            if (!prv_repeating(&entry) && entry.day_flags > 1) bad_one_time = true;
+            if (!Ov_Alarms_EntryRepeats(&entry) && entry.day_flags > 1) bad_one_time = true;
         }
         if (bad_one_time) {
             for (uint32_t i = 0; i < s_table.count; i++) {
-                if (!prv_repeating(&s_table.entries[i])) s_table.entries[i].day_flags = 0;
+                if (!Ov_Alarms_EntryRepeats(&s_table.entries[i])) s_table.entries[i].day_flags = 0;
             }
             list_altered = true;
         }
@@ -564,7 +556,7 @@ eOvStatus Ov_UserAlarms_SetAlarm(uint32_t position, const OvAlarmEntry *entry, u
     if (memcmp(&updated, &stored, sizeof updated) == 0) return kov_ok;
     uint64_t previous = Ov_UserAlarms_IdOf(&stored);
     updated.idhi = stored.idhi + 1;
-    if (!prv_enabled(&stored) && prv_enabled(&updated)) {
+    if (!Ov_Alarms_EntryEnabled(&stored) && Ov_Alarms_EntryEnabled(&updated)) {
         updated.creation_ts = time;
         updated.is_smart_wake = 0;
     }
@@ -576,7 +568,7 @@ eOvStatus Ov_UserAlarms_SetAlarm(uint32_t position, const OvAlarmEntry *entry, u
 eOvStatus Ov_UserAlarms_SetEnabledAt(uint32_t position, bool enabled, uint32_t time) {
     if (position >= s_table.count) return kov_fail;
     OvAlarmEntry &entry = s_table.entries[position];
-    if (prv_enabled(&entry) == enabled) return kov_fail;
+    if (Ov_Alarms_EntryEnabled(&entry) == enabled) return kov_fail;
     uint64_t previous = Ov_UserAlarms_IdOf(&entry);
     entry.time_enabled = (entry.time_enabled & ~1u) | (enabled ? 1u : 0u);
     entry.idhi++;
@@ -751,7 +743,7 @@ uint32_t Ov_UserAlarms_NextOccurrence(const OvAlarmEntry *entry, uint32_t from) 
         f += kDay;
         weekday = (weekday + 1) % 7;
     }
-    if (prv_repeating(entry) && (entry->day_flags & kOvAlarmDayMask)) {
+    if (Ov_Alarms_EntryRepeats(entry) && (entry->day_flags & kOvAlarmDayMask)) {
         for (int step = 0; step < 7; step++) {
             // Weekday from Sunday to the day bit from Monday.
             uint32_t bit = (uint32_t)((weekday + 6) % 7);
@@ -785,7 +777,7 @@ void Ov_UserAlarms_MarkProcessedUpTo(uint32_t time) {
 bool Ov_UserAlarms_AnyEnabled() {
     for (uint32_t i = 0; i < s_table.count; i++) {
         const OvAlarmEntry &entry = s_table.entries[i];
-        if (prv_enabled(&entry) && entry.day_flags != kOvAlarmRepeat) return true;
+        if (Ov_Alarms_EntryEnabled(&entry) && entry.day_flags != kOvAlarmRepeat) return true;
     }
     return false;
 }

@@ -57,6 +57,13 @@ struct __attribute__((packed)) OvAlarmEntry {
 };
 static_assert(sizeof(OvAlarmEntry) == 39, "an alarm entry is 39 bytes");
 
+inline bool Ov_Alarms_EntryEnabled(const OvAlarmEntry *entry) {
+    return entry->time_enabled & 1;
+}
+inline bool Ov_Alarms_EntryRepeats(const OvAlarmEntry *entry) {
+    return entry->day_flags & kOvAlarmRepeat;
+}
+
 // The table, store 112 key 260; stored cut after the last entry.
 struct __attribute__((packed)) OvAlarmTable {
     uint32_t processed_up_to; // alarms due before it have been handled; 0 = none

@@ -45,14 +45,6 @@ uint8_t s_gps_needed;
 OvLocationClient s_clients[kOvLocationClientSlots];
 std::atomic<bool> s_thread_stop{false};
 
-void prv_lock(sOvVosMutex *mutex) {
-    OV_ASSERT_FATAL(Ov_Vos_MutexLock(mutex, kOvVosWaitForever) == kov_ok);
-}
-
-void prv_unlock(sOvVosMutex *mutex) {
-    OV_ASSERT_FATAL(Ov_Vos_MutexUnlock(mutex) == kov_ok);
-}
-
 void prv_send(OvLocationClient &client) {
     uint64_t pointer = (uint64_t)(uintptr_t)client.buffer;
     eOvStatus status =
@@ -81,16 +73,16 @@ void prv_sent(OvLocationClient &client, uint32_t now) {
 }
 
 bool prv_fix_seen() {
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
     bool seen = s_fix_seen;
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
     return seen;
 }
 
 OvLocationFix prv_fix_copy() {
-    prv_lock(&s_data_lock);
+    Ov_Vos_MutexMustLock(&s_data_lock);
     OvLocationFix fix = s_fix;
-    prv_unlock(&s_data_lock);
+    Ov_Vos_MutexMustUnlock(&s_data_lock);
     return fix;
 }
 
@@ -121,34 +113,34 @@ double prv_degrees(const OvLocationCoordinate &coordinate) {
 void prv_position_fan_out() {
     if (prv_fix_copy().fix_status == 0) return;
     uint32_t now = Ov_Vos_TimeGetUtc(nullptr);
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
     for (OvLocationClient &client : s_clients) {
         if (client.channel == 0 || client.kind != kOvLocationKindPosition ||
             client.mode > kOvLocationModeGpsToo)
             continue;
-        prv_lock(&s_data_lock);
+        Ov_Vos_MutexMustLock(&s_data_lock);
         client.current_value = s_live.words[kLiveDistance];
         OvLocationCoordinate position[2] = {s_summary.latitude, s_summary.longitude};
-        prv_unlock(&s_data_lock);
+        Ov_Vos_MutexMustUnlock(&s_data_lock);
         if (!prv_rate_allows(client, now)) continue;
         if (client.buffer) memcpy(client.buffer, position, sizeof position);
         prv_send(client);
         prv_sent(client, now);
     }
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
 }
 
 void prv_live_fan_out() {
     uint32_t now = Ov_Vos_TimeGetUtc(nullptr);
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
     for (OvLocationClient &client : s_clients) {
         if (client.channel == 0) continue;
         if (client.kind != kOvLocationKindLocation && client.kind != kOvLocationKindVelocity &&
             client.kind != kOvLocationKindLivePace)
             continue;
-        prv_lock(&s_data_lock);
+        Ov_Vos_MutexMustLock(&s_data_lock);
         OvLocationLiveData live = s_live;
-        prv_unlock(&s_data_lock);
+        Ov_Vos_MutexMustUnlock(&s_data_lock);
         client.current_value = live.words[kLiveDistance];
         client.spare = live.words[kLiveVelocity];
         if (!prv_rate_allows(client, now)) continue;
@@ -168,7 +160,7 @@ void prv_live_fan_out() {
         prv_send(client);
         prv_sent(client, now);
     }
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
 }
 
 // A free slot for a new client; prints the text and answers null when there is none.
@@ -211,11 +203,11 @@ void Ov_ServiceLocation_Init() {
 
 void GpsSystemFixUpdate(const OvLocationFix *fix) {
     if (!fix) return;
-    prv_lock(&s_data_lock);
+    Ov_Vos_MutexMustLock(&s_data_lock);
     uint8_t previous = s_fix.fix_status;
     s_fix = *fix;
-    prv_unlock(&s_data_lock);
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_data_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
     s_fix_seen = true;
     if (fix->fix_status != previous) {
         for (OvLocationClient &client : s_clients) {
@@ -224,13 +216,13 @@ void GpsSystemFixUpdate(const OvLocationFix *fix) {
             prv_send(client);
         }
     }
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
 }
 
 void Ov_ServiceLocation_UpdateFix(const OvLocationFix *fix) {
     if (!fix) return;
     GpsSystemFixUpdate(fix);
-    prv_lock(&s_data_lock);
+    Ov_Vos_MutexMustLock(&s_data_lock);
     uint32_t milliseconds = (uint32_t)fix->milliseconds;
     s_summary.seconds_of_day =
         (uint32_t)fix->hour * 3600 + (uint32_t)fix->minute * 60 + milliseconds / 1000;
@@ -240,11 +232,11 @@ void Ov_ServiceLocation_UpdateFix(const OvLocationFix *fix) {
     s_summary.heading = fix->heading;
     s_summary.speed = (int32_t)(((int64_t)fix->speed * kKnotsToMpsQ7Factor) >> 7);
     s_summary.accuracy = fix->accuracy;
-    prv_unlock(&s_data_lock);
+    Ov_Vos_MutexMustUnlock(&s_data_lock);
     Ov_ServiceConnGps_FixHook(fix);
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
     s_position_available = true;
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
     prv_position_fan_out();
 }
 
@@ -255,9 +247,9 @@ void Ov_ServiceLocation_SetFixStatus(uint8_t status) {
 }
 
 void Ov_ServiceLocation_UpdateLiveData() {
-    prv_lock(&s_data_lock);
+    Ov_Vos_MutexMustLock(&s_data_lock);
     memcpy(&s_live, Ov_ServiceConnGps_GetLiveData(), sizeof s_live);
-    prv_unlock(&s_data_lock);
+    Ov_Vos_MutexMustUnlock(&s_data_lock);
     prv_live_fan_out();
 }
 
@@ -322,23 +314,23 @@ bool Ov_ServiceLocation_GetSpeed(double *out_metres_per_second) {
 }
 
 bool Ov_ServiceLocation_GetDistanceCounter(int32_t *out_value) {
-    prv_lock(&s_data_lock);
+    Ov_Vos_MutexMustLock(&s_data_lock);
     if (out_value) *out_value = s_live.words[kLiveDistance];
-    prv_unlock(&s_data_lock);
+    Ov_Vos_MutexMustUnlock(&s_data_lock);
     return true;
 }
 
 bool Ov_ServiceLocation_GetGpsDistance(int32_t *out_value) {
-    prv_lock(&s_data_lock);
+    Ov_Vos_MutexMustLock(&s_data_lock);
     if (out_value) *out_value = s_live.words[kLiveGpsDistance] >> kGpsDistanceShift;
-    prv_unlock(&s_data_lock);
+    Ov_Vos_MutexMustUnlock(&s_data_lock);
     return true;
 }
 
 bool Ov_ServiceLocation_GetVelocity(int32_t *out_value) {
-    prv_lock(&s_data_lock);
+    Ov_Vos_MutexMustLock(&s_data_lock);
     if (out_value) *out_value = s_live.words[kLiveVelocity];
-    prv_unlock(&s_data_lock);
+    Ov_Vos_MutexMustUnlock(&s_data_lock);
     return true;
 }
 
@@ -369,13 +361,13 @@ void Ov_ServiceLocation_GetCarried(int32_t *out_first, int32_t *out_second) {
 }
 
 uint32_t Ov_ServiceLocation_GetSummary(OvLocationSummary *out_summary) {
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
     bool available = s_position_available;
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
     if (!available) return kNoPosition;
-    prv_lock(&s_data_lock);
+    Ov_Vos_MutexMustLock(&s_data_lock);
     if (out_summary) *out_summary = s_summary;
-    prv_unlock(&s_data_lock);
+    Ov_Vos_MutexMustUnlock(&s_data_lock);
     return kov_ok;
 }
 
@@ -384,9 +376,9 @@ void Ov_ServiceLocation_GetZeroPair(uint8_t out_pair[2]) {
 }
 
 bool Ov_ServiceLocation_IsGpsNeeded() {
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
     bool needed = s_gps_needed & kGpsNeededBit;
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
     return needed;
 }
 
@@ -401,7 +393,7 @@ void Ov_ServiceLocation_FormatPair(int32_t value, int32_t q14, char *buffer, uin
 }
 
 bool Ov_ServiceLocation_RegisterFixStatus(uint32_t queue, uint8_t *out_status) {
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
     OvLocationClient *client = prv_take_slot(queue, kOvLocationKindFixStatus, kOvLocationModeGpsToo,
                                              "No available queue for GPS system fix updates.\r\n");
     if (client) {
@@ -409,13 +401,13 @@ bool Ov_ServiceLocation_RegisterFixStatus(uint32_t queue, uint8_t *out_status) {
         prv_add_gps_user();
         if (out_status) *out_status = s_fix_seen ? prv_fix_copy().fix_status : 0;
     }
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
     return client != nullptr;
 }
 
 bool Ov_ServiceLocation_RegisterVelocity(uint32_t mode, uint32_t min_interval, uint32_t queue,
                                          int32_t *out_velocity) {
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
     OvLocationClient *client = prv_take_slot(queue, kOvLocationKindVelocity, mode,
                                              "No available velocity queue slot.\r\n");
     if (client) {
@@ -424,13 +416,13 @@ bool Ov_ServiceLocation_RegisterVelocity(uint32_t mode, uint32_t min_interval, u
         if (prv_needs_gps(mode)) prv_add_gps_user();
         if (out_velocity) Ov_ServiceLocation_GetVelocity(out_velocity);
     }
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
     return client != nullptr;
 }
 
 bool Ov_ServiceLocation_RegisterLivePace(uint32_t mode, uint32_t min_interval, uint32_t queue,
                                          uint64_t *buffer) {
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
     OvLocationClient *client = prv_take_slot(queue, kOvLocationKindLivePace, mode,
                                              "No available livepace queue slot.\r\n");
     if (client) {
@@ -438,30 +430,30 @@ bool Ov_ServiceLocation_RegisterLivePace(uint32_t mode, uint32_t min_interval, u
         client->buffer = buffer;
         if (prv_needs_gps(mode)) prv_add_gps_user();
         if (buffer) {
-            prv_lock(&s_data_lock);
+            Ov_Vos_MutexMustLock(&s_data_lock);
             memcpy(buffer, &s_live, sizeof s_live);
-            prv_unlock(&s_data_lock);
+            Ov_Vos_MutexMustUnlock(&s_data_lock);
         }
     }
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
     return client != nullptr;
 }
 
 bool Ov_ServiceLocation_RegisterLocation(uint32_t min_interval, int32_t change_threshold,
                                          uint32_t queue) {
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
     OvLocationClient *client = prv_take_slot(queue, kOvLocationKindLocation, kOvLocationModeNoGps,
                                              "No available queue for location updates.\r\n");
     if (client) {
         client->min_interval = min_interval;
         client->change_threshold = change_threshold;
     }
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
     return client != nullptr;
 }
 
 bool Ov_ServiceLocation_Unregister(uint32_t queue, uint32_t kind) {
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
     int32_t channel = 0;
     for (const OvLocationClient &client : s_clients) {
         if (client.channel != 0 && client.kind == kind &&
@@ -475,26 +467,26 @@ bool Ov_ServiceLocation_Unregister(uint32_t queue, uint32_t kind) {
     } else {
         Ov_DebugLog_PrintText("Attempt to unregister queue not registered.");
     }
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
     return channel != 0;
 }
 
 void Ov_ServiceLocation_UnregisterQueue(uint32_t queue) {
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
     for (const OvLocationClient &client : s_clients) {
         if (client.channel != 0 &&
             Ov_Vos_MsgChannelGetQueue(client.channel, kov_msg_location) == queue)
             Ov_Vos_MsgChannelClose(client.channel);
     }
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
 }
 
 void Ov_ServiceLocation_LockClients() {
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
 }
 
 void Ov_ServiceLocation_UnlockClients() {
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
 }
 
 OvLocationClient *Ov_ServiceLocation_GetClients() {
@@ -509,7 +501,7 @@ void Ov_ServiceLocation_AddGpsUser() {
 // last GPS user's departure switches the GPS off.
 uint32_t Ov_ServiceLocation_ClientClosed(void *user_data) {
     OvLocationClient *client = (OvLocationClient *)user_data;
-    prv_lock(&s_service_lock);
+    Ov_Vos_MutexMustLock(&s_service_lock);
     bool gps_user = prv_needs_gps(client->mode);
     *client = OvLocationClient{};
     if (gps_user && s_gps_users > 0 && --s_gps_users == 0) {
@@ -519,7 +511,7 @@ uint32_t Ov_ServiceLocation_ClientClosed(void *user_data) {
         s_fix_seen = false;
         s_position_available = false;
     }
-    prv_unlock(&s_service_lock);
+    Ov_Vos_MutexMustUnlock(&s_service_lock);
     return kov_ok;
 }
 

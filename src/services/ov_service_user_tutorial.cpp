@@ -22,18 +22,15 @@ sOvUtilMsgMgr s_manager = {kOvTutorialClientCount,
                            0};
 
 void prv_lock() {
-    OV_ASSERT_FATAL(s_lock_created && Ov_Vos_MutexLock(&s_lock, kOvVosWaitForever) == kov_ok);
-}
-
-void prv_unlock() {
-    OV_ASSERT_FATAL(Ov_Vos_MutexUnlock(&s_lock) == kov_ok);
+    OV_ASSERT_FATAL(s_lock_created);
+    Ov_Vos_MutexMustLock(&s_lock);
 }
 
 // A client's channel closed: its place is free and the manager's mask is worked out again.
 uint32_t prv_client_closed(void *user_data) {
     prv_lock();
     Ovutil_MsgMgr_UpdateMask(&s_manager, (sOvUtilMsgMgrClient *)user_data);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return kov_ok;
 }
 
@@ -52,7 +49,7 @@ eOvStatus Ov_ServiceUserTutorial_SendState(uint32_t state, uint16_t events) {
 eOvStatus Ov_ServiceUserTutorial_Send(uint16_t events, const void *payload, uint32_t length) {
     prv_lock();
     eOvStatus status = Ovutil_MsgMgr_Send(&s_manager, events, payload, length);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }
 
@@ -60,13 +57,13 @@ eOvStatus Ov_ServiceUserTutorial_RegisterClient(uint32_t queue) {
     prv_lock();
     eOvStatus status =
         Ovutil_MsgMgr_RegisterClient(&s_manager, prv_client_closed, queue, kEveryEvent);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }
 
 eOvStatus Ov_ServiceUserTutorial_UnregisterClient(uint32_t queue) {
     prv_lock();
     eOvStatus status = Ovutil_MsgMgr_UnregisterClient(&s_manager, queue);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }

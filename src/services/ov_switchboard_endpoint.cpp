@@ -126,8 +126,6 @@ bool prv_keep_failure_event(pb_istream_t *stream, const pb_field_t *, void **arg
     return true;
 }
 
-// The launcher's answer when the launch waits behind the running app.
-constexpr eOvStatus kLaunchPending = (eOvStatus)11;
 // Launches from records count as the system's shortcuts.
 constexpr uint32_t kLaunchSourceShortcut = 2;
 // The exit reason of an app that makes way for another one.
@@ -144,13 +142,8 @@ eOvStatus prv_launch_app(const uint8_t *uuid, const char *name) {
     uint32_t app = kOvAppIdNone;
     eOvStatus status = Ovsys_Appmgr_GetLocalIdByUuid(&value, &app);
     if (status == kov_ok)
-        status = Ov_Gui_Launcher_LaunchApp(app, 0, kLaunchSourceShortcut, 0, nullptr);
-    if (status == kLaunchPending) {
-        uint32_t running = kOvAppIdNone;
-        status = Ov_Gui_Launcher_GetRunningAppId(0, &running) == kov_ok
-                     ? Ov_Gui_Launcher_RequestAppExit(running, kExitReasonRequested)
-                     : kov_ok; // it ended meanwhile: the pending launch runs now
-    }
+        status = Ov_Gui_Launcher_LaunchInFront(app, kLaunchSourceShortcut, 0, nullptr,
+                                               kExitReasonRequested, false);
     if (status != kov_ok)
         OV_LOGW("Switchboard: the launch of %s (\"%s\") was refused (%u)", text, name,
                 (unsigned)status);

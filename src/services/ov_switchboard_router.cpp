@@ -22,20 +22,12 @@ sOvVosMutex s_lock; // "SwitchboardRouter"
 bool s_lock_made = false;
 sRoute s_routes[kOvSwbRouterSlots];
 
-void prv_lock() {
-    OV_ASSERT_FATAL(Ov_Vos_MutexLock(&s_lock, kOvVosWaitForever) == kov_ok);
-}
-
-void prv_unlock() {
-    OV_ASSERT_FATAL(Ov_Vos_MutexUnlock(&s_lock) == kov_ok);
-}
-
 // The channel's queue side went away (or the slot was unregistered): the slot is free again.
 uint32_t prv_on_close(void *user_data) {
     sRoute *route = (sRoute *)user_data;
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     *route = sRoute{};
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return kov_ok;
 }
 
@@ -63,18 +55,18 @@ void Ov_SwitchboardRouter_Init() {
         OV_ASSERT_FATAL(Ov_Vos_MutexCreate(&s_lock, "SwitchboardRouter") == kov_ok);
         s_lock_made = true;
     }
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     prv_close_all();
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
 }
 
 int32_t Ov_SwitchboardRouter_Register(uint32_t event_id, uint32_t queue, uint32_t change_mask) {
     OV_ASSERT_FATAL(change_mask <= (kOvSwbChangeMaskDeleted | kOvSwbChangeMaskAdded));
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     sRoute *free_slot = nullptr;
     for (sRoute &route : s_routes) {
         if (route.in_use && route.event_id == event_id) {
-            prv_unlock();
+            Ov_Vos_MutexMustUnlock(&s_lock);
             return 17;
         }
         if (!route.in_use) {
@@ -83,41 +75,41 @@ int32_t Ov_SwitchboardRouter_Register(uint32_t event_id, uint32_t queue, uint32_
         }
     }
     if (!free_slot) {
-        prv_unlock();
+        Ov_Vos_MutexMustUnlock(&s_lock);
         return prv_find(event_id) ? 17 : 18;
     }
     int32_t channel =
         Ov_Vos_MsgChannelOpen(queue, kov_msg_switchboard_endpoint, prv_on_close, free_slot);
     if (channel <= 0) {
-        prv_unlock();
+        Ov_Vos_MutexMustUnlock(&s_lock);
         return channel < 0 ? channel : -(int32_t)kov_no_mem;
     }
     *free_slot = {event_id, queue, channel, change_mask, 1};
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return kov_ok;
 }
 
 eOvStatus Ov_SwitchboardRouter_Unregister(uint32_t event_id) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     sRoute *route = prv_find(event_id);
     if (!route) {
-        prv_unlock();
+        Ov_Vos_MutexMustUnlock(&s_lock);
         return kov_not_found;
     }
     int32_t channel = route->channel;
     *route = sRoute{};
     Ov_Vos_MsgChannelClose(channel);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return kov_ok;
 }
 
 eOvStatus Ov_SwitchboardRouter_DispatchEvent(uint32_t record_id, uint32_t event_id,
                                              uint32_t context) {
     Ov_Switchboard_Lock();
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     sRoute *route = prv_find(event_id);
     if (!route) {
-        prv_unlock();
+        Ov_Vos_MutexMustUnlock(&s_lock);
         Ov_Switchboard_Unlock();
         return kov_not_found;
     }
@@ -134,7 +126,7 @@ eOvStatus Ov_SwitchboardRouter_DispatchEvent(uint32_t record_id, uint32_t event_
             OV_LOGE("Router cannot release reference on record %d", (int)record_id);
         }
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     Ov_Switchboard_Unlock();
     return status;
 }
@@ -161,7 +153,7 @@ eOvStatus Ov_SwitchboardRouter_HandleRecordStoreChange(uint32_t change, uint32_t
     }
     sOvSwbRouterMsg message = {record_id, 0, 0};
     eOvStatus result = kov_ok;
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     for (const sRoute &route : s_routes) {
         if (!route.in_use || !(route.change_mask & mask)) continue;
         eOvStatus status =
@@ -173,15 +165,15 @@ eOvStatus Ov_SwitchboardRouter_HandleRecordStoreChange(uint32_t change, uint32_t
             result = kov_fail;
         }
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return result;
 }
 
 void Ov_SwitchboardRouter_Deinit() {
     if (!s_lock_made) return;
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     prv_close_all();
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     Ov_Vos_MutexDelete(&s_lock);
     s_lock_made = false;
 }

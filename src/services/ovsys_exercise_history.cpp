@@ -33,14 +33,6 @@ sSlot s_slots[kOvExHistSlots];
 uint8_t s_latest = 0;
 uint8_t s_dirty = 0;
 
-void prv_lock() {
-    OV_ASSERT_FATAL(Ov_Vos_MutexLock(&s_lock, kOvVosWaitForever) == kov_ok);
-}
-
-void prv_unlock() {
-    OV_ASSERT_FATAL(Ov_Vos_MutexUnlock(&s_lock) == kov_ok);
-}
-
 void prv_values(const OvExerciseHistoryEntry &e, int64_t values[kKeyCount]) {
     const int64_t v[kKeyCount] = {e.start_time,         e.active_duration, e.exercise_type,
                                   e.average_heart_rate, e.peak_heart_rate, e.distance_mm,
@@ -199,17 +191,17 @@ void Ovsys_ExerciseHistory_Init() {
         OV_ASSERT_FATAL(Ov_Vos_MutexCreate(&s_lock, "ExHist") == kov_ok);
         s_lock_made = true;
     }
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     memset(s_slots, 0, sizeof s_slots);
     s_latest = 0;
     s_dirty = 0;
     prv_load();
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
 }
 
 eOvStatus Ovsys_ExerciseHistory_Add(const OvExerciseHistoryEntry *entry) {
     if (!entry) return kov_invalid_param;
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     if (s_slots[s_latest].valid) s_latest = (uint8_t)((s_latest + 1) % kOvExHistSlots);
     s_slots[s_latest].valid = 1;
     s_slots[s_latest].entry = *entry;
@@ -217,12 +209,12 @@ eOvStatus Ovsys_ExerciseHistory_Add(const OvExerciseHistoryEntry *entry) {
     // Saved at once: an exercise the user just ended survives a crash or a kill. The entry is
     // kept in memory either way, and a failed save leaves the history dirty for the next one.
     eOvStatus status = prv_save();
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }
 
 uint8_t Ovsys_ExerciseHistory_CountRecent() {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     int64_t offset = Ov_Vos_TimeGetTzOffset();
     uint32_t local_now = (uint32_t)((int64_t)Ov_Vos_TimeGetUtc(nullptr) + offset);
     uint16_t year = 0;
@@ -235,23 +227,23 @@ uint8_t Ovsys_ExerciseHistory_CountRecent() {
     for (const sSlot &slot : s_slots) {
         if (slot.valid && (int64_t)slot.entry.start_time >= since) count++;
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return count;
 }
 
 eOvStatus Ovsys_ExerciseHistory_Get(uint32_t age, OvExerciseHistoryEntry *out) {
     if (age >= kOvExHistSlots || !out) return kov_invalid_param;
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     const sSlot &slot = s_slots[(s_latest + kOvExHistSlots - age) % kOvExHistSlots];
     eOvStatus status = slot.valid ? kov_ok : kov_not_found;
     if (slot.valid) *out = slot.entry;
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }
 
 eOvStatus Ovsys_ExerciseHistory_Save() {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     eOvStatus status = prv_save();
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }

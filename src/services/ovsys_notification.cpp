@@ -92,14 +92,6 @@ const sTextRule kTextRules[] = {
     {kOvNotifActionLabelCapacity, false, false}, {kOvNotifAppNameCapacity, false, false},
 };
 
-void prv_lock() {
-    OV_ASSERT_FATAL(Ov_Vos_MutexLock(&s_lock, kOvVosWaitForever) == kov_ok);
-}
-
-void prv_unlock() {
-    OV_ASSERT_FATAL(Ov_Vos_MutexUnlock(&s_lock) == kov_ok);
-}
-
 bool prv_is_category1(const OvNotifSlot &slot) {
     return slot.category == kCategory1;
 }
@@ -390,36 +382,36 @@ bool prv_set_text(uint8_t index, eText text, uint16_t total_length, uint16_t off
 }
 
 const char *prv_locked_text(uint32_t handle, eText text) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     const OvNotifSlot *slot = prv_slot(handle);
     const char *result = slot && (slot->flags & kov_notif_locked) && prv_complete(*slot, text)
                              ? prv_text_pointer(*slot, text)
                              : nullptr;
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return result;
 }
 
 eOvStatus prv_copy_text(uint32_t handle, eText text, char *buffer, uint32_t size) {
     if (!buffer || size == 0) return kov_invalid_param;
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     const OvNotifSlot *slot = prv_slot(handle);
     if (!slot) {
-        prv_unlock();
+        Ov_Vos_MutexMustUnlock(&s_lock);
         return kov_invalid_param;
     }
     buffer[0] = '\0';
     if (prv_complete(*slot, text)) snprintf(buffer, size, "%s", prv_text_pointer(*slot, text));
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return kov_ok;
 }
 
 eOvStatus prv_chunk(uint32_t handle, eText text, uint16_t total_length, uint16_t offset,
                     const char *chunk, uint16_t chunk_length) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     uint8_t index = prv_index(handle);
     bool ok = index != NOTIF_INVALID_IDX &&
               prv_set_text(index, text, total_length, offset, chunk, chunk_length);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return ok ? kov_ok : kov_invalid_param;
 }
 
@@ -484,7 +476,7 @@ uint32_t prv_age(const OvNotifSlot &slot) {
 }
 
 eOvStatus prv_set_flag(uint32_t handle, uint16_t flag, bool value) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     OvNotifSlot *slot = prv_slot(handle);
     if (slot) {
         if (value) {
@@ -493,38 +485,38 @@ eOvStatus prv_set_flag(uint32_t handle, uint16_t flag, bool value) {
             slot->flags &= (uint16_t)~flag;
         }
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return slot ? kov_ok : kov_invalid_param;
 }
 
 bool prv_get_flag(uint32_t handle, uint16_t flag) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     const OvNotifSlot *slot = prv_slot(handle);
     bool value = slot && (slot->flags & flag);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return value;
 }
 
 template <typename F> auto prv_read(uint32_t handle, F field) -> decltype(field(s_slots[0])) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     const OvNotifSlot *slot = prv_slot(handle);
     auto value = slot ? field(*slot) : decltype(field(s_slots[0])){};
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return value;
 }
 
 template <typename F> eOvStatus prv_write(uint32_t handle, F change) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     OvNotifSlot *slot = prv_slot(handle);
     if (slot) change(*slot);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return slot ? kov_ok : kov_invalid_param;
 }
 
 uint32_t prv_on_client_closed(void *user_data) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     Ovutil_MsgMgr_UpdateMask(&s_clients, (sOvUtilMsgMgrClient *)user_data);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return kov_ok;
 }
 
@@ -555,7 +547,7 @@ void Ovsys_Notif_Init() {
         Ovsys_Notif_PoolInit();
         s_locks_made = true;
     }
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     for (OvNotifSlot &slot : s_slots) prv_release_texts(slot);
     memset(s_complete, 0, sizeof s_complete);
     for (uint8_t i = 0; i < kOvNotifSlots; i++) {
@@ -568,13 +560,13 @@ void Ovsys_Notif_Init() {
     s_handle_counter = 0;
     s_published = 0;
     s_unseen = 0;
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
 }
 
 void Ovsys_Notif_Deinit() {}
 
 uint32_t Ovsys_Notif_NotificationGet(uint32_t uid) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     // A full table gives up its oldest unlocked notifications, silently.
     for (uint8_t i = s_alloc_head; s_free_head == NOTIF_INVALID_IDX && i != NOTIF_INVALID_IDX;) {
         uint8_t next = s_slots[i].next;
@@ -582,7 +574,7 @@ uint32_t Ovsys_Notif_NotificationGet(uint32_t uid) {
         i = next;
     }
     if (s_free_head == NOTIF_INVALID_IDX) {
-        prv_unlock();
+        Ov_Vos_MutexMustUnlock(&s_lock);
         return 0;
     }
     uint8_t index = s_free_head;
@@ -602,28 +594,28 @@ uint32_t Ovsys_Notif_NotificationGet(uint32_t uid) {
     slot.next = slot.prev = NOTIF_INVALID_IDX;
     prv_link_after(index, s_alloc_tail);
     uint32_t handle = slot.handle;
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return handle;
 }
 
 eOvStatus Ovsys_Notif_Publish(uint32_t handle) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     uint8_t index = prv_index(handle);
     if (index != NOTIF_INVALID_IDX) prv_publish(index);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return index != NOTIF_INVALID_IDX ? kov_ok : kov_invalid_param;
 }
 
 eOvStatus Ovsys_Notif_Resort(uint32_t handle) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     uint8_t index = prv_index(handle);
     if (index != NOTIF_INVALID_IDX) prv_reorder(index, nullptr, nullptr);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return index != NOTIF_INVALID_IDX ? kov_ok : kov_invalid_param;
 }
 
 eOvStatus Ovsys_Notif_Remove(uint32_t handle) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     uint8_t index = prv_index(handle);
     eOvStatus status = kov_invalid_param;
     if (index != NOTIF_INVALID_IDX) {
@@ -635,23 +627,23 @@ eOvStatus Ovsys_Notif_Remove(uint32_t handle) {
             status = kov_ok;
         }
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }
 
 void Ovsys_Notif_RemoveAll() {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     for (uint8_t i = s_alloc_head; i != NOTIF_INVALID_IDX;) {
         uint8_t next = s_slots[i].next;
         s_slots[i].flags |= kov_notif_expired;
         prv_free(i, false);
         i = next;
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
 }
 
 eOvStatus Ovsys_Notif_SetLocked(uint32_t handle, uint8_t locked) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     uint8_t index = prv_index(handle);
     eOvStatus status = kov_invalid_param;
     if (index != NOTIF_INVALID_IDX) {
@@ -668,7 +660,7 @@ eOvStatus Ovsys_Notif_SetLocked(uint32_t handle, uint8_t locked) {
             status = kov_ok;
         }
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }
 
@@ -696,12 +688,12 @@ eOvStatus Ovsys_Notif_CheckTimeout() {
         }
         i = next;
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return kov_ok;
 }
 
 uint32_t Ovsys_Notif_GetLatest() {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     uint32_t handle = 0;
     for (uint8_t i = s_alloc_tail; i != NOTIF_INVALID_IDX && handle == 0; i = s_slots[i].prev) {
         if (s_slots[i].flags & kov_notif_published) handle = s_slots[i].handle;
@@ -711,13 +703,13 @@ uint32_t Ovsys_Notif_GetLatest() {
         ASSERT_Log_Data(kAssertType, OV_HERE(), __FILE__, __LINE__, __func__,
                         "published notification", &count, sizeof count);
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return handle;
 }
 
 eOvStatus Ovsys_Notif_GetPrevious(uint32_t handle, uint32_t *out_handle) {
     if (!out_handle) return kov_invalid_param;
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     uint8_t index = prv_index(handle);
     eOvStatus status = index == NOTIF_INVALID_IDX ? kov_invalid_param : kov_invalid_handle;
     for (uint8_t i = index == NOTIF_INVALID_IDX ? NOTIF_INVALID_IDX : s_slots[index].prev;
@@ -727,13 +719,13 @@ eOvStatus Ovsys_Notif_GetPrevious(uint32_t handle, uint32_t *out_handle) {
         status = kov_ok;
         break;
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }
 
 eOvStatus Ovsys_Notif_GetNext(uint32_t handle, uint32_t *out_handle) {
     if (!out_handle) return kov_invalid_param;
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     uint8_t index = prv_index(handle);
     eOvStatus status = index == NOTIF_INVALID_IDX ? kov_invalid_param : kov_invalid_handle;
     for (uint8_t i = index == NOTIF_INVALID_IDX ? NOTIF_INVALID_IDX : s_slots[index].next;
@@ -743,12 +735,12 @@ eOvStatus Ovsys_Notif_GetNext(uint32_t handle, uint32_t *out_handle) {
         status = kov_ok;
         break;
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }
 
 bool Ovsys_Notif_GetPosition(uint32_t handle, uint32_t *out_position, uint32_t *out_count) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     uint8_t index = prv_index(handle);
     uint32_t position = 0, count = 0;
     bool found = false;
@@ -761,43 +753,43 @@ bool Ovsys_Notif_GetPosition(uint32_t handle, uint32_t *out_position, uint32_t *
     }
     if (found && out_position) *out_position = position;
     if (out_count) *out_count = count;
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return found;
 }
 
 uint8_t Ovsys_Notif_GetPublishedCount() {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     uint8_t count = s_published;
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return count;
 }
 
 uint16_t Ovsys_Notif_GetUnseenCount() {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     uint16_t count = s_unseen;
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return count;
 }
 
 void Ovsys_Notif_ResetUnseenCount() {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     s_unseen = 0;
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
 }
 
 uint32_t Ovsys_Notif_FindByUid(uint32_t uid) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     uint32_t handle = 0;
     for (uint8_t i = s_alloc_head; i != NOTIF_INVALID_IDX && handle == 0; i = s_slots[i].next) {
         if (s_slots[i].uid == uid && s_slots[i].generation == s_generation)
             handle = s_slots[i].handle;
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return handle;
 }
 
 eOvStatus Ovsys_Notif_IsDuplicate(uint32_t handle) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     uint8_t index = prv_index(handle);
     eOvStatus status = kov_ok;
     if (index != NOTIF_INVALID_IDX && s_slots[index].date != 0) {
@@ -812,27 +804,27 @@ eOvStatus Ovsys_Notif_IsDuplicate(uint32_t handle) {
             }
         }
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }
 
 eOvStatus Ovsys_Notif_RegisterClient(uint32_t queue, uint16_t event_mask) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     eOvStatus status =
         Ovutil_MsgMgr_RegisterClient(&s_clients, prv_on_client_closed, queue, event_mask);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }
 
 eOvStatus Ovsys_Notif_UnregisterClient(uint32_t queue) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     eOvStatus status = Ovutil_MsgMgr_UnregisterClient(&s_clients, queue);
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }
 
 void Ovsys_Notif_Dump() {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     for (uint8_t i = s_alloc_head; i != NOTIF_INVALID_IDX; i = s_slots[i].next) {
         OvNotifSlot &slot = s_slots[i];
         if (!(slot.flags & kov_notif_published)) continue;
@@ -890,7 +882,7 @@ void Ovsys_Notif_Dump() {
         slot.flags =
             (uint16_t)((slot.flags & ~kov_notif_locked) | (flags_before & kov_notif_locked));
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
 }
 
 bool Ovsys_Notif_HasTextBlock(uint32_t handle) {
@@ -904,10 +896,10 @@ eOvStatus Ovsys_Notif_SetCategory(uint32_t handle, uint8_t category) {
 }
 
 int32_t Ovsys_Notif_GetCategory(uint32_t handle) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     const OvNotifSlot *slot = prv_slot(handle);
     int32_t category = slot ? slot->category : -1;
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return category;
 }
 
@@ -1062,14 +1054,14 @@ const char *Ovsys_Notif_GetSubtitle(uint32_t handle) {
 
 eOvStatus Ovsys_Notif_SetActionLabel(uint32_t handle, bool positive, uint16_t total_length,
                                      uint16_t offset, const char *chunk, uint16_t chunk_length) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     uint8_t index = prv_index(handle);
     bool ok =
         index != NOTIF_INVALID_IDX && prv_set_text(index, positive ? kTextPositive : kTextNegative,
                                                    total_length, offset, chunk, chunk_length);
     if (ok)
         s_slots[index].flags |= positive ? kov_notif_positive_action : kov_notif_negative_action;
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return ok ? kov_ok : kov_invalid_param;
 }
 
@@ -1079,7 +1071,7 @@ const char *Ovsys_Notif_GetActionLabel(uint32_t handle, bool positive) {
 
 eOvStatus Ovsys_Notif_SetAppDisplayName(uint32_t app_key, uint16_t total_length, uint16_t offset,
                                         const char *chunk, uint16_t chunk_length) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     eOvStatus status = kov_ok;
     for (uint8_t i = s_alloc_head; i != NOTIF_INVALID_IDX; i = s_slots[i].next) {
         OvNotifSlot &slot = s_slots[i];
@@ -1095,7 +1087,7 @@ eOvStatus Ovsys_Notif_SetAppDisplayName(uint32_t app_key, uint16_t total_length,
             prv_publish(i);
         }
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }
 
@@ -1104,10 +1096,10 @@ const char *Ovsys_Notif_GetAppDisplayName(uint32_t handle) {
 }
 
 eOvStatus Ovsys_Notif_ShareAppName(uint32_t handle) {
-    prv_lock();
+    Ov_Vos_MutexMustLock(&s_lock);
     const OvNotifSlot *slot = prv_slot(handle);
     if (!slot) {
-        prv_unlock();
+        Ov_Vos_MutexMustUnlock(&s_lock);
         return kov_invalid_param;
     }
     uint32_t app_key = slot->app_key;
@@ -1134,6 +1126,6 @@ eOvStatus Ovsys_Notif_ShareAppName(uint32_t handle) {
             }
         }
     }
-    prv_unlock();
+    Ov_Vos_MutexMustUnlock(&s_lock);
     return status;
 }

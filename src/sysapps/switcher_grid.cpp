@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "sysapps/widgets/system_widget_common.h"
 #include "toolkit/event/cancel_pointer_press.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/event/gravu_event_loop.h"
@@ -146,11 +147,6 @@ bool prv_grid(svgml *view, int32_t grid, GridData *g) {
         prv_put(view, grid, *g);
     }
     return true;
-}
-
-int32_t prv_resolve(int32_t length, int32_t reference) {
-    if (length == (int32_t)kNone) return 0;
-    return (int16_t)(length & 0xffff) + ((length >> 16) & 0xfff) * reference / 100;
 }
 
 // A pixel value in the length form that position attributes hold.
@@ -310,8 +306,8 @@ void prv_screen_offset(svgml *view, int32_t grid, int32_t *out_x, int32_t *out_y
         int32_t parent = ev_parent(view, at);
         get_element_size(view, parent, &w, &h);
         gravuGetPosition(view, at, &px, &py);
-        x += prv_resolve(px, w);
-        y += prv_resolve(py, h);
+        x += sw_resolve(px, w);
+        y += sw_resolve(py, h);
     }
     *out_x = x;
     *out_y = y;
@@ -498,8 +494,8 @@ int prv_pick_up(svgml *view, int32_t grid, GridData *g, int32_t sx, int32_t sy) 
     gravuAnimateWidget(view, (int32_t)tile, kEvBackward, kModeAtOnce);
     int32_t px = 0, py = 0;
     gravuGetPosition(view, (int32_t)tile, &px, &py);
-    g->dragged_x = prv_resolve(px, g->width);
-    g->dragged_y = prv_resolve(py, g->height);
+    g->dragged_x = sw_resolve(px, g->width);
+    g->dragged_y = sw_resolve(py, g->height);
     if (!(g->flags & kFlagGrab)) {
         g->flags |= kFlagBusy;
         prv_put(view, grid, *g);
@@ -906,8 +902,8 @@ int prv_read_slots(svgml *view, int32_t grid, GridData *g) {
             return;
         }
         const uint8_t *rec = ev_record(view, at);
-        int32_t x = prv_resolve(svgml_i32(rec, kRectX), g->width);
-        int32_t y = prv_resolve(svgml_i32(rec, kRectY), g->height);
+        int32_t x = sw_resolve(svgml_i32(rec, kRectX), g->width);
+        int32_t y = sw_resolve(svgml_i32(rec, kRectY), g->height);
         if (g->width > 0 && (x < 0 || y < 0 || x >= g->width || y >= g->height))
             widget_fail(kGravuInvalid);
         uint32_t slot = (uint32_t)number - 1;

@@ -5,6 +5,7 @@
 #include "appmgmt/ovsys_app_mgr.h"
 #include "sysapps/switcher_grid.h"
 #include "sysapps/switcher_private.h"
+#include "sysapps/widgets/system_widget_common.h"
 #include "toolkit/event/cancel_pointer_press.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/event/gravu_event_loop.h"
@@ -73,11 +74,6 @@ bool prv_get(svgml *view, int32_t element, ContainerData *out) {
 void prv_put(svgml *view, int32_t element, const ContainerData &d) {
     uint8_t *rec = ev_record(view, element);
     if (rec) memcpy(rec + kPosDataBlock, &d, sizeof d);
-}
-
-int32_t prv_resolve(int32_t length, int32_t reference) {
-    if (length == (int32_t)kNone) return 0;
-    return (int16_t)(length & 0xffff) + ((length >> 16) & 0xfff) * reference / 100;
 }
 
 int prv_grab_none(svgml *, int32_t, void *, int64_t, int32_t, intptr_t, intptr_t, intptr_t) {
@@ -230,10 +226,10 @@ int Switcher_GetClockGeometry(svgml *view, int32_t switcher, int32_t *x, int32_t
     get_element_size(view, switcher, &w, &h);
     const uint8_t *rec = ev_record(view, (int32_t)d.clock);
     if (!rec) return widget_fail(kGravuInvalid);
-    if (x) *x = prv_resolve(svgml_i32(rec, kPosBoxX), w);
-    if (y) *y = prv_resolve(svgml_i32(rec, kPosBoxY), h);
-    if (width) *width = prv_resolve(svgml_i32(rec, kPosBoxWidth), w);
-    if (height) *height = prv_resolve(svgml_i32(rec, kPosBoxHeight), h);
+    if (x) *x = sw_resolve(svgml_i32(rec, kPosBoxX), w);
+    if (y) *y = sw_resolve(svgml_i32(rec, kPosBoxY), h);
+    if (width) *width = sw_resolve(svgml_i32(rec, kPosBoxWidth), w);
+    if (height) *height = sw_resolve(svgml_i32(rec, kPosBoxHeight), h);
     return 0;
 }
 

@@ -93,9 +93,8 @@ uint32_t prv_decide(AppCommon *context, tOvSwitcherAppData *data, uint32_t *kind
 }
 
 uint32_t prv_touch(AppCommon *context, tOvSwitcherAppData *data, const WM_Message *m) {
-    uint32_t kind = 0, time = 0;
-    memcpy(&kind, m->payload + 4, 4);
-    memcpy(&time, m->payload + 8, 4);
+    const WM_TouchPayload touch = WM_GetPayload<WM_TouchPayload>(m);
+    uint32_t kind = touch.kind, time = touch.time;
     if (kind == kOvWmTouchCancel) return kSwitcherNotHandled;
     uint32_t decision = prv_decide(context, data, &kind);
     if (kind == kOvWmTouchDown) {
@@ -132,10 +131,9 @@ uint32_t prv_touch(AppCommon *context, tOvSwitcherAppData *data, const WM_Messag
 }
 
 uint32_t prv_button(AppCommon *context, tOvSwitcherAppData *data, const WM_Message *m) {
-    uint32_t code = 0;
-    uint16_t held = 0;
-    memcpy(&code, m->payload, 4);
-    memcpy(&held, m->payload + 4, 2);
+    const WM_ButtonPayload message = WM_GetPayload<WM_ButtonPayload>(m);
+    uint32_t code = message.code;
+    uint16_t held = message.held;
     uint32_t button = code & 3u, event = code & 0x78u;
     if (held & kHeldSecond) {
         if ((held & (kHeldButton1 | kHeldButton2)) == (kHeldButton1 | kHeldButton2))

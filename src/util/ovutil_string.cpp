@@ -181,7 +181,7 @@ int32_t OvUtil_String_BytesToHex(const void *data, uint32_t count, char *buffer,
     return 0;
 }
 
-static int prv_hex_digit(char c) {
+int OvUtil_String_HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -193,12 +193,13 @@ uint32_t OvUtil_String_HexToBytesReversed(const char *text, uint8_t *buffer, uin
     size_t length = strlen(text);
     if (length % 2 != 0 || length > 2ull * max_bytes) return 0;
     for (size_t i = 0; i < length; i++) {
-        if (prv_hex_digit(text[i]) < 0) return 0;
+        if (OvUtil_String_HexDigitValue(text[i]) < 0) return 0;
     }
     uint32_t count = (uint32_t)(length / 2);
     for (uint32_t i = 0; i < count; i++) {
         size_t pair = length - 2 * (i + 1);
-        buffer[i] = (uint8_t)(prv_hex_digit(text[pair]) << 4 | prv_hex_digit(text[pair + 1]));
+        buffer[i] = (uint8_t)(OvUtil_String_HexDigitValue(text[pair]) << 4 |
+                              OvUtil_String_HexDigitValue(text[pair + 1]));
     }
     return count;
 }

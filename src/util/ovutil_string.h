@@ -31,6 +31,8 @@ uint32_t OvUtil_String_FormatFloat(char *buffer, uint32_t size, uint32_t decimal
 uint32_t OvUtil_String_ParseUint(const char *text, uint32_t count, int base);
 // strtol with base 0; 1 for null arguments, 7 when no digits were read or the value overflowed.
 eOvStatus OvUtil_String_ParseLong(const char *text, int64_t *out);
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int OvUtil_String_HexDigitValue(char c);
 // Two upper-case hexadecimal digits per byte, terminated; -1 when the buffer is smaller than
 // 2 x count + 1 or an argument is null.
 int32_t OvUtil_String_BytesToHex(const void *data, uint32_t count, char *buffer, uint32_t size);

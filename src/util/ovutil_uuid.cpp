@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/ovutil_string.h"
+
 // Set once by the app manager at its start; read by any thread.
 static std::atomic<const sOvUtilAppUuidLookups *> s_lookups{nullptr};
 
@@ -40,13 +42,6 @@ char *OvUtil_Uuid_ToString(const OvUuid *uuid, char *buffer) {
     return buffer;
 }
 
-static int prv_uuid_hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool OvUtil_Uuid_FromString(const char *text, OvUuid *out_uuid) {
     if (!out_uuid) return false;
     memset(out_uuid->bytes, 0, sizeof out_uuid->bytes);
@@ -55,7 +50,7 @@ bool OvUtil_Uuid_FromString(const char *text, OvUuid *out_uuid) {
     uint32_t digits = 0;
     for (const char *p = text; *p; p++) {
         if (*p == '-') continue;
-        int value = prv_uuid_hex(*p);
+        int value = OvUtil_String_HexDigitValue(*p);
         if (value < 0 || digits == 32) return false;
         bytes[digits / 2] = (uint8_t)(bytes[digits / 2] << 4 | value);
         digits++;

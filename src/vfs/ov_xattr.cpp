@@ -7,6 +7,7 @@
 
 #include "vfs/ov_vfs_sim.h"
 #include "vfs/ovutil_filesystem_sim.h"
+#include "vfs/ovutil_path.h"
 #include "vos/ov_status.h"
 
 namespace {
@@ -14,12 +15,6 @@ namespace {
 // Composed attribute paths are device paths of at most this many characters.
 constexpr size_t kAttrPathMax = 1023;
 constexpr const char *kAttrFolderSuffix = ".xattr";
-
-bool prv_name_is_plain(const char *name) {
-    if (!name || !*name) return false;
-    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return false;
-    return strpbrk(name, "/\\") == nullptr;
-}
 
 // "<path without one trailing '/'>.xattr", then "/<name>" when a name is given.
 bool prv_compose(const char *path, const char *name, char *out, size_t size) {
@@ -36,7 +31,7 @@ bool prv_compose(const char *path, const char *name, char *out, size_t size) {
 
 uint32_t Ov_Xattr_Set(const char *path, const char *name, const void *data, uint32_t length) {
     char attr_path[kAttrPathMax + 1];
-    if (!prv_name_is_plain(name) || !prv_compose(path, name, attr_path, sizeof attr_path)) {
+    if (!OvUtil_Path_IsPlainName(name) || !prv_compose(path, name, attr_path, sizeof attr_path)) {
         return kOvXattrFailed;
     }
     if (length > 0 && !data) return kOvXattrFailed;
@@ -48,7 +43,7 @@ uint32_t Ov_Xattr_Set(const char *path, const char *name, const void *data, uint
 
 uint32_t Ov_Xattr_Get(const char *path, const char *name, void *buffer, uint32_t length) {
     char attr_path[kAttrPathMax + 1];
-    if (!prv_name_is_plain(name) || !prv_compose(path, name, attr_path, sizeof attr_path)) {
+    if (!OvUtil_Path_IsPlainName(name) || !prv_compose(path, name, attr_path, sizeof attr_path)) {
         return kOvXattrFailed;
     }
     if (length > 0 && !buffer) return kOvXattrFailed;

@@ -256,6 +256,11 @@ uint32_t OvUtil_File_RemoveRecursive(const char *path) {
     return result == 0 ? (uint32_t)kov_ok : (uint32_t)kov_fail;
 }
 
+uint32_t OvUtil_File_RemoveTree(const char *path) {
+    if (!OvUtil_FileSystem_Exists(path)) return kov_ok;
+    return OvUtil_File_RemoveRecursive(path);
+}
+
 uint32_t OvUtil_File_RemoveWithParents(const char *path) {
     if (!path) return kov_invalid_param;
     size_t length = OvUtil_String_Nlen(path, kFolderPathSize);

@@ -33,6 +33,8 @@ uint32_t OvUtil_File_MkdirHostPath(const char *host_path);
 // True when the file (and its attributes) were removed.
 bool OvUtil_FileSystem_Delete(const char *path);
 uint32_t OvUtil_File_RemoveRecursive(const char *path);
+// The same, where a tree that is not there counts as removed.
+uint32_t OvUtil_File_RemoveTree(const char *path);
 uint32_t OvUtil_File_RemoveWithParents(const char *path);
 uint32_t OvUtil_File_CopyHost(const char *host_path, const char *host_target_path);
 

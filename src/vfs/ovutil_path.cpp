@@ -62,6 +62,12 @@ bool OvUtil_Path_Equal(const char *path, const char *other) {
     return length == prv_length_without_trailing_slash(other) && strncmp(path, other, length) == 0;
 }
 
+bool OvUtil_Path_IsPlainName(const char *name) {
+    if (!name || !*name) return false;
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return false;
+    return strpbrk(name, "/\\") == nullptr;
+}
+
 uint32_t OvUtil_Path_Join(char *target, size_t size, const char *part, size_t part_bound) {
     if (!target || !part || size == 0) return kov_invalid_param;
     size_t target_length = OvUtil_String_Nlen(target, kPathTextMax + 1);

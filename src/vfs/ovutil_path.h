@@ -10,6 +10,8 @@ uint32_t OvUtil_Path_ReplaceName(const char *path, char *out, size_t size, const
 uint32_t OvUtil_Path_CutAtLastSlash(char *path);
 uint32_t OvUtil_Path_GetFileName(const char *path, const char **out_name);
 bool OvUtil_Path_Equal(const char *path, const char *other);
+// A name that stays inside the folder it is put in: one path component, not "." or "..".
+bool OvUtil_Path_IsPlainName(const char *name);
 // Appends at most part_bound characters of part with exactly one '/' between; 1 for a null
 // argument or a text of 1024 characters or more, 2 when the result exceeds 1023 characters or
 // the buffer (the target is then unchanged).

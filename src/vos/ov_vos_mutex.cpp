@@ -73,3 +73,11 @@ eOvStatus Ov_Vos_MutexRelock(sOvVosMutex *mutex, uint32_t timeout_ms, int32_t co
     }
     return kov_ok;
 }
+
+void Ov_Vos_MutexMustLock(sOvVosMutex *mutex) {
+    OV_ASSERT_FATAL(Ov_Vos_MutexLock(mutex, kOvVosWaitForever) == kov_ok);
+}
+
+void Ov_Vos_MutexMustUnlock(sOvVosMutex *mutex) {
+    OV_ASSERT_FATAL(Ov_Vos_MutexUnlock(mutex) == kov_ok);
+}

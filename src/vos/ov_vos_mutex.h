@@ -23,6 +23,10 @@ eOvStatus Ov_Vos_MutexDelete(sOvVosMutex *mutex);
 eOvStatus Ov_Vos_MutexLock(sOvVosMutex *mutex, uint32_t timeout_ms);
 // Unlocking a mutex that is not locked is fatal.
 eOvStatus Ov_Vos_MutexUnlock(sOvVosMutex *mutex);
+// Lock without a time-out and unlock, for a lock its holder cannot go on without: a failure
+// is fatal.
+void Ov_Vos_MutexMustLock(sOvVosMutex *mutex);
+void Ov_Vos_MutexMustUnlock(sOvVosMutex *mutex);
 // For the holder: releases every level at once and answers how many it held (0 for null).
 int32_t Ov_Vos_MutexReleaseAll(sOvVosMutex *mutex);
 // Takes the mutex count times again (after Ov_Vos_MutexReleaseAll), stopping at the first

@@ -161,6 +161,45 @@ TEST_F(GuiLauncher, RelaunchingTheForegroundAppEndsItAndBackgroundOnlyMovesIt) {
     EXPECT_EQ(state(3), kLauncherCreated) << "started anew";
 }
 
+TEST_F(GuiLauncher, ALaunchInFrontAsksTheAppAheadToMakeWayButNeverItself) {
+    bring_up();
+    // Another app runs: it is asked to exit, and the new one follows it.
+    EXPECT_EQ(Ov_Gui_Launcher_LaunchInFront(4, 4, 0, nullptr, 5, false), kov_ok);
+    pump();
+    EXPECT_EQ(state(3), kLauncherExitRequested);
+    EXPECT_EQ(Ov_Gui_Launcher_CloseApp(3), kov_ok);
+    s_release[0] = true;
+    for (int i = 0; i < 200 && state(4) != kLauncherCreated; i++) pump(10);
+    ASSERT_EQ(state(4), kLauncherCreated);
+    post(103, {4, 0x56, app_queue_});
+    post(104, {4});
+    ASSERT_EQ(state(4), kLauncherForeground);
+    // A relaunch of the app in front: the launcher ends it itself, and the new launch that
+    // follows is left running.
+    EXPECT_EQ(Ov_Gui_Launcher_LaunchInFront(4, 4, 0, nullptr, 5, false), kov_ok);
+    EXPECT_EQ(state(4), kLauncherExitRequested);
+    EXPECT_EQ(Ov_Gui_Launcher_CloseApp(4), kov_ok);
+    s_release[1] = true;
+    for (int i = 0; i < 200 && state(4) != kLauncherCreated; i++) pump(10);
+    ASSERT_EQ(state(4), kLauncherCreated);
+    post(103, {4, 0x57, app_queue_});
+    EXPECT_EQ(state(4), kLauncherForegrounding) << "not asked to exit";
+}
+
+TEST_F(GuiLauncher, ALaunchInFrontOfTheForegroundOnlyLeavesABackgroundAppRunning) {
+    ASSERT_EQ(Ov_Gui_Launcher_LaunchApp(3, 1, 4, 0, nullptr), kov_ok);
+    post(103, {3, 0x55, app_queue_});
+    post(105, {3});
+    ASSERT_EQ(state(3), kLauncherBackground);
+    EXPECT_EQ(Ov_Gui_Launcher_LaunchInFront(4, 0, 2, nullptr, 5, true), (eOvStatus)11);
+    pump();
+    EXPECT_EQ(state(3), kLauncherBackground);
+    // Without the restriction the app in the running slot makes way.
+    EXPECT_EQ(Ov_Gui_Launcher_LaunchInFront(4, 4, 0, nullptr, 5, false), kov_ok);
+    pump();
+    EXPECT_EQ(state(3), kLauncherExitRequested);
+}
+
 TEST_F(GuiLauncher, AnExitRequestBeforeCreationIsCarriedOutAfterIt) {
     ASSERT_EQ(Ov_Gui_Launcher_LaunchApp(3, 0, 4, 0, nullptr), kov_ok);
     post(106, {3, 5});

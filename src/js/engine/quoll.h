@@ -127,6 +127,8 @@ void quoll_port_job_queue_not_empty(void);
 quoll_context_t *quoll_create_context(uint32_t heap_size, quoll_context_alloc_t alloc,
                                       void *user_data);
 void quoll_init(uint32_t flags);
+// Adds flags of quoll_init to those of the current context, once it runs.
+void quoll_add_init_flags(uint32_t flags);
 void quoll_cleanup(void);
 void *quoll_get_context_data(const quoll_context_data_manager_t *manager_p);
 void quoll_gc(uint32_t mode);

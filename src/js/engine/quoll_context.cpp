@@ -60,6 +60,10 @@ void quoll_init(uint32_t flags) {
     vm_clear_stop_request();
 }
 
+void quoll_add_init_flags(uint32_t flags) {
+    quoll_port_get_current_context()->init_flags |= flags;
+}
+
 void quoll_request_stop(void) {
     vm_request_stop();
 }

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "gui/ov_gui_app_common.h"
-#include "js/engine/ecma_globals.h"
 #include "js/runtime/ov_jsapi.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_tolvaport.h"
@@ -207,5 +206,5 @@ void quoll_port_job_queue_not_empty(void) {
 
 void Ov_JContext_SetEngineInitFlags(uint32_t flags) {
     OV_ASSERT_FATAL(Ov_JContext_Exists());
-    quoll_port_get_current_context()->init_flags |= flags;
+    quoll_add_init_flags(flags);
 }

@@ -35,11 +35,6 @@ struct BarometerPort {
 };
 BarometerPort s_port;
 
-int32_t prv_queue() {
-    AppCommon *app = Ov_Tolvaport_GetApp();
-    return app ? (int32_t)app->queue : 0;
-}
-
 bool prv_gated_out() {
     return Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_4_1_0) &&
            !Ov_Tolvaport_Sensor_IsAvailable(kAvailabilityType);
@@ -160,7 +155,7 @@ quoll_value_t Ov_JsAPI_Barometer_Get() {
 
 bool Ov_Tolvaport_Barometer_Start(int32_t frequency) {
     if (s_port.handle <= 0) {
-        int32_t handle = Ovpub_Barometer_Register(prv_queue());
+        int32_t handle = Ovpub_Barometer_Register(Ov_Tolvaport_GetAppQueue());
         if (handle <= 0) return false;
         s_port.handle = handle;
     }

@@ -129,11 +129,6 @@ quoll_value_t prv_decode(const quoll_value_t, const quoll_value_t, const quoll_v
     return result;
 }
 
-quoll_value_t prv_nothing(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
-                          const uint32_t) {
-    return quoll_create_undefined();
-}
-
 quoll_value_t prv_float_constructor(const quoll_value_t, const quoll_value_t this_value,
                                     const quoll_value_t args[], const uint32_t count) {
     double number = 0;
@@ -151,7 +146,7 @@ quoll_value_t prv_float_constructor(const quoll_value_t, const quoll_value_t thi
 void Ov_JsAPI_Cbor_Init() {
     CborState *state = (CborState *)Ov_JsAPI_StateAlloc(kOvJsStateCbor, sizeof(CborState));
     state->module = quoll_create_undefined();
-    quoll_value_t prototype = Ov_JsAPI_DefineRegistryClass("CborModule", prv_nothing);
+    quoll_value_t prototype = Ov_JsAPI_DefineRegistryClass("CborModule", Ov_JsAPI_NoConstructor);
     Ov_JsAPI_DefineFunction(prototype, "encode", prv_encode);
     Ov_JsAPI_DefineFunction(prototype, "decode", prv_decode);
     quoll_value_t float_proto = Ov_JsAPI_DefineClass(prototype, "Float", prv_float_constructor);

@@ -23,6 +23,11 @@ quoll_value_t prv_construct(quoll_value_t constructor, const quoll_value_t args[
 
 } // namespace
 
+quoll_value_t Ov_JsAPI_NoConstructor(const quoll_value_t, const quoll_value_t,
+                                     const quoll_value_t[], const uint32_t) {
+    return quoll_create_undefined();
+}
+
 quoll_value_t Ov_JsAPI_DefineClass(quoll_value_t target, const char *name,
                                    quoll_external_handler_t constructor_handler) {
     quoll_value_t constructor = prv_constructor_of(target, name, constructor_handler);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "js/runtime/ov_jsapi_util.h"
+#include "util/ovutil_string.h"
 
 namespace {
 
@@ -241,13 +242,6 @@ template <size_t N> bool prv_lookup(const ColorName (&table)[N], const char *tex
     return false;
 }
 
-int prv_hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // "#rgb", "#rgba", "#rrggbb" or "#rrggbbaa"; a colour whose alpha is 0 is 0 as a whole.
 bool prv_parse_hex(const char *text, uint32_t *out) {
     size_t length = strlen(text);
@@ -256,8 +250,8 @@ bool prv_parse_hex(const char *text, uint32_t *out) {
     bool doubled = length <= 5;
     size_t count = doubled ? length - 1 : (length - 1) / 2;
     for (size_t i = 0; i < count; i++) {
-        int high = prv_hex(text[1 + (doubled ? i : 2 * i)]);
-        int low = doubled ? high : prv_hex(text[2 + 2 * i]);
+        int high = OvUtil_String_HexDigitValue(text[1 + (doubled ? i : 2 * i)]);
+        int low = doubled ? high : OvUtil_String_HexDigitValue(text[2 + 2 * i]);
         if (high < 0 || low < 0) return false;
         channels[i] = (uint32_t)(high << 4 | low);
     }

@@ -84,11 +84,6 @@ CryptoState *prv_state() {
     return (CryptoState *)Ov_JsAPI_StateGet(kOvJsStateCrypto);
 }
 
-quoll_value_t prv_nothing(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
-                          const uint32_t) {
-    return quoll_create_undefined();
-}
-
 quoll_value_t prv_type_error(const char *text) {
     return Ov_JsAPI_Error_Create(QUOLL_ERROR_TYPE, "%s", text);
 }
@@ -619,7 +614,7 @@ void Ov_JsAPI_Crypto_Init() {
     CryptoState *state = (CryptoState *)Ov_JsAPI_StateAlloc(kOvJsStateCrypto, sizeof(CryptoState));
     state->module = quoll_create_undefined();
     bool full = Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_5_0_0);
-    quoll_value_t proto = Ov_JsAPI_DefineRegistryClass("CryptoModule", prv_nothing);
+    quoll_value_t proto = Ov_JsAPI_DefineRegistryClass("CryptoModule", Ov_JsAPI_NoConstructor);
     if (full) Ov_JsAPI_DefineFunction(proto, "getRandomValues", prv_get_random_values);
     quoll_value_t subtle = quoll_create_object();
     Ov_JsAPI_DefineFunction(subtle, "digest", prv_digest);
@@ -635,7 +630,7 @@ void Ov_JsAPI_Crypto_Init() {
     quoll_release_value(subtle);
     quoll_release_value(proto);
     if (full) {
-        quoll_value_t key_proto = Ov_JsAPI_DefineGlobalClass("CryptoKey", prv_nothing);
+        quoll_value_t key_proto = Ov_JsAPI_DefineGlobalClass("CryptoKey", Ov_JsAPI_NoConstructor);
         Ov_JsAPI_DefineAccessor(key_proto, "algorithm", prv_key_algorithm, nullptr);
         Ov_JsAPI_DefineAccessor(key_proto, "extractable", prv_key_extractable, nullptr);
         Ov_JsAPI_DefineAccessor(key_proto, "type", prv_key_type, nullptr);

@@ -52,10 +52,6 @@ DisplayState *prv_state() {
     return (DisplayState *)Ov_JsAPI_StateGet(kOvJsStateDisplay);
 }
 
-quoll_value_t prv_undefined() {
-    return quoll_create_undefined();
-}
-
 // Setting 37 (the app's always-on display request) through the app's settings client.
 uint32_t prv_read_app_aod(int32_t *out_handle) {
     AppCommon *app = Ov_Tolvaport_GetApp();
@@ -90,7 +86,7 @@ bool prv_bool_arg(const quoll_value_t args[], uint32_t count) {
 quoll_value_t prv_set_on(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
                          const uint32_t count) {
     (void)Ov_ServiceDisplay_SetDisplay(prv_bool_arg(args, count));
-    return prv_undefined();
+    return quoll_create_undefined();
 }
 
 quoll_value_t prv_get_auto_off(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
@@ -103,7 +99,7 @@ quoll_value_t prv_set_auto_off(const quoll_value_t, const quoll_value_t, const q
     bool on = prv_bool_arg(args, count);
     if (!Ov_ServiceDisplay_IsAodCapable()) {
         (void)Ov_ServiceDisplay_SetKeepOn(!on);
-        return prv_undefined();
+        return quoll_create_undefined();
     }
     // An always-on display keeps its own idle behaviour: the request is only reported.
     OvDevBridgeState bridge = {};
@@ -114,13 +110,13 @@ quoll_value_t prv_set_auto_off(const quoll_value_t, const quoll_value_t, const q
         message.message = (char *)"Device display type does not support disabling \"autoOff\"\n";
         (void)Ovpub_DeveloperBridge_SendConsoleMessage(&message);
     }
-    return prv_undefined();
+    return quoll_create_undefined();
 }
 
 quoll_value_t prv_get_brightness(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
                                  const uint32_t) {
     DisplayState *state = prv_state();
-    if (!state->override_set) return prv_undefined();
+    if (!state->override_set) return quoll_create_undefined();
     if (!Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_5_0_0))
         return quoll_create_number(state->brightness);
     if (state->level < 0 || state->level >= (int32_t)kLevelCount)
@@ -135,7 +131,7 @@ quoll_value_t prv_set_brightness(const quoll_value_t, const quoll_value_t,
     if (quoll_value_is_undefined(value)) {
         state->override_set = 0;
         Ovpub_Backlight_SetBrightness(kSystemBrightness);
-        return prv_undefined();
+        return quoll_create_undefined();
     }
     if (Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_5_0_0)) {
         char name[kLevelText] = {};
@@ -146,7 +142,7 @@ quoll_value_t prv_set_brightness(const quoll_value_t, const quoll_value_t,
             state->level = (int32_t)level;
             state->override_set = 1;
             Ov_Tolvaport_Display_SetBrightnessLevel(level);
-            return prv_undefined();
+            return quoll_create_undefined();
         }
         return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "display brightness value is invalid");
     }
@@ -158,13 +154,13 @@ quoll_value_t prv_set_brightness(const quoll_value_t, const quoll_value_t,
     state->brightness = fraction;
     state->override_set = 1;
     Ov_Tolvaport_Display_SetBrightness(fraction);
-    return prv_undefined();
+    return quoll_create_undefined();
 }
 
 quoll_value_t prv_poke(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
                        const uint32_t) {
     Ov_ServiceDisplay_Poke();
-    return prv_undefined();
+    return quoll_create_undefined();
 }
 
 quoll_value_t prv_get_aod_active(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
@@ -191,11 +187,11 @@ quoll_value_t prv_set_aod_allowed(const quoll_value_t, const quoll_value_t,
     if (!Ov_Tolvaport_HasPermission(kOvJsPermAod)) {
         Ov_JsAPI_LogAtCurrentLocation(
             kOvJsLevelError, "Cannot enable app AOD mode since permission was not granted");
-        return prv_undefined();
+        return quoll_create_undefined();
     }
     prv_state()->app_aod_allowed = prv_bool_arg(args, count) ? 1 : 0;
     prv_apply_aod_request();
-    return prv_undefined();
+    return quoll_create_undefined();
 }
 
 quoll_value_t prv_get_aod_available(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
@@ -210,7 +206,7 @@ quoll_value_t prv_get_aod_enabled(const quoll_value_t, const quoll_value_t, cons
 
 quoll_value_t prv_display_constructor(const quoll_value_t, const quoll_value_t,
                                       const quoll_value_t[], const uint32_t) {
-    return prv_undefined();
+    return quoll_create_undefined();
 }
 
 quoll_value_t prv_module_constructor(const quoll_value_t, const quoll_value_t self,
@@ -221,7 +217,7 @@ quoll_value_t prv_module_constructor(const quoll_value_t, const quoll_value_t se
     if (Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_2_0_0))
         Ov_JsAPI_DefineReadOnly(self, "default", display);
     quoll_release_value(display);
-    return prv_undefined();
+    return quoll_create_undefined();
 }
 
 void prv_raise_change() {

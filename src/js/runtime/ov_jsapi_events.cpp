@@ -88,11 +88,6 @@ quoll_value_t prv_dispatch(const quoll_value_t, const quoll_value_t this_value,
     return Ov_JsAPI_Events_Dispatch(this_value, count > 0 ? args[0] : quoll_create_undefined());
 }
 
-quoll_value_t prv_constructor(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
-                              const uint32_t) {
-    return quoll_create_undefined();
-}
-
 void prv_call_listeners(quoll_value_t target, quoll_value_t type, quoll_value_t event) {
     quoll_value_t store = prv_store(target);
     quoll_value_t array = quoll_get_property(store, type);
@@ -105,7 +100,7 @@ void prv_call_listeners(quoll_value_t target, quoll_value_t type, quoll_value_t 
 
 void Ov_JsAPI_Events_Init() {
     EventsState *state = (EventsState *)Ov_JsAPI_StateAlloc(kOvJsStateEvents, sizeof(EventsState));
-    state->prototype = Ov_JsAPI_DefineGlobalClass("EventTarget", prv_constructor);
+    state->prototype = Ov_JsAPI_DefineGlobalClass("EventTarget", Ov_JsAPI_NoConstructor);
     Ov_JsAPI_DefineFunction(state->prototype, "addEventListener", prv_add);
     Ov_JsAPI_DefineFunction(state->prototype, "removeEventListener", prv_remove);
     Ov_JsAPI_DefineFunction(state->prototype, "dispatchEvent", prv_dispatch);

@@ -64,11 +64,6 @@ ExerciseState *prv_state() {
     return (ExerciseState *)Ov_JsAPI_StateGet(kOvJsStateExercise);
 }
 
-quoll_value_t prv_nothing(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
-                          const uint32_t) {
-    return quoll_create_undefined();
-}
-
 quoll_value_t prv_transition_error() {
     return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Invalid exercise state transition");
 }
@@ -428,14 +423,14 @@ void Ov_JsAPI_Exercise_Init() {
         prv_warn("No permission to access location. GPS cannot be used to have more accurate "
                  "stats and position tracking.");
 
-    quoll_release_value(Ov_JsAPI_DefineRegistryClass("ExerciseModule", prv_nothing));
-    quoll_value_t stats = Ov_JsAPI_DefineRegistryClass("ExerciseStats", prv_nothing);
+    quoll_release_value(Ov_JsAPI_DefineRegistryClass("ExerciseModule", Ov_JsAPI_NoConstructor));
+    quoll_value_t stats = Ov_JsAPI_DefineRegistryClass("ExerciseStats", Ov_JsAPI_NoConstructor);
     prv_define_stats(stats);
     quoll_release_value(stats);
-    quoll_value_t lap = Ov_JsAPI_DefineRegistryClass("ExerciseLapStats", prv_nothing);
+    quoll_value_t lap = Ov_JsAPI_DefineRegistryClass("ExerciseLapStats", Ov_JsAPI_NoConstructor);
     prv_define_stats(lap);
     quoll_release_value(lap);
-    quoll_value_t proto = Ov_JsAPI_DefineRegistryClass("Exercise", prv_nothing);
+    quoll_value_t proto = Ov_JsAPI_DefineRegistryClass("Exercise", Ov_JsAPI_NoConstructor);
     quoll_value_t events = Ov_JsAPI_Events_GetPrototype();
     Ov_JsAPI_SetPrototype(proto, events);
     quoll_release_value(events);

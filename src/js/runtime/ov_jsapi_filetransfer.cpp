@@ -297,11 +297,6 @@ quoll_value_t prv_enumerate(const quoll_value_t, const quoll_value_t, const quol
     return prv_settled(array, true);
 }
 
-quoll_value_t prv_nothing(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
-                          const uint32_t) {
-    return quoll_create_undefined();
-}
-
 quoll_value_t prv_outbox_constructor(const quoll_value_t, const quoll_value_t,
                                      const quoll_value_t[], const uint32_t) {
     tOvJsStagedFile staged[kOvJsFileTransferStagedMax];
@@ -340,7 +335,7 @@ void prv_register_classes() {
     quoll_value_t module =
         Ov_JsAPI_DefineRegistryClass("FileTransferModule", prv_module_constructor);
     quoll_release_value(module);
-    quoll_value_t inbox = Ov_JsAPI_DefineRegistryClass("Inbox", prv_nothing);
+    quoll_value_t inbox = Ov_JsAPI_DefineRegistryClass("Inbox", Ov_JsAPI_NoConstructor);
     quoll_value_t events = Ov_JsAPI_Events_GetPrototype();
     Ov_JsAPI_SetPrototype(inbox, events);
     quoll_release_value(events);

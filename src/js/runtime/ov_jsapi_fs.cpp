@@ -48,10 +48,6 @@ uint32_t prv_encoding_code(const char *encoding) {
     return kEncodingInvalid;
 }
 
-quoll_value_t prv_error(const char *format, const char *path) {
-    return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, format, path);
-}
-
 // JSON.parse or JSON.stringify of the global JSON object, called on one value.
 quoll_value_t prv_json(const char *method, quoll_value_t argument) {
     quoll_value_t global = quoll_get_global_object();
@@ -177,7 +173,7 @@ quoll_value_t prv_open_sync(const quoll_value_t, const quoll_value_t, const quol
         int32_t fd =
             Ov_Tolvaport_Fs_IsAppPath(path, read_only) ? Ov_Tolvaport_Fs_Open(path, flags) : -1;
         if (Ov_Tolvaport_Fs_IsBadHandle(fd)) {
-            result = prv_error("Couldn't open file: %s", path);
+            result = Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Couldn't open file: %s", path);
         } else {
             state->slots[slot].in_use = 1;
             state->slots[slot].fd = fd;
@@ -251,7 +247,7 @@ quoll_value_t prv_stat_sync(const quoll_value_t, const quoll_value_t, const quol
     OvFileStat status = {};
     quoll_value_t result;
     if (!Ov_Tolvaport_Fs_IsAppPath(path, true) || Ov_Tolvaport_Fs_Stat(path, &status) != 0) {
-        result = prv_error("Couldn't stat file: %s", path);
+        result = Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Couldn't stat file: %s", path);
     } else {
         result = quoll_create_object();
         quoll_value_t size = quoll_create_number(status.size);
@@ -272,7 +268,7 @@ quoll_value_t prv_unlink_sync(const quoll_value_t, const quoll_value_t, const qu
     if (quoll_value_is_error(bound)) return bound;
     quoll_value_t result = quoll_create_undefined();
     if (!Ov_Tolvaport_Fs_IsMovablePath(path) || Ov_Tolvaport_Fs_Remove(path) != 0)
-        result = prv_error("Couldn't remove file: %s", path);
+        result = Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Couldn't remove file: %s", path);
     Ov_Tolvaport_Free(path);
     return result;
 }
@@ -286,7 +282,7 @@ quoll_value_t prv_rename_sync(const quoll_value_t, const quoll_value_t, const qu
     if (!quoll_value_is_error(result) &&
         (!Ov_Tolvaport_Fs_IsMovablePath(from) || !Ov_Tolvaport_Fs_IsMovablePath(to) ||
          Ov_Tolvaport_Fs_Rename(from, to) != 0))
-        result = prv_error("Couldn't rename file: %s", from);
+        result = Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Couldn't rename file: %s", from);
     Ov_Tolvaport_Free(from);
     Ov_Tolvaport_Free(to);
     return result;
@@ -307,7 +303,8 @@ quoll_value_t prv_decode(uint32_t code, uint8_t *bytes, uint32_t size, const cha
     case kEncodingCbor: {
         quoll_value_t value = 0;
         if (Ov_JsAPI_Util_CborToValue(nullptr, bytes, size, &value) != 0)
-            return prv_error("Failed to deserialize CBOR file: %s", path);
+            return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Failed to deserialize CBOR file: %s",
+                                         path);
         return value;
     }
     default:
@@ -318,13 +315,14 @@ quoll_value_t prv_decode(uint32_t code, uint8_t *bytes, uint32_t size, const cha
 quoll_value_t prv_read_file(const char *path, const char *encoding) {
     OvFileStat status = {};
     if (!Ov_Tolvaport_Fs_IsAppPath(path, true) || Ov_Tolvaport_Fs_Stat(path, &status) != 0)
-        return prv_error("Couldn't find file: %s", path);
+        return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Couldn't find file: %s", path);
     // The encoding is known before the file opens: an invalid one reads nothing.
     uint32_t code = encoding ? prv_encoding_code(encoding) : kEncodingInvalid;
     if (encoding && code == kEncodingInvalid)
         return Ov_JsAPI_Error_ArgInvalidAt(2, "Invalid encoding");
     int32_t fd = Ov_Tolvaport_Fs_Open(path, "r");
-    if (Ov_Tolvaport_Fs_IsBadHandle(fd)) return prv_error("Couldn't open file: %s", path);
+    if (Ov_Tolvaport_Fs_IsBadHandle(fd))
+        return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Couldn't open file: %s", path);
     quoll_value_t result;
     if (encoding == nullptr) {
         result = quoll_create_arraybuffer(status.size);
@@ -332,7 +330,8 @@ quoll_value_t prv_read_file(const char *path, const char *encoding) {
             Ov_Tolvaport_Fs_Read(quoll_get_arraybuffer_pointer(result), 1, status.size, fd) !=
                 (int64_t)status.size) {
             quoll_release_value(result);
-            result = prv_error("Failed to read entire file: %s", path);
+            result =
+                Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Failed to read entire file: %s", path);
         }
     } else {
         uint8_t *bytes = (uint8_t *)Ov_Tolvaport_Malloc((size_t)status.size + 1);
@@ -340,7 +339,8 @@ quoll_value_t prv_read_file(const char *path, const char *encoding) {
             result = Ov_JsAPI_Error_Create(QUOLL_ERROR_RANGE, "Out of memory: %s",
                                            "Couldn't create buffer");
         } else if (Ov_Tolvaport_Fs_Read(bytes, 1, status.size, fd) != (int64_t)status.size) {
-            result = prv_error("Failed to read entire file: %s", path);
+            result =
+                Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Failed to read entire file: %s", path);
         } else {
             bytes[status.size] = 0;
             result = prv_decode(code, bytes, status.size, path);
@@ -373,7 +373,7 @@ quoll_value_t prv_write_file_sync(const quoll_value_t, const quoll_value_t,
     quoll_value_t result = Ov_JsAPI_BindArgs(count, args, arg_descs, 3, 0);
     if (!quoll_value_is_error(result)) {
         if (!Ov_Tolvaport_Fs_IsAppPath(path, false))
-            result = prv_error("Couldn't open file: %s", path);
+            result = Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Couldn't open file: %s", path);
         else
             result = Ov_JsAPI_Fs_WriteEncoded(path, data, encoding);
     }
@@ -432,7 +432,7 @@ quoll_value_t prv_list_dir_sync(const quoll_value_t, const quoll_value_t,
         dir_id = Ov_Tolvaport_Fs_Opendir(path);
     quoll_value_t result;
     if (dir_id < 0) {
-        result = prv_error("opendir failed for: \"%s\"", path);
+        result = Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "opendir failed for: \"%s\"", path);
     } else {
         result = quoll_create_object();
         Ov_JsAPI_DefineFunction(result, "next", prv_dir_next);
@@ -452,11 +452,6 @@ quoll_value_t prv_exists_sync(const quoll_value_t, const quoll_value_t, const qu
     return quoll_create_boolean(exists);
 }
 
-quoll_value_t prv_nothing(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
-                          const uint32_t) {
-    return quoll_create_undefined();
-}
-
 } // namespace
 
 void Ov_JsAPI_Fs_Init() {
@@ -465,7 +460,8 @@ void Ov_JsAPI_Fs_Init() {
         slot.in_use = 0;
         slot.fd = Ov_Tolvaport_Fs_ResetHandle();
     }
-    quoll_value_t prototype = Ov_JsAPI_DefineRegistryClass("FileSystemModule", prv_nothing);
+    quoll_value_t prototype =
+        Ov_JsAPI_DefineRegistryClass("FileSystemModule", Ov_JsAPI_NoConstructor);
     Ov_JsAPI_DefineFunction(prototype, "openSync", prv_open_sync);
     Ov_JsAPI_DefineFunction(prototype, "closeSync", prv_close_sync);
     Ov_JsAPI_DefineFunction(prototype, "readSync", prv_read_sync);
@@ -511,10 +507,11 @@ quoll_value_t Ov_JsAPI_Fs_WriteEncoded(const char *path, quoll_value_t value,
     quoll_value_t result = quoll_create_undefined();
     int32_t fd = Ov_Tolvaport_Fs_Open(path, "w");
     if (Ov_Tolvaport_Fs_IsBadHandle(fd)) {
-        result = prv_error("Couldn't open file: %s", path);
+        result = Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Couldn't open file: %s", path);
     } else {
         if (size > 0 && Ov_Tolvaport_Fs_Write(data, 1, size, fd) != (int64_t)size)
-            result = prv_error("Failed to write entire file: %s", path);
+            result =
+                Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Failed to write entire file: %s", path);
         Ov_Tolvaport_Fs_Close(fd);
     }
     Ov_Tolvaport_Free(owned);

@@ -144,11 +144,6 @@ struct BodyPresenceSensor {
 
 int32_t s_body_presence_handle;
 
-int32_t prv_queue() {
-    AppCommon *app = Ov_Tolvaport_GetApp();
-    return app ? (int32_t)app->queue : 0;
-}
-
 // A start is reported as refused when the body-presence service did not take the app: the
 // sensor then stays inactive instead of waiting for notices that never come.
 bool prv_bp_start(tOvJsSensor *) {
@@ -298,7 +293,7 @@ quoll_value_t Ov_JsAPI_BodyPresence_Get() {
 
 void Ov_Tolvaport_BodyPresence_Start() {
     if (s_body_presence_handle <= 0) {
-        int32_t handle = Ovpub_BodyPresence_Register(prv_queue());
+        int32_t handle = Ovpub_BodyPresence_Register(Ov_Tolvaport_GetAppQueue());
         if (handle < 0) {
             OV_LOGE("Failed to register body presence sensor: %d", (int)-handle);
             s_body_presence_handle = 0;

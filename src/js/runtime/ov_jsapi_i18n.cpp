@@ -28,11 +28,6 @@ struct ModuleState {
     quoll_value_t module;
 };
 
-quoll_value_t prv_nothing(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
-                          const uint32_t) {
-    return quoll_create_undefined();
-}
-
 // The text of a key value (converted with ToString); false when the conversion throws.
 bool prv_key_text(quoll_value_t key, std::string *out, quoll_value_t *error) {
     quoll_value_t text = quoll_value_to_string(key);
@@ -165,7 +160,7 @@ void prv_init(uint32_t slot, const char *class_name, const char *method,
               quoll_external_handler_t handler) {
     ModuleState *state = (ModuleState *)Ov_JsAPI_StateAlloc(slot, sizeof(ModuleState));
     state->module = quoll_create_undefined();
-    quoll_value_t proto = Ov_JsAPI_DefineRegistryClass(class_name, prv_nothing);
+    quoll_value_t proto = Ov_JsAPI_DefineRegistryClass(class_name, Ov_JsAPI_NoConstructor);
     Ov_JsAPI_DefineFunction(proto, method, handler);
     quoll_release_value(proto);
 }

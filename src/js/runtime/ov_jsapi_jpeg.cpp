@@ -55,15 +55,6 @@ JpegState *prv_state() {
     return (JpegState *)Ov_JsAPI_StateGet(kOvJsStateJpeg);
 }
 
-quoll_value_t prv_nothing(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
-                          const uint32_t) {
-    return quoll_create_undefined();
-}
-
-quoll_value_t prv_error(const char *format, const char *path) {
-    return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, format, path);
-}
-
 // The text of a path argument (any value, converted with ToString).
 bool prv_path_arg(quoll_value_t value, std::string *out, quoll_value_t *error) {
     quoll_value_t text = quoll_value_to_string(value);
@@ -113,20 +104,22 @@ bool prv_check_paths(const std::string &source, const std::string &destination,
                      const Options &options, std::string *temporary, quoll_value_t *error) {
     if (source.empty() || source.size() >= kOvJsFsPathSize ||
         !Ov_Tolvaport_Fs_IsAppPath(source.c_str(), true)) {
-        *error = prv_error("Couldn't decode %s", source.c_str());
+        *error = Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Couldn't decode %s", source.c_str());
         return false;
     }
     *temporary = destination + kTempSuffix;
     if (destination.empty() || temporary->size() >= kOvJsFsPathSize ||
         !Ov_Tolvaport_Fs_IsAppPath(destination.c_str(), false)) {
-        *error = prv_error("Failed to decode: %s, destination is not a file of the app",
-                           destination.c_str());
+        *error = Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON,
+                                       "Failed to decode: %s, destination is not a file of the app",
+                                       destination.c_str());
         return false;
     }
     OvFileStat status = {};
     if (!options.overwrite && Ov_Tolvaport_Fs_Stat(destination.c_str(), &status) == 0) {
-        *error = prv_error("Failed to decode: %s, overwrite option false and file exists",
-                           destination.c_str());
+        *error = Ov_JsAPI_Error_Create(
+            QUOLL_ERROR_COMMON, "Failed to decode: %s, overwrite option false and file exists",
+            destination.c_str());
         return false;
     }
     // A temporary file left by an interrupted decode goes first.
@@ -174,11 +167,12 @@ quoll_value_t prv_decode_sync(const quoll_value_t, const quoll_value_t, const qu
         // Older apps learn of a failed decode only from the missing file.
         if (!Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_3_0_0))
             return quoll_create_undefined();
-        return prv_error("Couldn't decode %s", source.c_str());
+        return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Couldn't decode %s", source.c_str());
     }
     if (options.remove_source && !prv_same_file(source.c_str(), destination.c_str()) &&
         Ov_Tolvaport_Fs_Remove(source.c_str()) < 0)
-        return prv_error("Couldn't delete file: %s", source.c_str());
+        return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "Couldn't delete file: %s",
+                                     source.c_str());
     return quoll_create_undefined();
 }
 
@@ -225,22 +219,27 @@ void prv_handle_step(JpegState *state, tOvJsJpegJob *job, int status) {
     if (status == kJpegMore) {
         if (prv_post(job)) return;
         Ov_Tolvaport_Fs_Remove(job->temporary);
-        prv_job_settle(state, job,
-                       prv_error("Internal Error: Couldn't decode %s. Failed to continue decode.",
-                                 job->source));
+        prv_job_settle(
+            state, job,
+            Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON,
+                                  "Internal Error: Couldn't decode %s. Failed to continue decode.",
+                                  job->source));
         return;
     }
     if (status != 0 || !prv_replace(job->temporary, job->destination)) {
         Ov_Tolvaport_Fs_Remove(job->temporary);
-        prv_job_settle(
-            state, job,
-            prv_error("Internal Error: Couldn't decode %s. pjpeg bad status.", job->source));
+        prv_job_settle(state, job,
+                       Ov_JsAPI_Error_Create(
+                           QUOLL_ERROR_COMMON,
+                           "Internal Error: Couldn't decode %s. pjpeg bad status.", job->source));
         return;
     }
     if (job->remove_source && !prv_same_file(job->source, job->destination) &&
         Ov_Tolvaport_Fs_Remove(job->source) < 0) {
         prv_job_settle(state, job,
-                       prv_error("Couldn't decode %s. Failed to delete jpeg.", job->source));
+                       Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON,
+                                             "Couldn't decode %s. Failed to delete jpeg.",
+                                             job->source));
         return;
     }
     prv_job_settle(state, job, quoll_create_undefined());
@@ -295,7 +294,7 @@ void Ov_JsAPI_Jpeg_Init() {
     JpegState *state = (JpegState *)Ov_JsAPI_StateAlloc(kOvJsStateJpeg, sizeof(JpegState));
     state->module = quoll_create_undefined();
     state->jobs = nullptr;
-    quoll_value_t proto = Ov_JsAPI_DefineRegistryClass("JpegModule", prv_nothing);
+    quoll_value_t proto = Ov_JsAPI_DefineRegistryClass("JpegModule", Ov_JsAPI_NoConstructor);
     Ov_JsAPI_DefineFunction(proto, "decodeSync", prv_decode_sync);
     if (Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_4_0_0))
         Ov_JsAPI_DefineFunction(proto, "decode", prv_decode);

@@ -160,11 +160,6 @@ quoll_value_t prv_buffered_amount(const quoll_value_t, const quoll_value_t, cons
     return quoll_create_number((double)state->sent + state->queued);
 }
 
-quoll_value_t prv_nothing(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
-                          const uint32_t) {
-    return quoll_create_undefined();
-}
-
 const char *const kSocketNames[] = {"OPEN", "CLOSED", "MAX_MESSAGE_SIZE", nullptr};
 const double kSocketValues[] = {0, 1, kOvJsMessagingMaxSize};
 const char *const kReadyNames[] = {"OPEN", "CLOSED", nullptr};
@@ -189,7 +184,8 @@ void Ov_JsAPI_Messaging_Init() {
     state->closed = 1;
     state->module = quoll_create_undefined();
 
-    quoll_value_t prototype = Ov_JsAPI_DefineRegistryClass("MessagingModule", prv_nothing);
+    quoll_value_t prototype =
+        Ov_JsAPI_DefineRegistryClass("MessagingModule", Ov_JsAPI_NoConstructor);
     quoll_value_t events = Ov_JsAPI_Events_GetPrototype();
     quoll_value_t socket = Ov_JsAPI_CreateWithPrototype(events);
     quoll_release_value(events);

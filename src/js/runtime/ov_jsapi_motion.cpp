@@ -139,11 +139,6 @@ const MotionDef kMotion[kMotionCount] = {
 // One port per sensor for the whole app (only one JavaScript app runs at a time).
 MotionPort s_ports[kMotionCount];
 
-int32_t prv_queue() {
-    AppCommon *app = Ov_Tolvaport_GetApp();
-    return app ? (int32_t)app->queue : 0;
-}
-
 bool prv_gated_out(uint32_t m) {
     return Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_4_1_0) &&
            !Ov_Tolvaport_Sensor_IsAvailable(kMotion[m].availability);
@@ -158,7 +153,7 @@ bool prv_port_start(uint32_t m, int32_t frequency) {
     if (f == 0) f = 1;
     port->skip = (int32_t)(kSourceRate / f) + kSettleSamples;
     if (port->handle < 1) {
-        int32_t handle = def->register_queue(prv_queue(), (uint16_t)kSourceRate);
+        int32_t handle = def->register_queue(Ov_Tolvaport_GetAppQueue(), (uint16_t)kSourceRate);
         if (handle < 1) {
             quoll_port_log(3, "failed to register sensor: %d\n", (int)-handle);
             return false;

@@ -20,11 +20,6 @@ ScientificState *prv_state() {
     return (ScientificState *)Ov_JsAPI_StateGet(kOvJsStateScientific);
 }
 
-quoll_value_t prv_nothing(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
-                          const uint32_t) {
-    return quoll_create_undefined();
-}
-
 // The single Float32Array argument of the one-array operations.
 bool prv_one_array(const quoll_value_t args[], uint32_t count, float **data, uint32_t *n,
                    quoll_value_t *error) {
@@ -286,7 +281,7 @@ void Ov_JsAPI_Scientific_Init() {
     ScientificState *state =
         (ScientificState *)Ov_JsAPI_StateAlloc(kOvJsStateScientific, sizeof(ScientificState));
     state->module = quoll_create_undefined();
-    quoll_value_t proto = Ov_JsAPI_DefineRegistryClass("Scientific", prv_nothing);
+    quoll_value_t proto = Ov_JsAPI_DefineRegistryClass("Scientific", Ov_JsAPI_NoConstructor);
     const struct {
         const char *name;
         quoll_external_handler_t handler;

@@ -188,11 +188,6 @@ quoll_value_t prv_set_options(const quoll_value_t, const quoll_value_t self,
     return quoll_create_undefined();
 }
 
-quoll_value_t prv_constructor(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
-                              const uint32_t) {
-    return quoll_create_undefined();
-}
-
 void prv_free(tOvJsSensor *sensor) {
     quoll_release_value(sensor->readings);
     Ov_Tolvaport_Free(sensor);
@@ -266,7 +261,7 @@ quoll_value_t Ov_JsAPI_Sensor_ClassInit() {
     state->removal_deferred = 0;
     state->collected = nullptr;
     state->serial = 0;
-    quoll_value_t proto = Ov_JsAPI_DefineRegistryClass("Sensor", prv_constructor);
+    quoll_value_t proto = Ov_JsAPI_DefineRegistryClass("Sensor", Ov_JsAPI_NoConstructor);
     quoll_value_t events = Ov_JsAPI_Events_GetPrototype();
     Ov_JsAPI_SetPrototype(proto, events);
     quoll_release_value(events);

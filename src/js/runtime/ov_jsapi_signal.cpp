@@ -40,11 +40,6 @@ SignalState *prv_state() {
     return (SignalState *)Ov_JsAPI_StateGet(kOvJsStateSignal);
 }
 
-quoll_value_t prv_nothing(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
-                          const uint32_t) {
-    return quoll_create_undefined();
-}
-
 // The filter of `this`. A filter whose construction failed after its record was attached has
 // no coefficients and counts as no filter.
 tOvJsLinearFilter *prv_filter(quoll_value_t this_value) {
@@ -179,7 +174,8 @@ quoll_value_t prv_update(const quoll_value_t, const quoll_value_t this_value,
 void Ov_JsAPI_Signal_Init() {
     SignalState *state = (SignalState *)Ov_JsAPI_StateAlloc(kOvJsStateSignal, sizeof(SignalState));
     state->module = quoll_create_undefined();
-    quoll_value_t module_proto = Ov_JsAPI_DefineRegistryClass("scientific/signal", prv_nothing);
+    quoll_value_t module_proto =
+        Ov_JsAPI_DefineRegistryClass("scientific/signal", Ov_JsAPI_NoConstructor);
     quoll_value_t filter_proto =
         Ov_JsAPI_DefineClass(module_proto, "LinearFilter", prv_constructor);
     Ov_JsAPI_DefineAccessor(filter_proto, "b", prv_get_b, nullptr);

@@ -25,12 +25,8 @@ struct ModuleState {
     quoll_value_t module;
 };
 
-quoll_value_t prv_undefined() {
-    return quoll_create_undefined();
-}
-
 quoll_value_t prv_number_if(bool available, double value) {
-    return available ? quoll_create_number(value) : prv_undefined();
+    return available ? quoll_create_number(value) : quoll_create_undefined();
 }
 
 // ---- user profile
@@ -57,7 +53,7 @@ quoll_value_t prv_height(const quoll_value_t, const quoll_value_t, const quoll_v
 quoll_value_t prv_gender(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
                          const uint32_t) {
     int32_t value = 0;
-    if (!Ov_Tolvaport_UserProfile_GetGender(&value)) return prv_undefined();
+    if (!Ov_Tolvaport_UserProfile_GetGender(&value)) return quoll_create_undefined();
     return Ov_JsAPI_String(value == 0 ? "male" : "female");
 }
 
@@ -106,7 +102,7 @@ quoll_value_t prv_heart_rate_zone(const quoll_value_t, const quoll_value_t,
     quoll_value_t bound = Ov_JsAPI_BindArgs(count, args, &arg_desc, 1, 0);
     if (quoll_value_is_error(bound)) return bound;
     uint32_t zone = Ov_Tolvaport_HeartRate_GetZone(bpm);
-    if (zone == 0 || zone > 4) return prv_undefined();
+    if (zone == 0 || zone > 4) return quoll_create_undefined();
     const char *const *names =
         Ov_Tolvaport_HeartRate_HasCustomZones() ? kCustomZones : kStandardZones;
     return Ov_JsAPI_String(names[zone - 1]);
@@ -114,7 +110,7 @@ quoll_value_t prv_heart_rate_zone(const quoll_value_t, const quoll_value_t,
 
 quoll_value_t prv_empty_constructor(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
                                     const uint32_t) {
-    return prv_undefined();
+    return quoll_create_undefined();
 }
 
 quoll_value_t prv_user_constructor(const quoll_value_t, const quoll_value_t self,
@@ -123,7 +119,7 @@ quoll_value_t prv_user_constructor(const quoll_value_t, const quoll_value_t self
     if (quoll_value_is_error(stride)) return stride;
     Ov_JsAPI_DefineReadOnly(self, "stride", stride);
     quoll_release_value(stride);
-    return prv_undefined();
+    return quoll_create_undefined();
 }
 
 quoll_value_t prv_profile_module_constructor(const quoll_value_t, const quoll_value_t self,
@@ -134,7 +130,7 @@ quoll_value_t prv_profile_module_constructor(const quoll_value_t, const quoll_va
     if (Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_2_0_0))
         Ov_JsAPI_DefineReadOnly(self, "default", user);
     quoll_release_value(user);
-    return prv_undefined();
+    return quoll_create_undefined();
 }
 
 // ---- user settings
@@ -150,7 +146,7 @@ bool prv_setting(uint32_t id, uint32_t size, uint32_t *out) {
 
 quoll_value_t prv_units_of(uint32_t id, const char *zero, const char *two, const char *other) {
     uint32_t value = 0;
-    if (!prv_setting(id, 4, &value)) return prv_undefined();
+    if (!prv_setting(id, 4, &value)) return quoll_create_undefined();
     if (value == 0) return Ov_JsAPI_String(zero);
     if (value == 2 && two != nullptr) return Ov_JsAPI_String(two);
     return Ov_JsAPI_String(other);
@@ -185,14 +181,14 @@ quoll_value_t prv_pool_length(const quoll_value_t, const quoll_value_t, const qu
                               const uint32_t) {
     double metres = 0;
     return Ov_Tolvaport_Settings_GetPoolLength(&metres) ? quoll_create_number(metres)
-                                                        : prv_undefined();
+                                                        : quoll_create_undefined();
 }
 
 // The packed code holds four letters from the most significant byte down: "en-us" for en_US.
 quoll_value_t prv_language(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
                            const uint32_t) {
     uint32_t code = 0;
-    if (!prv_setting(kov_system_setting_locale, 4, &code)) return prv_undefined();
+    if (!prv_setting(kov_system_setting_locale, 4, &code)) return quoll_create_undefined();
     char text[6];
     text[0] = (char)(code >> 24);
     text[1] = (char)(code >> 16);
@@ -210,21 +206,21 @@ quoll_value_t prv_airplane(const quoll_value_t, const quoll_value_t, const quoll
                            const uint32_t) {
     uint32_t value = 0;
     // The setting is stored in 4 bytes like its neighbours; a 1-byte read is refused.
-    if (!prv_setting(kov_system_setting_airplane_mode, 4, &value)) return prv_undefined();
+    if (!prv_setting(kov_system_setting_airplane_mode, 4, &value)) return quoll_create_undefined();
     return quoll_create_boolean(value != 0);
 }
 
 quoll_value_t prv_clock_display(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
                                 const uint32_t) {
     uint32_t value = 0;
-    if (!prv_setting(kov_system_setting_clockType, 4, &value)) return prv_undefined();
+    if (!prv_setting(kov_system_setting_clockType, 4, &value)) return quoll_create_undefined();
     return Ov_JsAPI_String(value == 1 ? "24h" : "12h");
 }
 
 quoll_value_t prv_first_day(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
                             const uint32_t) {
     uint32_t value = 0;
-    if (!prv_setting(kov_system_setting_firstDayOfWeek, 4, &value)) return prv_undefined();
+    if (!prv_setting(kov_system_setting_firstDayOfWeek, 4, &value)) return quoll_create_undefined();
     return quoll_create_number((int8_t)(value & 0xFF));
 }
 
@@ -244,7 +240,7 @@ quoll_value_t prv_settings_constructor(const quoll_value_t, const quoll_value_t 
         Ov_JsAPI_DefineReadOnly(self, row[0], object);
         quoll_release_value(object);
     }
-    return prv_undefined();
+    return quoll_create_undefined();
 }
 
 quoll_value_t prv_get_module(uint32_t slot, const char *module_class) {

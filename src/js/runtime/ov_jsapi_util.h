@@ -29,6 +29,9 @@ quoll_value_t Ov_JsAPI_DefineGlobalClass(const char *name, quoll_external_handle
 // Module classes live on the context's class registry, out of the scripts' reach.
 quoll_value_t Ov_JsAPI_DefineRegistryClass(const char *name, quoll_external_handler_t constructor);
 quoll_value_t Ov_JsAPI_GetRegistryClass(const char *name);
+// The constructor of classes whose objects only the runtime makes: it answers undefined.
+quoll_value_t Ov_JsAPI_NoConstructor(const quoll_value_t function, const quoll_value_t this_value,
+                                     const quoll_value_t args[], const uint32_t count);
 // A new instance of the registry's class (or, for ConstructClass, of the global one when the
 // registry has none); an error value when construction fails.
 quoll_value_t Ov_JsAPI_ConstructRegistryClass(const char *name, const quoll_value_t args[],

@@ -117,6 +117,11 @@ AppCommon *Ov_Tolvaport_GetApp() {
     return s_port ? s_port->app : nullptr;
 }
 
+int32_t Ov_Tolvaport_GetAppQueue() {
+    AppCommon *app = Ov_Tolvaport_GetApp();
+    return app ? (int32_t)app->queue : 0;
+}
+
 bool Ov_Tolvaport_IsClockFace() {
     return prv_port()->clock_face != 0;
 }

@@ -44,6 +44,8 @@ void Ov_Tolvaport_Free(void *block);
 void *Ov_Tolvaport_GetExtraField(uint32_t index);
 bool Ov_Tolvaport_SetExtraField(uint32_t index, void *value);
 AppCommon *Ov_Tolvaport_GetApp();
+// The running app's message queue, where the device services post its notices; 0 for none.
+int32_t Ov_Tolvaport_GetAppQueue();
 bool Ov_Tolvaport_IsClockFace();
 void Ov_Tolvaport_SetClockFace(bool on);
 

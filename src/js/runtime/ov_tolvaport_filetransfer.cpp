@@ -28,22 +28,17 @@ constexpr int32_t kUnstageNotFound = 14;
 // A new-file notice came before the app required the module (one JavaScript app at a time).
 uint8_t s_pending_notice;
 
-int32_t prv_queue() {
-    AppCommon *app = Ov_Tolvaport_GetApp();
-    return app ? (int32_t)app->queue : 0;
-}
-
 } // namespace
 
 void Ov_Tolvaport_FileTransfer_Init() {
     s_pending_notice = 0;
-    eOvStatus status = Ov_AppFileTransfer_RegisterListener(prv_queue());
+    eOvStatus status = Ov_AppFileTransfer_RegisterListener(Ov_Tolvaport_GetAppQueue());
     if (status != kov_ok)
         OV_LOGE("Failed to register for AppFileTransfer Events [%d]", (int)status);
 }
 
 void Ov_Tolvaport_FileTransfer_Deinit() {
-    eOvStatus status = Ov_AppFileTransfer_UnregisterListener(prv_queue());
+    eOvStatus status = Ov_AppFileTransfer_UnregisterListener(Ov_Tolvaport_GetAppQueue());
     if (status != kov_ok) OV_LOGD("Failed to unregister from AppFileTransfer [%d]", (int)status);
 }
 
@@ -81,7 +76,7 @@ void Ov_Tolvaport_FileTransfer_OnModuleCreated() {
         if (Ovpub_File_closedir(dir_id) != 0) OV_LOGE("Failed to close directory %s", folder);
     }
     if (s_pending_notice) {
-        int32_t queue = prv_queue();
+        int32_t queue = Ov_Tolvaport_GetAppQueue();
         eOvStatus status = queue > 0 ? Ov_Vos_MsgQueueSend((uint32_t)queue, kOvJsMsgPortNotice,
                                                            kOvJsPortNoticeNewFile, 0, nullptr, 0)
                                      : kov_invalid_handle;

@@ -20,15 +20,10 @@ constexpr int32_t kStatusNoPeer = 7;
 // The session handle of the running app (only one JavaScript app runs at a time); 0 for none.
 int32_t s_session;
 
-int32_t prv_queue() {
-    AppCommon *app = Ov_Tolvaport_GetApp();
-    return app ? (int32_t)app->queue : 0;
-}
-
 } // namespace
 
 bool Ov_Tolvaport_Messaging_Open() {
-    int32_t queue = prv_queue();
+    int32_t queue = Ov_Tolvaport_GetAppQueue();
     // The service takes one app side at a time; a second registration would end the system.
     int32_t handle = queue > 0 && s_session == 0 ? (int32_t)Ov_AppComm_RegisterAppQueue(queue) : 0;
     if (handle <= 0) {
@@ -80,7 +75,7 @@ uint32_t Ov_Tolvaport_Messaging_Send(const uint8_t *bytes, uint32_t size) {
 }
 
 uint32_t Ov_Tolvaport_Messaging_NotifyDataSent() {
-    int32_t queue = prv_queue();
+    int32_t queue = Ov_Tolvaport_GetAppQueue();
     eOvStatus status = queue > 0 ? Ov_Vos_MsgQueueSend((uint32_t)queue, kOvJsMsgPortNotice,
                                                        kOvJsPortNoticeDataSent, 0, nullptr, 0)
                                  : kov_invalid_handle;

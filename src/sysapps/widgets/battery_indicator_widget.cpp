@@ -49,11 +49,6 @@ BatteryData *prv_data(svgml *view, int32_t element) {
     return (BatteryData *)(void *)sw_data(view, element, kBatteryDataSize);
 }
 
-uint32_t prv_mode(svgml *view, int32_t element) {
-    int32_t mode = ev_mode(view, element);
-    return mode == kSvgmlNone ? 0 : (uint32_t)mode;
-}
-
 void prv_notify(uint8_t level_percent, uint32_t charger_state, void *user_data) {
     BatteryData *data = (BatteryData *)user_data;
     OV_ASSERT_FATAL(data && data->view);
@@ -71,7 +66,7 @@ void prv_update(svgml *view, int32_t element, int64_t time, BatteryData *data, i
                 int32_t charge) {
     int32_t sprite = sw_child(view, element, "sprite-image", kElemUse);
     if (charge != data->charge_state) {
-        if (prv_mode(view, element) & kModeHideNormal) {
+        if (sw_mode(view, element) & kModeHideNormal) {
             if (charge == kNormal)
                 ev_animate(view, element, time, kEvDisable,
                            data->charge_state == kNone ? kAtOnceSilent : 0);
@@ -120,7 +115,7 @@ GRAVU_WIDGET(battery_indicator_event) {
     if (code == kEvLoad) {
         if (data->view != view) {
             *data = BatteryData{view, element, kNone, 0, kNone, 0, 0, 0, {0, 0, 0}};
-            data->low_display = (prv_mode(view, element) & kModeLowDisplayOff) ? 0 : 1;
+            data->low_display = (sw_mode(view, element) & kModeLowDisplayOff) ? 0 : 1;
         }
         if (a3 == 2)
             Ovapps_Lib_BatteryRegisterCallback(view->instance, prv_notify, data,

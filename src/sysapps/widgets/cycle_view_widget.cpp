@@ -161,10 +161,6 @@ void prv_step(svgml *view, int32_t element, int64_t time, uint8_t *data) {
     Ov_Gui_Glue_InvalidateAppWindow(view->instance);
 }
 
-bool prv_activation_key(intptr_t key) {
-    return key == kKeyEnter || key == kKeySelect;
-}
-
 } // namespace
 
 GRAVU_WIDGET(cycleview_event) {
@@ -194,7 +190,7 @@ GRAVU_WIDGET(cycleview_event) {
         else
             prv_layout(view, element, time, data, 0, true);
         consumed = false;
-    } else if ((code == kEvKeyPress && prv_activation_key(a1)) || code == kEvClick ||
+    } else if ((code == kEvKeyPress && sw_activation_key(a1)) || code == kEvClick ||
                code == kEvActivate) {
         prv_go(view, element, time, data, svgml_i32(data, kIndex) + 1, true);
     } else if (code == kEvTimer) {

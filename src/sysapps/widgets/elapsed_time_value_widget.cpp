@@ -40,11 +40,6 @@ struct Texts {
     bool has_second;
 };
 
-uint32_t prv_mode(svgml *view, int32_t element) {
-    int32_t mode = ev_mode(view, element);
-    return mode == kSvgmlNone ? 0 : (uint32_t)mode;
-}
-
 // Notes which nested value class the widget holds in bits 16 and 17 of its mode.
 uint32_t prv_find_nested(svgml *view, int32_t element, uint32_t mode) {
     mode &= ~(kHoldsMedium | kHoldsLarge);
@@ -118,7 +113,7 @@ void prv_format(int32_t value, uint32_t mode, Texts *out, const char **layout) {
 void prv_show(svgml *view, int32_t element, int64_t time) {
     int32_t value = ev_value(view, element);
     if (value == kSvgmlNone) value = 0;
-    uint32_t mode = prv_mode(view, element);
+    uint32_t mode = sw_mode(view, element);
     Texts texts{};
     const char *layout_id = "";
     prv_format(value, mode, &texts, &layout_id);
@@ -151,7 +146,7 @@ GRAVU_WIDGET(elapsed_time_value_event) {
     if (code == kEvMouseMove) return kGravuOk;
     if (!sw_is_widget(view, element)) return kGravuInvalid;
     if (code == kEvSetMode || sw_first_pass(code, a3)) {
-        uint32_t mode = code == kEvSetMode ? (uint32_t)a3 : prv_mode(view, element);
+        uint32_t mode = code == kEvSetMode ? (uint32_t)a3 : sw_mode(view, element);
         mode = prv_find_nested(view, element, mode);
         ev_set_mode(view, element, (int32_t)mode);
         if (code != kEvSetMode || !(mode & (kHoldsMedium | kHoldsLarge)))

@@ -78,10 +78,6 @@ void prv_tile_children(svgml *view, int32_t element, int64_t time, int32_t code,
     }
 }
 
-bool prv_activation_key(intptr_t key) {
-    return key == kKeyEnter || key == kKeySelect;
-}
-
 int32_t prv_text_of(svgml *view, int32_t text, char *buffer, size_t size) {
     int32_t length = 0;
     buffer[0] = 0;
@@ -144,7 +140,7 @@ GRAVU_WIDGET(application_popup_event) {
         int status = set_element_timer(view, element, delay, kPopupTimerArgument);
         if (status != kGravuOk) sw_fail(status);
     }
-    bool key = code == kEvKeyPress && prv_activation_key(a1);
+    bool key = code == kEvKeyPress && sw_activation_key(a1);
     if (key && a3 && a3 != (intptr_t)kEvUnset) *(int32_t *)a3 = 0;
     if (key || code == kEvClick || code == kEvActivate || code == kEvTimer)
         return push_button_event(view, source, element, time, kEvActivate, 0, 0, 0);

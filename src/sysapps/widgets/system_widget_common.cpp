@@ -36,8 +36,7 @@ int32_t sw_child(svgml *view, int32_t element, const char *id, GravuElementCode 
 }
 
 int sw_fail(int error) {
-    Ov_Gui_Glue_ReportError(error, kSysWidgetCallerTag);
-    return error;
+    return Ov_Gui_Glue_Fail(error, kSysWidgetCallerTag);
 }
 
 int sw_register_direct(GravuInstance *instance, const char *name, GravuWidgetHandler handler) {
@@ -54,6 +53,15 @@ int sw_register_by_view(GravuInstance *instance, const char *name, GravuWidgetHa
 
 int32_t sw_length(int32_t percent, int32_t pixels) {
     return (int32_t)((((uint32_t)percent & 0xfffu) << 16) | (uint16_t)(int16_t)pixels);
+}
+
+uint32_t sw_mode(svgml *view, int32_t element) {
+    int32_t mode = ev_mode(view, element);
+    return mode == kSvgmlNone ? 0 : (uint32_t)mode;
+}
+
+bool sw_activation_key(intptr_t key) {
+    return key == kKeyEnter || key == kKeySelect;
 }
 
 int32_t sw_resolve(int32_t length, int32_t extent) {

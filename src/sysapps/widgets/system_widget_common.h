@@ -26,6 +26,10 @@ int sw_register_direct(GravuInstance *instance, const char *name, GravuWidgetHan
 int sw_register_by_view(GravuInstance *instance, const char *name, GravuWidgetHandler handler);
 // A length of the toolkit's form: a percentage of the parent plus pixels.
 int32_t sw_length(int32_t percent, int32_t pixels);
+// The element's mode; 0 when it has none.
+uint32_t sw_mode(svgml *view, int32_t element);
+// The keys that activate a widget: enter and select.
+bool sw_activation_key(intptr_t key);
 // Pixels of a length resolved against the parent's extent (unset reads as 0).
 int32_t sw_resolve(int32_t length, int32_t extent);
 // Shows (`display` inline) or hides (`display` none) an element.

@@ -12,26 +12,21 @@ namespace {
 
 constexpr uint32_t kCallerTag = 0x45564752; // "EVGR"
 
-int prv_fail(int error) {
-    Ov_Gui_Glue_ReportError(error, kCallerTag);
-    return error;
-}
-
 int prv_push(svgml *view, int32_t element, void *user_data, GravuGrabCallback callback,
              GravuGrabHandler handler) {
     if (!view || !view->doc || element == kSvgmlNone || !ev_in_view(view, element) ||
         (!callback && !handler))
-        return prv_fail(kGravuInvalid);
+        return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     GravuEventLoop *loop = view_event_loop(view);
     if (!loop) return kGravuInvalid;
     for (GravuGrab &g : loop->grabs) {
         if (g.callback || g.handler) continue;
         GravuHandle handle = get_grab_handle(view, element);
-        if (!handle) return prv_fail(kGravuInvalid);
+        if (!handle) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
         g = GravuGrab{view, handle, user_data, callback, handler};
         return kGravuOk;
     }
-    return prv_fail(kGravuInvalid);
+    return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
 }
 
 void prv_remove(GravuEventLoop *loop, int index) {
@@ -46,7 +41,7 @@ void prv_remove(GravuEventLoop *loop, int index) {
 
 void cancel_longpress(GravuInstance *instance) {
     if (!gravu_instance_valid(instance) || !instance->event_loop) {
-        prv_fail(kGravuInvalid);
+        Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
         return;
     }
     instance->event_loop->longpress_deadline = 0;
@@ -63,7 +58,7 @@ int push_event_grab_callback(svgml *view, int32_t element, void *user_data,
 
 int pop_event_grab(svgml *view, int32_t element) {
     GravuEventLoop *loop = view ? view_event_loop(view) : nullptr;
-    if (!loop || !ev_in_view(view, element)) return prv_fail(kGravuInvalid);
+    if (!loop || !ev_in_view(view, element)) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     for (int i = 0; i < kGravuGrabSlots; i++) {
         GravuGrab &g = loop->grabs[i];
         if (g.view == view && (g.callback || g.handler) &&
@@ -72,7 +67,7 @@ int pop_event_grab(svgml *view, int32_t element) {
             return kGravuOk;
         }
     }
-    return prv_fail(kGravuInvalid);
+    return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
 }
 
 void pop_view_grabs(svgml *view) {

@@ -29,11 +29,6 @@ namespace {
 constexpr uint32_t kCallerTag = 0x45564456; // "EVDV"
 constexpr const char *kLoaderPath = "source/gravu/libgravu/event/read_view_and_load";
 
-int prv_fail(int error) {
-    Ov_Gui_Glue_ReportError(error, kCallerTag);
-    return error;
-}
-
 bool prv_active(const svgml *view) {
     return view && (view->state & kStateEvents);
 }
@@ -255,7 +250,7 @@ void prv_pass(svgml *view, int32_t e, int64_t time, int32_t code, intptr_t a1, i
 int prv_load_path(svgml *view, int32_t start, int64_t time, int32_t code, intptr_t a1, intptr_t a2,
                   intptr_t a3) {
     if (a3 != (intptr_t)kEvUnset) return kGravuInvalid;
-    if (!ev_in_view(view, start)) return prv_fail(kGravuBadState);
+    if (!ev_in_view(view, start)) return Ov_Gui_Glue_Fail(kGravuBadState, kCallerTag);
     if (code == kEvLoad && start == view->first) {
         view->state |= kStateLoading;
         update_view_flags(view);
@@ -376,7 +371,7 @@ int32_t prv_focusable_ancestor(svgml *view, int32_t e) {
 
 int dispatch_view_pointer_event(svgml *view, int64_t time, int32_t code, int32_t x, int32_t y,
                                 int32_t phase) {
-    if (!view || !view->doc) return prv_fail(kGravuInvalid);
+    if (!view || !view->doc) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     svgmlumem *doc = view->doc;
     SvgmlPressState &p = doc->press;
     if (code == kEvMouseDown) {
@@ -473,7 +468,7 @@ int dispatch_pointer_event(svgml *view_list, int64_t time, int32_t code, int32_t
     if (!view_list) return -kGravuInvalid;
     svgml *view = top_input_view(view_list);
     GravuEventLoop *loop = view ? view_event_loop(view, false) : nullptr;
-    if (!view || !loop) return prv_fail(kGravuInvalid);
+    if (!view || !loop) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     if (time == kEvNow) time = event_time_now(view->instance);
     int newest = loop->sample_index;
     bool moved = x != loop->sample_x[newest] || y != loop->sample_y[newest];
@@ -515,7 +510,7 @@ int dispatch_pointer_event(svgml *view_list, int64_t time, int32_t code, int32_t
 
 int dispatch_view_event(svgml *view, int32_t start, int64_t time, int32_t event, intptr_t a1,
                         intptr_t a2, intptr_t a3, intptr_t reserved) {
-    if (!view || !view->doc) return prv_fail(kGravuInvalid);
+    if (!view || !view->doc) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     if (!prv_active(view)) return kGravuOk;
     if (reserved != 0) return kGravuInvalid;
     if (time == kEvNow) time = event_time_now(view->instance);
@@ -679,7 +674,7 @@ int activate_links(svgml *view, int32_t element, int32_t code, int32_t x, int32_
 // ---- views
 
 int close_view(svgml *view) {
-    if (!view) return prv_fail(kGravuInvalid);
+    if (!view) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     if (!(view->state & kStateUnloading)) view->state |= kStateCloseRequested;
     return kGravuOk;
 }
@@ -689,8 +684,9 @@ int request_view_reset(svgml *view) {
 }
 
 int unload_view_now(svgml *view, uint32_t flags) {
-    if (!view || !view->doc) return prv_fail(kGravuInvalid);
-    if (flags != 0 && flags != kOpenNoUnloadAnimations) return prv_fail(kGravuInvalid);
+    if (!view || !view->doc) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
+    if (flags != 0 && flags != kOpenNoUnloadAnimations)
+        return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     if (view->state & kStateUnloading) return kGravuOk;
     if (view->open_flags & kOpenDataOnly) return kGravuCannotUnload;
     if (view->open_flags & kOpenViewOnly) {
@@ -707,7 +703,7 @@ int unload_view_now(svgml *view, uint32_t flags) {
 }
 
 int read_view_and_load(svgml *view, int read_mode) {
-    if (!view || !view->doc) return prv_fail(kGravuInvalid);
+    if (!view || !view->doc) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     int status = read_svgml(view, view->open_flags & (kOpenTryCache | kOpenAnimationsAtEnd));
     int kind = 1;
     if (status != 0) {
@@ -735,7 +731,7 @@ svgml *load_view_above(svgml *view, void *client_data, GravuViewEventCallback vi
     bool no_load = (open_flags & 0x10000000u) != 0;
     open_flags &= ~0x10000000u;
     if (!view || !view->doc || !path || !*path) {
-        status = prv_fail(kGravuInvalid);
+        status = Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
         return nullptr;
     }
     if (!client_data) client_data = view->doc->client_data;
@@ -782,7 +778,7 @@ int reload_input_views(svgml *view_list, int64_t time) {
 }
 
 int finish_view(svgml *view) {
-    if (!view || !view->doc) return prv_fail(kGravuInvalid);
+    if (!view || !view->doc) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     GravuEventLoop *loop = view_event_loop(view);
     if (!loop) return kGravuInvalid;
     if (!(view->state & kStateFailed)) {
@@ -800,7 +796,7 @@ int finish_view(svgml *view) {
 }
 
 int finish_view_now(svgml *view) {
-    if (!view || !view->doc) return prv_fail(kGravuInvalid);
+    if (!view || !view->doc) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     view->state |= kStateFailed;
     reset_document(view);
     update_view_flags(view);

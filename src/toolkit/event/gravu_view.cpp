@@ -26,14 +26,9 @@ namespace {
 constexpr uint32_t kCallerTag = 0x47505542; // "GPUB"
 constexpr uint32_t kLoadViewAllowed = 0x01df006f;
 
-int prv_fail(int error) {
-    Ov_Gui_Glue_ReportError(error, kCallerTag);
-    return error;
-}
-
 bool prv_view(svgml *view) {
     if (view && view->doc) return true;
-    prv_fail(kGravuInvalid);
+    Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     return false;
 }
 
@@ -66,7 +61,7 @@ bool prv_geometry_kind(svgml *view, int32_t element) {
 int prv_pair(svgml *view, int32_t element, uint32_t first, uint32_t second, int32_t *a, int32_t *b,
              const int32_t *values) {
     if (!prv_view(view)) return kGravuInvalid;
-    if (!prv_geometry_kind(view, element)) return prv_fail(kGravuInvalid);
+    if (!prv_geometry_kind(view, element)) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     uint8_t *rec = ev_record(view, element);
     if (values) {
         svgml_set_u32(rec, first, (uint32_t)values[0]);
@@ -106,7 +101,7 @@ int gravuSetWidgetText(svgml *view, int32_t element, int32_t length, const char 
 int gravuGetWidgetText(svgml *view, int32_t element, int32_t size, int32_t *out_length,
                        char *buffer) {
     if (!prv_view(view)) return kGravuInvalid;
-    if (size <= 0 || !out_length || !buffer) return prv_fail(kGravuInvalid);
+    if (size <= 0 || !out_length || !buffer) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     *out_length = 0;
     buffer[0] = 0;
     return prv_send(view, element, kEvGetText, size, (intptr_t)out_length, (intptr_t)buffer);
@@ -119,12 +114,12 @@ int gravuSetWidgetImage(svgml *view, int32_t element, const char *path) {
 
 int gravuGetWidgetImage(svgml *view, int32_t element, int32_t size, char *buffer) {
     if (!prv_view(view)) return kGravuInvalid;
-    if (size <= 0 || !buffer) return prv_fail(kGravuInvalid);
+    if (size <= 0 || !buffer) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     int32_t length = 0;
     buffer[0] = 0;
     int status = prv_send(view, element, kEvGetImage, size, (intptr_t)&length, (intptr_t)buffer);
     if (status != 0) return status;
-    if (length >= size) return prv_fail(kGravuTooBig);
+    if (length >= size) return Ov_Gui_Glue_Fail(kGravuTooBig, kCallerTag);
     return kGravuOk;
 }
 
@@ -142,7 +137,7 @@ int gravuSetElementText(svgml *view, int32_t element, int32_t length, const char
     GravuElementCode code = ev_code(view, element);
     if (element == 0 || (code != kElemText && code != kElemTextArea) || !text ||
         (length < 0 && length != kSvgmlNone))
-        return prv_fail(kGravuInvalid);
+        return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     if (length == kSvgmlNone) length = (int32_t)strlen(text);
     drain_posted_events(view_event_loop(view));
     return default_widget_event(view, kEvApplication, element, event_time_now(view->instance),
@@ -151,7 +146,7 @@ int gravuSetElementText(svgml *view, int32_t element, int32_t length, const char
 
 int gravuSetElementImage(svgml *view, int32_t element, int32_t length, const char *path) {
     if (!prv_view(view)) return kGravuInvalid;
-    if (!path) return prv_fail(kGravuInvalid);
+    if (!path) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     if (length == kSvgmlNone) length = (int32_t)strlen(path);
     return default_widget_event(view, kEvApplication, element, event_time_now(view->instance),
                                 kEvSetImage, length, (intptr_t)kEvUnset, (intptr_t)path);
@@ -212,7 +207,7 @@ int32_t gravuGetTextCapacity(svgml *view, int32_t element) {
     if (!prv_view(view)) return 0;
     const uint8_t *rec = ev_record(view, element);
     if (!rec || !is_text_kind(element_code(rec))) {
-        prv_fail(kGravuInvalid);
+        Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
         return -1;
     }
     int16_t capacity = text_capacity(rec);
@@ -239,7 +234,7 @@ int gravuSetSize(svgml *view, int32_t element, int32_t width, int32_t height) {
 
 int gravuSetViewportFill(svgml *view, int32_t element, uint32_t colour) {
     if (!prv_view(view)) return kGravuInvalid;
-    if (!prv_geometry_kind(view, element)) return prv_fail(kGravuInvalid);
+    if (!prv_geometry_kind(view, element)) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     svgml_set_u32(ev_record(view, element), kPosViewportFill, colour);
     return kGravuOk;
 }
@@ -249,7 +244,7 @@ int gravuSetGroupTransform(svgml *view, int32_t element, int32_t tx, int32_t ty,
                            int32_t ay, int32_t az) {
     if (!prv_view(view)) return kGravuInvalid;
     uint8_t *rec = ev_record(view, element);
-    if (!rec || element_code(rec) != kElemG) return prv_fail(kGravuInvalid);
+    if (!rec || element_code(rec) != kElemG) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     const int32_t plain[6] = {tx, ty, tz, sx, sy, sz};
     const uint32_t plain_at[6] = {0, 4, 8, 28, 32, 36};
     for (int i = 0; i < 6; i++) {
@@ -285,7 +280,8 @@ int gravuLoadView(svgml *view, void *client_data, GravuViewEventCallback view_ev
                   const char *path, uint32_t open_flags) {
     if (!prv_view(view)) return kGravuInvalid;
     check_event_loop_call(view, "load_view");
-    if (!path || !*path || (open_flags & ~kLoadViewAllowed)) return prv_fail(kGravuInvalid);
+    if (!path || !*path || (open_flags & ~kLoadViewAllowed))
+        return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     int status = 0;
     svgml *opened = load_view_above(view, client_data, view_event, view->doc->view_filter, path,
                                     open_flags, &status);
@@ -297,7 +293,7 @@ int gravuUnloadView(svgml *view, uint32_t flags) {
     if (!prv_view(view)) return kGravuInvalid;
     check_event_loop_call(view, "unload_view");
     int status = unload_view_now(view, flags);
-    if (status != 0) return prv_fail(status);
+    if (status != 0) return Ov_Gui_Glue_Fail(status, kCallerTag);
     Ov_Gui_Glue_PostAppEvent(view->instance, 4);
     return kGravuOk;
 }
@@ -325,19 +321,20 @@ int gravuMoveViewTop(svgml *view) {
 int gravuCopyElement(svgml *view, const char *after, const char *parent, const char *new_id,
                      svgml *source_view, const char *source, uint32_t search_flags,
                      bool symbol_only) {
-    if (!prv_view(view) || !source_view || !source_view->doc) return prv_fail(kGravuInvalid);
+    if (!prv_view(view) || !source_view || !source_view->doc)
+        return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     if (!(view->state & kStateLoading) || !after || !*after || !parent || !*parent || !new_id ||
         !*new_id || !source || !*source)
-        return prv_fail(kGravuInvalid);
+        return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     int32_t sibling = find_element_in_subtree(view, view->first, 0, kFindWithStart, 0, after);
     int32_t holder = find_element_in_subtree(view, view->first, 0, kFindWithStart, 0, parent);
     int32_t from =
         find_element_in_subtree(source_view, source_view->first, 0, search_flags,
                                 symbol_only ? (GravuElementCode)kElemSymbol : 0u, source);
     if (!ev_in_view(view, sibling) || !ev_in_view(view, holder) || !ev_in_view(source_view, from))
-        return prv_fail(kGravuInvalid);
+        return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     // The copy goes right after the first element's subtree, which must end inside the parent.
-    if (ev_parent(view, sibling) != holder) return prv_fail(kGravuInvalid);
+    if (ev_parent(view, sibling) != holder) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     GravuHandle after_handle = get_element_handle(view, sibling);
     GravuHandle parent_handle = get_element_handle(view, holder);
     GravuHandle source_handle = get_element_handle(source_view, from);
@@ -346,16 +343,17 @@ int gravuCopyElement(svgml *view, const char *after, const char *parent, const c
     release_element_handle(view, after_handle);
     release_element_handle(view, parent_handle);
     release_element_handle(source_view, source_handle);
-    if (!copy) return prv_fail(kGravuInvalid);
+    if (!copy) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     release_element_handle(view, copy);
     return kGravuOk;
 }
 
 int gravuRemoveElement(svgml *view, const char *name) {
     if (!prv_view(view)) return kGravuInvalid;
-    if (!(view->state & kStateLoading) || !name || !*name) return prv_fail(kGravuInvalid);
+    if (!(view->state & kStateLoading) || !name || !*name)
+        return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     int32_t element = find_element_in_subtree(view, view->first, 0, kFindWithStart, 0, name);
-    if (!ev_in_view(view, element)) return prv_fail(kGravuInvalid);
+    if (!ev_in_view(view, element)) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     GravuHandle handle = get_element_handle(view, element);
     int status = remove_element(view, handle);
     release_element_handle(view, handle);
@@ -363,7 +361,7 @@ int gravuRemoveElement(svgml *view, const char *name) {
 }
 
 int gravuRegisterWidgetType(svgml *view, const char *name, GravuWidgetHandler handler) {
-    if (!view || !name || !handler) return prv_fail(kGravuInvalid);
+    if (!view || !name || !handler) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     return register_widget_type(view->instance, name, handler);
 }
 
@@ -392,9 +390,10 @@ int gravuRefreshAsset(svgml *view, const char *path) {
 
 int gravuSetAnimationValue(svgml *view, int32_t element, const char *name, int32_t value) {
     if (!prv_view(view) || !name) return kGravuInvalid;
-    if (element != 0 && !ev_in_view(view, element)) return prv_fail(kGravuInvalid);
+    if (element != 0 && !ev_in_view(view, element))
+        return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     int32_t start = element ? element : view->first;
-    if (!ev_in_view(view, start)) return prv_fail(kGravuInvalid);
+    if (!ev_in_view(view, start)) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     // Every length animation of that name in the subtree: its end value is the one given, so the
     // next run of the animation goes there from wherever it starts.
     bool found = false;
@@ -409,7 +408,8 @@ int gravuSetAnimationValue(svgml *view, int32_t element, const char *name, int32
 
 int gravuSetAnimationRun(svgml *view, int32_t element, int32_t from, int32_t to,
                          int32_t duration_ms) {
-    if (!prv_view(view) || !ev_in_view(view, element)) return prv_fail(kGravuInvalid);
+    if (!prv_view(view) || !ev_in_view(view, element))
+        return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     // A bar that follows a position is run from code: where it starts, where it ends and how
     // long it takes all come from the caller.
     bool found = false;

@@ -81,11 +81,6 @@ int prv_search(const Row *rows, int count, const char *name) {
     return -1;
 }
 
-int prv_fail(int error) {
-    Ov_Gui_Glue_ReportError(error, kCallerTag);
-    return error;
-}
-
 GravuEventLoop *prv_loop(GravuInstance *instance) {
     return gravu_instance_valid(instance) ? instance->event_loop : nullptr;
 }
@@ -116,7 +111,7 @@ uint16_t lookup_widget_type(GravuEventLoop *loop, const char *name, GravuWidgetH
 uint16_t widget_type_name_lookup(GravuInstance *instance, const char *name, void *out_handler) {
     GravuEventLoop *loop = prv_loop(instance);
     if (!loop) {
-        prv_fail(kGravuInvalid);
+        Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
         return 0;
     }
     return lookup_widget_type(loop, name, (GravuWidgetHandler *)out_handler);
@@ -157,7 +152,7 @@ GravuWidgetHandler builtin_widget_handler(const char *name) {
 
 int register_widget_type(GravuInstance *instance, const char *name, GravuWidgetHandler handler) {
     GravuEventLoop *loop = prv_loop(instance);
-    if (!name || !*name || !handler || !loop) return prv_fail(kGravuInvalid);
+    if (!name || !*name || !handler || !loop) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     int free_slot = -1;
     for (int slot = kGravuCustomTypes - 1; slot >= 0; slot--) {
         GravuWidgetTypeSlot &s = loop->types[slot];
@@ -166,12 +161,12 @@ int register_widget_type(GravuInstance *instance, const char *name, GravuWidgetH
             continue;
         }
         if (s.handler && strcmp(s.name, name) == 0)
-            return s.handler == handler ? kGravuOk : prv_fail(17);
+            return s.handler == handler ? kGravuOk : Ov_Gui_Glue_Fail(17, kCallerTag);
     }
-    if (free_slot < 0) return prv_fail(kGravuNoMemory);
+    if (free_slot < 0) return Ov_Gui_Glue_Fail(kGravuNoMemory, kCallerTag);
     GravuWidgetHandler existing = nullptr;
     if (lookup_widget_type(loop, name, &existing) && existing)
-        return existing == handler ? kGravuOk : prv_fail(17);
+        return existing == handler ? kGravuOk : Ov_Gui_Glue_Fail(17, kCallerTag);
     // The used part of the pool ends at the first pair of zero bytes.
     int end = 0;
     while (end + 1 < kGravuTypePoolSize &&
@@ -179,7 +174,8 @@ int register_widget_type(GravuInstance *instance, const char *name, GravuWidgetH
         end++;
     size_t length = strlen(name);
     int start = end + 1;
-    if ((size_t)start + length + 1 > (size_t)kGravuTypePoolSize) return prv_fail(kGravuNoMemory);
+    if ((size_t)start + length + 1 > (size_t)kGravuTypePoolSize)
+        return Ov_Gui_Glue_Fail(kGravuNoMemory, kCallerTag);
     memcpy(loop->type_pool + start, name, length + 1);
     loop->types[free_slot].name = loop->type_pool + start;
     loop->types[free_slot].handler = handler;
@@ -188,12 +184,12 @@ int register_widget_type(GravuInstance *instance, const char *name, GravuWidgetH
 
 int unregister_widget_type(GravuInstance *instance, const char *name) {
     GravuEventLoop *loop = prv_loop(instance);
-    if (!name || !*name || !loop) return prv_fail(kGravuInvalid);
+    if (!name || !*name || !loop) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     for (GravuWidgetTypeSlot &s : loop->types) {
         if (s.name && strcmp(s.name, name) == 0) {
             s = GravuWidgetTypeSlot{};
             return kGravuOk;
         }
     }
-    return prv_fail(kGravuInvalid);
+    return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
 }

@@ -39,14 +39,9 @@ constexpr int64_t kTimerSlackMs = 5;
 constexpr uint32_t kDefinitionsFlags = 0x4b;
 constexpr uint32_t kNotRead = kOpenNoReset; // 0x10: a view not to be read
 
-int prv_fail(int error) {
-    Ov_Gui_Glue_ReportError(error, kCallerTag);
-    return error;
-}
-
 GravuEventLoop *prv_loop(GravuInstance *instance) {
     if (!gravu_instance_valid(instance) || !instance->event_loop) {
-        prv_fail(kGravuInvalid);
+        Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
         return nullptr;
     }
     return instance->event_loop;
@@ -319,7 +314,7 @@ void prv_reset_views(GravuInstance *instance, GravuEventLoop *loop, uint64_t cod
     // locale or of the resources.
     if (GravuGraphics *graphics = get_graphics(instance)) {
         int status = graphics_reset_font_state(graphics);
-        if (status != kGravuOk) prv_fail(status);
+        if (status != kGravuOk) Ov_Gui_Glue_Fail(status, kCallerTag);
     }
     if (GravuAssetCache *cache = get_cache(instance)) resize_cache(cache, 0);
     int32_t width = (int32_t)Ov_Gui_Glue_GetDisplayParam(instance, 9);
@@ -349,17 +344,17 @@ void prv_reset_views(GravuInstance *instance, GravuEventLoop *loop, uint64_t cod
 GravuEventLoop *view_event_loop(svgml *view, bool report) {
     GravuInstance *instance = view ? view->instance : nullptr;
     if (!gravu_instance_valid(instance) || !instance->event_loop) {
-        if (report) prv_fail(kGravuInvalid);
+        if (report) Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
         return nullptr;
     }
     return instance->event_loop;
 }
 
 int create_event_loop(GravuInstance *instance) {
-    if (!gravu_instance_valid(instance)) return prv_fail(kGravuInvalid);
+    if (!gravu_instance_valid(instance)) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     if (instance->event_loop) return kGravuOk;
     GravuEventLoop *loop = (GravuEventLoop *)calloc(1, sizeof(GravuEventLoop));
-    if (!loop) return prv_fail(kGravuNoMemory);
+    if (!loop) return Ov_Gui_Glue_Fail(kGravuNoMemory, kCallerTag);
     loop->instance = instance;
     loop->pointer_x = loop->pointer_y = loop->pointer_down = kSvgmlNone;
     set_event_loop(instance, loop);
@@ -386,7 +381,7 @@ int check_event_loop_call(svgml *view, const char *call) {
     if (loop->flags & kLoopInside) return kGravuOk;
     report_error(kSourcePath, __LINE__, kGravuOutsideLoop,
                  "Invalid call from outside GRAVU event loop to", call, view->doc->path, 0);
-    return prv_fail(kGravuOutsideLoop);
+    return Ov_Gui_Glue_Fail(kGravuOutsideLoop, kCallerTag);
 }
 
 int set_element_timer(svgml *view, int32_t element, int64_t delay_ms, int64_t argument) {
@@ -422,7 +417,7 @@ int set_element_timer(svgml *view, int32_t element, int64_t delay_ms, int64_t ar
     } else {
         slot = free_slot;
     }
-    if (slot < 0) return prv_fail(kGravuBusy);
+    if (slot < 0) return Ov_Gui_Glue_Fail(kGravuBusy, kCallerTag);
     GravuElementTimer &t = loop->timers[slot];
     bool keep_wakeup = slot == found && t.wakeup_armed;
     t.view = view;
@@ -434,7 +429,7 @@ int set_element_timer(svgml *view, int32_t element, int64_t delay_ms, int64_t ar
         if (earliest == 0 || (uint64_t)due < earliest) {
             int status = Ov_Gui_Glue_SetTimer(view->instance, (uint32_t)(due - now),
                                               prv_element_timer_expired, (uint64_t)due);
-            if (status != 0) return prv_fail(status);
+            if (status != 0) return Ov_Gui_Glue_Fail(status, kCallerTag);
             t.wakeup_armed = 1;
         }
     }
@@ -766,7 +761,7 @@ int gravu_on_run_in_loop(GravuInstance *instance, uint32_t, tOvGuiGlueRunFunctio
                          void *argument) {
     GravuEventLoop *loop = prv_loop(instance);
     if (!loop) return kGravuInvalid;
-    if (!function) return prv_fail(kGravuInvalid);
+    if (!function) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     bool entered = prv_enter(instance, loop);
     int result = function(instance, argument);
     prv_leave(instance, loop, entered);
@@ -779,11 +774,11 @@ int gravuOpen(svgml *placeholder, const char *name, int32_t width, int32_t heigh
               GravuTraceHook trace_hook, const char *definitions, ...) {
     GravuInstance *instance = placeholder ? placeholder->instance : nullptr;
     if (!gravu_instance_valid(instance) || !instance->event_loop || !get_cache(instance))
-        return prv_fail(kGravuInvalid);
+        return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     GravuEventLoop *loop = instance->event_loop;
     destroy_view(placeholder);
     loop->flags &= ~kLoopInside;
-    if (width == 0 || height == 0) return prv_fail(kGravuInvalid);
+    if (width == 0 || height == 0) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     if (width == kSvgmlNone) width = (int32_t)Ov_Gui_Glue_GetDisplayParam(instance, 6);
     if (height == kSvgmlNone) height = (int32_t)Ov_Gui_Glue_GetDisplayParam(instance, 7);
     if (depth == kSvgmlNone) depth = (int32_t)Ov_Gui_Glue_GetDisplayParam(instance, 8);
@@ -826,7 +821,7 @@ int gravuOpen(svgml *placeholder, const char *name, int32_t width, int32_t heigh
         height, defs_flags, nullptr, prv_view_event_zero, nullptr, nullptr, trace_hook);
     if (!below) {
         loop->flags &= ~kLoopInside;
-        return prv_fail(kGravuNotFound);
+        return Ov_Gui_Glue_Fail(kGravuNotFound, kCallerTag);
     }
     va_list paths;
     va_start(paths, definitions);
@@ -837,7 +832,7 @@ int gravuOpen(svgml *placeholder, const char *name, int32_t width, int32_t heigh
         svgml *view = open_view(below, instance, path, width, height, flags | kOpenPlaceAbove,
                                 client_data, view_event, nullptr, post_event, trace_hook);
         if (!view) {
-            first_error = prv_fail(kGravuNotFound);
+            first_error = Ov_Gui_Glue_Fail(kGravuNotFound, kCallerTag);
             break;
         }
         view->doc->view_filter = view_filter;

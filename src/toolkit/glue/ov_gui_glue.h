@@ -208,6 +208,8 @@ void Ov_Gui_Glue_Free(GravuInstance *instance, void *block);
 uint32_t Ov_Gui_Glue_GetTimeMs(GravuInstance *instance);
 // The hook every toolkit failure is reported through ("Critical glue error").
 void Ov_Gui_Glue_ReportError(int error, uint32_t caller_tag);
+// Reports the error as above and answers it, for a failure path's return.
+int Ov_Gui_Glue_Fail(int error, uint32_t caller_tag);
 // Formats one error line, sends it to the developer bridge's console and prints it through the
 // toolkit's reporter. Name and location are optional; file and line count only for ".gui" files.
 void Ov_Gui_Glue_FormatError(const char *file, int line, int error, const char *message,

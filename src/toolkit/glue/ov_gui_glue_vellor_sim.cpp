@@ -177,6 +177,11 @@ void Ov_Gui_Glue_ReportError(int error, uint32_t caller_tag) {
                     kCriticalGlueError, &data, sizeof data);
 }
 
+int Ov_Gui_Glue_Fail(int error, uint32_t caller_tag) {
+    Ov_Gui_Glue_ReportError(error, caller_tag);
+    return error;
+}
+
 void Ov_Gui_Glue_FormatErrorLine(char *out, size_t size, int error, const char *message,
                                  const char *name, const char *location) {
     if (!message) message = "";

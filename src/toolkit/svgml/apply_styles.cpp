@@ -62,9 +62,6 @@ bool prv_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_';
 }
-bool prv_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 uint16_t prv_element_name(const uint8_t *record) {
     return (element_code(record) & kGroupBitNamed) ? svgml_u16(record, kPosId) : 0;
@@ -275,11 +272,11 @@ int parse_selector(svgml *view, int32_t style, const char *text, int length) {
     if (!s || !text) return kGravuInvalid;
     uint16_t element_name = prv_element_name(s);
     if (length < 0) length = (int)strlen(text);
-    while (length > 0 && prv_space(text[0])) {
+    while (length > 0 && value_is_space(text[0])) {
         text++;
         length--;
     }
-    while (length > 0 && prv_space(text[length - 1])) length--;
+    while (length > 0 && value_is_space(text[length - 1])) length--;
     std::vector<uint16_t> none;
     if (length == 0) {
         prv_set_words(view, style, none);
@@ -303,7 +300,7 @@ int parse_selector(svgml *view, int32_t style, const char *text, int length) {
     while (true) {
         uint32_t simple = 0, row = 0;
         bool any = false;
-        while (at < length && !prv_space(text[at]) && text[at] != '>' && text[at] != '+') {
+        while (at < length && !value_is_space(text[at]) && text[at] != '>' && text[at] != '+') {
             char c = text[at];
             if (c == '#' || c == '.') {
                 int start = ++at;
@@ -336,7 +333,7 @@ int parse_selector(svgml *view, int32_t style, const char *text, int length) {
         words.push_back((uint16_t)(simple | combinator | row << 10));
         if (at >= length) break;
         int children = 0;
-        while (at < length && (prv_space(text[at]) || text[at] == '>' || text[at] == '+')) {
+        while (at < length && (value_is_space(text[at]) || text[at] == '>' || text[at] == '+')) {
             if (text[at] == '+') return fail("Unsupported selector combinator");
             if (text[at] == '>' && ++children > 1)
                 return fail("Multiple combinators between selectors");

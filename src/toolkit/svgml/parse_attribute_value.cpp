@@ -15,6 +15,7 @@
 #include "toolkit/svgml/parse_svgml.h"
 #include "toolkit/svgml/set_attribute.h"
 #include "toolkit/svgml/svgml_glue.h"
+#include "util/ovutil_string.h"
 
 namespace {
 
@@ -74,28 +75,19 @@ int prv_report(const Context &c, int status, const char *message, const char *de
     return report_attribute_error(c.view, c.element_name, status, message, detail, length);
 }
 
-bool prv_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 bool prv_digit(char c) {
     return c >= '0' && c <= '9';
 }
 bool prv_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-int prv_hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 void prv_trim(const char *&text, int &length) {
-    while (length > 0 && prv_space(text[0])) {
+    while (length > 0 && value_is_space(text[0])) {
         text++;
         length--;
     }
-    while (length > 0 && prv_space(text[length - 1])) length--;
+    while (length > 0 && value_is_space(text[length - 1])) length--;
 }
 
 bool prv_equals(const char *text, int length, const char *word) {
@@ -257,7 +249,7 @@ int prv_color(const Context &c, const char *text, int length, void *out) {
     } else if (length == 5 && text[0] == '+') {
         uint32_t rgb565 = 0;
         for (int i = 1; i < 5; i++) {
-            int h = prv_hex(text[i]);
+            int h = OvUtil_String_HexDigitValue(text[i]);
             if (h < 0) return kGravuInvalid;
             rgb565 = rgb565 << 4 | (uint32_t)h;
         }
@@ -269,7 +261,7 @@ int prv_color(const Context &c, const char *text, int length, void *out) {
     } else if (length == 7 && text[0] == '#') {
         uint32_t rgb = 0;
         for (int i = 1; i < 7; i++) {
-            int h = prv_hex(text[i]);
+            int h = OvUtil_String_HexDigitValue(text[i]);
             if (h < 0) return kGravuInvalid;
             rgb = rgb << 4 | (uint32_t)h;
         }
@@ -306,7 +298,7 @@ int prv_length(const Context &c, const char *text, int length, void *out) {
     int at = 0;
     while (at < length) {
         int sign = 1, signs = 0;
-        while (at < length && (prv_space(text[at]) || text[at] == '+' || text[at] == '-')) {
+        while (at < length && (value_is_space(text[at]) || text[at] == '+' || text[at] == '-')) {
             if (text[at] == '-') {
                 sign = -sign;
                 signs++;
@@ -418,7 +410,7 @@ int prv_keycode(const Context &, const char *text, int length, void *out) {
     if (length >= 2 && length <= 5 && text[0] == '#') {
         code = 0;
         for (int i = 1; i < length; i++) {
-            int h = prv_hex(text[i]);
+            int h = OvUtil_String_HexDigitValue(text[i]);
             if (h < 0) return kGravuInvalid;
             code = code << 4 | (uint32_t)h;
         }
@@ -586,7 +578,7 @@ int prv_trigger(const Context &c, const char *text, int length, void *out) {
         return kGravuInvalid;
     }
     int run = 0;
-    while (run < length && (prv_letter(text[run]) || prv_space(text[run]) || text[run] == ';'))
+    while (run < length && (prv_letter(text[run]) || value_is_space(text[run]) || text[run] == ';'))
         run++;
     uint32_t set = 0;
     if (prv_event_set(c, text, run, &set) != kGravuOk) return kGravuInvalid;
@@ -1031,6 +1023,10 @@ int report_attribute_error(svgml *view, uint16_t element_name, int status, const
     svgml_format_error(view->doc->path, current_parse_line(view), status, message,
                        detail ? text : nullptr, location);
     return status;
+}
+
+bool value_is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 int parse_attribute_value(svgml *view, int32_t element, GravuAttributeCode code, const char *text,

@@ -26,6 +26,9 @@ void value_set_unset(uint32_t type, void *value);
 
 // Parses the text of an attribute of an element (0: none) into the buffer: 0 or a status
 // (2 the element lacks the attribute, 22 invalid, 45 unterminated name, 84 buffer too small).
+// White space of the markup's values: space, tab, line feed and carriage return.
+bool value_is_space(char c);
+
 int parse_attribute_value(svgml *view, int32_t element, GravuAttributeCode code, const char *text,
                           int length, void *out, size_t capacity);
 // The text form of a value: 0, 84 when cut, 22 for a bad type or code.

@@ -50,8 +50,7 @@ GravuWallClock s_wall_clock = nullptr;
 } // namespace
 
 int widget_fail(int error) {
-    Ov_Gui_Glue_ReportError(error, kWidgetCallerTag);
-    return error;
+    return Ov_Gui_Glue_Fail(error, kWidgetCallerTag);
 }
 
 void set_widget_wall_clock(GravuWallClock clock) {
