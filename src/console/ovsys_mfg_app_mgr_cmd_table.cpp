@@ -39,8 +39,6 @@ const sPrvNumberFormat kNumberFormats[] = {
 };
 
 constexpr uint32_t kLaunchAnimation = 2;
-constexpr uint32_t kExitReasonConsole = 5;
-constexpr eOvStatus kLaunchPending = (eOvStatus)11;
 constexpr uint32_t kClientConsole = 255;
 constexpr uint32_t kApiEntries = 20;
 constexpr uint32_t kFirstSystemId = 112;
@@ -305,11 +303,11 @@ int prv_launch(int argc, char **argv) {
     OvUtil_Uuid_ToString(&uuid, text);
     Ovsys_Mftest_Printf("Launching app with local id %d [%s]\r\n", (int)app_id, text);
     const char *const *parameters = argc == 4 ? argv + 3 : nullptr;
-    status = Ov_Gui_Launcher_LaunchApp(app_id, 0, 0, kLaunchAnimation, parameters);
-    if (status == kLaunchPending) {
+    status = Ov_Gui_Launcher_LaunchApp(app_id, 0, kOvLaunchSourceSwitcher, kLaunchAnimation, parameters);
+    if (status == kOvLauncherPending) {
         uint32_t front = Ov_Gui_Launcher_GetForegroundAppId();
         if (front >= 1 && front < kOvAppIdNone) {
-            status = Ov_Gui_Launcher_RequestAppExit(front, kExitReasonConsole);
+            status = Ov_Gui_Launcher_RequestAppExit(front, kOvExitReasonRequested);
         }
     }
     if (status != kov_ok) Ovsys_Mftest_Printf("Failed to launch app, error=%d\r\n", (int)status);

@@ -46,10 +46,6 @@ constexpr int32_t kInvalidParams = kov_jsonrpc_invalid_params;
 constexpr int32_t kInternalError = kov_jsonrpc_internal_error;
 constexpr int32_t kAppError = 1; // a request the simulator cannot carry out in its state
 constexpr uint32_t kNumberSize = 32;
-constexpr uint32_t kLaunchPending = 11; // the launcher queued the app behind the running one
-constexpr uint32_t kExitReasonRequest = 5;
-constexpr uint32_t kAnimationControl = 4;
-constexpr uint32_t kAppmgrEndOfList = 1280;
 constexpr uint32_t kInitializeResultSize = 512;
 // Room for the app object of every app the watch can hold (ids 1 to 126).
 constexpr uint32_t kAppsStatusSize = 127 * 320 + 64;
@@ -222,12 +218,12 @@ int32_t prv_simctl_app_start_for(OvJsonRpcContext *endpoint, const char *id, con
                                  uint32_t app_id) {
     (void)params;
     Ov_ServiceDisplay_Poke();
-    uint32_t status = Ov_Gui_Launcher_LaunchApp(app_id, 0, kAnimationControl, 0, nullptr);
-    if (status == kLaunchPending) {
+    uint32_t status = Ov_Gui_Launcher_LaunchApp(app_id, 0, kOvLaunchSourceSimControl, 0, nullptr);
+    if (status == kOvLauncherPending) {
         // The app waits behind the running one, which is asked to end.
         uint32_t running = 0;
         if (Ov_Gui_Launcher_GetRunningAppId(0, &running) != kov_ok ||
-            Ov_Gui_Launcher_RequestAppExit(running, kExitReasonRequest) != kov_ok)
+            Ov_Gui_Launcher_RequestAppExit(running, kOvExitReasonRequested) != kov_ok)
             return kInternalError;
     } else if (status != kov_ok) {
         return kInternalError;
@@ -243,7 +239,7 @@ int32_t prv_simctl_app_stop_for(OvJsonRpcContext *endpoint, const char *id, cons
                              nullptr);
         return 0;
     }
-    Ov_Gui_Launcher_RequestAppExit(app_id, kExitReasonRequest);
+    Ov_Gui_Launcher_RequestAppExit(app_id, kOvExitReasonRequested);
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -251,7 +247,7 @@ int32_t prv_simctl_app_uninstall_for(OvJsonRpcContext *endpoint, const char *id,
                                      uint32_t app_id) {
     (void)params;
     if (Ov_Gui_Launcher_GetForegroundAppId() == app_id)
-        Ov_Gui_Launcher_RequestAppExit(app_id, kExitReasonRequest);
+        Ov_Gui_Launcher_RequestAppExit(app_id, kOvExitReasonRequested);
     // An install that runs holds "PkgMgr" for all of its steps: the removal waits for it rather
     // than taking the app from under it.
     Ovsys_PkgMgr_Lock();
@@ -298,7 +294,7 @@ int32_t prv_simctl_apps_status(OvJsonRpcContext *endpoint, const char *id, const
         status = Ovsys_Appmgr_GetNextRegisteredApp(app_id, &next);
         app_id = next;
     }
-    ok = ok && status == kAppmgrEndOfList && OvUtil_Json_ArrayEnd(result, size);
+    ok = ok && status == kOvAppmgrNotInstalled && OvUtil_Json_ArrayEnd(result, size);
     uint32_t foreground = Ov_Gui_Launcher_GetForegroundAppId();
     if (ok && foreground >= 1 && foreground <= kOvAppIdSystemLast)
         ok = prv_simctl_write_app(result, size, "foreground", foreground, true);

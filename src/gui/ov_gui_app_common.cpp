@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gui/ov_gui_hooks.h"
+#include "gui/ov_wm.h"
 #include "host/ov_service_sdl.h"
 #include "toolkit/cache/gravu_cache.h"
 #include "toolkit/event/gravu_event_loop.h"
@@ -31,7 +32,6 @@ constexpr int16_t kMinQueueDepth = 15;
 constexpr uint32_t kSettingsSystemStore = 1;
 constexpr uint32_t kNotFound = 14;
 constexpr uint32_t kAssertType = 14;
-constexpr int32_t kScreen = 300;
 constexpr uint32_t kViewClosing = 0x40;
 
 void prv_free_lang(uint64_t *out_capacity, uint8_t **out_table) {
@@ -165,8 +165,8 @@ int32_t Ov_Gui_App_GetWindow(AppCommon *ctx) {
 
 bool Ov_Gui_App_GetScreenSize(void *, uint32_t *out_width, uint32_t *out_height) {
     if (!out_width || !out_height) return true;
-    *out_width = 300;
-    *out_height = 300;
+    *out_width = kWmScreenSize;
+    *out_height = kWmScreenSize;
     return false;
 }
 
@@ -199,7 +199,7 @@ svgml *Ov_Gui_App_CreateBaseView(AppCommon *ctx) {
     OV_ASSERT_FATAL(ctx && ctx->instance);
     OV_ASSERT_FATAL(create_event_loop(ctx->instance) == 0);
     OV_ASSERT_FATAL(create_cache(ctx->instance) != nullptr);
-    ctx->baseView = create_view(ctx->instance, "placeholder", kScreen, kScreen, 0, nullptr, nullptr,
+    ctx->baseView = create_view(ctx->instance, "placeholder", kWmScreenSize, kWmScreenSize, 0, nullptr, nullptr,
                                 nullptr, nullptr, nullptr);
     OV_ASSERT_FATAL(ctx->baseView != nullptr);
     return ctx->baseView;
@@ -214,7 +214,7 @@ uint32_t Ov_Gui_App_OpenViews(AppCommon *ctx) {
     // The toolkit takes the base view over (it frees it).
     ctx->baseView = nullptr;
     Ov_ServiceSdl_AcquireGl();
-    int status = gravuOpen(base, name, kScreen, kScreen, kSvgmlNone, 0, 0, ctx,
+    int status = gravuOpen(base, name, kWmScreenSize, kWmScreenSize, kSvgmlNone, 0, 0, ctx,
                            (GravuViewEventCallback)d->viewEventHandler,
                            (GravuViewEventCallback)d->scriptEventHandler, nullptr,
                            d->widgetDefinitionsPath, d->mainViewPath, nullptr);

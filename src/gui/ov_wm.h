@@ -8,6 +8,9 @@
 
 struct WM_TouchRecord;
 
+// The watch's screen is square: this many pixels each way.
+constexpr int32_t kWmScreenSize = 300;
+
 // A window's rectangle: i16 x, i16 y, u16 w, u16 h; the toolkit glue's rectangle has the same
 // layout.
 struct WM_Rect {

@@ -266,7 +266,7 @@ void WM_SlideStep() {
     }
     float t = (float)(Ov_Vos_TimeGetMs() - g_wm.slideStart) / (float)g_wm.slideDuration;
     float f = WM_SlideEase(t);
-    Ov_WM_SetWindowPosition(g_wm.slideWindow, 0, (int16_t)(300.0f * f));
+    Ov_WM_SetWindowPosition(g_wm.slideWindow, 0, (int16_t)(kWmScreenSize * f));
     if (f >= 1.0f) {
         Ov_Vos_TimerDisable(g_wm.slideTimer);
         g_wm.slideRunning = false;

@@ -45,7 +45,7 @@ void prv_paint_desktop(const WM_Message *message) {
         // The image blended over the whole screen with its own alpha.
         uint8_t blend[kOvGfxBlitSize] = {};
         const uint32_t kind = 1, mode = kDesktopImageAlphaMode, constant = 5;
-        const WM_Rect screen = {0, 0, 300, 300};
+        const WM_Rect screen = {0, 0, kWmScreenSize, kWmScreenSize};
         memcpy(blend, &kind, 4);
         memcpy(blend + 4, &screen, sizeof screen);
         memcpy(blend + 12, &screen, sizeof screen);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "gui/ov_gui_app_common.h"
 #include "host/ovpub_developer_bridge.h"
 #include "ov_switchboard.pb.h"
 #include "popups/ovgui_popups_debug.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kConsumed = 8;
-constexpr uint32_t kNotConsumed = 12;
 constexpr uint32_t kOwner = kov_swb_owner_popup_mgr;
 
 const PopupDescriptor *prv_popup(uint8_t id) {
@@ -156,27 +155,27 @@ struct sRouteRow {
 uint32_t prv_pairing_code(int16_t type, int16_t subtype, const void *payload) {
     Ovgui_Popups_SetPairingStarted();
     prv_notice(kPopupIdPairing, type, subtype, payload);
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 // Paired or unpaired reaches "confirm" only after a pairing code was shown, once.
 uint32_t prv_pairing_status(int16_t type, int16_t subtype, const void *payload) {
-    if (!Ovgui_Popups_TakePairingStarted()) return kNotConsumed;
+    if (!Ovgui_Popups_TakePairingStarted()) return kOvMsgNotConsumed;
     prv_notice(kPopupIdConfirm, type, subtype, payload);
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 uint32_t prv_audio_connection(int16_t type, int16_t subtype, const void *payload) {
     prv_notice(Ovgui_Popups_IsMusicControlsActive() ? kPopupIdMusic : kPopupIdConfirm, type,
                subtype, payload);
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 // The simulated wallet offers no implicit payment: only an open wallet hears the reader.
 uint32_t prv_wallet_reader(int16_t type, int16_t subtype, const void *payload) {
-    if (!Ovgui_Popups_IsPopupQueued(kPopupIdPayment)) return kNotConsumed;
+    if (!Ovgui_Popups_IsPopupQueued(kPopupIdPayment)) return kOvMsgNotConsumed;
     prv_notice(kPopupIdPayment, type, subtype, payload);
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 // A wallet command finished: the PIN check goes to the keypad, a card activation to the wallet.
@@ -188,8 +187,8 @@ uint32_t prv_wallet_command(int16_t type, int16_t subtype, const void *payload) 
     else if (command == 32)
         prv_notice(kPopupIdPayment, type, subtype, payload);
     else
-        return kNotConsumed;
-    return kConsumed;
+        return kOvMsgNotConsumed;
+    return kOvMsgConsumed;
 }
 
 // A new card: the mode-button choice, unless the button already opens the wallet.
@@ -198,7 +197,7 @@ uint32_t prv_wallet_new_card(int16_t type, int16_t subtype, const void *payload)
         OvSystemSettings_Get_Primitive((OvSystemSettingId)38) != 2)
         Ovgui_Popupmgr_SendNotice(Ovgui_Popups_GetShortcut(9), (uint32_t)type, (uint16_t)subtype,
                                   (uintptr_t)payload);
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 // Window messages: the always-on display entered or left.
@@ -210,14 +209,14 @@ uint32_t prv_window_message(int16_t type, int16_t subtype, const void *payload) 
     else if (kind == 21)
         prv_notice_if_queued(kPopupIdAodClock, type, subtype, payload);
     else
-        return kNotConsumed;
-    return kConsumed;
+        return kOvMsgNotConsumed;
+    return kOvMsgConsumed;
 }
 
 // A show event goes to the popup its record names, with its record reference.
 uint32_t prv_show_event(int16_t type, int16_t subtype, const void *payload) {
     const sOvSwbRouterMsg *message = (const sOvSwbRouterMsg *)payload;
-    if (!message) return kConsumed;
+    if (!message) return kOvMsgConsumed;
     const PopupDescriptor *popup = Ovgui_Popups_ResolveShowEvent(message);
     if (popup && !popup->noticeAction) {
         // A kind that cannot take the record yet: its reference goes back.
@@ -226,18 +225,18 @@ uint32_t prv_show_event(int16_t type, int16_t subtype, const void *payload) {
     } else if (popup) {
         Ovgui_Popupmgr_SendNotice(popup, (uint32_t)type, (uint16_t)subtype, (uintptr_t)message);
     }
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 uint32_t prv_records_deleted(int16_t, int16_t subtype, const void *payload) {
     if (payload)
         Ovgui_Popups_SendSwitchboardMessage(subtype, (const sOvSwbRouterMsg *)payload, true);
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 uint32_t prv_debug_command(int16_t, int16_t, const void *payload) {
     Ovgui_Popups_HandleDebugCommand(payload);
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 #define OV_TO(id)                                                                                  \
@@ -250,45 +249,45 @@ uint32_t prv_debug_command(int16_t, int16_t, const void *payload) {
 // The wallet's PIN, lock and secure-element events reach the wallet popups that are up.
 #define OV_WALLET_STATE(subtype)                                                                   \
     {                                                                                              \
-        kWalletClass, subtype, kConsumed,                                                          \
+        kWalletClass, subtype, kOvMsgConsumed,                                                          \
             {OV_IF_QUEUED(kPopupIdPayment), OV_IF_QUEUED(kPopupIdBlocked),                         \
              OV_IF_QUEUED(kPopupIdImplicitPayment), OV_IF_QUEUED(kPopupIdPinPad)},                 \
             nullptr                                                                                \
     }
 
 const sRouteRow kRoutes[] = {
-    {4, 0, kConsumed, {OV_NONE}, prv_pairing_code},
-    {4, 1, kConsumed, {OV_TO(kPopupIdPairing), OV_NONE}, nullptr},
-    {4, 2, kConsumed, {OV_NONE}, prv_pairing_status},
-    {4, 3, kConsumed, {OV_NONE}, prv_pairing_status},
-    {4, 4, kConsumed, {OV_NONE}, prv_audio_connection},
-    {4, 6, kConsumed, {OV_NONE}, prv_audio_connection},
-    {4, 17, kConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
-    {4, 18, kConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
-    {4, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
-    {8, 132, kConsumed, {OV_IF_QUEUED(kPopupIdCalibrate), OV_NONE}, nullptr},
-    {8, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
-    {17, kAnySubtype, kConsumed, {OV_TO(kPopupIdGoals), OV_NONE}, nullptr},
-    {27, 64, kConsumed, {OV_TO(kPopupIdConfirm), OV_NONE}, nullptr},
-    {27, kAnySubtype, kConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
-    {31, 1, kConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
-    {31, 2, kConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
+    {4, 0, kOvMsgConsumed, {OV_NONE}, prv_pairing_code},
+    {4, 1, kOvMsgConsumed, {OV_TO(kPopupIdPairing), OV_NONE}, nullptr},
+    {4, 2, kOvMsgConsumed, {OV_NONE}, prv_pairing_status},
+    {4, 3, kOvMsgConsumed, {OV_NONE}, prv_pairing_status},
+    {4, 4, kOvMsgConsumed, {OV_NONE}, prv_audio_connection},
+    {4, 6, kOvMsgConsumed, {OV_NONE}, prv_audio_connection},
+    {4, 17, kOvMsgConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
+    {4, 18, kOvMsgConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
+    {4, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {8, 132, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdCalibrate), OV_NONE}, nullptr},
+    {8, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {17, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdGoals), OV_NONE}, nullptr},
+    {27, 64, kOvMsgConsumed, {OV_TO(kPopupIdConfirm), OV_NONE}, nullptr},
+    {27, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
+    {31, 1, kOvMsgConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
+    {31, 2, kOvMsgConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
     {31,
      0,
-     kConsumed,
+     kOvMsgConsumed,
      {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_IF_QUEUED(kPopupIdExpired), OV_NONE},
      nullptr},
-    {31, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
-    {kWalletClass, 1, kConsumed, {OV_NONE}, prv_wallet_reader},
-    {kWalletClass, 2, kConsumed, {OV_IF_QUEUED(kPopupIdPayment), OV_NONE}, nullptr},
+    {31, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {kWalletClass, 1, kOvMsgConsumed, {OV_NONE}, prv_wallet_reader},
+    {kWalletClass, 2, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdPayment), OV_NONE}, nullptr},
     {kWalletClass,
      3,
-     kConsumed,
+     kOvMsgConsumed,
      {OV_TO(kPopupIdConfirm), OV_IF_QUEUED(kPopupIdPayment), OV_NONE},
      nullptr},
     {kWalletClass,
      13,
-     kConsumed,
+     kOvMsgConsumed,
      {OV_TO(kPopupIdConfirm), OV_IF_QUEUED(kPopupIdPayment), OV_NONE},
      nullptr},
     OV_WALLET_STATE(4),
@@ -297,33 +296,33 @@ const sRouteRow kRoutes[] = {
     OV_WALLET_STATE(9),
     OV_WALLET_STATE(10),
     OV_WALLET_STATE(11),
-    {kWalletClass, 12, kConsumed, {OV_NONE}, prv_wallet_command},
-    {kWalletClass, 14, kConsumed, {OV_NONE}, prv_wallet_new_card},
-    {kWalletClass, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
-    {48, kAnySubtype, kConsumed, {OV_TO(kPopupIdRtm), OV_NONE}, nullptr},
+    {kWalletClass, 12, kOvMsgConsumed, {OV_NONE}, prv_wallet_command},
+    {kWalletClass, 14, kOvMsgConsumed, {OV_NONE}, prv_wallet_new_card},
+    {kWalletClass, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {48, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdRtm), OV_NONE}, nullptr},
     // The assistant hears of every do-not-disturb change, shown or not; the host handles the
     // setting as well.
     {60,
      kAnySubtype,
-     kNotConsumed,
+     kOvMsgNotConsumed,
      {OV_TO(kPopupIdVoiceAssistant), OV_IF_QUEUED(kPopupIdAodClock),
       OV_IF_QUEUED(kPopupIdNotifCenter), OV_NONE},
      nullptr},
-    {63, kAnySubtype, kConsumed, {OV_TO(kPopupIdFwup), OV_NONE}, nullptr},
-    {68, 4, kConsumed, {OV_TO(kPopupIdRunDetect), OV_NONE}, nullptr},
-    {68, 16, kConsumed, {OV_TO(kPopupIdRunDetect), OV_NONE}, nullptr},
-    {68, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
-    {73, kAnySubtype, kConsumed, {OV_NONE}, prv_window_message},
-    {kSwbMessageClass, kOvSwbRouterMsgEvent, kConsumed, {OV_NONE}, prv_show_event},
-    {kSwbMessageClass, kOvSwbRouterMsgRecordsDeleted, kConsumed, {OV_NONE}, prv_records_deleted},
-    {kSwbMessageClass, kAnySubtype, kConsumed, {OV_NONE}, nullptr},
-    {kPopupDebugType, kPopupDebugSubtype, kConsumed, {OV_NONE}, prv_debug_command},
-    {kPopupDebugType, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
-    {104, kAnySubtype, kConsumed, {OV_TO(kPopupIdDictation), OV_NONE}, nullptr},
-    {105, 0, kConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
-    {105, 2, kConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
-    {105, 1, kConsumed, {OV_TO(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
-    {105, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
+    {63, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdFwup), OV_NONE}, nullptr},
+    {68, 4, kOvMsgConsumed, {OV_TO(kPopupIdRunDetect), OV_NONE}, nullptr},
+    {68, 16, kOvMsgConsumed, {OV_TO(kPopupIdRunDetect), OV_NONE}, nullptr},
+    {68, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {73, kAnySubtype, kOvMsgConsumed, {OV_NONE}, prv_window_message},
+    {kSwbMessageClass, kOvSwbRouterMsgEvent, kOvMsgConsumed, {OV_NONE}, prv_show_event},
+    {kSwbMessageClass, kOvSwbRouterMsgRecordsDeleted, kOvMsgConsumed, {OV_NONE}, prv_records_deleted},
+    {kSwbMessageClass, kAnySubtype, kOvMsgConsumed, {OV_NONE}, nullptr},
+    {kPopupDebugType, kPopupDebugSubtype, kOvMsgConsumed, {OV_NONE}, prv_debug_command},
+    {kPopupDebugType, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {104, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdDictation), OV_NONE}, nullptr},
+    {105, 0, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
+    {105, 2, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
+    {105, 1, kOvMsgConsumed, {OV_TO(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
+    {105, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
 };
 
 #undef OV_WALLET_STATE
@@ -432,5 +431,5 @@ uint32_t Ovgui_Popups_RouteSystemMessage(int16_t type, int16_t subtype, const vo
         }
         return row.result;
     }
-    return kNotConsumed;
+    return kOvMsgNotConsumed;
 }

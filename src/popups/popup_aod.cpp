@@ -266,7 +266,7 @@ int AodClock_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t tim
         }
     } else if (name && strcmp(name, "popup-aod-clock") == 0) {
         if (PopupSys_IsSetupPass(event, a3)) prv_clock_face(view, data);
-    } else if (event == kEvKeyPress && a1 == kPopupSysBackKey) {
+    } else if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         return 0;
     }
     return Ovgui_Popups_DefaultCallback(view, element, target, time, event, a1, a2, a3);

@@ -394,7 +394,7 @@ int ResetFail_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t ti
         Ovgui_Popupmgr_RequestDiscard(context);
         return 0;
     }
-    if (event == kEvKeyPress && a1 == kPopupSysBackKey) return 0;
+    if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) return 0;
     return Ovgui_Popups_DefaultCallback(view, element, target, time, event, a1, a2, a3);
 }
 
@@ -457,7 +457,7 @@ int Template_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t tim
         gravuSetWidgetValue(view, popup, lower ? 1 : 0, 3);
         if (!data->data) gravuSetWidgetValue(view, popup, lower ? 0 : 1, 0);
         data->state = kTemplateShown;
-    } else if (event == kEvKeyPress && a1 == kPopupSysBackKey) {
+    } else if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         if (popup) gravuSetWidgetValue(view, popup, lower ? 1 : 0, 0);
         return 0;
     }

@@ -16,6 +16,7 @@
 #include "services/ov_alarms.h"
 #include "services/ov_service_display.h"
 #include "toolkit/event/gravu_event_loop.h"
+#include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/event/gravu_view.h"
 #include "toolkit/glue/glue_strftime.h"
 #include "util/ovutil_uuid.h"
@@ -31,7 +32,6 @@ constexpr uint32_t kShowWindowS = 1800;  // older alerts are not shown
 constexpr uint32_t kEventWindowS = 7200; // older assistant alerts send no events
 constexpr uint32_t kRelaxEnded = 0x80041;
 constexpr uint32_t kTimerAppId = 0x13ED;
-constexpr int32_t kBackKey = 27;
 constexpr eOvStatus kMoreData = (eOvStatus)770;
 constexpr eOvStatus kGone = (eOvStatus)8;
 constexpr uint32_t kText12Hour = 1019844046;
@@ -676,7 +676,7 @@ int prv_expired_element_event(svgml *view, int32_t element, int32_t target, int6
         }
         return 0;
     }
-    if (event == kEvKeyPress && a1 == kBackKey) {
+    if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         prv_dismiss_current_items(context, data, prv_ignored_action);
         return 0;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/ov_wm.h"
 #include "host/sim/ov_sim_bt_audio.h"
 #include "host/sim/ov_sim_music.h"
 #include "popups/ovgui_popups_product.h"
@@ -50,7 +51,6 @@ constexpr uint32_t kSourcePhone = 2;
 constexpr uint32_t kSyncWindowS = 120;
 constexpr uint32_t kRecentEventMs = 3600000;
 constexpr int32_t kUnknownState = (int32_t)0x80000000;
-constexpr int32_t kBackKey = 27;
 constexpr int32_t kSourceKey = 49;
 constexpr uint8_t kLibraryPreset = 23;
 constexpr uint32_t kTextEmptyTitle = 923120303;
@@ -60,7 +60,6 @@ constexpr uint32_t kTextNoTrack = 195977962;
 // The progress bar's view timer; it wakes the popup at most once a frame for a short track.
 constexpr int64_t kProgressTimerId = 1;
 constexpr uint32_t kProgressMinStepMs = 33;
-constexpr int32_t kDisplayWidth = 300;
 
 constexpr uint32_t kAssertLogType = 2;
 constexpr uint32_t kMusicWidgetTag = 0x4D555349; // "MUSI"
@@ -126,7 +125,7 @@ void prv_read_previous(sOvMusicData *data) {
 int32_t prv_bar_width(svgml *view, int32_t bar) {
     int32_t width = 0, height = 0;
     if (gravuGetSize(view, bar, &width, &height) != 0) return 0;
-    return Popup_ResolveLength(width, kDisplayWidth);
+    return Popup_ResolveLength(width, kWmScreenSize);
 }
 
 // The played share of the bar: position (ms) x width / duration; 0 without a track.
@@ -913,7 +912,7 @@ int prv_music_element_event(svgml *view, int32_t element, int32_t target, int64_
         sOvMusicSource source = {};
         bool watch = prv_source(&source) && source.local_source == kSourceWatch;
         Ov_Music_SetSource(watch && source.source == 2 ? 4 : watch && source.source == 4 ? 1 : 2);
-    } else if (event == kEvKeyPress && a1 == kBackKey) {
+    } else if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         data->status &= ~kConnecting;
         if (data->viewPath == kOutputView) {
             prv_refresh_play_state(data);

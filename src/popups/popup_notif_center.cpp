@@ -68,9 +68,6 @@ constexpr uint64_t kHintPeriodMs = 86400000;
 constexpr uint32_t kStoreFieldHint = 10;
 constexpr uint32_t kCollapseDelayMs = 1200;
 // Keys that scroll the open list to its newest end and to its top.
-constexpr intptr_t kKeyBackButton = 27;
-constexpr intptr_t kKeyListEnd = 4030;
-constexpr intptr_t kKeyListTop = 4031;
 // Where the toast goes while the list shows.
 constexpr int32_t kOffScreen = 300;
 // Where a newer toast waits, out of sight above the screen, before it slides in: a length, its
@@ -1047,13 +1044,13 @@ int NotifCenter_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t 
             break;
         }
     } else if (event == kEvKeyPress) {
-        if (a1 == kKeyBackButton) {
+        if (a1 == kOvGuiGlueKeyBack) {
             Ovgui_Popupmgr_RequestDiscard(context);
             return 0;
         }
-        if (prv_list_mode(data) && data->listElement && (a1 == kKeyListEnd || a1 == kKeyListTop)) {
+        if (prv_list_mode(data) && data->listElement && (a1 == kOvGuiGlueKeyDown || a1 == kOvGuiGlueKeyUp)) {
             gravuSetWidgetValue(view, data->listElement,
-                                a1 == kKeyListEnd ? (int32_t)NotifCenter_ListCount() + 1 : 0, 0);
+                                a1 == kOvGuiGlueKeyDown ? (int32_t)NotifCenter_ListCount() + 1 : 0, 0);
             return 0;
         }
     }

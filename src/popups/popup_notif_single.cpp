@@ -23,6 +23,7 @@
 #include "services/ov_system_settings.h"
 #include "sysapps/widgets/tile_list_widget.h"
 #include "toolkit/event/gravu_event_loop.h"
+#include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/event/gravu_view.h"
 #include "toolkit/i18n/uifwk_i18n.h"
 #include "util/ovutil_string.h"
@@ -34,7 +35,6 @@ namespace {
 constexpr uint32_t kOwner = kov_swb_owner_popup_mgr;
 constexpr uint32_t kTemplateNotification = 1;
 constexpr uint32_t kTemplateAlert = 2;
-constexpr int32_t kBackKey = 27;
 constexpr uint32_t kGreyedStyle = 2;
 constexpr uint32_t kGreyFill = 0xFFA0A0A0;
 constexpr uint32_t kLabelSize = 241;
@@ -863,7 +863,7 @@ void prv_back_to_options(PopupContext *context, sOvNotifSingleData *data) {
 // The element events of each face; true when the event needs no default handling.
 bool prv_element_event(svgml *view, int32_t element, PopupContext *context,
                        sOvNotifSingleData *data, const char *name, int32_t event, intptr_t a1) {
-    bool back = event == kEvKeyPress && a1 == kBackKey;
+    bool back = event == kEvKeyPress && a1 == kOvGuiGlueKeyBack;
     bool activate = event == kEvActivate;
     switch (data->viewState) {
     case kNotifViewNotification:

@@ -163,7 +163,7 @@ int RunDetect_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t ti
         prv_update_elapsed(view, data);
         gravuSetTimer(view, kElapsedTimerMs, kElapsedTimerTag);
         return 0;
-    } else if (event == kEvKeyPress && a1 == kPopupSysBackKey) {
+    } else if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         Ov_RunDetect_NotifyBack();
     }
     return Ovgui_Popups_DefaultCallback(view, element, target, time, event, a1, a2, a3);

@@ -9,13 +9,13 @@
 #include "popups/ovgui_popups_product.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
+#include "toolkit/glue/ov_gui_glue.h"
 #include "vos/ov_assert.h"
 
 struct AppCommon;
 
 // Module code of the popups' assertion reports.
 constexpr uint32_t kPopupSysAssertModule = 71;
-constexpr int32_t kPopupSysBackKey = 27;
 // Vibration patterns the popups play.
 enum : uint32_t {
     kPopupVibeCelebrationShort = 0,

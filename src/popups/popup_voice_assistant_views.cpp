@@ -18,6 +18,7 @@
 #include "services/ov_i18n.h"
 #include "sysapps/switcher_store.h"
 #include "toolkit/event/gravu_event_loop.h"
+#include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/event/gravu_view.h"
 #include "toolkit/glue/glue_strftime.h"
 #include "toolkit/i18n/uifwk_i18n.h"
@@ -28,7 +29,6 @@ namespace {
 
 using namespace va;
 
-constexpr int32_t kBackKey = 27;
 constexpr uint32_t kDismissMs = 60000;
 constexpr uint32_t kIdleCloseMs = 30000;
 constexpr int64_t kWelcomeTimerId = 153;
@@ -848,7 +848,7 @@ int prv_va_element_event(svgml *view, int32_t element, int32_t target, int64_t t
             int32_t widget = prv_find(view, 0, "voice-assistant-widget");
             if (widget) gravuSetWidgetValue(view, widget, event == kEvHighlight ? 9 : 11, 0);
         }
-    } else if (event == kEvKeyPress && a1 == kBackKey) {
+    } else if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         HandleBack(context, data, true);
         Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
     } else if (prv_is(name, "timer-list")) {

@@ -126,14 +126,7 @@ bool prv_keep_failure_event(pb_istream_t *stream, const pb_field_t *, void **arg
     return true;
 }
 
-// The launcher's answer when the launch waits behind the running app.
-constexpr eOvStatus kLaunchPending = (eOvStatus)11;
-// Launches from records count as the system's shortcuts.
-constexpr uint32_t kLaunchSourceShortcut = 2;
-// The exit reason of an app that makes way for another one.
-constexpr uint32_t kExitReasonRequested = 5;
-
-// Starts the record's app in the foreground through the launcher; an app running in front is
+// Starts the record's app in the foreground through the launcher, as a shortcut; an app running in front is
 // asked to make way. 0 only when the launch was taken, so that a refused one sends the record's
 // failure events.
 eOvStatus prv_launch_app(const uint8_t *uuid, const char *name) {
@@ -144,11 +137,11 @@ eOvStatus prv_launch_app(const uint8_t *uuid, const char *name) {
     uint32_t app = kOvAppIdNone;
     eOvStatus status = Ovsys_Appmgr_GetLocalIdByUuid(&value, &app);
     if (status == kov_ok)
-        status = Ov_Gui_Launcher_LaunchApp(app, 0, kLaunchSourceShortcut, 0, nullptr);
-    if (status == kLaunchPending) {
+        status = Ov_Gui_Launcher_LaunchApp(app, 0, kOvLaunchSourceShortcut, 0, nullptr);
+    if (status == kOvLauncherPending) {
         uint32_t running = kOvAppIdNone;
         status = Ov_Gui_Launcher_GetRunningAppId(0, &running) == kov_ok
-                     ? Ov_Gui_Launcher_RequestAppExit(running, kExitReasonRequested)
+                     ? Ov_Gui_Launcher_RequestAppExit(running, kOvExitReasonRequested)
                      : kov_ok; // it ended meanwhile: the pending launch runs now
     }
     if (status != kov_ok)

@@ -27,7 +27,6 @@ namespace {
 
 constexpr uint32_t kAssertType = 14;
 constexpr uint8_t kMaxClockAttempt = 3;
-constexpr uint32_t kExitReasonRequested = 5;
 constexpr uint8_t kTypeClockA = 17;
 constexpr uint8_t kTypeClockB = 19;
 constexpr uint32_t kAnimateDisable = 27;
@@ -181,8 +180,8 @@ void Switcher_LaunchClock(AppCommon *context) {
         if (candidate == kSwitcherAppNone || candidate == data->awaiting_termination) break;
         data->clock_launch_attempts++;
         if (data->clock_launch_attempts > 1) Ov_ServiceDisplay_Poke();
-        eOvStatus status = Ov_Gui_Launcher_LaunchApp(candidate, 0, 0, 0, nullptr);
-        if (status == kov_ok || status == (eOvStatus)11) {
+        eOvStatus status = Ov_Gui_Launcher_LaunchApp(candidate, 0, kOvLaunchSourceSwitcher, 0, nullptr);
+        if (status == kov_ok || status == kOvLauncherPending) {
             OV_LOGD("Switcher_Clock: Launch of clock_id %u succeeded. attempt %u", candidate,
                     data->clock_launch_attempts);
             return;
@@ -229,7 +228,7 @@ void Switcher_KillClock(AppCommon *context) {
     if (data->running_clock_id == kSwitcherAppNone) return;
     OV_LOGD("Switcher_Clock: Killing clock_id %d", (int)data->running_clock_id);
     data->clock_launch_attempts = 0;
-    OV_ASSERT_FATAL(Ov_Gui_Launcher_RequestAppExit(data->running_clock_id, kExitReasonRequested) ==
+    OV_ASSERT_FATAL(Ov_Gui_Launcher_RequestAppExit(data->running_clock_id, kOvExitReasonRequested) ==
                     kov_ok);
     data->clock_killed = 1;
 }
@@ -372,7 +371,7 @@ uint32_t Switcher_AppMgr(AppCommon *context, int16_t code, const void *body) {
     if (body) memcpy(&event, body, sizeof event);
     OV_LOGD("Switcher_AppMgr: Received AppMgr message: subtype(%d), application_id(%d)", code,
             (int)event.app_id);
-    if (code < 1 || code > 9) return kSwitcherConsumed;
+    if (code < 1 || code > 9) return kOvMsgConsumed;
     bool clock = prv_clock_type((uint8_t)event.value);
     switch (code) {
     case kOvAppmgrEventInstalled:
@@ -390,19 +389,19 @@ uint32_t Switcher_AppMgr(AppCommon *context, int16_t code, const void *body) {
         if (code == kOvAppmgrEventRemoved && event.app_id == data->picker_app_id)
             data->picker_app_id = kSwitcherAppNone;
         // Before the system app runs there is no clock to change and no grid to rebuild.
-        if (!context) return kSwitcherConsumed;
+        if (!context) return kOvMsgConsumed;
         if (clock)
             Switcher_UpdateClock(context);
         else
             prv_rebuild_grid(context, data);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kOvAppmgrEventInstallFailed:
         if (clock && context) Switcher_UpdateClockInstallView(data, kInstallViewFailure);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kOvAppmgrEventListChanged:
         if (context) Switcher_UpdateClockInstallView(data, kInstallViewFinished);
         prv_answer_appmgr(code);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kOvAppmgrEventRemoving:
         if (clock) prv_delete_preview(data, &event.uuid);
         break;
@@ -410,7 +409,7 @@ uint32_t Switcher_AppMgr(AppCommon *context, int16_t code, const void *body) {
         if (clock && context) Switcher_UpdateClockInstallView(data, kInstallViewInProgress);
         break;
     default:
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     // Install or removal starting: the app must have ended before the app manager goes on.
     if (!clock && data->view_loaded) {
@@ -423,14 +422,14 @@ uint32_t Switcher_AppMgr(AppCommon *context, int16_t code, const void *body) {
     Ov_Gui_Launcher_GetAppState(event.app_id, &state);
     if (state != 0 && state != kLauncherTerminated) {
         data->pending_appmgr_subtype = (uint32_t)code;
-        OV_ASSERT_FATAL(Ov_Gui_Launcher_RequestAppExit(event.app_id, kExitReasonRequested) ==
+        OV_ASSERT_FATAL(Ov_Gui_Launcher_RequestAppExit(event.app_id, kOvExitReasonRequested) ==
                         kov_ok);
         if (code == kOvAppmgrEventRemoving && clock) data->clock_killed = 1;
         OV_LOGD("Switcher_AppMgr: Waiting for app_id %d to terminate.", (int)event.app_id);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     prv_answer_appmgr(code);
-    return kSwitcherConsumed;
+    return kOvMsgConsumed;
 }
 
 void Switcher_AppMgr_AppTerminated(AppCommon *context, uint32_t app_id) {

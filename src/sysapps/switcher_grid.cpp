@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "gui/ov_wm.h"
 #include "toolkit/event/cancel_pointer_press.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/event/gravu_event_loop.h"
@@ -30,7 +31,6 @@ constexpr int32_t kDefaultPaginationDelayMs = 500;
 // A pagination delay this short is taken as due at once.
 constexpr int32_t kImmediateMs = 20;
 // The edge rule measures against the watch's screen, whatever the grid's size.
-constexpr int32_t kScreenWidth = 300;
 // While the scroll view moves, the grid looks this often whether it came to rest.
 // A rect keeps its x at this offset of its record and its y right after.
 constexpr uint32_t kRectX = 48;
@@ -340,7 +340,7 @@ void prv_arm_timer(svgml *view, int32_t grid, GridData *g, int64_t now) {
 void prv_edge_rule(GridData *g) {
     int32_t x = g->pointer_x, m = g->pagination_margin;
     uint32_t edge = x < m                   ? (uint32_t)kFlagLeftEdge
-                    : x >= kScreenWidth - m ? (uint32_t)kFlagRightEdge
+                    : x >= kWmScreenSize - m ? (uint32_t)kFlagRightEdge
                                             : 0u;
     if (!edge) g->flags &= ~kFlagEdgeSuppressed;
     g->flags &= ~(kFlagLeftEdge | kFlagRightEdge);

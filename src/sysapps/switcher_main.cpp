@@ -38,9 +38,6 @@ constexpr const char *kMainViewPath = "/Resources/switcher/switcher_main.gui";
 constexpr uint8_t kTypeLowest = 15;
 constexpr uint8_t kTypeClockA = 17;
 constexpr uint8_t kTypeClockB = 19;
-constexpr uint16_t kKeyEsc = 27;
-constexpr uint16_t kKeyUpper = 4031;
-constexpr uint16_t kKeyLower = 4030;
 constexpr uint32_t kPaymentsNameText = 868465214;
 // The tiny clock's two time formats, by the clock-format setting (1: the 24-hour clock).
 constexpr uint32_t kTinyClock24hText = 59934826;
@@ -165,7 +162,7 @@ void prv_startup_launch(AppCommon *context) {
         uint32_t first_use = Switcher_BuiltinLocalId(kBuiltinFirstUseApp);
         if (first_use != kSwitcherAppNone && (stored[0] & 0xff) == 0) {
             static const char *const kArgs[] = {"FTU", nullptr};
-            if (Ov_Gui_Launcher_LaunchApp(first_use, 0, 2, 0, kArgs) == kov_ok) return;
+            if (Ov_Gui_Launcher_LaunchApp(first_use, 0, kOvLaunchSourceShortcut, 0, kArgs) == kov_ok) return;
         }
     }
     Switcher_LaunchClock(context);
@@ -216,19 +213,19 @@ int prv_key(AppCommon *context, svgml *view, uint32_t key) {
     if (Switcher_Transition(context, kTransitionQuery)) return 0;
     int answer = 0;
     if (Switcher_HandleWalletKey(context, key, &answer)) return answer;
-    if (key == kKeyEsc) {
+    if (key == kOvGuiGlueKeyBack) {
         Switcher_ReturnToClock(context);
         return 0;
     }
-    if ((key == kKeyUpper || key == kKeyLower) && Switcher_IsClockShown(context)) {
+    if ((key == kOvGuiGlueKeyUp || key == kOvGuiGlueKeyDown) && Switcher_IsClockShown(context)) {
         int32_t tile = SwitcherGrid_GetFirstItem(view, data->grid_element);
-        if (key == kKeyLower && tile)
+        if (key == kOvGuiGlueKeyDown && tile)
             tile = SwitcherGrid_GetNextItem(view, data->grid_element, tile);
-        if (key == kKeyLower && tile)
+        if (key == kOvGuiGlueKeyDown && tile)
             tile = SwitcherGrid_GetNextItem(view, data->grid_element, tile);
         if (tile)
             Switcher_LaunchFromView(view, context, (uint32_t)ev_value(view, tile), 286,
-                                    key == kKeyUpper ? 75 : 299);
+                                    key == kOvGuiGlueKeyUp ? 75 : 299);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "gui/ov_gui_app_common.h"
 #include "sysapps/settings_scheduler.h"
 #include "vos/ov_status.h"
 
@@ -12,8 +13,6 @@ struct svgml;
 struct WM_Message;
 
 constexpr uint32_t kSwitcherAppNone = 127;
-constexpr uint32_t kSwitcherConsumed = 8;
-constexpr uint32_t kSwitcherNotHandled = 12;
 constexpr uint32_t kSwitcherToView = 0;
 
 // Built-in app numbers the switcher knows.

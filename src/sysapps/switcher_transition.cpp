@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint32_t kAssertType = 14;
-constexpr uint32_t kExitReasonRequested = 5;
 constexpr uint32_t kDefaultColour = 0x00AA00;
 constexpr uint32_t kPinPadShortcut = 1;
 constexpr int32_t kModeAtOnce = 3;
@@ -101,8 +100,9 @@ bool prv_cover_done(AppCommon *context, tOvSwitcherAppData *data, uint32_t value
             Ovgui_Popupmgr_ShowShortcut(popup->shortcut, 0);
             state = kLauncherCreationFailed;
         } else {
-            launch = (uint32_t)Ov_Gui_Launcher_LaunchApp(data->launching_app, 0, 0, 0, nullptr);
-            if (launch == 0 || launch == 11)
+            launch = (uint32_t)Ov_Gui_Launcher_LaunchApp(data->launching_app, 0,
+                                                        kOvLaunchSourceSwitcher, 0, nullptr);
+            if (launch == kov_ok || launch == kOvLauncherPending)
                 Switcher_KillClock(context);
             else
                 state = kLauncherCreationFailed;
@@ -347,7 +347,7 @@ void Switcher_ExitToClock(AppCommon *context) {
     OV_ASSERT_FATAL(gravuSetWidgetValue(data->view, data->switcher_element, 0, kModeAtOnce) == 0);
     uint32_t front = Ov_Gui_Launcher_GetForegroundAppId();
     if (front >= 1 && front < kSwitcherAppNone && front != data->running_clock_id)
-        OV_ASSERT_FATAL(Ov_Gui_Launcher_RequestAppExit(front, kExitReasonRequested) == kov_ok);
+        OV_ASSERT_FATAL(Ov_Gui_Launcher_RequestAppExit(front, kOvExitReasonRequested) == kov_ok);
 }
 
 void Switcher_ShowLock(AppCommon *context) {

@@ -96,7 +96,7 @@ uint32_t prv_touch(AppCommon *context, tOvSwitcherAppData *data, const WM_Messag
     uint32_t kind = 0, time = 0;
     memcpy(&kind, m->payload + 4, 4);
     memcpy(&time, m->payload + 8, 4);
-    if (kind == kOvWmTouchCancel) return kSwitcherNotHandled;
+    if (kind == kOvWmTouchCancel) return kOvMsgNotConsumed;
     uint32_t decision = prv_decide(context, data, &kind);
     if (kind == kOvWmTouchDown) {
         data->touch_decision = decision;
@@ -118,16 +118,16 @@ uint32_t prv_touch(AppCommon *context, tOvSwitcherAppData *data, const WM_Messag
     switch (decision) {
     case kDecisionMonitor:
         prv_reply(m, kWmInputMonitor);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kDecisionCapture:
         prv_reply(m, kWmInputTaken);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kDecisionView:
         // The switcher's own view: the toolkit's hit test brings it to the container, the
         // base view that pages between the clock and the grid, and the grid.
         return kSwitcherToView;
     default:
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     }
 }
 
@@ -143,21 +143,21 @@ uint32_t prv_button(AppCommon *context, tOvSwitcherAppData *data, const WM_Messa
         else
             _stopForceQuitTimer(data);
         prv_reply(m, kWmInputTaken);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     _stopForceQuitTimer(data);
     if (data->view_loaded && SwitcherGrid_IsReordering(data->view, data->grid_element)) {
         prv_reply(m, kWmInputTaken);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     if (event == kButtonHold) {
         if (button == 0) Ovgui_Popupmgr_ShowShortcut(kNotifCenterShortcut, 0);
         prv_reply(m, kWmInputTaken);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     if (button == 1 && (held & kHeldWokeButton1)) {
         prv_reply(m, kWmInputTaken);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     bool app_runs = Switcher_AppRuns(data);
     bool popup = Ovgui_Popupmgr_IsPopupViewShown();
@@ -166,19 +166,19 @@ uint32_t prv_button(AppCommon *context, tOvSwitcherAppData *data, const WM_Messa
         bool woke = (held & (kHeldWokeButton0 << button)) != 0;
         if (woke || Switcher_Transition(context, kTransitionQuery)) {
             prv_reply(m, kWmInputTaken);
-            return kSwitcherConsumed;
+            return kOvMsgConsumed;
         }
         bool in_place =
             data->running_clock_id != kSwitcherAppNone && Switcher_GetClockState(context) == 1;
         if (code == kButton1Click && in_place) {
             Ovsys_AppIdle_ClockModePress();
             prv_reply(m, kWmInputTaken);
-            return kSwitcherConsumed;
+            return kOvMsgConsumed;
         }
         if (Ovgui_Popupmgr_IsDeviceLocked()) {
             if (event == kButtonClick) Switcher_ShowPinPad(context);
             prv_reply(m, kWmInputTaken);
-            return kSwitcherConsumed;
+            return kOvMsgConsumed;
         }
         // A clock face in place gets the presses, clicks and releases of buttons 0 and 2 that it
         // claimed; the others reach the switcher's view as keys.
@@ -187,16 +187,16 @@ uint32_t prv_button(AppCommon *context, tOvSwitcherAppData *data, const WM_Messa
         pass_on = claimed;
     }
     if (app_runs) {
-        if (popup) return kSwitcherNotHandled;
+        if (popup) return kOvMsgNotConsumed;
         // Not taken: the window manager offers the button to the app's window next.
         Ov_WM_ReplyDefault(m);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     if (pass_on) {
         Ov_WM_ReplyDefault(m);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
-    return kSwitcherNotHandled;
+    return kOvMsgNotConsumed;
 }
 
 void prv_report_launch(tOvSwitcherAppData *data) {
@@ -329,11 +329,11 @@ uint32_t _handleWMMessage(AppCommon *context, const WM_Message *m) {
     switch (m->type) {
     case kWmMsgPaint:
         prv_report_launch(data);
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     case kWmMsgHidden:
         // The window manager also hides the switcher's window when an app covers it; only the
         // display going off counts here.
-        if (Ov_WM_IsDisplayOn()) return kSwitcherNotHandled;
+        if (Ov_WM_IsDisplayOn()) return kOvMsgNotConsumed;
         Ovgui_Popupmgr_SetDisplayOn(0);
         data->prepaint_state = kPrePaintUndecided;
         Switcher_Transition(context, kTransitionAbort);
@@ -348,10 +348,10 @@ uint32_t _handleWMMessage(AppCommon *context, const WM_Message *m) {
         uint32_t ms = Switcher_AppRuns(data) ? Switcher_DisplayOffAppMs() : kDisplayOffIdleMs;
         if (Ov_Vos_TimerEnableRelNow(data->display_off_timer, ms) != kov_ok)
             OV_ASSERT_REPORT(kAssertType, "status == kov_ok");
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     }
     case kWmMsgShown:
-        if (Ovgui_Popupmgr_IsDisplayOn()) return kSwitcherNotHandled;
+        if (Ovgui_Popupmgr_IsDisplayOn()) return kOvMsgNotConsumed;
         Ovgui_Popupmgr_SetDisplayOn(1);
         [[fallthrough]];
     case kWmMsgAodLeave:
@@ -359,16 +359,16 @@ uint32_t _handleWMMessage(AppCommon *context, const WM_Message *m) {
         Ov_Vos_TimerDisable(data->return_to_clock_timer);
         if (m->type == kWmMsgAodLeave && data->saved_page)
             Switcher_GoToPage(context, data->saved_page);
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     case kWmMsgTouch:
         return prv_touch(context, data, m);
     case kWmMsgButton:
         return prv_button(context, data, m);
     case kWmMsgSnapshotDone:
         Switcher_Transition(context, kTransitionFrameReady);
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     default:
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     }
 }
 
