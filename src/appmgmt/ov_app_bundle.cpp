@@ -134,7 +134,7 @@ eOvStatus Ov_AppBundle_CopyTo(OvAppBundle *bundle, const char *path, uint32_t of
                               const char *mode) {
     if (!bundle || !bundle->file || !path || !mode) return kov_invalid_param;
     FILE *target = Ov_Vfs_Fopen(path, mode);
-    if (!target) return (eOvStatus)2857;
+    if (!target) return kOvAppBundleOpenFailed;
     if (setvbuf(target, nullptr, _IONBF, 0) != 0) {
         fclose(target);
         return kov_fail;

@@ -32,7 +32,6 @@ constexpr uint32_t kWipeColorSize = 8;
 // The delete list is read 1528 bytes at a time; each path is at most 127 characters.
 constexpr uint32_t kPartialBufferSize = 1529;
 constexpr uint32_t kPartialElementSize = 128;
-constexpr eOvStatus kPartialDeleteMissing = (eOvStatus)3106;
 
 // The record log that apps asking for exercise data get.
 constexpr OvAppStoreLog kExerciseLog = {901, 282, 111000, 37};
@@ -429,7 +428,7 @@ eOvStatus prv_zip_partial_delete(OvAppBundle *bundle, tOvAppBundlePathCallback c
     const char *value = nullptr;
     eOvStatus result = kov_ok;
     if (OvUtil_Json_FindTopValue(buffer, "delete", -1, &value) != kov_json_ok || *value != '[') {
-        result = kPartialDeleteMissing;
+        result = kOvAppBundleBadValue;
     } else {
         char element[kPartialElementSize];
         int walked = OvUtil_Json_ForEachArrayElement(

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint32_t kTransitionWaitMs = 30000;
-constexpr eOvStatus kAlreadyThere = (eOvStatus)15;
 constexpr uint8_t kPeriodKind25Ms = 9;
 
 enum eTarget { kTargetOff, kTargetOn, kTargetAod };
@@ -61,7 +60,7 @@ bool prv_reached(eTarget target) {
 }
 
 eOvStatus prv_request(eTarget target) {
-    if (prv_reached(target)) return kAlreadyThere;
+    if (prv_reached(target)) return kWmAlreadyThere;
     if (!g_wm.initialised) {
         // No GUI thread carries transitions out yet: the state itself is all there is.
         prv_clear(kWmFlagsDisplayOff | kWmFlagsAod);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/ov_kv.h"
 #include "host/sim/ov_vibe.h"
 #include "ov_sim_va_response.pb.h"
 #include "popups/ovgui_popups_product.h"
@@ -53,7 +54,6 @@ constexpr uint32_t kTextTimerLabelSuffix = 286044992;
 constexpr uint32_t kTextSnoozedPrefix = 1058448859;
 constexpr uint32_t kTextSnoozedSuffix = 410638376;
 constexpr uint32_t kTextLaterDate = 24839445;
-constexpr eOvStatus kMoreData = (eOvStatus)770;
 
 // The decoded text buffer of the card fills.
 char s_text[kCardTextSize];
@@ -567,7 +567,7 @@ void prv_reminder_list(svgml *view, int32_t list) {
         uint16_t length = 0;
         eOvStatus read = Ovpub_AlarmMgr_GetMessage(&ids[i], 127, buffer, &length);
         int32_t content = prv_find_in(view, row, "content/text");
-        if ((read == kov_ok || read == kMoreData) && content) {
+        if ((read == kov_ok || read == kov_kv_more_data_than_allocated) && content) {
             buffer[126] = 0;
             gravuSetElementText(view, content, kTextLength, buffer);
         }
@@ -601,7 +601,7 @@ void prv_populate_timer_list(svgml *view, int32_t list, int32_t event) {
         uint16_t length = 0;
         eOvStatus read = Ovpub_AlarmMgr_GetMessage(&ids[i], sizeof buffer, buffer, &length);
         buffer[sizeof buffer - 1] = 0;
-        if ((read != kov_ok && read != kMoreData) || (read == kov_ok && !buffer[0])) {
+        if ((read != kov_ok && read != kov_kv_more_data_than_allocated) || (read == kov_ok && !buffer[0])) {
             uint32_t minutes =
                 alarm.creation_ts && now > alarm.creation_ts ? (now - alarm.creation_ts) / 60 : 0;
             snprintf(buffer, sizeof buffer, "%s%d%s",
