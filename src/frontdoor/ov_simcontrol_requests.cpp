@@ -42,8 +42,6 @@
 
 namespace {
 
-constexpr int32_t kInvalidParams = kov_jsonrpc_invalid_params;
-constexpr int32_t kInternalError = kov_jsonrpc_internal_error;
 constexpr int32_t kAppError = 1; // a request the simulator cannot carry out in its state
 constexpr uint32_t kNumberSize = 32;
 constexpr uint32_t kInitializeResultSize = 512;
@@ -67,7 +65,7 @@ int32_t prv_simctl_reply_null(OvJsonRpcContext *endpoint, const char *id) {
 }
 
 int32_t prv_simctl_error(OvJsonRpcContext *endpoint, const char *id, const char *message) {
-    Ov_JsonRpc_SendError(endpoint, id, kInvalidParams, message, nullptr);
+    Ov_JsonRpc_SendError(endpoint, id, kov_jsonrpc_invalid_params, message, nullptr);
     return 0;
 }
 
@@ -81,7 +79,7 @@ int prv_simctl_bool(const char *text) {
 // -- "initialize"
 
 int32_t prv_simctl_initialize(OvJsonRpcContext *endpoint, const char *id, const char *params) {
-    if (!params) return kInvalidParams;
+    if (!params) return kov_jsonrpc_invalid_params;
     char result[kInitializeResultSize] = "";
     const uint32_t size = sizeof(result);
     OvUtil_Json_ObjectBegin(result, size, nullptr, false);
@@ -123,8 +121,8 @@ int32_t prv_simctl_devbridge_connect(OvJsonRpcContext *endpoint, const char *id,
                                                     sizeof(authorization))
                              : -4;
     // A value given but too long is refused, not silently left out.
-    if (uri_status == -1) return kInternalError;
-    if (auth_status == -1) return kInvalidParams;
+    if (uri_status == -1) return kov_jsonrpc_internal_error;
+    if (auth_status == -1) return kov_jsonrpc_invalid_params;
     // A bridge that is connecting already keeps its URL and token: nothing changes.
     int32_t state = 0;
     Ovpub_DeveloperBridge_GetState(&state);
@@ -133,11 +131,11 @@ int32_t prv_simctl_devbridge_connect(OvJsonRpcContext *endpoint, const char *id,
                              "Developer bridge already connecting - can't connect again", nullptr);
         return 0;
     }
-    if (uri_status == 0 && Ovpub_DeveloperBridge_SetUrl(uri) != kov_ok) return kInternalError;
+    if (uri_status == 0 && Ovpub_DeveloperBridge_SetUrl(uri) != kov_ok) return kov_jsonrpc_internal_error;
     if (auth_status == 0) Ov_WebSocket_SetAuthorization(authorization);
     uint32_t status = Ovpub_DeveloperBridge_Connect();
     if (status == kov_ok) return prv_simctl_reply_null(endpoint, id);
-    return status == kov_invalid_param ? kInvalidParams : kInternalError;
+    return status == kov_invalid_param ? kov_jsonrpc_invalid_params : kov_jsonrpc_internal_error;
 }
 
 // -- "input.touch" and "input.button"
@@ -154,7 +152,7 @@ int32_t prv_simctl_input_touch(OvJsonRpcContext *endpoint, const char *id, const
     } else if (strcmp(state, "move") == 0) {
         kind = 4;
     } else {
-        return kInternalError;
+        return kov_jsonrpc_internal_error;
     }
     if (!prv_simctl_get_text(params, "location", -1, location, sizeof(location)))
         return prv_simctl_error(endpoint, id, "Location field missing or too long");
@@ -206,7 +204,7 @@ int32_t prv_simctl_handle_app_request(OvJsonRpcContext *endpoint, const char *id
     unsigned long long build = hex ? strtoull(build_text, nullptr, 16) : 0;
     if (!hex || errno == ERANGE) return prv_simctl_error(endpoint, id, "App buildID invalid");
     uint64_t installed = 0;
-    if (Ovsys_Appmgr_GetBuildId(app_id, &installed) != kov_ok) return kInternalError;
+    if (Ovsys_Appmgr_GetBuildId(app_id, &installed) != kov_ok) return kov_jsonrpc_internal_error;
     if (installed != (uint64_t)build)
         return prv_simctl_error(endpoint, id,
                                 "Request to control app with build ID different than installed "
@@ -224,9 +222,9 @@ int32_t prv_simctl_app_start_for(OvJsonRpcContext *endpoint, const char *id, con
         uint32_t running = 0;
         if (Ov_Gui_Launcher_GetRunningAppId(0, &running) != kov_ok ||
             Ov_Gui_Launcher_RequestAppExit(running, kOvExitReasonRequested) != kov_ok)
-            return kInternalError;
+            return kov_jsonrpc_internal_error;
     } else if (status != kov_ok) {
-        return kInternalError;
+        return kov_jsonrpc_internal_error;
     }
     return prv_simctl_reply_null(endpoint, id);
 }
@@ -254,7 +252,7 @@ int32_t prv_simctl_app_uninstall_for(OvJsonRpcContext *endpoint, const char *id,
     eOvStatus status = Ovsys_Appmgr_RemoveApp(app_id);
     Ovsys_PkgMgr_Unlock();
     if (status != kov_ok) {
-        prv_simctl_reply_error(endpoint, id, kInternalError, "App %u cannot be removed (error %d)",
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_internal_error, "App %u cannot be removed (error %d)",
                                (unsigned)app_id, (int)status);
         return 0;
     }
@@ -277,7 +275,7 @@ int32_t prv_simctl_app_uninstall(OvJsonRpcContext *endpoint, const char *id, con
 int32_t prv_simctl_apps_status(OvJsonRpcContext *endpoint, const char *id, const char *params) {
     (void)params;
     char *result = (char *)calloc(1, kAppsStatusSize);
-    if (!result) return kInternalError;
+    if (!result) return kov_jsonrpc_internal_error;
     const uint32_t size = kAppsStatusSize;
     bool ok = OvUtil_Json_ObjectBegin(result, size, nullptr, false) &&
               OvUtil_Json_ArrayBegin(result, size, "apps", false);
@@ -301,7 +299,7 @@ int32_t prv_simctl_apps_status(OvJsonRpcContext *endpoint, const char *id, const
     ok = ok && OvUtil_Json_ObjectEnd(result, size);
     if (ok) Ov_JsonRpc_SendResult(endpoint, id, result);
     free(result);
-    return ok ? 0 : kInternalError;
+    return ok ? 0 : kov_jsonrpc_internal_error;
 }
 
 // -- activity, goals, profile
@@ -483,7 +481,7 @@ bool prv_simctl_get_setting(OvJsonRpcContext *endpoint, const char *id, const ch
                             const sOvSimCtlSettingKey *key) {
     char text[32];
     if (!prv_simctl_get_text(params, key->key, -1, text, sizeof(text))) {
-        prv_simctl_reply_error(endpoint, id, kInvalidParams, "Setting %s value missing or too long",
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "Setting %s value missing or too long",
                                key->key);
         return false;
     }
@@ -492,13 +490,13 @@ bool prv_simctl_get_setting(OvJsonRpcContext *endpoint, const char *id, const ch
         if (candidate.text && strcmp(candidate.text, text) == 0) match = &candidate;
     }
     if (!match) {
-        prv_simctl_reply_error(endpoint, id, kInvalidParams, "Setting %s value invalid", key->key);
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "Setting %s value invalid", key->key);
         return false;
     }
     for (uint32_t i = 0; i < *count; i++) {
         if (list[i].setting_id != key->setting_id) continue;
         if ((int32_t)list[i].value != match->value && (int32_t)list[i].value != match->also) {
-            prv_simctl_reply_error(endpoint, id, kInvalidParams, "Setting %s conflicts with %s",
+            prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "Setting %s conflicts with %s",
                                    key->key, list[i].key);
             return false;
         }
@@ -543,7 +541,7 @@ int32_t prv_simctl_user_settings(OvJsonRpcContext *endpoint, const char *id, con
     for (uint32_t i = 0; i < count; i++) {
         if (OvSystemSettings_Put(pending[i].setting_id, &pending[i].value, pending[i].size) !=
             kov_ok)
-            return kInternalError;
+            return kov_jsonrpc_internal_error;
     }
     return prv_simctl_reply_null(endpoint, id);
 }
@@ -556,7 +554,7 @@ int32_t prv_simctl_display_update(OvJsonRpcContext *endpoint, const char *id, co
         return prv_simctl_error(endpoint, id, "on field missing or too long");
     int value = prv_simctl_bool(on);
     if (value < 0) return prv_simctl_error(endpoint, id, "on field must be true or false");
-    if (Ovsys_AppIdle_EnableDisplay(value == 1) != kov_ok) return kInternalError;
+    if (Ovsys_AppIdle_EnableDisplay(value == 1) != kov_ok) return kov_jsonrpc_internal_error;
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -584,10 +582,10 @@ int32_t prv_simctl_power_update(OvJsonRpcContext *endpoint, const char *id, cons
     } else {
         return prv_simctl_error(endpoint, id, "chargerState field not a valid state");
     }
-    if (Ov_Charger_SetState(state, state != 0) != kov_ok) return kInternalError;
+    if (Ov_Charger_SetState(state, state != 0) != kov_ok) return kov_jsonrpc_internal_error;
     // The percentage is cut to a whole number; the small bias keeps levels such as 0.29, whose
     // binary value lies just below, from losing a whole percent.
-    if (Ov_Battery_SetLevel((uint32_t)(level * 100 + 1e-9)) != kov_ok) return kInternalError;
+    if (Ov_Battery_SetLevel((uint32_t)(level * 100 + 1e-9)) != kov_ok) return kov_jsonrpc_internal_error;
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -606,7 +604,7 @@ int32_t prv_simctl_appcomm_file_for(OvJsonRpcContext *endpoint, const char *id, 
         return prv_simctl_error(endpoint, id, "Name field missing or too long");
     if (!prv_simctl_get_text(params, "path", -1, path, sizeof(path)))
         return prv_simctl_error(endpoint, id, "Path field missing or too long");
-    if (!prv_simctl_is_plain_name(name)) return kInvalidParams;
+    if (!prv_simctl_is_plain_name(name)) return kov_jsonrpc_invalid_params;
     // Only a regular file that the simulator may read is copied; the error names no host path.
     struct stat st;
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || access(path, R_OK) != 0)
@@ -614,13 +612,13 @@ int32_t prv_simctl_appcomm_file_for(OvJsonRpcContext *endpoint, const char *id, 
     char device_path[kOvVfsPathSize];
     if (snprintf(device_path, sizeof(device_path), "%s%d/%s/%s", "/system/approot/", (int)app_id,
                  "transfer", name) >= (int)sizeof(device_path))
-        return kInternalError;
+        return kov_jsonrpc_internal_error;
     char host_path[kOvVfsPathSize] = "";
     uint16_t access_class = 0;
     Ov_Vfs_MapPathWithOverlay(device_path, host_path, &access_class);
-    if (host_path[0] == '\0') return kInternalError;
-    if (OvUtil_File_CopyHost(path, host_path) != kov_ok) return kInternalError;
-    if (Ov_AppFileTransfer_FileReceived(device_path, app_id) != kov_ok) return kInternalError;
+    if (host_path[0] == '\0') return kov_jsonrpc_internal_error;
+    if (OvUtil_File_CopyHost(path, host_path) != kov_ok) return kov_jsonrpc_internal_error;
+    if (Ov_AppFileTransfer_FileReceived(device_path, app_id) != kov_ok) return kov_jsonrpc_internal_error;
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -648,7 +646,7 @@ int32_t prv_simctl_appcomm_status(OvJsonRpcContext *endpoint, const char *id, co
     } else {
         return prv_simctl_error(endpoint, id, "Status field must be 'open' or 'closed'");
     }
-    if (Ov_AppComm_SetTransportState(&state) != kov_ok) return kInternalError;
+    if (Ov_AppComm_SetTransportState(&state) != kov_ok) return kov_jsonrpc_internal_error;
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -662,7 +660,7 @@ int32_t prv_simctl_appcomm_message(OvJsonRpcContext *endpoint, const char *id, c
     }
     uint32_t size = params ? (uint32_t)strlen(params) + 1 : 1;
     char *payload = (char *)malloc(size);
-    if (!payload) return kInternalError;
+    if (!payload) return kov_jsonrpc_internal_error;
     if (!prv_simctl_get_text(params, "payload", -1, payload, size)) {
         free(payload);
         return prv_simctl_error(endpoint, id, "Payload field missing");
@@ -672,7 +670,7 @@ int32_t prv_simctl_appcomm_message(OvJsonRpcContext *endpoint, const char *id, c
     // Text that is not Base64 would otherwise arrive as an empty message.
     if (length == 0 && text_length != 0) {
         free(payload);
-        return kInvalidParams;
+        return kov_jsonrpc_invalid_params;
     }
     // An app still coming to the front already runs its script and may have opened its socket.
     uint32_t app_id = Ov_Gui_Launcher_GetForegroundAppId();
@@ -680,7 +678,7 @@ int32_t prv_simctl_appcomm_message(OvJsonRpcContext *endpoint, const char *id, c
         app_id = kOvAppIdNone;
     eOvStatus status = Ov_AppComm_DeliverToApp(app_id, length, payload);
     free(payload);
-    if (status != kov_ok) return kInternalError;
+    if (status != kov_ok) return kov_jsonrpc_internal_error;
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -719,7 +717,7 @@ bool prv_simctl_get_number(OvJsonRpcContext *endpoint, const char *id, const cha
                            const char *key, int32_t index, double *out_value) {
     char text[kNumberSize];
     if (!prv_simctl_get_text(params, key, index, text, sizeof(text))) {
-        prv_simctl_reply_error(endpoint, id, kInvalidParams,
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params,
                                "%s field missing, too long, or too few members", key);
         return false;
     }
@@ -727,7 +725,7 @@ bool prv_simctl_get_number(OvJsonRpcContext *endpoint, const char *id, const cha
     double value = strtod(text, &end);
     // Infinities and NaN are no JSON numbers, and no field can hold them.
     if (end == text || *end != '\0' || !std::isfinite(value)) {
-        prv_simctl_reply_error(endpoint, id, kInvalidParams, "%s field not a valid number", key);
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "%s field not a valid number", key);
         return false;
     }
     *out_value = value;

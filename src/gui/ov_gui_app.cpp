@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_hooks.h"
 #include "gui/ov_wm.h"
 #include "host/ov_service_key.h"
@@ -23,14 +24,12 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 constexpr uint32_t kPostFailed = 4;
 constexpr int kCreatedPosts = 3;
 constexpr uint32_t kCreatedRetryMs = 50;
 constexpr uint64_t kHostCommandResume = 3;
 constexpr uint64_t kHostCommandReload = 5;
 constexpr int16_t kSettingLocale = 1;
-constexpr int16_t kViewDebugType = 59;
 constexpr size_t kUnopenedTextSize = 96;
 // The toolkit event the views of an app receive when its window is hidden.
 constexpr int32_t kAppEventPause = 40;
@@ -75,7 +74,7 @@ void prv_notify_launcher(AppCommon *ctx) {
     default:
         OV_Assert_Fatal(__FILE__, __LINE__, "NotifyLauncher", "life state", 0);
     }
-    OV_ASSERT_LOG(kAssertType, kov_ok == status);
+    OV_ASSERT_LOG(kOvGuiAssertType, kov_ok == status);
 }
 
 uint32_t prv_call_message_hook(AppCommon *ctx, int16_t type, int16_t subtype, const void *p) {
@@ -86,7 +85,7 @@ uint32_t prv_call_message_hook(AppCommon *ctx, int16_t type, int16_t subtype, co
 uint32_t prv_call_system_hook(AppCommon *ctx, int16_t type, int16_t subtype, const void *p) {
     // View debug commands are answered by the toolkit glue for every app; a command character
     // the glue does not know goes on to the app's own hooks (the switcher's popup commands).
-    if (type == kViewDebugType &&
+    if (type == kov_msg_view_debug &&
         Ov_Gui_Glue_HandleDebugCommand(ctx, (uint8_t)subtype, p) == (int)kOvMsgConsumed)
         return kOvMsgConsumed;
     const AppDescriptor *d = ctx->descriptor;
@@ -398,7 +397,7 @@ AppCommon *OnCreate(const AppDescriptor *descriptor, uint8_t unmanaged) {
         ctx->lifeState = kAppLifeLoaded;
         if (unmanaged) return ctx;
     } else {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         if (unmanaged) {
             prv_close_window(ctx);
             return ctx;
@@ -409,7 +408,7 @@ AppCommon *OnCreate(const AppDescriptor *descriptor, uint8_t unmanaged) {
         uint32_t status = Ov_Gui_App_NotifyCreated(ctx->window, ctx->queue);
         if (status == kov_ok) return ctx;
         Ov_Vos_ThreadSleep(kCreatedRetryMs);
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
     }
     prv_close_window(ctx);
     return ctx;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_hooks.h"
 #include "gui/ov_wm.h"
 #include "host/ov_service_sdl.h"
@@ -31,7 +32,6 @@ constexpr uint64_t kMaxPayload = 48;
 constexpr int16_t kMinQueueDepth = 15;
 constexpr uint32_t kSettingsSystemStore = 1;
 constexpr uint32_t kNotFound = 14;
-constexpr uint32_t kAssertType = 14;
 constexpr uint32_t kViewClosing = 0x40;
 
 void prv_free_lang(uint64_t *out_capacity, uint8_t **out_table) {
@@ -231,7 +231,7 @@ uint32_t Ov_Gui_RegisterWidgetEventHandler(AppCommon *ctx,
                                            int (*register_function)(GravuInstance *instance)) {
     OV_ASSERT_FATAL(register_function != nullptr);
     int rc = register_function(ctx ? ctx->instance : nullptr);
-    if (rc != 0) OV_ASSERT_REPORT(kAssertType, "!rc");
+    if (rc != 0) OV_ASSERT_REPORT(kOvGuiAssertType, "!rc");
     return (uint32_t)rc;
 }
 
@@ -245,7 +245,7 @@ void appCommon_InitLang(AppCommon *ctx, const AppLangInfo *lang, uint64_t *out_c
             : -1;
     const AppLangEntry &entry = lang->entries[row >= 0 ? row : 0];
     if (entry.tableSize > lang->bufferSize || !entry.path) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         return;
     }
     FILE *file = Ov_Gui_Glue_FileOpen(ctx->instance, entry.path, "rb");
@@ -253,7 +253,7 @@ void appCommon_InitLang(AppCommon *ctx, const AppLangInfo *lang, uint64_t *out_c
     if (!*out_table && lang->bufferSize) {
         *out_table = (uint8_t *)malloc(lang->bufferSize);
         if (!*out_table) {
-            OV_ASSERT_REPORT(kAssertType, "false");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "false");
             Ov_Gui_Glue_FileClose(ctx->instance, file);
             return;
         }
@@ -267,7 +267,7 @@ void appCommon_InitLang(AppCommon *ctx, const AppLangInfo *lang, uint64_t *out_c
     bool valid = complete && hooks && hooks->lang_check_table &&
                  hooks->lang_check_table(*out_table, (uint32_t)entry.tableSize) == 0;
     if (valid) return;
-    OV_ASSERT_REPORT(kAssertType, "false");
+    OV_ASSERT_REPORT(kOvGuiAssertType, "false");
     prv_free_lang(out_capacity, out_table);
 }
 

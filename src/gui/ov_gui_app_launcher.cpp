@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_hooks.h"
 #include "host/ovsys_process_mgr.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 constexpr uint32_t kLockTimeoutMs = 10000;
 constexpr uint32_t kTickMs = 1000;
 constexpr int16_t kTickSubtype = 1;
@@ -27,7 +27,6 @@ constexpr uint8_t kUnresponsiveTicks = 10;
 constexpr uint8_t kReportFromTick = 4;
 constexpr uint32_t kRateLimit = 3;
 constexpr uint32_t kRateWindowS = 30;
-constexpr uint32_t kSwitcherApp = 116;
 constexpr uint32_t kInstalledLast = 111;
 
 constexpr eOvStatus kNotStarted = kov_not_ready;
@@ -255,7 +254,7 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
         if (r.inUse && (r.appId != app || r.state == kLauncherExitRequested)) {
             if (s_l.pending.inUse && source == kOvLaunchSourceSwitcher) return kOvLauncherPending;
             if (s_l.pending.inUse) {
-                OV_ASSERT_LOG(kAssertType, s_l.pending.appId == app);
+                OV_ASSERT_LOG(kOvGuiAssertType, s_l.pending.appId == app);
                 prv_free_pending();
             }
             s_l.pending.appId = app;
@@ -340,7 +339,7 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
             prv_set_state(kLauncherCreated);
             return kov_ok;
         }
-        OV_ASSERT_REPORT(kAssertType, "false && kov_app_state_creation_failed");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false && kov_app_state_creation_failed");
         prv_set_state(kLauncherCreationFailed);
         prv_free_running();
         return (eOvStatus)status;
@@ -359,8 +358,8 @@ void prv_run_pending() {
 
 bool prv_is_running_app(uint32_t app) {
     if (app < 1 || app > kInstalledLast || !s_l.running.inUse || s_l.running.appId != app) {
-        OV_ASSERT_REPORT(kAssertType, "0");
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "0");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         return false;
     }
     return true;
@@ -397,7 +396,7 @@ void prv_handle_tick(int16_t subtype) {
         prv_terminate(kOvExitReasonUnresponsive);
         return;
     }
-    if (r.ticks >= kReportFromTick) OV_ASSERT_REPORT(kAssertType, "false");
+    if (r.ticks >= kReportFromTick) OV_ASSERT_REPORT(kOvGuiAssertType, "false");
     if (r.state == kLauncherBackgrounding || r.state == kLauncherBackground)
         prv_send_lifecycle(kAppLifecycleBackground);
     else if (r.state == kLauncherForegrounding || r.state == kLauncherForeground)
@@ -446,7 +445,7 @@ uint32_t Ov_Gui_Launcher_ProcessEvent(int16_t type, int16_t subtype, const void 
             answer = kOvMsgConsumed;
         }
     } else if (type == kov_msg_process) {
-        OV_ASSERT_LOG(kAssertType, 0 == subtype);
+        OV_ASSERT_LOG(kOvGuiAssertType, 0 == subtype);
         if (s_l.running.inUse && s_l.running.appId == words[0]) {
             uint32_t status = length >= 8 ? words[1] : 0;
             uint32_t reason = status == 10   ? kOvExitReasonBadSyscall
@@ -455,7 +454,7 @@ uint32_t Ov_Gui_Launcher_ProcessEvent(int16_t type, int16_t subtype, const void 
                                              : kOvExitReasonNormal;
             prv_terminate(reason);
         } else {
-            OV_ASSERT_REPORT(kAssertType, "false");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         }
         answer = kOvMsgConsumed;
     } else if (type == kov_msg_launcher) {
@@ -632,7 +631,7 @@ eOvStatus Ov_Gui_Launcher_GetRunningAppId(uint32_t selector, uint32_t *out_app_i
 eOvStatus Ov_Gui_Launcher_GetAppQueue(uint32_t app_id, uint32_t *out_queue) {
     if (!out_queue) return kov_invalid_param;
     if (!s_l.started) return kNotStarted;
-    if (app_id == kSwitcherApp) {
+    if (app_id == kOvGuiSystemAppId) {
         *out_queue = s_l.queue;
         return kov_ok;
     }
@@ -650,7 +649,7 @@ eOvStatus Ov_Gui_Launcher_GetAppState(uint32_t app_id, uint32_t *out_state) {
     if (!out_state || app_id < 1 || app_id > kOvAppIdSystemLast) return kov_invalid_param;
     if (!s_l.started) return kNotStarted;
     prv_lock();
-    *out_state = app_id == kSwitcherApp                               ? kLauncherForeground
+    *out_state = app_id == kOvGuiSystemAppId                               ? kLauncherForeground
                  : (s_l.running.inUse && s_l.running.appId == app_id) ? s_l.running.state
                                                                       : 0;
     prv_unlock();

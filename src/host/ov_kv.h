@@ -9,6 +9,10 @@
 
 typedef int32_t OvKvStoreId;
 
+// Stores are numbered by the process that owns them: the system's holds the settings, goals,
+// alarms, the switcher's records and the install results.
+constexpr OvKvStoreId kOvKvSystemStore = (OvKvStoreId)kOvAppIdSystem;
+
 // Status codes of the store.
 constexpr eOvStatus kov_kv_key_not_found = (eOvStatus)768; // no record in the slot
 constexpr eOvStatus kov_kv_bad_length = (eOvStatus)769;    // odd, empty or longer than a slot holds

@@ -136,7 +136,6 @@ const PopupDescriptor *prv_resolve(uint32_t record_id, uint32_t section_id) {
 constexpr int16_t kAnySubtype = -1;
 // Template (id 0) is never a routing target: a zeroed slot ends the list.
 constexpr uint8_t kNoTarget = kPopupIdTemplate;
-constexpr int16_t kWalletClass = 47;
 
 struct sRouteTarget {
     uint8_t id;
@@ -249,7 +248,7 @@ uint32_t prv_debug_command(int16_t, int16_t, const void *payload) {
 // The wallet's PIN, lock and secure-element events reach the wallet popups that are up.
 #define OV_WALLET_STATE(subtype)                                                                   \
     {                                                                                              \
-        kWalletClass, subtype, kOvMsgConsumed,                                                          \
+        kov_msg_payments, subtype, kOvMsgConsumed,                                                          \
             {OV_IF_QUEUED(kPopupIdPayment), OV_IF_QUEUED(kPopupIdBlocked),                         \
              OV_IF_QUEUED(kPopupIdImplicitPayment), OV_IF_QUEUED(kPopupIdPinPad)},                 \
             nullptr                                                                                \
@@ -278,14 +277,14 @@ const sRouteRow kRoutes[] = {
      {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_IF_QUEUED(kPopupIdExpired), OV_NONE},
      nullptr},
     {31, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
-    {kWalletClass, 1, kOvMsgConsumed, {OV_NONE}, prv_wallet_reader},
-    {kWalletClass, 2, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdPayment), OV_NONE}, nullptr},
-    {kWalletClass,
+    {kov_msg_payments, 1, kOvMsgConsumed, {OV_NONE}, prv_wallet_reader},
+    {kov_msg_payments, 2, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdPayment), OV_NONE}, nullptr},
+    {kov_msg_payments,
      3,
      kOvMsgConsumed,
      {OV_TO(kPopupIdConfirm), OV_IF_QUEUED(kPopupIdPayment), OV_NONE},
      nullptr},
-    {kWalletClass,
+    {kov_msg_payments,
      13,
      kOvMsgConsumed,
      {OV_TO(kPopupIdConfirm), OV_IF_QUEUED(kPopupIdPayment), OV_NONE},
@@ -296,9 +295,9 @@ const sRouteRow kRoutes[] = {
     OV_WALLET_STATE(9),
     OV_WALLET_STATE(10),
     OV_WALLET_STATE(11),
-    {kWalletClass, 12, kOvMsgConsumed, {OV_NONE}, prv_wallet_command},
-    {kWalletClass, 14, kOvMsgConsumed, {OV_NONE}, prv_wallet_new_card},
-    {kWalletClass, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {kov_msg_payments, 12, kOvMsgConsumed, {OV_NONE}, prv_wallet_command},
+    {kov_msg_payments, 14, kOvMsgConsumed, {OV_NONE}, prv_wallet_new_card},
+    {kov_msg_payments, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
     {48, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdRtm), OV_NONE}, nullptr},
     // The assistant hears of every do-not-disturb change, shown or not; the host handles the
     // setting as well.
@@ -316,8 +315,8 @@ const sRouteRow kRoutes[] = {
     {kSwbMessageClass, kOvSwbRouterMsgEvent, kOvMsgConsumed, {OV_NONE}, prv_show_event},
     {kSwbMessageClass, kOvSwbRouterMsgRecordsDeleted, kOvMsgConsumed, {OV_NONE}, prv_records_deleted},
     {kSwbMessageClass, kAnySubtype, kOvMsgConsumed, {OV_NONE}, nullptr},
-    {kPopupDebugType, kPopupDebugSubtype, kOvMsgConsumed, {OV_NONE}, prv_debug_command},
-    {kPopupDebugType, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {kov_msg_view_debug, kPopupDebugSubtype, kOvMsgConsumed, {OV_NONE}, prv_debug_command},
+    {kov_msg_view_debug, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
     {104, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdDictation), OV_NONE}, nullptr},
     {105, 0, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
     {105, 2, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},

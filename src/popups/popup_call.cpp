@@ -27,7 +27,6 @@ constexpr uint32_t kRingPattern = 2;
 constexpr uint32_t kDismissMs = 60000;
 constexpr uint32_t kCallerText = 128;
 // Unexpected messages are reported, not fatal: a stray event must not end the system.
-constexpr uint32_t kReportType = 71;
 constexpr uint32_t kTemplateTag = 5;
 constexpr uint32_t kAcceptTag = 3;
 constexpr uint32_t kRejectTag = 4;
@@ -43,7 +42,7 @@ sOvCallData *prv_data(PopupContext *context) {
 }
 
 void prv_report() {
-    OV_ASSERT_REPORT(kReportType, "0");
+    OV_ASSERT_REPORT(kPopupAssertModule, "0");
 }
 
 void prv_show_element(svgml *view, const char *name, bool show) {

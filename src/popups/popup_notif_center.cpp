@@ -35,7 +35,6 @@
 namespace {
 
 constexpr uint32_t kOwner = kov_swb_owner_popup_mgr;
-constexpr uint32_t kReportType = 71;
 constexpr uint32_t kGlueTag = 0x4e43; // "NC"
 constexpr uint8_t kToastPriority = 5;
 // The status bar's time formats, by the clock-format setting (the popups' language table).
@@ -470,7 +469,7 @@ uint32_t prv_fill_dummy(svgml *view, int32_t dummy, const sOvNotifListEntry &ent
     uint32_t status = entry.alertSectionId && !entry.commonSectionId
                           ? PopupAlertPopulate(view, dummy, entry.alertSectionId, nullptr, nullptr)
                           : PopupNotifPopulate(view, dummy, entry.commonSectionId);
-    if (status != 0) OV_ASSERT_REPORT(kReportType, "status == kov_ok");
+    if (status != 0) OV_ASSERT_REPORT(kPopupAssertModule, "status == kov_ok");
     return status;
 }
 
@@ -485,7 +484,7 @@ void prv_toast_list_changed(svgml *view, PopupContext *context, sOvNotifCenterDa
     if (!dummy || !last) {
         // Reports go to the system log; the console shows the step that stopped as well.
         const char *missing = !dummy ? "NULL != dummy_elem" : "NULL != last_item";
-        OV_ASSERT_REPORT(kReportType, missing);
+        OV_ASSERT_REPORT(kPopupAssertModule, missing);
         OV_LOGE("%s: %s", "NCSM_Event_SignalCallback", missing);
         return;
     }
@@ -602,7 +601,7 @@ int32_t prv_tile_of_section(svgml *view, sOvNotifCenterData *data, uint32_t sect
 
 void prv_dismiss_section(PopupContext *context, uint32_t section) {
     if (section && NotifCenter_DispatchSectionEvents(section, kDismissEventsField) != 0)
-        OV_ASSERT_REPORT(kReportType, "kov_ok == rc");
+        OV_ASSERT_REPORT(kPopupAssertModule, "kov_ok == rc");
     Ovgui_Popupmgr_RequestDiscard(context);
 }
 
@@ -736,7 +735,7 @@ void NotifCenter_UpdateQuickControls(svgml *view) {
 
 void QuickControls_SetDelayedDismissTimer(svgml *view, sOvNotifCenterData *data) {
     if (gravuSetTimer(view, kCollapseDelayMs, (int64_t)(intptr_t)&prv_collapse_timer) != 0)
-        OV_ASSERT_REPORT(kReportType, "0 == rc");
+        OV_ASSERT_REPORT(kPopupAssertModule, "0 == rc");
     data->ncFlags |= kNcCollapseArmed;
 }
 
@@ -881,7 +880,7 @@ void NC_DoPendingActions(svgml *view, PopupContext *context, sOvNotifCenterData 
         Ovgui_Popupmgr_SetActionFlags(context, Ovgui_Popupmgr_ActionWithPriority(0, kListPriority));
         data->ncFlags |= kNcListFaceDue;
         if (gravuSetTimer(view, 1, (int64_t)(intptr_t)&prv_list_face_timer) != 0)
-            OV_ASSERT_REPORT(kReportType, "0 == rc");
+            OV_ASSERT_REPORT(kPopupAssertModule, "0 == rc");
         break;
     default:
         break;
@@ -963,7 +962,7 @@ int NotifCenter_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t 
         // A reload (the view uncovered, a refresh) starts the tray closed again.
         data->ncFlags |= kNcListFaceDue;
         if (gravuSetTimer(view, 1, (int64_t)(intptr_t)&prv_list_face_timer) != 0)
-            OV_ASSERT_REPORT(kReportType, "0 == rc");
+            OV_ASSERT_REPORT(kPopupAssertModule, "0 == rc");
     } else if (is("toast") && !prv_list_mode(data)) {
         // A tap on the toast takes it into the list; a swipe to the right dismisses it.
         if (event == kEvClick) prv_popup_activate(view, context, data);

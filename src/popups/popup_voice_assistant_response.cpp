@@ -36,7 +36,6 @@ constexpr uint32_t kReminderTtl = 86400;
 constexpr uint32_t kTextIndicatorHeadline = 792689329;
 constexpr uint32_t kTextIndicatorBody = 733418078;
 constexpr uint32_t kTextReminderHeadline = 549048574;
-constexpr uint32_t kDndSetting = 39;
 
 // Launch codes by the directive's value 1 to 23.
 constexpr uint16_t kLaunchCodes[23] = {2,  2,  4,  5,  21, 22, 23, 24, 25, 26, 27,   28,
@@ -298,7 +297,7 @@ bool prv_directive(pb_istream_t *stream, const pb_field_t *, void **arg) {
             bool enabled = directive.directive_103.has_value && directive.directive_103.value;
             g_dndEchoSuppressed = 1;
             uint32_t value = enabled ? 1 : 0;
-            OvSystemSettings_Put((OvSystemSettingId)kDndSetting, &value, sizeof value);
+            OvSystemSettings_Put(kov_system_setting_voice_assistant_dnd_enabled, &value, sizeof value);
             OV_LOGI("%s: DND enable:%d.", "prv_popup_va_process_action_callback", (int)enabled);
             SendReportDoNotDisturb(enabled);
         }

@@ -52,7 +52,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 constexpr uint64_t kMaxPayload = 32;
 constexpr uint64_t kGlyphCache = 314;
 constexpr uint32_t kForceQuitMs = 2000;
@@ -69,7 +68,6 @@ constexpr uint8_t kVoiceAssistantAppType = 16;
 constexpr uint8_t kCriticalBatteryLevel = 7;
 constexpr uint8_t kCriticalBatteryReminders = 3;
 constexpr uint8_t kCriticalBatteryPopup = 33;
-constexpr uint32_t kNotifCenterShortcut = 7;
 // The notification centre: kept preloaded, so that it opens at once.
 constexpr uint32_t kNotifCenterPopup = 3;
 constexpr uint32_t kDisplayOffAppMs = 120000;
@@ -264,7 +262,7 @@ const AppDescriptor kDescriptor = [] {
 }();
 
 void prv_report_status(eOvStatus status, const char *what) {
-    if (status != kov_ok) OV_ASSERT_REPORT(kAssertType, what);
+    if (status != kov_ok) OV_ASSERT_REPORT(kOvGuiAssertType, what);
 }
 
 void prv_create_timer(uint32_t *out_id, int16_t subtype) {
@@ -339,7 +337,7 @@ void prv_on_create(AppCommon *context) {
     Ov_OffWrist_RegisterSystemQueue(s_queue);
     // Above every app window: the switcher draws the transitions and the popups over them, and
     // is marked see-through while an app's window is to be seen (the pre-paint step).
-    OV_ASSERT_LOG(kAssertType, Ov_WM_SetWindowOnTop(context->window, true) == kov_ok);
+    OV_ASSERT_LOG(kOvGuiAssertType, Ov_WM_SetWindowOnTop(context->window, true) == kov_ok);
     SwitcherStore_OnCreate(context);
     prv_create_timer(&data->display_off_timer, kSwitcherTimerDisplayOff);
     prv_create_timer(&data->return_to_clock_timer, kSwitcherTimerReturnToClock);
@@ -584,7 +582,7 @@ uint32_t prv_settings_message(AppCommon *context, uint16_t setting) {
             OV_LOGW("Switcher: the voice assistant app (%u) takes no app type",
                     kSwitcherVoiceAssistantApp);
         // The grid is built anew, with or without the voice assistant's tile.
-        if (Switcher_ReloadMainView(context) != 0) OV_ASSERT_REPORT(kAssertType, "!rc");
+        if (Switcher_ReloadMainView(context) != 0) OV_ASSERT_REPORT(kOvGuiAssertType, "!rc");
         return kOvMsgNotConsumed;
     }
     default:
@@ -629,7 +627,7 @@ uint32_t prv_on_message(AppCommon *context, int16_t type, int16_t subtype, const
         if (subtype != kSelfOpenView) return kOvMsgConsumed;
         prv_apply_popup_states();
         prv_register_widgets(context);
-        if (Switcher_OpenMainView(context) != 0) OV_ASSERT_REPORT(kAssertType, "false");
+        if (Switcher_OpenMainView(context) != 0) OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         OV_ASSERT_FATAL(Ovgui_Popupmgr_PreloadById(kNotifCenterPopup) == kov_ok);
         return kOvMsgConsumed;
     case kov_msg_charger:
@@ -694,7 +692,7 @@ uint32_t prv_on_message(AppCommon *context, int16_t type, int16_t subtype, const
         if ((subtype & 2) && !Switcher_Transition(context, kTransitionQuery) &&
             data->touch_decision != 1 && !Switcher_Settings_IsSwipeUpApp(Switcher_RunningAppId())) {
             OV_LOGI("Switcher: edge swipe down shows the notification centre");
-            Ovgui_Popupmgr_ShowShortcut(kNotifCenterShortcut, (subtype & 1) ? 0 : words[1]);
+            Ovgui_Popupmgr_ShowShortcut(kSwitcherShortcutNotifCenter, (subtype & 1) ? 0 : words[1]);
         }
         return kOvMsgNotConsumed;
     default:
@@ -1048,7 +1046,7 @@ bool Switcher_HandleWalletKey(AppCommon *context, uint32_t key, int *out_answer)
     }
     if (!Ov_Pay_IsDeviceLocked()) return false;
     // With the device locked every other key asks for the PIN.
-    OV_ASSERT_REPORT(kAssertType, "false");
+    OV_ASSERT_REPORT(kOvGuiAssertType, "false");
     Switcher_ShowLock(context);
     Switcher_ShowPinPad(context);
     return true;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "appmgmt/ovsys_app_mgr.h"
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_gui_fwup.h"
@@ -25,15 +26,12 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 constexpr uint8_t kMaxClockAttempt = 3;
-constexpr uint8_t kTypeClockA = 17;
-constexpr uint8_t kTypeClockB = 19;
 constexpr uint32_t kAnimateDisable = 27;
 
 bool prv_installed_set(tOvUtilBits128 *out_set) {
     if (Ovsys_Appmgr_GetInstalledApps(out_set) != kov_ok) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         return false;
     }
     return true;
@@ -56,7 +54,7 @@ bool prv_runnable_clock(uint32_t app_id, bool builtin_only) {
     uint8_t builtin = 0, type = 0;
     Ovsys_Appmgr_IsBuiltin(app_id, &builtin);
     Ovsys_Appmgr_GetAppType(app_id, &type);
-    if (builtin && type == kTypeClockA) return false;
+    if (builtin && type == kOvAppTypeRuntime) return false;
     return !builtin_only || builtin;
 }
 
@@ -76,7 +74,7 @@ void prv_set_next(tOvSwitcherAppData *data, uint32_t next) {
 }
 
 bool prv_clock_type(uint8_t type) {
-    return type == kTypeClockA || type == kTypeClockB;
+    return type == kOvAppTypeRuntime || type == kOvAppTypeClockFace;
 }
 
 void prv_answer_appmgr(int16_t code) {
@@ -110,7 +108,7 @@ void prv_delete_preview(tOvSwitcherAppData *data, const OvUuid *uuid) {
 // Reloads the main view so that its grid is built again from the installed apps.
 void prv_rebuild_grid(AppCommon *context, tOvSwitcherAppData *data) {
     if (!data->view_loaded) return;
-    if (Switcher_ReloadMainView(context) != 0) OV_ASSERT_REPORT(kAssertType, "false");
+    if (Switcher_ReloadMainView(context) != 0) OV_ASSERT_REPORT(kOvGuiAssertType, "false");
 }
 
 } // namespace
@@ -118,7 +116,7 @@ void prv_rebuild_grid(AppCommon *context, tOvSwitcherAppData *data) {
 bool Switcher_IsAppClock(uint32_t app_id) {
     uint8_t type = 0;
     if (Ovsys_Appmgr_GetAppType(app_id, &type) != kov_ok) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         OV_LOGI("Switcher_Clock: app_id %d type is unknown.", (int)app_id);
         return false;
     }
@@ -161,7 +159,7 @@ void VerifyClockId(tOvSwitcherAppData *data) {
     uint32_t clock =
         running != kSwitcherAppNone && Switcher_IsAppClock(running) ? running : kSwitcherAppNone;
     if (clock != data->running_clock_id) {
-        OV_ASSERT_REPORT(kAssertType, "app_id == app_data->running_clock_id");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "app_id == app_data->running_clock_id");
         data->running_clock_id = clock;
     }
 }
@@ -188,7 +186,7 @@ void Switcher_LaunchClock(AppCommon *context) {
         }
         OV_LOGD("Switcher_Clock: Launch of clock_id %u failed. attempt %u", candidate,
                 data->clock_launch_attempts);
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         prv_set_next(data, kSwitcherAppNone);
         candidate = kSwitcherAppNone;
     }
@@ -237,7 +235,7 @@ void Switcher_ClockLaunched(AppCommon *context, uint32_t clock_id) {
     tOvSwitcherAppData *data = Switcher_GetData(context);
     OV_LOGD("Switcher_Clock: Clock_id %u launched", clock_id);
     if (data->running_clock_id != kSwitcherAppNone)
-        OV_ASSERT_REPORT(kAssertType, "OVAPPID_INVALID == app_data->running_clock_id");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "OVAPPID_INVALID == app_data->running_clock_id");
     data->running_clock_id = clock_id;
     prv_set_next(data, clock_id);
 }
@@ -279,7 +277,7 @@ uint32_t Switcher_GetClockState(AppCommon *context) {
     int32_t x = 0, width = 0;
     if (Switcher_GetClockGeometry(data->view, data->switcher_element, &x, nullptr, &width,
                                   nullptr) != 0) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         return 0;
     }
     int idle = gravuIsBaseviewIdle(data->view, data->clock_view_element);

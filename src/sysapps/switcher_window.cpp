@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_gui_hooks.h"
@@ -28,7 +29,6 @@ uint32_t Switcher_DisplayOffAppMs();
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 constexpr uint32_t kDisplayOffIdleMs = 10000;
 constexpr uint32_t kReturnToClockMs = 10;
 // The cover and exit animations end with their markup's animation end notice; should that
@@ -36,7 +36,6 @@ constexpr uint32_t kReturnToClockMs = 10;
 // so that a launch or an exit never hangs. Well above the markup's durations, and a loaded
 // machine's frame delays.
 constexpr uint32_t kAnimationLimitMs = 1500;
-constexpr uint32_t kNotifCenterShortcut = 7;
 // Bits of the pre-paint base value.
 constexpr uint32_t kPrePaintContainer = 1u << 1;
 constexpr uint32_t kPrePaintAppWindow = 1u << 2;
@@ -151,7 +150,7 @@ uint32_t prv_button(AppCommon *context, tOvSwitcherAppData *data, const WM_Messa
         return kOvMsgConsumed;
     }
     if (event == kButtonHold) {
-        if (button == 0) Ovgui_Popupmgr_ShowShortcut(kNotifCenterShortcut, 0);
+        if (button == 0) Ovgui_Popupmgr_ShowShortcut(kSwitcherShortcutNotifCenter, 0);
         prv_reply(m, kWmInputTaken);
         return kOvMsgConsumed;
     }
@@ -251,7 +250,7 @@ void _onPrePaint(AppCommon *context) {
         // Without its view the switcher draws nothing: its window hides none of the windows
         // beneath it.
         if (Ov_WM_SetWindowCovered(context->window, true) != kov_ok)
-            OV_ASSERT_REPORT(kAssertType, "kov_ok == status");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "kov_ok == status");
         return;
     }
     // While a cover or exit animation runs the view is drawn every frame, so that the animation
@@ -310,15 +309,15 @@ void _onPrePaint(AppCommon *context) {
     Switcher_Transition(context, kTransitionFrameReady);
     if (window > 0) {
         if (Ov_WM_SetWindowVisible(window, (value & kPrePaintAppWindow) != 0, true) != kov_ok)
-            OV_ASSERT_REPORT(kAssertType, "kov_ok == status");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "kov_ok == status");
     }
     if (!(value & kPrePaintTransition) &&
         Switcher_SetContainerShown(data, (value & kPrePaintContainer) != 0) != 0)
-        OV_ASSERT_REPORT(kAssertType, "!rc");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "!rc");
     // The switcher's window lies above every app window: while the app's window is to be seen
     // the switcher's counts as see-through, so the app's is not taken as hidden beneath it.
     if (Ov_WM_SetWindowCovered(context->window, (value & kPrePaintAppWindow) != 0) != kov_ok)
-        OV_ASSERT_REPORT(kAssertType, "kov_ok == status");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "kov_ok == status");
     prv_time_launch(data, value, front);
     if (window > 0) Ov_WM_SetWindowFocus(window, focus);
     data->prepaint_state = value;
@@ -347,7 +346,7 @@ uint32_t _handleWMMessage(AppCommon *context, const WM_Message *m) {
         }
         uint32_t ms = Switcher_AppRuns(data) ? Switcher_DisplayOffAppMs() : kDisplayOffIdleMs;
         if (Ov_Vos_TimerEnableRelNow(data->display_off_timer, ms) != kov_ok)
-            OV_ASSERT_REPORT(kAssertType, "status == kov_ok");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "status == kov_ok");
         return kOvMsgNotConsumed;
     }
     case kWmMsgShown:
