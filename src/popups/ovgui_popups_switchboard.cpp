@@ -255,28 +255,28 @@ uint32_t prv_debug_command(int16_t, int16_t, const void *payload) {
     }
 
 const sRouteRow kRoutes[] = {
-    {4, 0, kOvMsgConsumed, {OV_NONE}, prv_pairing_code},
-    {4, 1, kOvMsgConsumed, {OV_TO(kPopupIdPairing), OV_NONE}, nullptr},
-    {4, 2, kOvMsgConsumed, {OV_NONE}, prv_pairing_status},
-    {4, 3, kOvMsgConsumed, {OV_NONE}, prv_pairing_status},
-    {4, 4, kOvMsgConsumed, {OV_NONE}, prv_audio_connection},
-    {4, 6, kOvMsgConsumed, {OV_NONE}, prv_audio_connection},
-    {4, 17, kOvMsgConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
-    {4, 18, kOvMsgConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
-    {4, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
-    {8, 132, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdCalibrate), OV_NONE}, nullptr},
-    {8, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
-    {17, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdGoals), OV_NONE}, nullptr},
-    {27, 64, kOvMsgConsumed, {OV_TO(kPopupIdConfirm), OV_NONE}, nullptr},
-    {27, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
-    {31, 1, kOvMsgConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
-    {31, 2, kOvMsgConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
-    {31,
+    {kov_msg_bt_headset, 0, kOvMsgConsumed, {OV_NONE}, prv_pairing_code},
+    {kov_msg_bt_headset, 1, kOvMsgConsumed, {OV_TO(kPopupIdPairing), OV_NONE}, nullptr},
+    {kov_msg_bt_headset, 2, kOvMsgConsumed, {OV_NONE}, prv_pairing_status},
+    {kov_msg_bt_headset, 3, kOvMsgConsumed, {OV_NONE}, prv_pairing_status},
+    {kov_msg_bt_headset, 4, kOvMsgConsumed, {OV_NONE}, prv_audio_connection},
+    {kov_msg_bt_headset, 6, kOvMsgConsumed, {OV_NONE}, prv_audio_connection},
+    {kov_msg_bt_headset, 17, kOvMsgConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
+    {kov_msg_bt_headset, 18, kOvMsgConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
+    {kov_msg_bt_headset, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {kov_msg_hrm, 132, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdCalibrate), OV_NONE}, nullptr},
+    {kov_msg_hrm, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {kov_msg_goal_met, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdGoals), OV_NONE}, nullptr},
+    {kov_msg_music, 64, kOvMsgConsumed, {OV_TO(kPopupIdConfirm), OV_NONE}, nullptr},
+    {kov_msg_music, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
+    {kov_msg_alarm_mgr, 1, kOvMsgConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
+    {kov_msg_alarm_mgr, 2, kOvMsgConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
+    {kov_msg_alarm_mgr,
      0,
      kOvMsgConsumed,
      {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_IF_QUEUED(kPopupIdExpired), OV_NONE},
      nullptr},
-    {31, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {kov_msg_alarm_mgr, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
     {kov_msg_payments, 1, kOvMsgConsumed, {OV_NONE}, prv_wallet_reader},
     {kov_msg_payments, 2, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdPayment), OV_NONE}, nullptr},
     {kov_msg_payments,
@@ -301,27 +301,27 @@ const sRouteRow kRoutes[] = {
     {48, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdRtm), OV_NONE}, nullptr},
     // The assistant hears of every do-not-disturb change, shown or not; the host handles the
     // setting as well.
-    {60,
+    {kov_msg_setting_changed,
      kAnySubtype,
      kOvMsgNotConsumed,
      {OV_TO(kPopupIdVoiceAssistant), OV_IF_QUEUED(kPopupIdAodClock),
       OV_IF_QUEUED(kPopupIdNotifCenter), OV_NONE},
      nullptr},
     {63, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdFwup), OV_NONE}, nullptr},
-    {68, 4, kOvMsgConsumed, {OV_TO(kPopupIdRunDetect), OV_NONE}, nullptr},
-    {68, 16, kOvMsgConsumed, {OV_TO(kPopupIdRunDetect), OV_NONE}, nullptr},
-    {68, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
-    {73, kAnySubtype, kOvMsgConsumed, {OV_NONE}, prv_window_message},
-    {kSwbMessageClass, kOvSwbRouterMsgEvent, kOvMsgConsumed, {OV_NONE}, prv_show_event},
-    {kSwbMessageClass, kOvSwbRouterMsgRecordsDeleted, kOvMsgConsumed, {OV_NONE}, prv_records_deleted},
-    {kSwbMessageClass, kAnySubtype, kOvMsgConsumed, {OV_NONE}, nullptr},
+    {kov_msg_autodetect, 4, kOvMsgConsumed, {OV_TO(kPopupIdRunDetect), OV_NONE}, nullptr},
+    {kov_msg_autodetect, 16, kOvMsgConsumed, {OV_TO(kPopupIdRunDetect), OV_NONE}, nullptr},
+    {kov_msg_autodetect, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {kov_msg_wm, kAnySubtype, kOvMsgConsumed, {OV_NONE}, prv_window_message},
+    {kov_msg_switchboard_endpoint, kOvSwbRouterMsgEvent, kOvMsgConsumed, {OV_NONE}, prv_show_event},
+    {kov_msg_switchboard_endpoint, kOvSwbRouterMsgRecordsDeleted, kOvMsgConsumed, {OV_NONE}, prv_records_deleted},
+    {kov_msg_switchboard_endpoint, kAnySubtype, kOvMsgConsumed, {OV_NONE}, nullptr},
     {kov_msg_view_debug, kPopupDebugSubtype, kOvMsgConsumed, {OV_NONE}, prv_debug_command},
     {kov_msg_view_debug, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
-    {104, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdDictation), OV_NONE}, nullptr},
-    {105, 0, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
-    {105, 2, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
-    {105, 1, kOvMsgConsumed, {OV_TO(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
-    {105, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {kov_msg_dictation, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdDictation), OV_NONE}, nullptr},
+    {kov_msg_voice_assistant, 0, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
+    {kov_msg_voice_assistant, 2, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
+    {kov_msg_voice_assistant, 1, kOvMsgConsumed, {OV_TO(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
+    {kov_msg_voice_assistant, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
 };
 
 #undef OV_WALLET_STATE
@@ -350,7 +350,7 @@ void Ovgui_Popups_SendSwitchboardMessage(int16_t subtype, const sOvSwbRouterMsg 
                                             kPopupIdNotifReplyError};
     for (uint8_t id : kRecordPopups) {
         if (queued_only && !Ovgui_Popups_IsPopupQueued(id)) continue;
-        prv_notice(id, kSwbMessageClass, subtype, message);
+        prv_notice(id, kov_msg_switchboard_endpoint, subtype, message);
     }
 }
 

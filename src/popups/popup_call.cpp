@@ -138,7 +138,7 @@ void prv_button(PopupContext *context, sOvCallData *data, bool accept) {
 }
 
 bool prv_is_show_event(uint32_t type, uint16_t sub_kind, const sOvSwbRouterMsg *message) {
-    return type == (uint32_t)kSwbMessageClass && sub_kind == kOvSwbRouterMsgEvent && message &&
+    return type == (uint32_t)kov_msg_switchboard_endpoint && sub_kind == kOvSwbRouterMsgEvent && message &&
            message->event_id == SWBID_EVENT_POPUP_SHOW;
 }
 
@@ -159,7 +159,7 @@ uint32_t prv_insert(PopupContext *context, const sOvSwbRouterMsg *message) {
 
 uint32_t prv_while_shown(PopupContext *context, uint32_t type, uint16_t sub_kind,
                          const sOvSwbRouterMsg *message) {
-    if (type != (uint32_t)kSwbMessageClass) {
+    if (type != (uint32_t)kov_msg_switchboard_endpoint) {
         prv_report();
         return kPopupActionDiscard;
     }
@@ -179,7 +179,7 @@ uint32_t Call_NoticeAction(uint32_t kind, PopupContext *context, uint32_t type, 
     const sOvSwbRouterMsg *message = (const sOvSwbRouterMsg *)data;
     switch (kind) {
     case kPopupNoticeSend:
-        if (type != (uint32_t)kSwbMessageClass || sub_kind != kOvSwbRouterMsgEvent || !message)
+        if (type != (uint32_t)kov_msg_switchboard_endpoint || sub_kind != kOvSwbRouterMsgEvent || !message)
             return 0;
         if (message->event_id != SWBID_EVENT_POPUP_SHOW) {
             prv_report();

@@ -83,7 +83,7 @@ bool prv_record(sOvConfirmData *data, uint32_t type, uint16_t sub_kind, uintptr_
         result = sub_kind == 3 ? kResultOk : kResultTransit;
         if (sub_kind == 13 && data) data->cardIndex = payload ? *(const uint8_t *)payload : 0;
         *answer = kPopupActionEndHold | kPopupActionShowOnTop;
-    } else if (type == 27 && sub_kind == 64 && payload) {
+    } else if (type == kov_msg_music && sub_kind == 64 && payload) {
         uint8_t bytes[9] = {};
         memcpy(bytes, (const void *)payload, sizeof bytes);
         result = bytes[8] ? kResultTransferDone : kResultFailed;

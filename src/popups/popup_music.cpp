@@ -597,7 +597,7 @@ uint32_t prv_popup_music_notice_action(uint32_t kind, PopupContext *context, uin
                                        uint16_t sub_kind, uintptr_t payload) {
     sOvMusicData *data = prv_data(context);
     // Only music events carry a record; other notices pass plain values.
-    const sOvMusicEventMsg *event = type == 27 ? (const sOvMusicEventMsg *)payload : nullptr;
+    const sOvMusicEventMsg *event = type == kov_msg_music ? (const sOvMusicEventMsg *)payload : nullptr;
     uint32_t event_type = event ? event->reserved : 0;
     switch (kind) {
     case kPopupNoticeSend: {
@@ -605,7 +605,7 @@ uint32_t prv_popup_music_notice_action(uint32_t kind, PopupContext *context, uin
             ((PopupRequest *)payload)->result = 0;
             return kPopupActionShow;
         }
-        if (type != 27 || !Ovgui_Popupmgr_IsDisplayOn()) return 0;
+        if (type != kov_msg_music || !Ovgui_Popupmgr_IsDisplayOn()) return 0;
         bool local = event && event->source.local_source == kSourceWatch;
         if ((sub_kind == 128 &&
              (event_type == 10 || event_type == 13 || event_type == 14 || event_type == 15)) ||
@@ -632,7 +632,7 @@ uint32_t prv_popup_music_notice_action(uint32_t kind, PopupContext *context, uin
             }
             return kPopupActionRefresh;
         }
-        if (type != 27 || !event) return 0;
+        if (type != kov_msg_music || !event) return 0;
         sOvMusicSource source = {};
         bool readable = prv_source(&source);
         bool matches = readable && source.local_source == event->source.local_source &&
@@ -693,7 +693,7 @@ uint32_t prv_popup_music_notice_action(uint32_t kind, PopupContext *context, uin
     case kPopupNoticeInserted | kPopupNoticeShortcut:
     case kPopupNoticeShowById: {
         prv_reset(data);
-        if (kind == (kPopupNoticeInserted | kPopupNoticeSend) && type == 27 && sub_kind == 128) {
+        if (kind == (kPopupNoticeInserted | kPopupNoticeSend) && type == kov_msg_music && sub_kind == 128) {
             if (event_type == 15) data->status |= kEvent15;
             if (event_type == 14) {
                 s_sync_start = Ov_Vos_TimeGetUtc(nullptr);

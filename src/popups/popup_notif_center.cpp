@@ -112,7 +112,7 @@ void prv_vibrate(uint32_t pattern) {
 }
 
 bool prv_is_show_event(uint32_t type, uint16_t sub_kind, uintptr_t data) {
-    return type == (uint32_t)kSwbMessageClass && sub_kind == kOvSwbRouterMsgEvent && data;
+    return type == (uint32_t)kov_msg_switchboard_endpoint && sub_kind == kOvSwbRouterMsgEvent && data;
 }
 
 void prv_release_pending(sOvNotifCenterData *data) {
@@ -350,7 +350,7 @@ uint32_t prv_queued(PopupContext *context, sOvNotifCenterData *data, uint32_t ty
         if (svgml *view = Ovgui_Popupmgr_GetPopupView(context)) prv_status_bar_value(view);
         return kPopupActionRefresh;
     }
-    if (type != (uint32_t)kSwbMessageClass || !message) return 0;
+    if (type != (uint32_t)kov_msg_switchboard_endpoint || !message) return 0;
     if (sub_kind == kOvSwbRouterMsgRecordsDeleted)
         return prv_record_deleted(context, data, message);
     if (sub_kind != kOvSwbRouterMsgEvent) return 0;

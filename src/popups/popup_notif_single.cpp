@@ -556,7 +556,7 @@ void NotifSingle_UpdateReplyLayout(svgml *view, sOvNotifSingleData *data) {
 uint32_t NotifSingle_NoticeAction(uint32_t kind, PopupContext *context, uint32_t type,
                                   uint16_t sub_kind, uintptr_t payload) {
     const sOvSwbRouterMsg *message = (const sOvSwbRouterMsg *)payload;
-    bool switchboard = type == (uint32_t)kSwbMessageClass;
+    bool switchboard = type == (uint32_t)kov_msg_switchboard_endpoint;
     bool show_event = switchboard && sub_kind == kOvSwbRouterMsgEvent;
     sOvNotifSingleData *data = prv_data(context);
     switch (kind) {

@@ -94,8 +94,6 @@ constexpr uint32_t kKeyTriesLeft = 'c', kKeyTestPin = 'f', kKeyLocked = 'i', kKe
                    kKeyWrongPin = 'u';
 
 enum : int16_t {
-    kMsgHeartRate = 8,
-    kMsgTimeChanged = 22,
     kMsgSleep = 51,
     kMsgAppTimeout = 92,
     kMsgEdgeSwipe = 109,
@@ -632,7 +630,7 @@ uint32_t prv_on_message(AppCommon *context, int16_t type, int16_t subtype, const
         return kOvMsgConsumed;
     case kov_msg_charger:
         return prv_battery_event(context, type, subtype, payload);
-    case kMsgHeartRate:
+    case kov_msg_hrm:
         if (subtype == kHeartRateCalibrated) prv_CalibrationHandleSuccess(context, data);
         return kOvMsgNotConsumed;
     case kov_msg_view_debug: {
@@ -654,7 +652,7 @@ uint32_t prv_on_message(AppCommon *context, int16_t type, int16_t subtype, const
         return kOvMsgNotConsumed;
     case kov_msg_timer:
         return prv_timer_message(context, subtype);
-    case kMsgTimeChanged:
+    case kov_msg_alarm_event: // the time changed
         settings_scheduler_HandleTimeChange(data->scheduler_timer, &data->scheduler);
         Ov_Gui_Glue_PostAppEvent(context->instance, kAppEventRefresh);
         data->time_change_subscription[0] = 0;
