@@ -18,7 +18,8 @@ constexpr eOvStatus kOvPkgMgrWriteFailed = (eOvStatus)2851; // a file write fail
 // Further codes of the install steps.
 constexpr eOvStatus kOvPkgMgrRemoveFailed = (eOvStatus)2850; // a partial-update file stays
 constexpr eOvStatus kOvPkgMgrTargetFailed = (eOvStatus)2854; // an asset folder or file failed
-constexpr eOvStatus kOvPkgMgrOpenFailed = kOvAppBundleOpenFailed; // the bundle copy cannot be opened
+// The bundle copy cannot be opened.
+constexpr eOvStatus kOvPkgMgrOpenFailed = kOvAppBundleOpenFailed;
 
 // The client id of the developer bridge's and the console's installs.
 constexpr uint8_t kOvPkgMgrClientSideload = 255;

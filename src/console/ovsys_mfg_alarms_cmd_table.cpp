@@ -51,7 +51,8 @@ char *prv_alarm_text(uint64_t id, bool token) {
     eOvStatus sized = token ? Ovpub_AlarmMgr_GetToken(&id, 0, nullptr, &length)
                             : Ovpub_AlarmMgr_GetMessage(&id, 0, nullptr, &length);
     // The stored length counts the text's own terminator; one more byte keeps it whole.
-    uint32_t size = sized == kov_kv_more_data_than_allocated && length > 0 ? (uint32_t)length + 1 : 1;
+    uint32_t size =
+        sized == kov_kv_more_data_than_allocated && length > 0 ? (uint32_t)length + 1 : 1;
     char *text = static_cast<char *>(calloc(size, 1));
     if (!text) {
         OV_LOGE(token ? "Could not alloc buffer for alert id"

@@ -153,7 +153,8 @@ int prv_control_stop(int, char **argv) {
         Ovsys_Mftest_ReportStatus(kov_invalid_param);
         return 0;
     }
-    Ovsys_Mftest_ReportStatus(Ov_Gui_Launcher_RequestAppExit((uint32_t)app, kOvExitReasonRequested));
+    Ovsys_Mftest_ReportStatus(
+        Ov_Gui_Launcher_RequestAppExit((uint32_t)app, kOvExitReasonRequested));
     return 0;
 }
 

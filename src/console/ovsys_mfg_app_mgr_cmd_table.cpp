@@ -303,7 +303,8 @@ int prv_launch(int argc, char **argv) {
     OvUtil_Uuid_ToString(&uuid, text);
     Ovsys_Mftest_Printf("Launching app with local id %d [%s]\r\n", (int)app_id, text);
     const char *const *parameters = argc == 4 ? argv + 3 : nullptr;
-    status = Ov_Gui_Launcher_LaunchApp(app_id, 0, kOvLaunchSourceSwitcher, kLaunchAnimation, parameters);
+    status =
+        Ov_Gui_Launcher_LaunchApp(app_id, 0, kOvLaunchSourceSwitcher, kLaunchAnimation, parameters);
     if (status == kOvLauncherPending) {
         uint32_t front = Ov_Gui_Launcher_GetForegroundAppId();
         if (front >= 1 && front < kOvAppIdNone) {

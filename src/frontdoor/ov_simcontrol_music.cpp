@@ -33,7 +33,8 @@ bool prv_reject(OvJsonRpcContext *endpoint, const char *id, const char *message)
 bool prv_text(OvJsonRpcContext *endpoint, const char *id, const char *params, const char *key,
               char *out) {
     if (prv_simctl_get_text(params, key, -1, out, kOvMusicTextSize)) return true;
-    prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "%s field missing or too long", key);
+    prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "%s field missing or too long",
+                           key);
     return false;
 }
 
@@ -45,7 +46,8 @@ bool prv_flag(OvJsonRpcContext *endpoint, const char *id, const char *params, co
     if (!prv_simctl_get_text(params, key, -1, text, sizeof text)) return true;
     int value = prv_bool(text);
     if (value < 0) {
-        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "%s field must be true or false", key);
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params,
+                               "%s field must be true or false", key);
         return false;
     }
     *out = value == 1;

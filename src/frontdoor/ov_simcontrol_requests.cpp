@@ -131,7 +131,8 @@ int32_t prv_simctl_devbridge_connect(OvJsonRpcContext *endpoint, const char *id,
                              "Developer bridge already connecting - can't connect again", nullptr);
         return 0;
     }
-    if (uri_status == 0 && Ovpub_DeveloperBridge_SetUrl(uri) != kov_ok) return kov_jsonrpc_internal_error;
+    if (uri_status == 0 && Ovpub_DeveloperBridge_SetUrl(uri) != kov_ok)
+        return kov_jsonrpc_internal_error;
     if (auth_status == 0) Ov_WebSocket_SetAuthorization(authorization);
     uint32_t status = Ovpub_DeveloperBridge_Connect();
     if (status == kov_ok) return prv_simctl_reply_null(endpoint, id);
@@ -252,8 +253,9 @@ int32_t prv_simctl_app_uninstall_for(OvJsonRpcContext *endpoint, const char *id,
     eOvStatus status = Ovsys_Appmgr_RemoveApp(app_id);
     Ovsys_PkgMgr_Unlock();
     if (status != kov_ok) {
-        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_internal_error, "App %u cannot be removed (error %d)",
-                               (unsigned)app_id, (int)status);
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_internal_error,
+                               "App %u cannot be removed (error %d)", (unsigned)app_id,
+                               (int)status);
         return 0;
     }
     Ovsys_Appmgr_NotifyAppListChanged();
@@ -481,8 +483,8 @@ bool prv_simctl_get_setting(OvJsonRpcContext *endpoint, const char *id, const ch
                             const sOvSimCtlSettingKey *key) {
     char text[32];
     if (!prv_simctl_get_text(params, key->key, -1, text, sizeof(text))) {
-        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "Setting %s value missing or too long",
-                               key->key);
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params,
+                               "Setting %s value missing or too long", key->key);
         return false;
     }
     const sOvSimCtlSettingText *match = nullptr;
@@ -490,14 +492,15 @@ bool prv_simctl_get_setting(OvJsonRpcContext *endpoint, const char *id, const ch
         if (candidate.text && strcmp(candidate.text, text) == 0) match = &candidate;
     }
     if (!match) {
-        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "Setting %s value invalid", key->key);
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "Setting %s value invalid",
+                               key->key);
         return false;
     }
     for (uint32_t i = 0; i < *count; i++) {
         if (list[i].setting_id != key->setting_id) continue;
         if ((int32_t)list[i].value != match->value && (int32_t)list[i].value != match->also) {
-            prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "Setting %s conflicts with %s",
-                                   key->key, list[i].key);
+            prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params,
+                                   "Setting %s conflicts with %s", key->key, list[i].key);
             return false;
         }
         list[i].value = (uint32_t)match->value;
@@ -585,7 +588,8 @@ int32_t prv_simctl_power_update(OvJsonRpcContext *endpoint, const char *id, cons
     if (Ov_Charger_SetState(state, state != 0) != kov_ok) return kov_jsonrpc_internal_error;
     // The percentage is cut to a whole number; the small bias keeps levels such as 0.29, whose
     // binary value lies just below, from losing a whole percent.
-    if (Ov_Battery_SetLevel((uint32_t)(level * 100 + 1e-9)) != kov_ok) return kov_jsonrpc_internal_error;
+    if (Ov_Battery_SetLevel((uint32_t)(level * 100 + 1e-9)) != kov_ok)
+        return kov_jsonrpc_internal_error;
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -618,7 +622,8 @@ int32_t prv_simctl_appcomm_file_for(OvJsonRpcContext *endpoint, const char *id, 
     Ov_Vfs_MapPathWithOverlay(device_path, host_path, &access_class);
     if (host_path[0] == '\0') return kov_jsonrpc_internal_error;
     if (OvUtil_File_CopyHost(path, host_path) != kov_ok) return kov_jsonrpc_internal_error;
-    if (Ov_AppFileTransfer_FileReceived(device_path, app_id) != kov_ok) return kov_jsonrpc_internal_error;
+    if (Ov_AppFileTransfer_FileReceived(device_path, app_id) != kov_ok)
+        return kov_jsonrpc_internal_error;
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -725,7 +730,8 @@ bool prv_simctl_get_number(OvJsonRpcContext *endpoint, const char *id, const cha
     double value = strtod(text, &end);
     // Infinities and NaN are no JSON numbers, and no field can hold them.
     if (end == text || *end != '\0' || !std::isfinite(value)) {
-        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "%s field not a valid number", key);
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params,
+                               "%s field not a valid number", key);
         return false;
     }
     *out_value = value;

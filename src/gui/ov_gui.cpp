@@ -86,7 +86,8 @@ void prv_system_app_main(void *) {
     if (!s_switcher_descriptor && hooks && hooks->startup_app) {
         bool clock = false;
         uint32_t app = hooks->startup_app(&clock);
-        if (app != kOvAppIdNone && !clock) Ov_Gui_Launcher_LaunchApp(app, 0, kOvLaunchSourceStartup, 0, nullptr);
+        if (app != kOvAppIdNone && !clock)
+            Ov_Gui_Launcher_LaunchApp(app, 0, kOvLaunchSourceStartup, 0, nullptr);
     }
     while (!ctx->exiting) {
         int16_t type = 0, subtype = 0;
@@ -101,7 +102,8 @@ void prv_system_app_main(void *) {
         }
         if (type == kov_msg_timer && Ov_Vos_TimeGetMs() - value > kLatencyThresholdMs)
             OV_ASSERT_REPORT(2, "Ov_Vos_TimeLe(latency, SYSAPP_MSG_LATENCY_THRESHOLD)");
-        if (Ov_Gui_Launcher_ProcessEvent(type, subtype, ctx->messageBuffer, length) == kOvMsgConsumed)
+        if (Ov_Gui_Launcher_ProcessEvent(type, subtype, ctx->messageBuffer, length) ==
+            kOvMsgConsumed)
             continue;
         // A switcher sees the messages before the popup manager and hands on what it leaves;
         // window messages go to the popup host first (its arrangement runs before each frame).
@@ -110,7 +112,8 @@ void prv_system_app_main(void *) {
                 Ovgui_Popupmgr_Host_ProcessEvent(ctx, type, subtype, ctx->messageBuffer);
             continue;
         }
-        if (Ovgui_Popupmgr_Host_ProcessEvent(ctx, type, subtype, ctx->messageBuffer) == kOvMsgConsumed)
+        if (Ovgui_Popupmgr_Host_ProcessEvent(ctx, type, subtype, ctx->messageBuffer) ==
+            kOvMsgConsumed)
             continue;
         Ov_Gui_App_ProcessEvent(ctx, type, subtype, ctx->messageBuffer);
         Ov_Vos_ThreadKeepAlive();

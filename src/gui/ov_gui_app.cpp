@@ -210,8 +210,7 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
     case kWmMsgButton: {
         uint32_t code = 0;
         memcpy(&code, m->payload, 4);
-        static const uint16_t kKeys[3] = {kOvGuiGlueKeyUp, kOvGuiGlueKeyBack,
-                                          kOvGuiGlueKeyDown};
+        static const uint16_t kKeys[3] = {kOvGuiGlueKeyUp, kOvGuiGlueKeyBack, kOvGuiGlueKeyDown};
         bool press = code >= 8 && code <= 10, release = code >= 64 && code <= 66;
         if (press || release) {
             if (!ctx->inputDisabled) {
@@ -295,7 +294,8 @@ uint32_t Ov_Gui_App_HandleMessage(AppCommon *ctx, int16_t type, int16_t subtype,
                                   const void *payload) {
     uint32_t r = kOvMsgNotConsumed;
     if (ctx->unmanaged) {
-        if (prv_call_system_hook(ctx, type, subtype, payload) == kOvMsgConsumed) return kOvMsgConsumed;
+        if (prv_call_system_hook(ctx, type, subtype, payload) == kOvMsgConsumed)
+            return kOvMsgConsumed;
         r = prv_call_message_hook(ctx, type, subtype, payload);
         if (r == kOvMsgConsumed) return kOvMsgConsumed;
     }

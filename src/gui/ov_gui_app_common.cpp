@@ -199,8 +199,8 @@ svgml *Ov_Gui_App_CreateBaseView(AppCommon *ctx) {
     OV_ASSERT_FATAL(ctx && ctx->instance);
     OV_ASSERT_FATAL(create_event_loop(ctx->instance) == 0);
     OV_ASSERT_FATAL(create_cache(ctx->instance) != nullptr);
-    ctx->baseView = create_view(ctx->instance, "placeholder", kWmScreenSize, kWmScreenSize, 0, nullptr, nullptr,
-                                nullptr, nullptr, nullptr);
+    ctx->baseView = create_view(ctx->instance, "placeholder", kWmScreenSize, kWmScreenSize, 0,
+                                nullptr, nullptr, nullptr, nullptr, nullptr);
     OV_ASSERT_FATAL(ctx->baseView != nullptr);
     return ctx->baseView;
 }

@@ -140,8 +140,8 @@ eOvStatus prv_send_lifecycle(int16_t subtype) {
                 "recommendations.");
     } else if (status == kov_invalid_param) {
         uint32_t words[3] = {s_l.running.appId, kOvExitReasonRequested, s_l.launchSerial};
-        Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgRequestExit, Ov_Vos_TimeGetMs(), words,
-                            sizeof words);
+        Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgRequestExit,
+                            Ov_Vos_TimeGetMs(), words, sizeof words);
     }
     return status;
 }
@@ -153,8 +153,8 @@ void prv_set_state(uint32_t state) {
     uint32_t notice[4] = {r.appId, state, r.animation,
                           state == kLauncherExitRequested ? r.exitReason : r.launchSource};
     // The switcher runs on the system app's queue.
-    Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kAppLifecycleStateNotice, Ov_Vos_TimeGetMs(), notice,
-                        sizeof notice);
+    Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kAppLifecycleStateNotice, Ov_Vos_TimeGetMs(),
+                        notice, sizeof notice);
     if (r.queue) {
         uint32_t app_notice[4] = {0, state, 0, 0};
         Ov_Vos_MsgQueueSend(r.queue, kov_msg_launcher, kAppLifecycleStateNotice, Ov_Vos_TimeGetMs(),
@@ -167,14 +167,14 @@ void prv_set_state(uint32_t state) {
     }
     if (state == kLauncherTerminated) {
         if (r.launchSource == kOvLaunchSourceStartup) {
-            Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgShutDown, Ov_Vos_TimeGetMs(),
-                                nullptr, 0);
+            Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgShutDown,
+                                Ov_Vos_TimeGetMs(), nullptr, 0);
         }
         OV_ASSERT_FATAL(s_l.creating);
         s_l.creating = false;
         if (s_l.shuttingDown)
-            OV_ASSERT_FATAL(Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kAppLifecycleClose, Ov_Vos_TimeGetMs(),
-                                                nullptr, 0) == kov_ok);
+            OV_ASSERT_FATAL(Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kAppLifecycleClose,
+                                                Ov_Vos_TimeGetMs(), nullptr, 0) == kov_ok);
     }
 }
 
@@ -204,8 +204,8 @@ void prv_terminate(uint32_t reason) {
     // finds no window, queue or timer of the old one.
     bool still_running = reason == kOvExitReasonUnresponsive || reason == kOvExitReasonTerminated;
     prv_set_state(kLauncherTerminated);
-    if (reason == kOvExitReasonUnresponsive || reason == kOvExitReasonMemoryFault || reason == kOvExitReasonBadSyscall ||
-        reason == kOvExitReasonUnknown) {
+    if (reason == kOvExitReasonUnresponsive || reason == kOvExitReasonMemoryFault ||
+        reason == kOvExitReasonBadSyscall || reason == kOvExitReasonUnknown) {
         OV_LOGA("Terminating app_id %u: %s", app, prv_reason_text(reason));
         if (prv_hooks()->devbridge_initialised && prv_hooks()->devbridge_initialised() &&
             prv_hooks()->devbridge_console_error) {
@@ -380,7 +380,8 @@ void prv_on_created(const uint32_t *words) {
         return;
     }
     if (r.mode == 1) {
-        if (prv_send_lifecycle(kAppLifecycleBackground) == kov_ok) prv_set_state(kLauncherBackgrounding);
+        if (prv_send_lifecycle(kAppLifecycleBackground) == kov_ok)
+            prv_set_state(kLauncherBackgrounding);
     } else if (prv_send_lifecycle(kAppLifecycleForeground) == kov_ok) {
         prv_set_state(kLauncherForegrounding);
     }
@@ -549,7 +550,8 @@ eOvStatus Ov_Gui_Launcher_LaunchAppByUuid(const char *uuid, const char *const *a
         s_l.rateStart = Ov_Vos_TimeGetSeconds();
     }
     prv_unlock();
-    if (Ov_Gui_Launcher_LaunchApp(app, 0, kOvLaunchSourceApp, 0, argv) != kOvLauncherPending) return kOvLauncherNotQueued;
+    if (Ov_Gui_Launcher_LaunchApp(app, 0, kOvLaunchSourceApp, 0, argv) != kOvLauncherPending)
+        return kOvLauncherNotQueued;
     prv_lock();
     uint32_t state = s_l.running.state;
     uint32_t running = s_l.running.appId;
@@ -562,8 +564,8 @@ eOvStatus Ov_Gui_Launcher_LaunchAppByUuid(const char *uuid, const char *const *a
 
 eOvStatus Ov_Gui_Launcher_ExitForegroundApp() {
     if (!s_l.started) return kNotStarted;
-    return Ov_Vos_MsgQueueSendWaiting(s_l.queue, kov_msg_launcher, kOvLauncherMsgShutDown, Ov_Vos_TimeGetMs(),
-                                      nullptr, 0, kOvLauncherShutDownWaitMs);
+    return Ov_Vos_MsgQueueSendWaiting(s_l.queue, kov_msg_launcher, kOvLauncherMsgShutDown,
+                                      Ov_Vos_TimeGetMs(), nullptr, 0, kOvLauncherShutDownWaitMs);
 }
 
 eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason) {
@@ -574,8 +576,8 @@ eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason) 
     uint32_t serial = s_l.running.inUse && s_l.running.appId == app_id ? s_l.launchSerial : 0;
     prv_unlock();
     uint32_t payload[3] = {app_id, exit_reason, serial};
-    return Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgRequestExit, Ov_Vos_TimeGetMs(),
-                               payload, sizeof(payload));
+    return Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgRequestExit,
+                               Ov_Vos_TimeGetMs(), payload, sizeof(payload));
 }
 
 eOvStatus Ov_Gui_Launcher_CloseApp(uint32_t app_id) {
@@ -649,7 +651,7 @@ eOvStatus Ov_Gui_Launcher_GetAppState(uint32_t app_id, uint32_t *out_state) {
     if (!out_state || app_id < 1 || app_id > kOvAppIdSystemLast) return kov_invalid_param;
     if (!s_l.started) return kNotStarted;
     prv_lock();
-    *out_state = app_id == kOvGuiSystemAppId                               ? kLauncherForeground
+    *out_state = app_id == kOvGuiSystemAppId                          ? kLauncherForeground
                  : (s_l.running.inUse && s_l.running.appId == app_id) ? s_l.running.state
                                                                       : 0;
     prv_unlock();

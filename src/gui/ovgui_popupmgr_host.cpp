@@ -110,7 +110,8 @@ WM_Rect prv_popup_area() {
         if (x + w > x1) x1 = x + w;
         if (y + h > y1) y1 = y + h;
     }
-    if (x1 <= x0 || y1 <= y0) return WM_Rect{0, 0, (uint16_t)kWmScreenSize, (uint16_t)kWmScreenSize};
+    if (x1 <= x0 || y1 <= y0)
+        return WM_Rect{0, 0, (uint16_t)kWmScreenSize, (uint16_t)kWmScreenSize};
     return WM_Rect{(int16_t)x0, (int16_t)y0, (uint16_t)(x1 - x0), (uint16_t)(y1 - y0)};
 }
 
@@ -151,8 +152,8 @@ void Ovgui_Popupmgr_Host_Start(AppCommon *app) {
     // The toolkit takes the placeholder over (it frees it).
     app->baseView = nullptr;
     Ov_ServiceSdl_AcquireGl();
-    int status = gravuOpen(placeholder, "GuiSystemApp", kWmScreenSize, kWmScreenSize, kSvgmlNone, 0, 0, app,
-                           nullptr, nullptr, nullptr, nullptr, nullptr);
+    int status = gravuOpen(placeholder, "GuiSystemApp", kWmScreenSize, kWmScreenSize, kSvgmlNone, 0,
+                           0, app, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (status != 0) OV_LOGE("Popupmgr host: the toolkit did not start: %d", status);
     s_base = prv_create_base(instance);
     Ov_ServiceSdl_ReleaseGl();

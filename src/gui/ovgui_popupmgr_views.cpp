@@ -240,7 +240,8 @@ bool prv_update_popup_view(PopupContext *c, svgml *below) {
                 return false;
             }
             if (prv_dispatch(c->view, kEvReload, (intptr_t)kEvUnset, (intptr_t)kEvUnset) != 0)
-                ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "RefreshPopup", "0 == rc");
+                ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "RefreshPopup",
+                           "0 == rc");
         }
         if (c->flags & kPopupActionSignal) {
             Pm_SignalView(c->view, kPopupSignalTimer);
@@ -343,7 +344,8 @@ void Pm_SignalView(svgml *view, int32_t signal) {
     OV_ASSERT_FATAL(view != nullptr);
     int rc = send_event(view, kEvSystem, kEvApplication, (int64_t)Ov_Gui_Glue_GetTimeMs(M.host),
                         kEvSignal, signal, (intptr_t)kEvUnset, (intptr_t)kEvUnset);
-    if (rc != 0) ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "SignalView", "0 == rc");
+    if (rc != 0)
+        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "SignalView", "0 == rc");
 }
 
 void Pm_UnloadView(svgml *view, uint32_t type) {

@@ -97,7 +97,8 @@ bool prv_setup_transparent(uint32_t capacity, const OvGfxMatrix *m, float width,
                            float x, float y, float tx, float ty, Transparent *t) {
     t->queue = Ov_GfxAccel_CmdQueueCreate(capacity, kIntermediateQueueKind);
     if (t->queue <= 0) {
-        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "_setupTransparentPrimitive", "0");
+        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "_setupTransparentPrimitive",
+                   "0");
         printf("_setupTransparentPrimitive: failed to allocate intermediate cmd q\r\n");
         return false;
     }
@@ -111,7 +112,8 @@ bool prv_setup_transparent(uint32_t capacity, const OvGfxMatrix *m, float width,
     uint32_t sw = (uint32_t)t->width + 1, sh = (uint32_t)t->height + 1;
     t->surface = Ov_GfxAccel_SurfaceCreate(nullptr, sw, sh, sw, sh, kSurfaceAlign, kSurfaceFormat);
     if (t->surface <= 0) {
-        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "_setupTransparentPrimitive", "0");
+        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "_setupTransparentPrimitive",
+                   "0");
         printf("_setupTransparentPrimitive: failed to allocate intermediate surface\r\n");
         OV_ASSERT_FATAL(Ov_GfxAccel_CmdQueueDelete(t->queue) == 0);
         return false;
@@ -129,7 +131,8 @@ int32_t prv_finish_transparent(Transparent *t, int32_t queue, uint32_t flags,
                                const OvGfxRect *clip) {
     int32_t executed = Ov_GfxAccel_Execute(t->queue, t->surface, nullptr, nullptr);
     if (executed <= 0) {
-        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "_finishTransparentPrimitive", "0");
+        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "_finishTransparentPrimitive",
+                   "0");
         printf("_finishTransparentPrimitive: failed to render to intermediate surface\r\n");
         prv_delete_transparent(t);
         return executed == 0 ? -2 : executed;

@@ -373,7 +373,6 @@ bool Ovgui_Popups_CanOpenNotifCenter() {
     return !Ovgui_Popupmgr_IsQueueNotEmpty() || Ovgui_Popups_IsPopupActive(kPopupIdImplicitPayment);
 }
 
-
 // Starts the app through the launcher; 0 only when the launch was taken (the app starts now, or
 // once the running one has ended), otherwise the launcher's refusal, so callers never act on a
 // launch that did not happen.

@@ -248,7 +248,7 @@ uint32_t prv_debug_command(int16_t, int16_t, const void *payload) {
 // The wallet's PIN, lock and secure-element events reach the wallet popups that are up.
 #define OV_WALLET_STATE(subtype)                                                                   \
     {                                                                                              \
-        kov_msg_payments, subtype, kOvMsgConsumed,                                                          \
+        kov_msg_payments, subtype, kOvMsgConsumed,                                                 \
             {OV_IF_QUEUED(kPopupIdPayment), OV_IF_QUEUED(kPopupIdBlocked),                         \
              OV_IF_QUEUED(kPopupIdImplicitPayment), OV_IF_QUEUED(kPopupIdPinPad)},                 \
             nullptr                                                                                \
@@ -313,13 +313,25 @@ const sRouteRow kRoutes[] = {
     {kov_msg_autodetect, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
     {kov_msg_wm, kAnySubtype, kOvMsgConsumed, {OV_NONE}, prv_window_message},
     {kov_msg_switchboard_endpoint, kOvSwbRouterMsgEvent, kOvMsgConsumed, {OV_NONE}, prv_show_event},
-    {kov_msg_switchboard_endpoint, kOvSwbRouterMsgRecordsDeleted, kOvMsgConsumed, {OV_NONE}, prv_records_deleted},
+    {kov_msg_switchboard_endpoint,
+     kOvSwbRouterMsgRecordsDeleted,
+     kOvMsgConsumed,
+     {OV_NONE},
+     prv_records_deleted},
     {kov_msg_switchboard_endpoint, kAnySubtype, kOvMsgConsumed, {OV_NONE}, nullptr},
     {kov_msg_view_debug, kPopupDebugSubtype, kOvMsgConsumed, {OV_NONE}, prv_debug_command},
     {kov_msg_view_debug, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
     {kov_msg_dictation, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdDictation), OV_NONE}, nullptr},
-    {kov_msg_voice_assistant, 0, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
-    {kov_msg_voice_assistant, 2, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
+    {kov_msg_voice_assistant,
+     0,
+     kOvMsgConsumed,
+     {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE},
+     nullptr},
+    {kov_msg_voice_assistant,
+     2,
+     kOvMsgConsumed,
+     {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE},
+     nullptr},
     {kov_msg_voice_assistant, 1, kOvMsgConsumed, {OV_TO(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
     {kov_msg_voice_assistant, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
 };

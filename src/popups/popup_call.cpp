@@ -138,8 +138,8 @@ void prv_button(PopupContext *context, sOvCallData *data, bool accept) {
 }
 
 bool prv_is_show_event(uint32_t type, uint16_t sub_kind, const sOvSwbRouterMsg *message) {
-    return type == (uint32_t)kov_msg_switchboard_endpoint && sub_kind == kOvSwbRouterMsgEvent && message &&
-           message->event_id == SWBID_EVENT_POPUP_SHOW;
+    return type == (uint32_t)kov_msg_switchboard_endpoint && sub_kind == kOvSwbRouterMsgEvent &&
+           message && message->event_id == SWBID_EVENT_POPUP_SHOW;
 }
 
 // The insertion of a show event's record: tie, ring unless notifications are held back, and
@@ -179,7 +179,8 @@ uint32_t Call_NoticeAction(uint32_t kind, PopupContext *context, uint32_t type, 
     const sOvSwbRouterMsg *message = (const sOvSwbRouterMsg *)data;
     switch (kind) {
     case kPopupNoticeSend:
-        if (type != (uint32_t)kov_msg_switchboard_endpoint || sub_kind != kOvSwbRouterMsgEvent || !message)
+        if (type != (uint32_t)kov_msg_switchboard_endpoint || sub_kind != kOvSwbRouterMsgEvent ||
+            !message)
             return 0;
         if (message->event_id != SWBID_EVENT_POPUP_SHOW) {
             prv_report();

@@ -50,7 +50,7 @@ uint32_t Ovgui_Popups_DebugShowVoiceAssistant() {
     request.id = kVoiceAssistantShortcut;
     sPopupDebugAnswer answer = {};
     eOvStatus sent =
-        Ovpubdnt_App_SendDebugCommand(kOvGuiSystemAppId, kov_msg_view_debug, kPopupDebugSubtype, &request,
-                                      sizeof request, &answer, sizeof answer);
+        Ovpubdnt_App_SendDebugCommand(kOvGuiSystemAppId, kov_msg_view_debug, kPopupDebugSubtype,
+                                      &request, sizeof request, &answer, sizeof answer);
     return sent == kov_ok ? answer.status : (uint32_t)sent;
 }

@@ -597,7 +597,8 @@ uint32_t prv_popup_music_notice_action(uint32_t kind, PopupContext *context, uin
                                        uint16_t sub_kind, uintptr_t payload) {
     sOvMusicData *data = prv_data(context);
     // Only music events carry a record; other notices pass plain values.
-    const sOvMusicEventMsg *event = type == kov_msg_music ? (const sOvMusicEventMsg *)payload : nullptr;
+    const sOvMusicEventMsg *event =
+        type == kov_msg_music ? (const sOvMusicEventMsg *)payload : nullptr;
     uint32_t event_type = event ? event->reserved : 0;
     switch (kind) {
     case kPopupNoticeSend: {
@@ -693,7 +694,8 @@ uint32_t prv_popup_music_notice_action(uint32_t kind, PopupContext *context, uin
     case kPopupNoticeInserted | kPopupNoticeShortcut:
     case kPopupNoticeShowById: {
         prv_reset(data);
-        if (kind == (kPopupNoticeInserted | kPopupNoticeSend) && type == kov_msg_music && sub_kind == 128) {
+        if (kind == (kPopupNoticeInserted | kPopupNoticeSend) && type == kov_msg_music &&
+            sub_kind == 128) {
             if (event_type == 15) data->status |= kEvent15;
             if (event_type == 14) {
                 s_sync_start = Ov_Vos_TimeGetUtc(nullptr);

@@ -112,7 +112,8 @@ void prv_vibrate(uint32_t pattern) {
 }
 
 bool prv_is_show_event(uint32_t type, uint16_t sub_kind, uintptr_t data) {
-    return type == (uint32_t)kov_msg_switchboard_endpoint && sub_kind == kOvSwbRouterMsgEvent && data;
+    return type == (uint32_t)kov_msg_switchboard_endpoint && sub_kind == kOvSwbRouterMsgEvent &&
+           data;
 }
 
 void prv_release_pending(sOvNotifCenterData *data) {
@@ -1047,9 +1048,11 @@ int NotifCenter_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t 
             Ovgui_Popupmgr_RequestDiscard(context);
             return 0;
         }
-        if (prv_list_mode(data) && data->listElement && (a1 == kOvGuiGlueKeyDown || a1 == kOvGuiGlueKeyUp)) {
+        if (prv_list_mode(data) && data->listElement &&
+            (a1 == kOvGuiGlueKeyDown || a1 == kOvGuiGlueKeyUp)) {
             gravuSetWidgetValue(view, data->listElement,
-                                a1 == kOvGuiGlueKeyDown ? (int32_t)NotifCenter_ListCount() + 1 : 0, 0);
+                                a1 == kOvGuiGlueKeyDown ? (int32_t)NotifCenter_ListCount() + 1 : 0,
+                                0);
             return 0;
         }
     }

@@ -191,7 +191,8 @@ void prv_expand_texts(svgml *view, int32_t common) {
 }
 
 bool prv_is_show_event(uint32_t type, uint16_t sub_kind, const sOvSwbRouterMsg *message) {
-    return type == (uint32_t)kov_msg_switchboard_endpoint && sub_kind == kOvSwbRouterMsgEvent && message;
+    return type == (uint32_t)kov_msg_switchboard_endpoint && sub_kind == kOvSwbRouterMsgEvent &&
+           message;
 }
 
 // The insertion of a show event's record: tie, vibration, display and the minute it stays.

@@ -96,10 +96,11 @@ uint32_t RunDetect_NoticeAction(uint32_t kind, PopupContext *context, uint32_t t
     switch (kind) {
     case 1:
         return type == kov_msg_autodetect && sub_kind == kRunStarted ? (uint32_t)kPopupActionDefault
-                                                                  : 0u;
+                                                                     : 0u;
     case 17:
-        return type == kov_msg_autodetect && sub_kind == kRunStopped ? (uint32_t)kPopupActionDiscard
-                                                                  : (uint32_t)kPopupActionDefault;
+        return type == kov_msg_autodetect && sub_kind == kRunStopped
+                   ? (uint32_t)kPopupActionDiscard
+                   : (uint32_t)kPopupActionDefault;
     case 20:
         return RunDetect_StartExercise(0) ? (uint32_t)kPopupActionDiscard : 0u;
     case 22:

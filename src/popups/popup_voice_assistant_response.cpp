@@ -120,7 +120,8 @@ uint64_t prv_find_alarm_from_alert_id(const char *token) {
     uint64_t found = 0;
     for (uint32_t i = 0; i < count && !found; i++) {
         uint16_t length = 0;
-        if (Ovpub_AlarmMgr_GetToken(&ids[i], 0, nullptr, &length) != kov_kv_more_data_than_allocated) {
+        if (Ovpub_AlarmMgr_GetToken(&ids[i], 0, nullptr, &length) !=
+            kov_kv_more_data_than_allocated) {
             OV_LOGE("%s: Could not get alert token length",
                     "prv_popup_va_find_alarm_from_alert_id");
             break;
@@ -297,7 +298,8 @@ bool prv_directive(pb_istream_t *stream, const pb_field_t *, void **arg) {
             bool enabled = directive.directive_103.has_value && directive.directive_103.value;
             g_dndEchoSuppressed = 1;
             uint32_t value = enabled ? 1 : 0;
-            OvSystemSettings_Put(kov_system_setting_voice_assistant_dnd_enabled, &value, sizeof value);
+            OvSystemSettings_Put(kov_system_setting_voice_assistant_dnd_enabled, &value,
+                                 sizeof value);
             OV_LOGI("%s: DND enable:%d.", "prv_popup_va_process_action_callback", (int)enabled);
             SendReportDoNotDisturb(enabled);
         }

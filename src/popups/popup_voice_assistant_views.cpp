@@ -19,9 +19,9 @@
 #include "services/ov_i18n.h"
 #include "sysapps/switcher_store.h"
 #include "toolkit/event/gravu_event_loop.h"
-#include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/event/gravu_view.h"
 #include "toolkit/glue/glue_strftime.h"
+#include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/i18n/uifwk_i18n.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_time.h"
@@ -601,7 +601,8 @@ void prv_populate_timer_list(svgml *view, int32_t list, int32_t event) {
         uint16_t length = 0;
         eOvStatus read = Ovpub_AlarmMgr_GetMessage(&ids[i], sizeof buffer, buffer, &length);
         buffer[sizeof buffer - 1] = 0;
-        if ((read != kov_ok && read != kov_kv_more_data_than_allocated) || (read == kov_ok && !buffer[0])) {
+        if ((read != kov_ok && read != kov_kv_more_data_than_allocated) ||
+            (read == kov_ok && !buffer[0])) {
             uint32_t minutes =
                 alarm.creation_ts && now > alarm.creation_ts ? (now - alarm.creation_ts) / 60 : 0;
             snprintf(buffer, sizeof buffer, "%s%d%s",

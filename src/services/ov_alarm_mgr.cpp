@@ -860,8 +860,8 @@ void Ov_AlarmMgr_driver_service(int16_t type, int16_t subtype, uint32_t, const u
         } else if (timer == s_state.smart_timer) {
             prv_alarm_mgr_smart_wake_check(prv_now());
         } else if (!Ov_Countdown_HandleTimer(timer)) {
-            ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_AlarmMgr_driver_service",
-                       "false");
+            ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__,
+                       "Ov_AlarmMgr_driver_service", "false");
         }
     } else {
         ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_AlarmMgr_driver_service",

@@ -465,7 +465,8 @@ bool Ov_UserAlarms_Validate() {
         }
     }
     if (list_altered)
-        ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, func, "list_altered == false");
+        ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, func,
+                   "list_altered == false");
     return list_altered;
 }
 

@@ -125,8 +125,8 @@ eOvStatus Ovpub_AlarmMgr_TimerPause(uint32_t index) {
     eOvStatus status = kov_invalid_handle;
     if (timer.state == kOvTimerRunning) {
         if (Ov_Vos_TimerDisable(timer.vos_timer) != kov_ok)
-            ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, "Ovpub_AlarmMgr_TimerPause",
-                       "status == kov_ok");
+            ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__,
+                       "Ovpub_AlarmMgr_TimerPause", "status == kov_ok");
         timer.time = prv_elapsed_running(timer, Ov_Vos_TickGetMs());
         timer.state = kOvTimerPaused;
         status = kov_ok;

@@ -126,9 +126,9 @@ bool prv_keep_failure_event(pb_istream_t *stream, const pb_field_t *, void **arg
     return true;
 }
 
-// Starts the record's app in the foreground through the launcher, as a shortcut; an app running in front is
-// asked to make way. 0 only when the launch was taken, so that a refused one sends the record's
-// failure events.
+// Starts the record's app in the foreground through the launcher, as a shortcut; an app running in
+// front is asked to make way. 0 only when the launch was taken, so that a refused one sends the
+// record's failure events.
 eOvStatus prv_launch_app(const uint8_t *uuid, const char *name) {
     OvUuid value;
     memcpy(value.bytes, uuid, sizeof value.bytes);

@@ -178,7 +178,8 @@ void Switcher_LaunchClock(AppCommon *context) {
         if (candidate == kSwitcherAppNone || candidate == data->awaiting_termination) break;
         data->clock_launch_attempts++;
         if (data->clock_launch_attempts > 1) Ov_ServiceDisplay_Poke();
-        eOvStatus status = Ov_Gui_Launcher_LaunchApp(candidate, 0, kOvLaunchSourceSwitcher, 0, nullptr);
+        eOvStatus status =
+            Ov_Gui_Launcher_LaunchApp(candidate, 0, kOvLaunchSourceSwitcher, 0, nullptr);
         if (status == kov_ok || status == kOvLauncherPending) {
             OV_LOGD("Switcher_Clock: Launch of clock_id %u succeeded. attempt %u", candidate,
                     data->clock_launch_attempts);
@@ -226,8 +227,8 @@ void Switcher_KillClock(AppCommon *context) {
     if (data->running_clock_id == kSwitcherAppNone) return;
     OV_LOGD("Switcher_Clock: Killing clock_id %d", (int)data->running_clock_id);
     data->clock_launch_attempts = 0;
-    OV_ASSERT_FATAL(Ov_Gui_Launcher_RequestAppExit(data->running_clock_id, kOvExitReasonRequested) ==
-                    kov_ok);
+    OV_ASSERT_FATAL(
+        Ov_Gui_Launcher_RequestAppExit(data->running_clock_id, kOvExitReasonRequested) == kov_ok);
     data->clock_killed = 1;
 }
 

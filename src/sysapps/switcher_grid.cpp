@@ -339,9 +339,9 @@ void prv_arm_timer(svgml *view, int32_t grid, GridData *g, int64_t now) {
 // outside both since the pick-up.
 void prv_edge_rule(GridData *g) {
     int32_t x = g->pointer_x, m = g->pagination_margin;
-    uint32_t edge = x < m                   ? (uint32_t)kFlagLeftEdge
+    uint32_t edge = x < m                    ? (uint32_t)kFlagLeftEdge
                     : x >= kWmScreenSize - m ? (uint32_t)kFlagRightEdge
-                                            : 0u;
+                                             : 0u;
     if (!edge) g->flags &= ~kFlagEdgeSuppressed;
     g->flags &= ~(kFlagLeftEdge | kFlagRightEdge);
     if (!(g->flags & kFlagEdgeSuppressed)) g->flags |= edge;

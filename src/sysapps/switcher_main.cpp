@@ -159,7 +159,9 @@ void prv_startup_launch(AppCommon *context) {
         uint32_t first_use = Switcher_BuiltinLocalId(kBuiltinFirstUseApp);
         if (first_use != kSwitcherAppNone && (stored[0] & 0xff) == 0) {
             static const char *const kArgs[] = {"FTU", nullptr};
-            if (Ov_Gui_Launcher_LaunchApp(first_use, 0, kOvLaunchSourceShortcut, 0, kArgs) == kov_ok) return;
+            if (Ov_Gui_Launcher_LaunchApp(first_use, 0, kOvLaunchSourceShortcut, 0, kArgs) ==
+                kov_ok)
+                return;
         }
     }
     Switcher_LaunchClock(context);

@@ -100,7 +100,7 @@ bool prv_cover_done(AppCommon *context, tOvSwitcherAppData *data, uint32_t value
             state = kLauncherCreationFailed;
         } else {
             launch = (uint32_t)Ov_Gui_Launcher_LaunchApp(data->launching_app, 0,
-                                                        kOvLaunchSourceSwitcher, 0, nullptr);
+                                                         kOvLaunchSourceSwitcher, 0, nullptr);
             if (launch == kov_ok || launch == kOvLauncherPending)
                 Switcher_KillClock(context);
             else

@@ -367,7 +367,8 @@ uint32_t Ovapps_Lib_LocaleFormatSpeed(char *buffer, size_t size, int32_t speed_m
     // one runs.
     int32_t product = static_cast<int32_t>(static_cast<uint32_t>(speed_mm_s) * 36000u);
     int32_t tenths =
-        product / static_cast<int32_t>(unit == kOvLibLocaleUnitKm ? kOvLibUnitsMmPerKm : kOvLibUnitsMmPerMile);
+        product / static_cast<int32_t>(unit == kOvLibLocaleUnitKm ? kOvLibUnitsMmPerKm
+                                                                  : kOvLibUnitsMmPerMile);
     uint32_t magnitude =
         tenths < 0 ? 0u - static_cast<uint32_t>(tenths) : static_cast<uint32_t>(tenths);
     sSeparators s = prv_read_separators();
@@ -384,7 +385,8 @@ uint32_t Ovapps_Lib_LocaleFormatSpeed(char *buffer, size_t size, int32_t speed_m
 uint32_t Ovapps_Lib_LocaleFormatPace(char *buffer, size_t size, uint32_t speed_mm_s, int digit_mode,
                                      uint32_t unit, uint32_t rounding_step) {
     if (!buffer || size == 0) return 0;
-    uint32_t unit_mm = static_cast<uint32_t>(unit == kOvLibLocaleUnitKm ? kOvLibUnitsMmPerKm : kOvLibUnitsMmPerMile);
+    uint32_t unit_mm = static_cast<uint32_t>(unit == kOvLibLocaleUnitKm ? kOvLibUnitsMmPerKm
+                                                                        : kOvLibUnitsMmPerMile);
     uint32_t minutes = 0, seconds = 0;
     if (speed_mm_s != 0) {
         uint32_t per_minute = speed_mm_s * 60u;

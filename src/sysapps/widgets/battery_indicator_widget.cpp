@@ -106,8 +106,8 @@ void prv_update(svgml *view, int32_t element, int64_t time, BatteryData *data, i
 
 GRAVU_WIDGET(battery_indicator_event) {
     if (!sw_is_widget(view, element)) {
-        ASSERT_Log(kOvGuiAssertType, (const void *)battery_indicator_event, __FILE__, __LINE__, __func__,
-                   "false");
+        ASSERT_Log(kOvGuiAssertType, (const void *)battery_indicator_event, __FILE__, __LINE__,
+                   __func__, "false");
         return kGravuInvalid;
     }
     BatteryData *data = prv_data(view, element);
