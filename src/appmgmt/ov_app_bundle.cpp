@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kZipLocalSignature = 0x04034B50;
 constexpr const char *kPartialName = ".partial.json";
 constexpr uint32_t kNestedKind = 1;
 
@@ -89,7 +88,7 @@ eOvStatus Ov_AppBundle_OpenAt(const char *path, uint32_t offset, uint32_t max_si
     }
     uint32_t signature = (uint32_t)magic[0] | ((uint32_t)magic[1] << 8) |
                          ((uint32_t)magic[2] << 16) | ((uint32_t)magic[3] << 24);
-    if (signature != kZipLocalSignature) {
+    if (signature != kOvZipLocalSignature) {
         Ov_AppBundle_SetLastError("the bundle is not a ZIP archive");
         fclose(file);
         memset(bundle, 0, sizeof *bundle);
@@ -134,7 +133,7 @@ eOvStatus Ov_AppBundle_CopyTo(OvAppBundle *bundle, const char *path, uint32_t of
                               const char *mode) {
     if (!bundle || !bundle->file || !path || !mode) return kov_invalid_param;
     FILE *target = Ov_Vfs_Fopen(path, mode);
-    if (!target) return (eOvStatus)2857;
+    if (!target) return kOvAppBundleOpenFailed;
     if (setvbuf(target, nullptr, _IONBF, 0) != 0) {
         fclose(target);
         return kov_fail;

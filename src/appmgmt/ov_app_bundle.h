@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "appmgmt/ov_app_types.h"
+#include "host/ov_kv.h"
 #include "vos/ov_status.h"
 
 // The largest bundle a file may hold, and the default maximum of Ov_AppBundle_Open.
@@ -35,8 +36,10 @@ enum : uint32_t {
 
 // Status of a manifest value that is present but cannot be read as its type.
 constexpr eOvStatus kOvAppBundleBadValue = (eOvStatus)3106;
-// Status of a property or entry that the bundle does not have.
-constexpr eOvStatus kOvAppBundleMissing = (eOvStatus)768;
+// Status of a property or entry that the bundle does not have (the store's "no record").
+constexpr eOvStatus kOvAppBundleMissing = kov_kv_key_not_found;
+// Status of a copy whose target cannot be opened.
+constexpr eOvStatus kOvAppBundleOpenFailed = (eOvStatus)2857;
 
 // Names longer than this keep their first 63 characters.
 constexpr uint32_t kOvZipNameMax = 63;

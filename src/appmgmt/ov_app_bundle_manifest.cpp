@@ -10,6 +10,7 @@
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_permission_migration.h"
 #include "util/ovutil_json.h"
+#include "util/ovutil_uuid.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 
@@ -19,7 +20,6 @@ constexpr const char *kManifestName = "manifest.json";
 constexpr const char *kPartialName = ".partial.json";
 constexpr uint32_t kManifestMaxSize = 1024;
 constexpr uint32_t kNameSize = 31;
-constexpr uint32_t kUuidTextSize = 37;
 constexpr uint32_t kBuildIdTextSize = 21;
 constexpr uint32_t kAppTypeTextSize = 32;
 constexpr uint32_t kI18nSize = 1024;
@@ -32,7 +32,6 @@ constexpr uint32_t kWipeColorSize = 8;
 // The delete list is read 1528 bytes at a time; each path is at most 127 characters.
 constexpr uint32_t kPartialBufferSize = 1529;
 constexpr uint32_t kPartialElementSize = 128;
-constexpr eOvStatus kPartialDeleteMissing = (eOvStatus)3106;
 
 // The record log that apps asking for exercise data get.
 constexpr OvAppStoreLog kExerciseLog = {901, 282, 111000, 37};
@@ -109,7 +108,7 @@ eOvStatus prv_zip_name(OvAppBundle *bundle, char *out_name) {
 
 eOvStatus prv_zip_uuid(OvAppBundle *bundle, OvUuid *out_uuid) {
     if (!out_uuid) return kov_invalid_param;
-    char text[kUuidTextSize];
+    char text[kOvUuidTextSize];
     eOvStatus status = prv_get(bundle, "uuid", text, sizeof text);
     if (status != kov_ok) return status;
     return OvUtil_Uuid_FromString(text, out_uuid) ? kov_ok : kOvAppBundleBadValue;
@@ -429,7 +428,7 @@ eOvStatus prv_zip_partial_delete(OvAppBundle *bundle, tOvAppBundlePathCallback c
     const char *value = nullptr;
     eOvStatus result = kov_ok;
     if (OvUtil_Json_FindTopValue(buffer, "delete", -1, &value) != kov_json_ok || *value != '[') {
-        result = kPartialDeleteMissing;
+        result = kOvAppBundleBadValue;
     } else {
         char element[kPartialElementSize];
         int walked = OvUtil_Json_ForEachArrayElement(

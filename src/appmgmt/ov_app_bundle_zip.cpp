@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kZipLocalSignature = 0x04034B50;
 constexpr uint32_t kZipDirectorySignature = 0x02014B50;
 constexpr uint32_t kZipEndSignature = 0x06054B50;
 constexpr uint32_t kZipEndRecordSize = 22;
@@ -71,7 +70,7 @@ bool prv_data_offset(FILE *file, OvZipEntry *entry) {
     if (entry->data_offset) return true;
     uint8_t header[kZipLocalHeaderSize];
     if (!prv_read_at(file, entry->local_header_offset, header, sizeof header) ||
-        prv_u32(header) != kZipLocalSignature) {
+        prv_u32(header) != kOvZipLocalSignature) {
         return false;
     }
     entry->data_offset = kZipLocalHeaderSize + prv_u16(header + 26) + prv_u16(header + 28);

@@ -8,6 +8,8 @@
 
 // The most entries an archive may have: what the end record's u16 count can say.
 constexpr uint32_t kOvZipMaxEntries = 0xFFFF;
+// The signature that opens every local file header.
+constexpr uint32_t kOvZipLocalSignature = 0x04034B50;
 
 // Parses the end of the central directory and walks the whole directory once (counting the
 // entries, summing their sizes and checking every stored entry): 0 or a reader result.

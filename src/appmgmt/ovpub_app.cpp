@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kSettingActiveClockface = 35;
 constexpr uint32_t kBuildIdTextSize = 20;
 
 tOvpubClockFaceTest s_clock_face_test = nullptr;
@@ -50,8 +49,8 @@ eOvStatus Ovpub_App_ListClockFaces(OvClockFaceRow *out_rows, uint64_t *out_count
     if (!out_rows || !out_count) return kov_invalid_param;
     *out_count = 0;
     OvUuid active;
-    eOvStatus status =
-        OvSystemSettings_Get(kSettingActiveClockface, active.bytes, sizeof active.bytes);
+    eOvStatus status = OvSystemSettings_Get(kov_system_setting_active_clockface, active.bytes,
+                                            sizeof active.bytes);
     if (status != kov_ok) return status;
     uint32_t active_id = kOvAppIdNone;
     if (Ovsys_Appmgr_GetLocalIdByUuid(&active, &active_id) != kov_ok) active_id = kOvAppIdNone;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "appmgmt/ov_app_types.h"
+#include "host/ov_kv.h"
 #include "util/ovutil_bits.h"
 #include "util/ovutil_uuid.h"
 #include "vos/ov_status.h"
@@ -14,9 +15,9 @@ constexpr uint32_t kOvAppmgrNameSize = 32;
 constexpr uint32_t kOvAppmgrPathSize = 128;
 
 // Statuses of the app manager; store codes 768..770 pass through unchanged.
-constexpr eOvStatus kOvAppmgrPropertyMissing = (eOvStatus)768;
-constexpr eOvStatus kOvAppmgrBadLength = (eOvStatus)769;
-constexpr eOvStatus kOvAppmgrMoreData = (eOvStatus)770;
+constexpr eOvStatus kOvAppmgrPropertyMissing = kov_kv_key_not_found;
+constexpr eOvStatus kOvAppmgrBadLength = kov_kv_bad_length;
+constexpr eOvStatus kOvAppmgrMoreData = kov_kv_more_data_than_allocated;
 constexpr eOvStatus kOvAppmgrNotInstalled = (eOvStatus)1280; // kov_appmgr_not_found
 constexpr eOvStatus kOvAppmgrNoFreeId = (eOvStatus)1281;     // kov_appmgr_no_free_id
 constexpr eOvStatus kOvAppmgrPending = (eOvStatus)1283;      // kov_appmgr_operation_pending

@@ -34,7 +34,6 @@ constexpr uint32_t kEventTypeSuccess = 12;
 constexpr uint32_t kNestedBundlesMax = 40;
 constexpr uint32_t kStoreRowsMax = 12;
 constexpr uint16_t kSettingUserClockface = 34;
-constexpr uint16_t kSettingActiveClockface = 35;
 constexpr uint32_t kPathSize = 128;
 
 // The reserved UUIDs that no bundle may carry: the system's and the one after it.
@@ -484,7 +483,7 @@ eOvStatus prv_finish(sOvPkgMgrInstall *install) {
     if (Ovsys_Appmgr_GetAppUuid(install->app_id, &uuid) == kov_ok &&
         OvSystemSettings_Get(kSettingUserClockface, chosen.bytes, sizeof chosen.bytes) == kov_ok &&
         OvUtil_Uuid_IsEqual(&uuid, &chosen)) {
-        OvSystemSettings_Put(kSettingActiveClockface, uuid.bytes, sizeof uuid.bytes);
+        OvSystemSettings_Put(kov_system_setting_active_clockface, uuid.bytes, sizeof uuid.bytes);
     }
     return kov_ok;
 }

@@ -5,19 +5,21 @@
 #include <cstdint>
 
 #include "appmgmt/ov_app_bundle.h"
+#include "appmgmt/ovsys_app_mgr.h"
 #include "vos/ov_status.h"
 
 // Results of the pipeline that its callers tell apart (besides 0 and a step's own code).
 constexpr eOvStatus kOvPkgMgrAlreadyInstalled = (eOvStatus)8;  // nothing was changed
 constexpr eOvStatus kOvPkgMgrNotPermitted = kov_not_permitted; // sideloading this type is off
 constexpr eOvStatus kOvPkgMgrTooLarge = kov_buffer_too_small;  // 22: the bundle is too large
-constexpr eOvStatus kOvPkgMgrNoFreeId = (eOvStatus)1281;
-constexpr eOvStatus kOvPkgMgrPending = (eOvStatus)1283;
+constexpr eOvStatus kOvPkgMgrNoFreeId = kOvAppmgrNoFreeId;
+constexpr eOvStatus kOvPkgMgrPending = kOvAppmgrPending;
 constexpr eOvStatus kOvPkgMgrWriteFailed = (eOvStatus)2851; // a file write failed (quota)
 // Further codes of the install steps.
 constexpr eOvStatus kOvPkgMgrRemoveFailed = (eOvStatus)2850; // a partial-update file stays
 constexpr eOvStatus kOvPkgMgrTargetFailed = (eOvStatus)2854; // an asset folder or file failed
-constexpr eOvStatus kOvPkgMgrOpenFailed = (eOvStatus)2857;   // the bundle copy cannot be opened
+// The bundle copy cannot be opened.
+constexpr eOvStatus kOvPkgMgrOpenFailed = kOvAppBundleOpenFailed;
 
 // The client id of the developer bridge's and the console's installs.
 constexpr uint8_t kOvPkgMgrClientSideload = 255;

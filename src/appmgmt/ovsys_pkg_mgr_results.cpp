@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr OvKvStoreId kSystemStoreId = 112;
 constexpr uint16_t kResultsKey = 289;
 constexpr uint32_t kEventTypeFailureLog = 34;
 constexpr uint32_t kEventTypeResult = 49;
@@ -99,7 +98,7 @@ eOvStatus prv_list(bool failed, uint8_t site, OvInstallResultEntry *out_entries,
 void Ovsys_PkgMgr_ResultsInit() {
     if (s_store > 0) Ov_Kv_Close(s_store);
     s_store = 0;
-    if (Ov_Kv_Open(kSystemStoreId, &s_store) != kov_ok)
+    if (Ov_Kv_Open(kOvKvSystemStore, &s_store) != kov_ok)
         OV_APPMGR_FATAL("store 112 cannot be opened");
     OvInstallResults results;
     if (prv_load(&results) != kov_ok) {

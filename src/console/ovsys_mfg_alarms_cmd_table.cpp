@@ -6,6 +6,7 @@
 #include "console/ovsys_mftest_data.h"
 #include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
+#include "host/ov_kv.h"
 #include "host/sim/ov_smart_wake.h"
 #include "services/ov_alarm_mgr.h"
 #include "services/ov_alarms.h"
@@ -27,8 +28,6 @@ constexpr uint8_t kNewSnoozeCount = 4;
 constexpr uint32_t kMaxAlarmType = 3;
 constexpr uint8_t kDefaultSmartWakeMinutes = 30;
 constexpr uint32_t kLastUsedNone = 2;
-constexpr eOvStatus kTextMissing = (eOvStatus)768;
-constexpr eOvStatus kTextPresent = (eOvStatus)770;
 
 const char *const kTypeNames[] = {"classic_alarm", "alert_alarm", "alert_reminder", "alert_timer",
                                   "alert_max",     "all_alerts",  "all_types"};
@@ -52,18 +51,19 @@ char *prv_alarm_text(uint64_t id, bool token) {
     eOvStatus sized = token ? Ovpub_AlarmMgr_GetToken(&id, 0, nullptr, &length)
                             : Ovpub_AlarmMgr_GetMessage(&id, 0, nullptr, &length);
     // The stored length counts the text's own terminator; one more byte keeps it whole.
-    uint32_t size = sized == kTextPresent && length > 0 ? (uint32_t)length + 1 : 1;
+    uint32_t size =
+        sized == kov_kv_more_data_than_allocated && length > 0 ? (uint32_t)length + 1 : 1;
     char *text = static_cast<char *>(calloc(size, 1));
     if (!text) {
         OV_LOGE(token ? "Could not alloc buffer for alert id"
                       : "Could not alloc buffer for alert msg");
         return nullptr;
     }
-    if (sized == kTextMissing || size == 1) return text;
+    if (sized == kov_kv_key_not_found || size == 1) return text;
     uint16_t got = 0;
     eOvStatus read = token ? Ovpub_AlarmMgr_GetToken(&id, (uint16_t)size, text, &got)
                            : Ovpub_AlarmMgr_GetMessage(&id, (uint16_t)size, text, &got);
-    if (read != kov_ok && read != kTextPresent) {
+    if (read != kov_ok && read != kov_kv_more_data_than_allocated) {
         OV_LOGE(token ? "Could not retrieve alert id" : "Could not retrieve alert msg");
         text[0] = '\0';
     }

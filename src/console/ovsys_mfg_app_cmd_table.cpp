@@ -24,7 +24,6 @@ constexpr int16_t kDebugMouseThreshold = 47;
 constexpr uint32_t kDebugRequestSize = 16;
 constexpr eOvStatus kAppNotRunning = kov_not_found;
 constexpr uint32_t kAnswerCannotOpen = 2;
-constexpr uint32_t kExitReasonConsole = 5;
 constexpr uint32_t kLastListedId = 127;
 constexpr size_t kSelectorSize = 128;
 constexpr size_t kAppNameSize = 32;
@@ -154,7 +153,8 @@ int prv_control_stop(int, char **argv) {
         Ovsys_Mftest_ReportStatus(kov_invalid_param);
         return 0;
     }
-    Ovsys_Mftest_ReportStatus(Ov_Gui_Launcher_RequestAppExit((uint32_t)app, kExitReasonConsole));
+    Ovsys_Mftest_ReportStatus(
+        Ov_Gui_Launcher_RequestAppExit((uint32_t)app, kOvExitReasonRequested));
     return 0;
 }
 

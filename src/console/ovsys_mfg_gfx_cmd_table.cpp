@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int kScreenSize = 300;
 constexpr int kScreenLast = 299;
 constexpr int kCentre = 150;
 constexpr int kSwipeStep = 25;
@@ -41,7 +40,7 @@ constexpr int32_t kDefaultEndCount = 20;
 // most this often (each 1 ms apart) and covers at most two screens, and a custom swipe takes at
 // most this long and holds its end at most this long.
 constexpr int64_t kMaxEndCount = 1000;
-constexpr int64_t kMaxControlSpan = 2 * kScreenSize;
+constexpr int64_t kMaxControlSpan = 2 * kWmScreenSize;
 constexpr int64_t kMaxSwipeMs = 2000;
 constexpr int64_t kMaxEndDelayMs = 2000;
 
@@ -290,7 +289,7 @@ bool prv_custom_swipe_words(int argc, char **argv, bool upward, sPrvCustomSwipe 
     } else if (upward ? swipe->last >= swipe->first : swipe->last <= swipe->first) {
         refusal = upward ? "last coordindate must be above first one (last > first)"
                          : "last coordindate must be above first one (first < last)";
-    } else if (upward ? swipe->last < 0 : swipe->last >= kScreenSize) {
+    } else if (upward ? swipe->last < 0 : swipe->last >= kWmScreenSize) {
         refusal = "last coordindate must be on-screen";
     } else if (swipe->moves < 0) {
         Ovsys_Mftest_ReportFail(1);
@@ -344,7 +343,7 @@ int prv_sdc(int argc, char **argv) {
 }
 
 int prv_tsize(int, char **) {
-    Ovsys_Mftest_Printf("[width,height]=[%d,%d]\r\n", kScreenSize, kScreenSize);
+    Ovsys_Mftest_Printf("[width,height]=[%d,%d]\r\n", kWmScreenSize, kWmScreenSize);
     Ovsys_Mftest_ReportPass();
     return 0;
 }
@@ -737,7 +736,7 @@ int32_t prv_texture_surface(int fd, const uint8_t *header, uint32_t kind) {
 // The whole screen from the surface; kinds with bit 3 carry an all-ones alpha word.
 void prv_texture_blit(uint8_t blit[kOvGfxBlitSize], int32_t surface, uint32_t kind) {
     const uint32_t command = 1, mode = kBlitModeWord;
-    const int16_t screen[4] = {0, 0, kScreenSize, kScreenSize};
+    const int16_t screen[4] = {0, 0, kWmScreenSize, kWmScreenSize};
     memset(blit, 0, kOvGfxBlitSize);
     memcpy(blit, &command, 4);
     memcpy(blit + 4, screen, sizeof screen);

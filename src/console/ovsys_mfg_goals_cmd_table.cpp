@@ -8,6 +8,7 @@
 #include "console/ovsys_mftest_io.h"
 #include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_gui_fwup.h"
 #include "host/ovpub_developer_bridge.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr uint32_t kReplLineSize = 128;
 // The switcher's app id: it is in front whenever no other app is.
-constexpr uint32_t kSwitcherAppId = 116;
 constexpr size_t kUrlSize = 129;
 constexpr size_t kVersionSize = 32;
 
@@ -170,9 +170,9 @@ uint32_t prv_js_app_queue() {
     // Without an app in front the switcher is there once it runs (it reports state 5).
     uint32_t switcher_state = 0;
     if (app == kOvAppIdNone &&
-        Ov_Gui_Launcher_GetAppState(kSwitcherAppId, &switcher_state) == kov_ok &&
+        Ov_Gui_Launcher_GetAppState(kOvGuiSystemAppId, &switcher_state) == kov_ok &&
         switcher_state == kLauncherForeground)
-        app = kSwitcherAppId;
+        app = kOvGuiSystemAppId;
     if (app == kOvAppIdNone) {
         Ovsys_Mftest_Printf("No currently running app\r\n");
         Ovsys_Mftest_ReportFail(2);

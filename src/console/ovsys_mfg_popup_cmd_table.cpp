@@ -9,6 +9,7 @@
 #include "console/ovsys_mftest_data.h"
 #include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ovgui_popupmgr.h"
 #include "popups/ovgui_popups_debug.h"
@@ -19,7 +20,6 @@
 namespace {
 
 // The system app, whose queue the switcher and the popup manager share.
-constexpr uint32_t kSystemAppId = 116;
 // The system app's debug operation that locks or unlocks the device.
 constexpr uint32_t kDebugDeviceLock = 6;
 
@@ -93,7 +93,7 @@ int prv_msg(int argc, char **argv) {
         return 0;
     }
     uint32_t queue = 0;
-    if (Ov_Gui_Launcher_GetAppQueue(kSystemAppId, &queue) != kov_ok || queue == 0) {
+    if (Ov_Gui_Launcher_GetAppQueue(kOvGuiSystemAppId, &queue) != kov_ok || queue == 0) {
         Ovsys_Mftest_ReportFail(2);
         return 0;
     }
@@ -115,7 +115,7 @@ uint32_t prv_debug(uint32_t operation, uint8_t id, sPopupDebugAnswer *answer, ui
     request.flag = flag;
     request.value = value;
     *answer = {};
-    return Ovsys_MfgApp_SendDebugCommand(kSystemAppId, kPopupDebugType, kPopupDebugSubtype,
+    return Ovsys_MfgApp_SendDebugCommand(kOvGuiSystemAppId, kov_msg_view_debug, kPopupDebugSubtype,
                                          &request, sizeof request, answer, sizeof *answer);
 }
 

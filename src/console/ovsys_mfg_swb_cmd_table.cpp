@@ -25,7 +25,6 @@ namespace {
 
 // Operations the console starts carry this reason.
 constexpr uint32_t kReasonConsole = 4;
-constexpr eOvStatus kIteratorEnd = (eOvStatus)8;
 constexpr uint32_t kCallTtlSeconds = 30;
 constexpr uint32_t kNotificationTtlSeconds = 2592000;
 constexpr uint32_t kDefaultIconId = 131;
@@ -283,7 +282,7 @@ int prv_enum_records(int argc, char **argv) {
         Ovsys_MftestData_PrintRecord(1, "record_id", kOvMftestU32, record_id);
     }
     Ov_Switchboard_DataAccess_RecordIteratorEnd(&iterator);
-    if (status == kIteratorEnd) {
+    if (status == kov_end_of_iteration) {
         Ovsys_Mftest_ReportPass();
     } else {
         OV_LOGE("Record enumeration failed");
@@ -320,7 +319,7 @@ int prv_enum_sections(int argc, char **argv) {
                                      kOvMftestU32, owner_id);
     }
     Ov_Switchboard_DataAccess_SectionIteratorEnd(&iterator);
-    if (status == kIteratorEnd) {
+    if (status == kov_end_of_iteration) {
         Ovsys_Mftest_ReportPass();
     } else {
         OV_LOGE("Section enumeration failed");

@@ -107,11 +107,6 @@ constexpr size_t kTraceStackRoom = 16;
 
 constexpr int16_t kHeapSnapshotRequest = 106;
 constexpr uint32_t kLaunchAnimation = 3;
-// The launcher's source for the bridge: a launch from the switcher (source 0) never takes the
-// pending slot from another, so the switcher's own relaunch of the clock face would win.
-constexpr uint32_t kLaunchSourceBridge = 3;
-constexpr uint32_t kExitReasonReplaced = 5;
-constexpr eOvStatus kLauncherPending = (eOvStatus)11;
 
 constexpr const char *kMsgConcurrentEval = "Concurrent eval requests are not supported.";
 constexpr const char *kMsgEvalAppEnded = "The application ended before the eval completed.";
@@ -864,16 +859,11 @@ int32_t prv_launch(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink *
     }
 
     Ov_ServiceDisplay_Poke();
-    eOvStatus status =
-        Ov_Gui_Launcher_LaunchApp(app_id, 0, kLaunchSourceBridge, kLaunchAnimation, nullptr);
-    if (status == kLauncherPending) {
-        // The app waits in the pending slot until the running one has gone. A relaunch of the
-        // running app has asked for its exit already; by now the new launch may be running.
-        uint32_t running = kOvAppIdNone;
-        status = Ov_Gui_Launcher_GetRunningAppId(0, &running);
-        if (status == kov_ok && running != app_id)
-            status = Ov_Gui_Launcher_RequestAppExit(running, kExitReasonReplaced);
-    }
+    // The bridge's own launch source: a launch from the switcher never takes the pending slot
+    // from another, so the switcher's own relaunch of the clock face would win.
+    eOvStatus status = Ov_Gui_Launcher_LaunchInFront(app_id, kOvLaunchSourceBridge,
+                                                     kLaunchAnimation, nullptr,
+                                                     kOvExitReasonRequested, false);
     if (status != kov_ok) {
         OV_LOGE("Failed to launch app with local ID: %d", (int)app_id);
         return kInternalError;

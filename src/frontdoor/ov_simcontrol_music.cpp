@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t kInvalidParams = kov_jsonrpc_invalid_params;
-constexpr int32_t kInternalError = kov_jsonrpc_internal_error;
 // A day is longer than any track; the bound keeps the position in milliseconds in 32 bits.
 constexpr double kMaxDurationS = 86400;
 // The headset the control channel connects: the simulated earbuds of the pairing scan.
@@ -27,7 +25,7 @@ int prv_bool(const char *text) {
 }
 
 bool prv_reject(OvJsonRpcContext *endpoint, const char *id, const char *message) {
-    prv_simctl_reply_error(endpoint, id, kInvalidParams, "%s", message);
+    prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "%s", message);
     return false;
 }
 
@@ -35,7 +33,8 @@ bool prv_reject(OvJsonRpcContext *endpoint, const char *id, const char *message)
 bool prv_text(OvJsonRpcContext *endpoint, const char *id, const char *params, const char *key,
               char *out) {
     if (prv_simctl_get_text(params, key, -1, out, kOvMusicTextSize)) return true;
-    prv_simctl_reply_error(endpoint, id, kInvalidParams, "%s field missing or too long", key);
+    prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "%s field missing or too long",
+                           key);
     return false;
 }
 
@@ -47,7 +46,8 @@ bool prv_flag(OvJsonRpcContext *endpoint, const char *id, const char *params, co
     if (!prv_simctl_get_text(params, key, -1, text, sizeof text)) return true;
     int value = prv_bool(text);
     if (value < 0) {
-        prv_simctl_reply_error(endpoint, id, kInvalidParams, "%s field must be true or false", key);
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params,
+                               "%s field must be true or false", key);
         return false;
     }
     *out = value == 1;
@@ -83,20 +83,20 @@ bool prv_read_track(OvJsonRpcContext *endpoint, const char *id, const char *para
 int32_t prv_headset(bool connect) {
     if (!connect) {
         eOvStatus status = Ov_BtAudio_RemoveDevice(kHeadsetAddress);
-        return status == kov_ok || status == kov_not_found ? 0 : kInternalError;
+        return status == kov_ok || status == kov_not_found ? 0 : kov_jsonrpc_internal_error;
     }
     sOvBtAudioDevice device = {};
     snprintf(device.name, sizeof device.name, "%s", kHeadsetName);
     memcpy(device.address, kHeadsetAddress, kOvBtAddressLength);
     if (Ov_BtAudio_AddDevice(&device) != kov_ok || Ov_BtAudio_SelectDevice(&device) != kov_ok)
-        return kInternalError;
+        return kov_jsonrpc_internal_error;
     return 0;
 }
 
 } // namespace
 
 int32_t prv_simctl_music_update(OvJsonRpcContext *endpoint, const char *id, const char *params) {
-    if (!params) return kInvalidParams;
+    if (!params) return kov_jsonrpc_invalid_params;
     // Everything is checked before anything changes.
     sOvMusicTrack track = {};
     if (!prv_read_track(endpoint, id, params, &track)) return 0;
@@ -104,8 +104,8 @@ int32_t prv_simctl_music_update(OvJsonRpcContext *endpoint, const char *id, cons
     bool has_headset = prv_simctl_get_text(params, "headset", -1, text, sizeof text);
     bool headset = false;
     if (!prv_flag(endpoint, id, params, "headset", false, &headset)) return 0;
-    if (has_headset && prv_headset(headset) != 0) return kInternalError;
-    if (Ov_Music_SetTrack(&track) != kov_ok) return kInternalError;
+    if (has_headset && prv_headset(headset) != 0) return kov_jsonrpc_internal_error;
+    if (Ov_Music_SetTrack(&track) != kov_ok) return kov_jsonrpc_internal_error;
     Ov_JsonRpc_SendResult(endpoint, id, nullptr);
     return 0;
 }

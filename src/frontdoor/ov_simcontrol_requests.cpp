@@ -44,13 +44,8 @@
 
 namespace {
 
-constexpr int32_t kInvalidParams = kov_jsonrpc_invalid_params;
-constexpr int32_t kInternalError = kov_jsonrpc_internal_error;
 constexpr int32_t kAppError = 1; // a request the simulator cannot carry out in its state
 constexpr uint32_t kNumberSize = 32;
-constexpr uint32_t kExitReasonRequest = 5;
-constexpr uint32_t kAnimationControl = 4;
-constexpr uint32_t kAppmgrEndOfList = 1280;
 constexpr uint32_t kInitializeResultSize = 512;
 // Room for the app object of every app the watch can hold (ids 1 to 126).
 constexpr uint32_t kAppsStatusSize = 127 * 320 + 64;
@@ -72,7 +67,7 @@ int32_t prv_simctl_reply_null(OvJsonRpcContext *endpoint, const char *id) {
 }
 
 int32_t prv_simctl_error(OvJsonRpcContext *endpoint, const char *id, const char *message) {
-    Ov_JsonRpc_SendError(endpoint, id, kInvalidParams, message, nullptr);
+    Ov_JsonRpc_SendError(endpoint, id, kov_jsonrpc_invalid_params, message, nullptr);
     return 0;
 }
 
@@ -86,7 +81,7 @@ int prv_simctl_bool(const char *text) {
 // -- "initialize"
 
 int32_t prv_simctl_initialize(OvJsonRpcContext *endpoint, const char *id, const char *params) {
-    if (!params) return kInvalidParams;
+    if (!params) return kov_jsonrpc_invalid_params;
     char result[kInitializeResultSize];
     sOvJsonWriter out;
     OvUtil_JsonWriter_Start(&out, result, sizeof(result));
@@ -111,7 +106,7 @@ int32_t prv_simctl_initialize(OvJsonRpcContext *endpoint, const char *id, const 
     OvUtil_JsonWriter_ObjectEnd(&out);
     OvUtil_JsonWriter_ObjectEnd(&out);
     const char *text = OvUtil_JsonWriter_Finish(&out, "initialize");
-    if (!text) return kInternalError;
+    if (!text) return kov_jsonrpc_internal_error;
     // The answer goes out before the first frame, so a client sees its result first.
     Ov_JsonRpc_SendResult(endpoint, id, text);
     Ov_SimControl_SetInitialized();
@@ -131,8 +126,8 @@ int32_t prv_simctl_devbridge_connect(OvJsonRpcContext *endpoint, const char *id,
                                                     sizeof(authorization))
                              : -4;
     // A value given but too long is refused, not silently left out.
-    if (uri_status == -1) return kInternalError;
-    if (auth_status == -1) return kInvalidParams;
+    if (uri_status == -1) return kov_jsonrpc_internal_error;
+    if (auth_status == -1) return kov_jsonrpc_invalid_params;
     // A bridge that is connecting already keeps its URL and token: nothing changes.
     int32_t state = 0;
     Ovpub_DeveloperBridge_GetState(&state);
@@ -141,11 +136,12 @@ int32_t prv_simctl_devbridge_connect(OvJsonRpcContext *endpoint, const char *id,
                              "Developer bridge already connecting - can't connect again", nullptr);
         return 0;
     }
-    if (uri_status == 0 && Ovpub_DeveloperBridge_SetUrl(uri) != kov_ok) return kInternalError;
+    if (uri_status == 0 && Ovpub_DeveloperBridge_SetUrl(uri) != kov_ok)
+        return kov_jsonrpc_internal_error;
     if (auth_status == 0) Ov_WebSocket_SetAuthorization(authorization);
     uint32_t status = Ovpub_DeveloperBridge_Connect();
     if (status == kov_ok) return prv_simctl_reply_null(endpoint, id);
-    return status == kov_invalid_param ? kInvalidParams : kInternalError;
+    return status == kov_invalid_param ? kov_jsonrpc_invalid_params : kov_jsonrpc_internal_error;
 }
 
 // -- "input.touch" and "input.button"
@@ -162,7 +158,7 @@ int32_t prv_simctl_input_touch(OvJsonRpcContext *endpoint, const char *id, const
     } else if (strcmp(state, "move") == 0) {
         kind = 4;
     } else {
-        return kInternalError;
+        return kov_jsonrpc_internal_error;
     }
     if (!prv_simctl_get_text(params, "location", -1, location, sizeof(location)))
         return prv_simctl_error(endpoint, id, "Location field missing or too long");
@@ -214,7 +210,7 @@ int32_t prv_simctl_handle_app_request(OvJsonRpcContext *endpoint, const char *id
     unsigned long long build = hex ? strtoull(build_text, nullptr, 16) : 0;
     if (!hex || errno == ERANGE) return prv_simctl_error(endpoint, id, "App buildID invalid");
     uint64_t installed = 0;
-    if (Ovsys_Appmgr_GetBuildId(app_id, &installed) != kov_ok) return kInternalError;
+    if (Ovsys_Appmgr_GetBuildId(app_id, &installed) != kov_ok) return kov_jsonrpc_internal_error;
     if (installed != (uint64_t)build)
         return prv_simctl_error(endpoint, id,
                                 "Request to control app with build ID different than installed "
@@ -226,9 +222,9 @@ int32_t prv_simctl_app_start_for(OvJsonRpcContext *endpoint, const char *id, con
                                  uint32_t app_id) {
     (void)params;
     Ov_ServiceDisplay_Poke();
-    if (Ov_Gui_Launcher_LaunchInFront(app_id, kAnimationControl, 0, nullptr, kExitReasonRequest,
+    if (Ov_Gui_Launcher_LaunchInFront(app_id, kOvLaunchSourceSimControl, 0, nullptr, kOvExitReasonRequested,
                                       false) != kov_ok)
-        return kInternalError;
+        return kov_jsonrpc_internal_error;
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -240,7 +236,7 @@ int32_t prv_simctl_app_stop_for(OvJsonRpcContext *endpoint, const char *id, cons
                              nullptr);
         return 0;
     }
-    Ov_Gui_Launcher_RequestAppExit(app_id, kExitReasonRequest);
+    Ov_Gui_Launcher_RequestAppExit(app_id, kOvExitReasonRequested);
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -248,15 +244,16 @@ int32_t prv_simctl_app_uninstall_for(OvJsonRpcContext *endpoint, const char *id,
                                      uint32_t app_id) {
     (void)params;
     if (Ov_Gui_Launcher_GetForegroundAppId() == app_id)
-        Ov_Gui_Launcher_RequestAppExit(app_id, kExitReasonRequest);
+        Ov_Gui_Launcher_RequestAppExit(app_id, kOvExitReasonRequested);
     // An install that runs holds "PkgMgr" for all of its steps: the removal waits for it rather
     // than taking the app from under it.
     Ovsys_PkgMgr_Lock();
     eOvStatus status = Ovsys_Appmgr_RemoveApp(app_id);
     Ovsys_PkgMgr_Unlock();
     if (status != kov_ok) {
-        prv_simctl_reply_error(endpoint, id, kInternalError, "App %u cannot be removed (error %d)",
-                               (unsigned)app_id, (int)status);
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_internal_error,
+                               "App %u cannot be removed (error %d)", (unsigned)app_id,
+                               (int)status);
         return 0;
     }
     Ovsys_Appmgr_NotifyAppListChanged();
@@ -278,7 +275,7 @@ int32_t prv_simctl_app_uninstall(OvJsonRpcContext *endpoint, const char *id, con
 int32_t prv_simctl_apps_status(OvJsonRpcContext *endpoint, const char *id, const char *params) {
     (void)params;
     char *result = (char *)malloc(kAppsStatusSize);
-    if (!result) return kInternalError;
+    if (!result) return kov_jsonrpc_internal_error;
     sOvJsonWriter out;
     OvUtil_JsonWriter_Start(&out, result, kAppsStatusSize);
     OvUtil_JsonWriter_Object(&out, nullptr, false);
@@ -297,7 +294,7 @@ int32_t prv_simctl_apps_status(OvJsonRpcContext *endpoint, const char *id, const
         status = Ovsys_Appmgr_GetNextRegisteredApp(app_id, &next);
         app_id = next;
     }
-    described = described && status == kAppmgrEndOfList;
+    described = described && status == kOvAppmgrNotInstalled;
     OvUtil_JsonWriter_ArrayEnd(&out);
     uint32_t foreground = Ov_Gui_Launcher_GetForegroundAppId();
     if (described && foreground >= 1 && foreground <= kOvAppIdSystemLast)
@@ -306,7 +303,7 @@ int32_t prv_simctl_apps_status(OvJsonRpcContext *endpoint, const char *id, const
     const char *text = described ? OvUtil_JsonWriter_Finish(&out, "apps.status") : nullptr;
     if (text) Ov_JsonRpc_SendResult(endpoint, id, text);
     free(result);
-    return text ? 0 : kInternalError;
+    return text ? 0 : kov_jsonrpc_internal_error;
 }
 
 // -- activity, goals, profile
@@ -488,8 +485,8 @@ bool prv_simctl_get_setting(OvJsonRpcContext *endpoint, const char *id, const ch
                             const sOvSimCtlSettingKey *key) {
     char text[32];
     if (!prv_simctl_get_text(params, key->key, -1, text, sizeof(text))) {
-        prv_simctl_reply_error(endpoint, id, kInvalidParams, "Setting %s value missing or too long",
-                               key->key);
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params,
+                               "Setting %s value missing or too long", key->key);
         return false;
     }
     const sOvSimCtlSettingText *match = nullptr;
@@ -497,14 +494,15 @@ bool prv_simctl_get_setting(OvJsonRpcContext *endpoint, const char *id, const ch
         if (candidate.text && strcmp(candidate.text, text) == 0) match = &candidate;
     }
     if (!match) {
-        prv_simctl_reply_error(endpoint, id, kInvalidParams, "Setting %s value invalid", key->key);
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params, "Setting %s value invalid",
+                               key->key);
         return false;
     }
     for (uint32_t i = 0; i < *count; i++) {
         if (list[i].setting_id != key->setting_id) continue;
         if ((int32_t)list[i].value != match->value && (int32_t)list[i].value != match->also) {
-            prv_simctl_reply_error(endpoint, id, kInvalidParams, "Setting %s conflicts with %s",
-                                   key->key, list[i].key);
+            prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params,
+                                   "Setting %s conflicts with %s", key->key, list[i].key);
             return false;
         }
         list[i].value = (uint32_t)match->value;
@@ -548,7 +546,7 @@ int32_t prv_simctl_user_settings(OvJsonRpcContext *endpoint, const char *id, con
     for (uint32_t i = 0; i < count; i++) {
         if (OvSystemSettings_Put(pending[i].setting_id, &pending[i].value, pending[i].size) !=
             kov_ok)
-            return kInternalError;
+            return kov_jsonrpc_internal_error;
     }
     return prv_simctl_reply_null(endpoint, id);
 }
@@ -561,7 +559,7 @@ int32_t prv_simctl_display_update(OvJsonRpcContext *endpoint, const char *id, co
         return prv_simctl_error(endpoint, id, "on field missing or too long");
     int value = prv_simctl_bool(on);
     if (value < 0) return prv_simctl_error(endpoint, id, "on field must be true or false");
-    if (Ovsys_AppIdle_EnableDisplay(value == 1) != kov_ok) return kInternalError;
+    if (Ovsys_AppIdle_EnableDisplay(value == 1) != kov_ok) return kov_jsonrpc_internal_error;
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -589,10 +587,11 @@ int32_t prv_simctl_power_update(OvJsonRpcContext *endpoint, const char *id, cons
     } else {
         return prv_simctl_error(endpoint, id, "chargerState field not a valid state");
     }
-    if (Ov_Charger_SetState(state, state != 0) != kov_ok) return kInternalError;
+    if (Ov_Charger_SetState(state, state != 0) != kov_ok) return kov_jsonrpc_internal_error;
     // The percentage is cut to a whole number; the small bias keeps levels such as 0.29, whose
     // binary value lies just below, from losing a whole percent.
-    if (Ov_Battery_SetLevel((uint32_t)(level * 100 + 1e-9)) != kov_ok) return kInternalError;
+    if (Ov_Battery_SetLevel((uint32_t)(level * 100 + 1e-9)) != kov_ok)
+        return kov_jsonrpc_internal_error;
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -605,7 +604,7 @@ int32_t prv_simctl_appcomm_file_for(OvJsonRpcContext *endpoint, const char *id, 
         return prv_simctl_error(endpoint, id, "Name field missing or too long");
     if (!prv_simctl_get_text(params, "path", -1, path, sizeof(path)))
         return prv_simctl_error(endpoint, id, "Path field missing or too long");
-    if (!OvUtil_Path_IsPlainName(name)) return kInvalidParams;
+    if (!OvUtil_Path_IsPlainName(name)) return kov_jsonrpc_invalid_params;
     // Only a regular file that the simulator may read is copied; the error names no host path.
     struct stat st;
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || access(path, R_OK) != 0)
@@ -613,13 +612,14 @@ int32_t prv_simctl_appcomm_file_for(OvJsonRpcContext *endpoint, const char *id, 
     char device_path[kOvVfsPathSize];
     if (snprintf(device_path, sizeof(device_path), "%s%d/%s/%s", "/system/approot/", (int)app_id,
                  "transfer", name) >= (int)sizeof(device_path))
-        return kInternalError;
+        return kov_jsonrpc_internal_error;
     char host_path[kOvVfsPathSize] = "";
     uint16_t access_class = 0;
     Ov_Vfs_MapPathWithOverlay(device_path, host_path, &access_class);
-    if (host_path[0] == '\0') return kInternalError;
-    if (OvUtil_File_CopyHost(path, host_path) != kov_ok) return kInternalError;
-    if (Ov_AppFileTransfer_FileReceived(device_path, app_id) != kov_ok) return kInternalError;
+    if (host_path[0] == '\0') return kov_jsonrpc_internal_error;
+    if (OvUtil_File_CopyHost(path, host_path) != kov_ok) return kov_jsonrpc_internal_error;
+    if (Ov_AppFileTransfer_FileReceived(device_path, app_id) != kov_ok)
+        return kov_jsonrpc_internal_error;
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -647,7 +647,7 @@ int32_t prv_simctl_appcomm_status(OvJsonRpcContext *endpoint, const char *id, co
     } else {
         return prv_simctl_error(endpoint, id, "Status field must be 'open' or 'closed'");
     }
-    if (Ov_AppComm_SetTransportState(&state) != kov_ok) return kInternalError;
+    if (Ov_AppComm_SetTransportState(&state) != kov_ok) return kov_jsonrpc_internal_error;
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -661,7 +661,7 @@ int32_t prv_simctl_appcomm_message(OvJsonRpcContext *endpoint, const char *id, c
     }
     uint32_t size = params ? (uint32_t)strlen(params) + 1 : 1;
     char *payload = (char *)malloc(size);
-    if (!payload) return kInternalError;
+    if (!payload) return kov_jsonrpc_internal_error;
     if (!prv_simctl_get_text(params, "payload", -1, payload, size)) {
         free(payload);
         return prv_simctl_error(endpoint, id, "Payload field missing");
@@ -671,7 +671,7 @@ int32_t prv_simctl_appcomm_message(OvJsonRpcContext *endpoint, const char *id, c
     // Text that is not Base64 would otherwise arrive as an empty message.
     if (length == 0 && text_length != 0) {
         free(payload);
-        return kInvalidParams;
+        return kov_jsonrpc_invalid_params;
     }
     // An app still coming to the front already runs its script and may have opened its socket.
     uint32_t app_id = Ov_Gui_Launcher_GetForegroundAppId();
@@ -679,7 +679,7 @@ int32_t prv_simctl_appcomm_message(OvJsonRpcContext *endpoint, const char *id, c
         app_id = kOvAppIdNone;
     eOvStatus status = Ov_AppComm_DeliverToApp(app_id, length, payload);
     free(payload);
-    if (status != kov_ok) return kInternalError;
+    if (status != kov_ok) return kov_jsonrpc_internal_error;
     return prv_simctl_reply_null(endpoint, id);
 }
 
@@ -718,7 +718,7 @@ bool prv_simctl_get_number(OvJsonRpcContext *endpoint, const char *id, const cha
                            const char *key, int32_t index, double *out_value) {
     char text[kNumberSize];
     if (!prv_simctl_get_text(params, key, index, text, sizeof(text))) {
-        prv_simctl_reply_error(endpoint, id, kInvalidParams,
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params,
                                "%s field missing, too long, or too few members", key);
         return false;
     }
@@ -726,7 +726,8 @@ bool prv_simctl_get_number(OvJsonRpcContext *endpoint, const char *id, const cha
     double value = strtod(text, &end);
     // Infinities and NaN are no JSON numbers, and no field can hold them.
     if (end == text || *end != '\0' || !std::isfinite(value)) {
-        prv_simctl_reply_error(endpoint, id, kInvalidParams, "%s field not a valid number", key);
+        prv_simctl_reply_error(endpoint, id, kov_jsonrpc_invalid_params,
+                               "%s field not a valid number", key);
         return false;
     }
     *out_value = value;

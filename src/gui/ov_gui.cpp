@@ -31,7 +31,6 @@ constexpr int16_t kGuiQueueDepth = 20;
 constexpr uint8_t kGuiQueuePayload = 32;
 constexpr int16_t kSystemQueueDepth = 50;
 constexpr uint32_t kLatencyThresholdMs = 100;
-constexpr uint32_t kConsumed = 8;
 constexpr int16_t kShutDown = 102;
 constexpr uint32_t kInitPollMs = 10;
 constexpr uint32_t kShutdownPollMs = 10;
@@ -87,7 +86,8 @@ void prv_system_app_main(void *) {
     if (!s_switcher_descriptor && hooks && hooks->startup_app) {
         bool clock = false;
         uint32_t app = hooks->startup_app(&clock);
-        if (app != kOvAppIdNone && !clock) Ov_Gui_Launcher_LaunchApp(app, 0, 5, 0, nullptr);
+        if (app != kOvAppIdNone && !clock)
+            Ov_Gui_Launcher_LaunchApp(app, 0, kOvLaunchSourceStartup, 0, nullptr);
     }
     while (!ctx->exiting) {
         int16_t type = 0, subtype = 0;
@@ -102,16 +102,18 @@ void prv_system_app_main(void *) {
         }
         if (type == kov_msg_timer && Ov_Vos_TimeGetMs() - value > kLatencyThresholdMs)
             OV_ASSERT_REPORT(2, "Ov_Vos_TimeLe(latency, SYSAPP_MSG_LATENCY_THRESHOLD)");
-        if (Ov_Gui_Launcher_ProcessEvent(type, subtype, ctx->messageBuffer, length) == kConsumed)
+        if (Ov_Gui_Launcher_ProcessEvent(type, subtype, ctx->messageBuffer, length) ==
+            kOvMsgConsumed)
             continue;
         // A switcher sees the messages before the popup manager and hands on what it leaves;
         // window messages go to the popup host first (its arrangement runs before each frame).
         if (s_switcher_descriptor && type != kov_msg_wm) {
-            if (Ov_Gui_App_ProcessEvent(ctx, type, subtype, ctx->messageBuffer) != kConsumed)
+            if (Ov_Gui_App_ProcessEvent(ctx, type, subtype, ctx->messageBuffer) != kOvMsgConsumed)
                 Ovgui_Popupmgr_Host_ProcessEvent(ctx, type, subtype, ctx->messageBuffer);
             continue;
         }
-        if (Ovgui_Popupmgr_Host_ProcessEvent(ctx, type, subtype, ctx->messageBuffer) == kConsumed)
+        if (Ovgui_Popupmgr_Host_ProcessEvent(ctx, type, subtype, ctx->messageBuffer) ==
+            kOvMsgConsumed)
             continue;
         Ov_Gui_App_ProcessEvent(ctx, type, subtype, ctx->messageBuffer);
         Ov_Vos_ThreadKeepAlive();

@@ -5,6 +5,12 @@
 
 struct AppDescriptor;
 
+// The process id of the system app ("GuiSystemApp"), which runs the switcher and the launcher.
+constexpr uint32_t kOvGuiSystemAppId = 116;
+
+// The module code of the GUI's assertion reports.
+constexpr uint32_t kOvGuiAssertType = 14;
+
 // Thread "GUI": creates "GUIQ" (20 entries, 32-byte payloads), starts the window manager, sets
 // init bit 1, waits for all init bits, starts the system app and runs the GUI loop for the life
 // of the process.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_hooks.h"
 #include "gui/ov_wm.h"
 #include "host/ov_service_key.h"
@@ -35,30 +36,15 @@ static_assert(offsetof(sOvPointerMessage, x) ==
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
-constexpr uint32_t kConsumed = 8;
-constexpr uint32_t kNotConsumed = 12;
 constexpr uint32_t kPostFailed = 4;
 constexpr int kCreatedPosts = 3;
 constexpr uint32_t kCreatedRetryMs = 50;
-constexpr uint32_t kExitReasonRequested = 5;
-constexpr uint32_t kExitReasonNormal = 2;
 constexpr uint64_t kHostCommandResume = 3;
 constexpr uint64_t kHostCommandReload = 5;
 constexpr int16_t kSettingLocale = 1;
-constexpr int16_t kViewDebugType = 59;
 constexpr size_t kUnopenedTextSize = 96;
 // The toolkit event the views of an app receive when its window is hidden.
 constexpr int32_t kAppEventPause = 40;
-
-enum : int16_t {
-    kNoticeCreated = 103,
-    kNoticeForegroundDone = 104,
-    kNoticeBackgroundDone = 105,
-    kNoticeRequestExit = 106,
-    kNoticeKeepAlive = 107,
-    kNoticeFirstFrame = 108,
-};
 
 uint32_t prv_notify(int16_t subtype, const uint32_t *words, uint32_t count) {
     uint32_t queue = Ov_Gui_SystemApp_GetQueue();
@@ -95,27 +81,27 @@ void prv_notify_launcher(AppCommon *ctx) {
         status = Ov_Gui_App_NotifyBackgroundDone();
         break;
     case kAppLifeClosing:
-        status = Ov_Gui_App_RequestExit(kExitReasonRequested);
+        status = Ov_Gui_App_RequestExit(kOvExitReasonRequested);
         break;
     default:
         OV_Assert_Fatal(__FILE__, __LINE__, "NotifyLauncher", "life state", 0);
     }
-    OV_ASSERT_LOG(kAssertType, kov_ok == status);
+    OV_ASSERT_LOG(kOvGuiAssertType, kov_ok == status);
 }
 
 uint32_t prv_call_message_hook(AppCommon *ctx, int16_t type, int16_t subtype, const void *p) {
     const AppDescriptor *d = ctx->descriptor;
-    return d && d->onMessage ? d->onMessage(ctx, type, subtype, p) : kNotConsumed;
+    return d && d->onMessage ? d->onMessage(ctx, type, subtype, p) : kOvMsgNotConsumed;
 }
 
 uint32_t prv_call_system_hook(AppCommon *ctx, int16_t type, int16_t subtype, const void *p) {
     // View debug commands are answered by the toolkit glue for every app; a command character
     // the glue does not know goes on to the app's own hooks (the switcher's popup commands).
-    if (type == kViewDebugType &&
-        Ov_Gui_Glue_HandleDebugCommand(ctx, (uint8_t)subtype, p) == (int)kConsumed)
-        return kConsumed;
+    if (type == kov_msg_view_debug &&
+        Ov_Gui_Glue_HandleDebugCommand(ctx, (uint8_t)subtype, p) == (int)kOvMsgConsumed)
+        return kOvMsgConsumed;
     const AppDescriptor *d = ctx->descriptor;
-    return d && d->onSystemMessage ? d->onSystemMessage(ctx, type, subtype, p) : kNotConsumed;
+    return d && d->onSystemMessage ? d->onSystemMessage(ctx, type, subtype, p) : kOvMsgNotConsumed;
 }
 
 // The app ends at its first foreground; the developer hears why rather than meeting an app
@@ -154,7 +140,7 @@ void prv_place_views(AppCommon *ctx) {
     }
 }
 
-// The window message M; answers the result, or kNotConsumed to go on to the app's hooks.
+// The window message M; answers the result, or kOvMsgNotConsumed to go on to the app's hooks.
 uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m, uint32_t r,
                             bool *go_on) {
     const AppDescriptor *d = ctx->descriptor;
@@ -163,7 +149,7 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
         if (m->type == kWmMsgRemoved) ctx->exiting = 1;
         if (m->type == kWmMsgRemoved) ctx->closing = 0;
         Ov_WM_ReplyDefault(m);
-        return kConsumed;
+        return kOvMsgConsumed;
     }
     uint32_t input_result = r == 0 ? kWmInputMonitor : kWmInputTaken;
     switch (m->type) {
@@ -175,13 +161,13 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
             ctx->firstFrameSent = 1;
         }
         Ov_WM_ReplyDefault(m);
-        return kConsumed;
+        return kOvMsgConsumed;
     case kWmMsgUpdate:
         Ov_Gui_Glue_RunTimers(ctx->instance);
         prv_call(d->onUpdate, ctx);
         if (ctx->paused) Ov_Gui_Glue_SendSystemCommand(ctx->instance, kHostCommandResume);
         Ov_WM_ReplyDefault(m);
-        return kConsumed;
+        return kOvMsgConsumed;
     case kWmMsgHidden:
         OV_LOGD("App informed of window pause");
         if (!ctx->paused && get_view_list(ctx->instance))
@@ -189,18 +175,18 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
                                    Ov_Gui_Glue_GetTimeMs(ctx->instance), kAppEventPause, 0, 0, 0);
         prv_call(d->onPause, ctx);
         ctx->paused = 1;
-        return kConsumed;
+        return kOvMsgConsumed;
     case kWmMsgShown:
         OV_LOGD("App informed of window resume");
         prv_call(d->onResume, ctx);
         if (!ctx->unmanaged && ctx->paused)
             Ov_Gui_Glue_SendSystemCommand(ctx->instance, kHostCommandResume);
         ctx->paused = 0;
-        return kConsumed;
+        return kOvMsgConsumed;
     case kWmMsgRemoved:
         ctx->exiting = 1;
         ctx->closing = 0;
-        return kConsumed;
+        return kOvMsgConsumed;
     case kWmMsgTouch: {
         const WM_TouchPayload touch = WM_GetPayload<WM_TouchPayload>(m);
         const int16_t x = touch.x, y = touch.y;
@@ -225,12 +211,11 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
             Ov_WM_ReplyInputResult(m, input_result);
         else
             Ov_WM_ReplyDefault(m);
-        return kConsumed;
+        return kOvMsgConsumed;
     }
     case kWmMsgButton: {
         const uint32_t code = WM_GetPayload<WM_ButtonPayload>(m).code;
-        static const uint16_t kKeys[3] = {kOvGuiGlueKeyButton0, kOvGuiGlueKeyButton1,
-                                          kOvGuiGlueKeyButton2};
+        static const uint16_t kKeys[3] = {kOvGuiGlueKeyUp, kOvGuiGlueKeyBack, kOvGuiGlueKeyDown};
         bool press = code >= 8 && code <= 10, release = code >= 64 && code <= 66;
         if (press || release) {
             if (!ctx->inputDisabled) {
@@ -244,7 +229,7 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
         } else {
             Ov_WM_ReplyDefault(m);
         }
-        return kConsumed;
+        return kOvMsgConsumed;
     }
     case kWmMsgKey: {
         // The key service's own view of the message it posts.
@@ -253,7 +238,7 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
         memcpy(&key, m, sizeof key);
         const uint32_t event = (uint32_t)key.event, code = (uint32_t)key.key_code,
                        modifiers = (uint32_t)key.modifiers;
-        if (event != 9 && event != 65) return kConsumed;
+        if (event != 9 && event != 65) return kOvMsgConsumed;
         if (!ctx->inputDisabled) {
             Ov_ServiceSdl_AcquireGl();
             if (event == 9)
@@ -263,7 +248,7 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
             Ov_ServiceSdl_ReleaseGl();
         }
         *go_on = true;
-        return kNotConsumed;
+        return kOvMsgNotConsumed;
     }
     case kWmMsgFocus: {
         uint32_t state = 0;
@@ -272,23 +257,23 @@ uint32_t prv_window_message(AppCommon *ctx, int16_t subtype, const WM_Message *m
         OV_ASSERT_FATAL(state <= 2);
         OV_LOGD("App focus changed to %s.", kFocus[state]);
         *go_on = true;
-        return kNotConsumed;
+        return kOvMsgNotConsumed;
     }
     case kWmMsgAodEnter:
     case kWmMsgAodLeave:
         OV_LOGD("App informed of AOD mode %s.", m->type == kWmMsgAodEnter ? "enter" : "exit");
         *go_on = true;
-        return kNotConsumed;
+        return kOvMsgNotConsumed;
     case kWmMsgAppEvent: {
         uint64_t value = 0;
         memcpy(&value, m->payload, sizeof value);
         Ov_Gui_Glue_SendSystemCommand(ctx->instance, value);
         Ov_WM_ReplyDefault(m);
-        return kConsumed;
+        return kOvMsgConsumed;
     }
     default:
         Ov_WM_ReplyDefault(m);
-        return kConsumed;
+        return kOvMsgConsumed;
     }
 }
 
@@ -314,11 +299,12 @@ int prv_run_message(GravuInstance *, void *argument) {
 
 uint32_t Ov_Gui_App_HandleMessage(AppCommon *ctx, int16_t type, int16_t subtype,
                                   const void *payload) {
-    uint32_t r = kNotConsumed;
+    uint32_t r = kOvMsgNotConsumed;
     if (ctx->unmanaged) {
-        if (prv_call_system_hook(ctx, type, subtype, payload) == kConsumed) return kConsumed;
+        if (prv_call_system_hook(ctx, type, subtype, payload) == kOvMsgConsumed)
+            return kOvMsgConsumed;
         r = prv_call_message_hook(ctx, type, subtype, payload);
-        if (r == kConsumed) return kConsumed;
+        if (r == kOvMsgConsumed) return kOvMsgConsumed;
     }
     uint32_t result = r;
     bool handled = false;
@@ -328,7 +314,7 @@ uint32_t Ov_Gui_App_HandleMessage(AppCommon *ctx, int16_t type, int16_t subtype,
          subtype == kAppLifecycleClose)) {
         if (!ctx->unmanaged) prv_call_message_hook(ctx, type, subtype, payload);
         handled = true;
-        result = kConsumed;
+        result = kOvMsgConsumed;
         if (subtype == kAppLifecycleForeground) {
             if (ctx->lifeState != kAppLifeForeground && ctx->lifeState != kAppLifeClosing) {
                 prv_call(d->onForeground, ctx);
@@ -361,13 +347,13 @@ uint32_t Ov_Gui_App_HandleMessage(AppCommon *ctx, int16_t type, int16_t subtype,
             prv_call(d->onLocaleChanged, ctx);
             Ov_Gui_Glue_SendSystemCommand(ctx->instance, kHostCommandReload);
             handled = true;
-            result = kConsumed;
+            result = kOvMsgConsumed;
         }
     }
-    if (ctx->unmanaged) return handled ? kConsumed : result;
-    if (result != kConsumed) {
+    if (ctx->unmanaged) return handled ? kOvMsgConsumed : result;
+    if (result != kOvMsgConsumed) {
         result = prv_call_system_hook(ctx, type, subtype, payload);
-        if (result != kConsumed && type != kov_msg_launcher)
+        if (result != kOvMsgConsumed && type != kov_msg_launcher)
             result = prv_call_message_hook(ctx, type, subtype, payload);
     }
     // A hidden app draws no frames, so its closing views end now rather than after their
@@ -418,7 +404,7 @@ AppCommon *OnCreate(const AppDescriptor *descriptor, uint8_t unmanaged) {
         ctx->lifeState = kAppLifeLoaded;
         if (unmanaged) return ctx;
     } else {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         if (unmanaged) {
             prv_close_window(ctx);
             return ctx;
@@ -429,7 +415,7 @@ AppCommon *OnCreate(const AppDescriptor *descriptor, uint8_t unmanaged) {
         uint32_t status = Ov_Gui_App_NotifyCreated(ctx->window, ctx->queue);
         if (status == kov_ok) return ctx;
         Ov_Vos_ThreadSleep(kCreatedRetryMs);
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
     }
     prv_close_window(ctx);
     return ctx;
@@ -483,7 +469,7 @@ void Ov_Gui_App_SetInputEnabled(AppCommon *ctx, bool on) {
 }
 
 uint32_t Ov_Gui_App_Exit(AppCommon *ctx) {
-    return Ov_Gui_App_ExitWithReason(ctx, kExitReasonNormal);
+    return Ov_Gui_App_ExitWithReason(ctx, kOvExitReasonNormal);
 }
 
 uint32_t Ov_Gui_App_ExitWithReason(AppCommon *ctx, uint32_t reason) {
@@ -500,12 +486,12 @@ uint32_t Ov_Gui_App_StartWindowSlide(AppCommon *ctx, uint32_t duration_ms) {
 
 uint32_t Ov_Gui_App_CallMessageHook(AppCommon *ctx, int16_t type, int16_t subtype,
                                     const void *payload) {
-    return ctx ? prv_call_message_hook(ctx, type, subtype, payload) : kNotConsumed;
+    return ctx ? prv_call_message_hook(ctx, type, subtype, payload) : kOvMsgNotConsumed;
 }
 
 uint32_t Ov_Gui_App_CallSystemHook(AppCommon *ctx, int16_t type, int16_t subtype,
                                    const void *payload) {
-    return ctx ? prv_call_system_hook(ctx, type, subtype, payload) : kNotConsumed;
+    return ctx ? prv_call_system_hook(ctx, type, subtype, payload) : kOvMsgNotConsumed;
 }
 
 uint32_t Ov_Gui_App_EnableToolkitOption12(AppCommon *ctx) {
@@ -516,30 +502,30 @@ uint32_t Ov_Gui_App_EnableToolkitOption12(AppCommon *ctx) {
 
 uint32_t Ov_Gui_App_NotifyCreated(int32_t window, uint32_t queue) {
     uint32_t words[3] = {Ov_Vos_ProcessGetCurrentId(), (uint32_t)window, queue};
-    return prv_notify(kNoticeCreated, words, 3);
+    return prv_notify(kOvLauncherMsgCreated, words, 3);
 }
 
 uint32_t Ov_Gui_App_NotifyForegroundDone() {
     uint32_t words[1] = {Ov_Vos_ProcessGetCurrentId()};
-    return prv_notify(kNoticeForegroundDone, words, 1);
+    return prv_notify(kOvLauncherMsgForegroundDone, words, 1);
 }
 
 uint32_t Ov_Gui_App_NotifyBackgroundDone() {
     uint32_t words[1] = {Ov_Vos_ProcessGetCurrentId()};
-    return prv_notify(kNoticeBackgroundDone, words, 1);
+    return prv_notify(kOvLauncherMsgBackgroundDone, words, 1);
 }
 
 uint32_t Ov_Gui_App_RequestExit(uint32_t reason) {
     uint32_t words[2] = {Ov_Vos_ProcessGetCurrentId(), reason};
-    return prv_notify(kNoticeRequestExit, words, 2);
+    return prv_notify(kOvLauncherMsgRequestExit, words, 2);
 }
 
 uint32_t Ov_Gui_App_RequestKeepAlive() {
     uint32_t words[1] = {Ov_Vos_ProcessGetCurrentId()};
-    return prv_notify(kNoticeKeepAlive, words, 1);
+    return prv_notify(kOvLauncherMsgKeepAlive, words, 1);
 }
 
 uint32_t Ov_Gui_App_NotifyFirstFrame() {
     uint32_t words[1] = {Ov_Vos_ProcessGetCurrentId()};
-    return prv_notify(kNoticeFirstFrame, words, 1);
+    return prv_notify(kOvLauncherMsgFirstFrame, words, 1);
 }

@@ -4,14 +4,7 @@
 #include <cstdint>
 
 #include "gui/ov_gui_app_common.h"
-
-// Launcher lifecycle requests an app receives (queue type 12).
-enum : int16_t {
-    kAppLifecycleForeground = 0,
-    kAppLifecycleBackground = 1,
-    kAppLifecycleClose = 2,
-    kAppLifecycleStateNotice = 101,
-};
+#include "gui/ov_gui_app_launcher.h"
 
 // Creates the context, the window "app%x" on the app queue and the toolkit instance; a managed
 // app then reports 103 to the launcher.

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_hooks.h"
+#include "gui/ov_wm.h"
 #include "host/ov_service_sdl.h"
 #include "toolkit/cache/gravu_cache.h"
 #include "toolkit/event/gravu_event_loop.h"
@@ -30,8 +32,6 @@ constexpr uint64_t kMaxPayload = 48;
 constexpr int16_t kMinQueueDepth = 15;
 constexpr uint32_t kSettingsSystemStore = 1;
 constexpr uint32_t kNotFound = 14;
-constexpr uint32_t kAssertType = 14;
-constexpr int32_t kScreen = 300;
 constexpr uint32_t kViewClosing = 0x40;
 
 void prv_free_lang(uint64_t *out_capacity, uint8_t **out_table) {
@@ -165,8 +165,8 @@ int32_t Ov_Gui_App_GetWindow(AppCommon *ctx) {
 
 bool Ov_Gui_App_GetScreenSize(void *, uint32_t *out_width, uint32_t *out_height) {
     if (!out_width || !out_height) return true;
-    *out_width = 300;
-    *out_height = 300;
+    *out_width = kWmScreenSize;
+    *out_height = kWmScreenSize;
     return false;
 }
 
@@ -199,8 +199,8 @@ svgml *Ov_Gui_App_CreateBaseView(AppCommon *ctx) {
     OV_ASSERT_FATAL(ctx && ctx->instance);
     OV_ASSERT_FATAL(create_event_loop(ctx->instance) == 0);
     OV_ASSERT_FATAL(create_cache(ctx->instance) != nullptr);
-    ctx->baseView = create_view(ctx->instance, "placeholder", kScreen, kScreen, 0, nullptr, nullptr,
-                                nullptr, nullptr, nullptr);
+    ctx->baseView = create_view(ctx->instance, "placeholder", kWmScreenSize, kWmScreenSize, 0,
+                                nullptr, nullptr, nullptr, nullptr, nullptr);
     OV_ASSERT_FATAL(ctx->baseView != nullptr);
     return ctx->baseView;
 }
@@ -214,7 +214,7 @@ uint32_t Ov_Gui_App_OpenViews(AppCommon *ctx) {
     // The toolkit takes the base view over (it frees it).
     ctx->baseView = nullptr;
     Ov_ServiceSdl_AcquireGl();
-    int status = gravuOpen(base, name, kScreen, kScreen, kSvgmlNone, 0, 0, ctx,
+    int status = gravuOpen(base, name, kWmScreenSize, kWmScreenSize, kSvgmlNone, 0, 0, ctx,
                            (GravuViewEventCallback)d->viewEventHandler,
                            (GravuViewEventCallback)d->scriptEventHandler, nullptr,
                            d->widgetDefinitionsPath, d->mainViewPath, nullptr);
@@ -231,7 +231,7 @@ uint32_t Ov_Gui_RegisterWidgetEventHandler(AppCommon *ctx,
                                            int (*register_function)(GravuInstance *instance)) {
     OV_ASSERT_FATAL(register_function != nullptr);
     int rc = register_function(ctx ? ctx->instance : nullptr);
-    if (rc != 0) OV_ASSERT_REPORT(kAssertType, "!rc");
+    if (rc != 0) OV_ASSERT_REPORT(kOvGuiAssertType, "!rc");
     return (uint32_t)rc;
 }
 
@@ -245,7 +245,7 @@ void appCommon_InitLang(AppCommon *ctx, const AppLangInfo *lang, uint64_t *out_c
             : -1;
     const AppLangEntry &entry = lang->entries[row >= 0 ? row : 0];
     if (entry.tableSize > lang->bufferSize || !entry.path) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         return;
     }
     FILE *file = Ov_Gui_Glue_FileOpen(ctx->instance, entry.path, "rb");
@@ -253,7 +253,7 @@ void appCommon_InitLang(AppCommon *ctx, const AppLangInfo *lang, uint64_t *out_c
     if (!*out_table && lang->bufferSize) {
         *out_table = (uint8_t *)malloc(lang->bufferSize);
         if (!*out_table) {
-            OV_ASSERT_REPORT(kAssertType, "false");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "false");
             Ov_Gui_Glue_FileClose(ctx->instance, file);
             return;
         }
@@ -267,7 +267,7 @@ void appCommon_InitLang(AppCommon *ctx, const AppLangInfo *lang, uint64_t *out_c
     bool valid = complete && hooks && hooks->lang_check_table &&
                  hooks->lang_check_table(*out_table, (uint32_t)entry.tableSize) == 0;
     if (valid) return;
-    OV_ASSERT_REPORT(kAssertType, "false");
+    OV_ASSERT_REPORT(kOvGuiAssertType, "false");
     prv_free_lang(out_capacity, out_table);
 }
 

@@ -6,6 +6,12 @@
 #include "toolkit/glue/ov_gui_lattix_ctx.h"
 #include "vos/ov_status.h"
 
+// What a message handler answers: the message was consumed, or the next handler gets it.
+enum : uint32_t {
+    kOvMsgConsumed = 8,
+    kOvMsgNotConsumed = 12,
+};
+
 struct GravuInstance;
 struct svgml;
 struct AppCommon;

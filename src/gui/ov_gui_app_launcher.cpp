@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gui/ov_gui.h"
+#include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_hooks.h"
 #include "host/ovsys_process_mgr.h"
 #include "vos/ov_assert.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 constexpr uint32_t kLockTimeoutMs = 10000;
 constexpr uint32_t kTickMs = 1000;
 constexpr int16_t kTickSubtype = 1;
@@ -26,39 +27,10 @@ constexpr uint8_t kUnresponsiveTicks = 10;
 constexpr uint8_t kReportFromTick = 4;
 constexpr uint32_t kRateLimit = 3;
 constexpr uint32_t kRateWindowS = 30;
-constexpr uint32_t kSourceSwitcher = 0;
-constexpr uint32_t kSourceStartup = 5;
-constexpr uint32_t kSourceApp = 6;
-constexpr uint32_t kSwitcherApp = 116;
 constexpr uint32_t kInstalledLast = 111;
 
 constexpr eOvStatus kNotStarted = kov_not_ready;
-constexpr eOvStatus kNone = (eOvStatus)8;
-constexpr uint32_t kConsumed = 8;
-constexpr uint32_t kNotConsumed = 12;
 constexpr uint32_t kShutDownAnswer = 5;
-
-enum : uint32_t {
-    kReasonUnresponsive = 1,
-    kReasonNormal = 2,
-    kReasonTerminated = 4,
-    kReasonRequested = 5,
-    kReasonMemory = 6,
-    kReasonSyscall = 7,
-    kReasonUnknown = 8,
-};
-
-enum : int16_t {
-    kMsgClose = 100,
-    kMsgStateNotice = 101,
-    kMsgShutDown = 102,
-    kMsgCreated = 103,
-    kMsgForegroundDone = 104,
-    kMsgBackgroundDone = 105,
-    kMsgRequestExit = 106,
-    kMsgKeepAlive = 107,
-    kMsgFirstFrame = 108,
-};
 
 struct RunningAppSlot {
     uint32_t appId;
@@ -167,8 +139,8 @@ eOvStatus prv_send_lifecycle(int16_t subtype) {
                 "App msg queue full, see https://dev.orvek.example/docs/app-queues for "
                 "recommendations.");
     } else if (status == kov_invalid_param) {
-        sOvLauncherExitRequest request = {s_l.running.appId, kReasonRequested, s_l.launchSerial};
-        Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgRequestExit, Ov_Vos_TimeGetMs(),
+        sOvLauncherExitRequest request = {s_l.running.appId, kOvExitReasonRequested, s_l.launchSerial};
+        Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgRequestExit, Ov_Vos_TimeGetMs(),
                             &request, sizeof request);
     }
     return status;
@@ -181,11 +153,11 @@ void prv_set_state(uint32_t state) {
     uint32_t notice[4] = {r.appId, state, r.animation,
                           state == kLauncherExitRequested ? r.exitReason : r.launchSource};
     // The switcher runs on the system app's queue.
-    Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgStateNotice, Ov_Vos_TimeGetMs(), notice,
-                        sizeof notice);
+    Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kAppLifecycleStateNotice, Ov_Vos_TimeGetMs(),
+                        notice, sizeof notice);
     if (r.queue) {
         uint32_t app_notice[4] = {0, state, 0, 0};
-        Ov_Vos_MsgQueueSend(r.queue, kov_msg_launcher, kMsgStateNotice, Ov_Vos_TimeGetMs(),
+        Ov_Vos_MsgQueueSend(r.queue, kov_msg_launcher, kAppLifecycleStateNotice, Ov_Vos_TimeGetMs(),
                             app_notice, sizeof app_notice);
     }
     if (prv_hooks()->notify_app_state) prv_hooks()->notify_app_state(r.appId, state);
@@ -194,27 +166,27 @@ void prv_set_state(uint32_t state) {
         s_l.creating = true;
     }
     if (state == kLauncherTerminated) {
-        if (r.launchSource == kSourceStartup) {
-            Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgShutDown, Ov_Vos_TimeGetMs(),
-                                nullptr, 0);
+        if (r.launchSource == kOvLaunchSourceStartup) {
+            Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgShutDown,
+                                Ov_Vos_TimeGetMs(), nullptr, 0);
         }
         OV_ASSERT_FATAL(s_l.creating);
         s_l.creating = false;
         if (s_l.shuttingDown)
-            OV_ASSERT_FATAL(Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, 2, Ov_Vos_TimeGetMs(),
-                                                nullptr, 0) == kov_ok);
+            OV_ASSERT_FATAL(Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kAppLifecycleClose,
+                                                Ov_Vos_TimeGetMs(), nullptr, 0) == kov_ok);
     }
 }
 
 const char *prv_reason_text(uint32_t reason) {
     switch (reason) {
-    case kReasonUnresponsive:
+    case kOvExitReasonUnresponsive:
         return "Unresponsive";
-    case kReasonMemory:
+    case kOvExitReasonMemoryFault:
         return "Memory fault (stack overflow?)";
-    case kReasonSyscall:
+    case kOvExitReasonBadSyscall:
         return "Bad syscall";
-    case kReasonUnknown:
+    case kOvExitReasonUnknown:
         return "Unknown error";
     default:
         return "Unresponsive";
@@ -230,10 +202,10 @@ void prv_terminate(uint32_t reason) {
     // An app ended from here (not by its own exit) still runs: it is abandoned and everything
     // it holds is freed now, so its thread can never answer for a later launch and a relaunch
     // finds no window, queue or timer of the old one.
-    bool still_running = reason == kReasonUnresponsive || reason == kReasonTerminated;
+    bool still_running = reason == kOvExitReasonUnresponsive || reason == kOvExitReasonTerminated;
     prv_set_state(kLauncherTerminated);
-    if (reason == kReasonUnresponsive || reason == kReasonMemory || reason == kReasonSyscall ||
-        reason == kReasonUnknown) {
+    if (reason == kOvExitReasonUnresponsive || reason == kOvExitReasonMemoryFault ||
+        reason == kOvExitReasonBadSyscall || reason == kOvExitReasonUnknown) {
         OV_LOGA("Terminating app_id %u: %s", app, prv_reason_text(reason));
         if (prv_hooks()->devbridge_initialised && prv_hooks()->devbridge_initialised() &&
             prv_hooks()->devbridge_console_error) {
@@ -280,9 +252,9 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
         if (s_l.shuttingDown) return kNotStarted;
         RunningAppSlot &r = s_l.running;
         if (r.inUse && (r.appId != app || r.state == kLauncherExitRequested)) {
-            if (s_l.pending.inUse && source == kSourceSwitcher) return kOvLauncherPending;
+            if (s_l.pending.inUse && source == kOvLaunchSourceSwitcher) return kOvLauncherPending;
             if (s_l.pending.inUse) {
-                OV_ASSERT_LOG(kAssertType, s_l.pending.appId == app);
+                OV_ASSERT_LOG(kOvGuiAssertType, s_l.pending.appId == app);
                 prv_free_pending();
             }
             s_l.pending.appId = app;
@@ -310,18 +282,18 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
                     OV_LOGI("Launcher: Backgrounding foregrounding app (app_id %u) with animation "
                             "%hhu'\r\n",
                             app, (uint8_t)animation);
-                    eOvStatus status = prv_send_lifecycle(1);
+                    eOvStatus status = prv_send_lifecycle(kAppLifecycleBackground);
                     prv_set_state(kLauncherBackgrounding);
                     return status;
                 }
                 OV_LOGI("Launcher: Relaunch foreground app (app_id %u) with animation %hhu'\r\n",
                         app, (uint8_t)animation);
-                prv_request_exit(app, time, kReasonRequested);
+                prv_request_exit(app, time, kOvExitReasonRequested);
                 continue;
             case kLauncherBackgrounding:
             case kLauncherBackground:
                 if (mode == 1) {
-                    prv_request_exit(app, time, kReasonRequested);
+                    prv_request_exit(app, time, kOvExitReasonRequested);
                     OV_LOGI(
                         "Launcher: Relaunch background app (app_id %u) with animation %hhu'\r\n",
                         app, (uint8_t)animation);
@@ -331,7 +303,7 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
                         "%hhu'\r\n",
                         app, (uint8_t)animation);
                 {
-                    eOvStatus status = prv_send_lifecycle(0);
+                    eOvStatus status = prv_send_lifecycle(kAppLifecycleForeground);
                     prv_set_state(kLauncherForegrounding);
                     return status;
                 }
@@ -343,7 +315,7 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
             r.appId = app;
             r.state = kLauncherCreating;
             r.launchSource = source;
-            r.exitReason = kReasonRequested;
+            r.exitReason = kOvExitReasonRequested;
             r.inUse = 1;
             r.launchTime = time;
             if (++s_l.launchSerial == 0) s_l.launchSerial = 1;
@@ -352,7 +324,7 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
         }
         r.mode = mode;
         r.animation = animation;
-        if (source != kSourceApp) {
+        if (source != kOvLaunchSourceApp) {
             s_l.rateCount = 0;
             s_l.rateStart = Ov_Vos_TimeGetSeconds();
         }
@@ -367,7 +339,7 @@ eOvStatus prv_launch(uint32_t app, uint32_t mode, uint32_t source, uint32_t time
             prv_set_state(kLauncherCreated);
             return kov_ok;
         }
-        OV_ASSERT_REPORT(kAssertType, "false && kov_app_state_creation_failed");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false && kov_app_state_creation_failed");
         prv_set_state(kLauncherCreationFailed);
         prv_free_running();
         return (eOvStatus)status;
@@ -386,8 +358,8 @@ void prv_run_pending() {
 
 bool prv_is_running_app(uint32_t app) {
     if (app < 1 || app > kInstalledLast || !s_l.running.inUse || s_l.running.appId != app) {
-        OV_ASSERT_REPORT(kAssertType, "0");
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "0");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         return false;
     }
     return true;
@@ -404,12 +376,13 @@ void prv_on_created(const uint32_t *words) {
     if (s_l.rememberedExit == r.appId) {
         s_l.rememberedExit = 0;
         r.state = kLauncherForeground; // no message to the app
-        prv_request_exit(r.appId, Ov_Vos_TimeGetMs(), kReasonRequested);
+        prv_request_exit(r.appId, Ov_Vos_TimeGetMs(), kOvExitReasonRequested);
         return;
     }
     if (r.mode == 1) {
-        if (prv_send_lifecycle(1) == kov_ok) prv_set_state(kLauncherBackgrounding);
-    } else if (prv_send_lifecycle(0) == kov_ok) {
+        if (prv_send_lifecycle(kAppLifecycleBackground) == kov_ok)
+            prv_set_state(kLauncherBackgrounding);
+    } else if (prv_send_lifecycle(kAppLifecycleForeground) == kov_ok) {
         prv_set_state(kLauncherForegrounding);
     }
 }
@@ -421,16 +394,16 @@ void prv_handle_tick(int16_t subtype) {
     if (!r.inUse) return;
     r.ticks++;
     if (r.ticks >= kUnresponsiveTicks) {
-        prv_terminate(kReasonUnresponsive);
+        prv_terminate(kOvExitReasonUnresponsive);
         return;
     }
-    if (r.ticks >= kReportFromTick) OV_ASSERT_REPORT(kAssertType, "false");
+    if (r.ticks >= kReportFromTick) OV_ASSERT_REPORT(kOvGuiAssertType, "false");
     if (r.state == kLauncherBackgrounding || r.state == kLauncherBackground)
-        prv_send_lifecycle(1);
+        prv_send_lifecycle(kAppLifecycleBackground);
     else if (r.state == kLauncherForegrounding || r.state == kLauncherForeground)
-        prv_send_lifecycle(0);
+        prv_send_lifecycle(kAppLifecycleForeground);
     else if (r.state == kLauncherExitRequested)
-        prv_send_lifecycle(2);
+        prv_send_lifecycle(kAppLifecycleClose);
 }
 
 } // namespace
@@ -462,33 +435,33 @@ void Ov_Gui_Launcher_Stop() {
 
 uint32_t Ov_Gui_Launcher_ProcessEvent(int16_t type, int16_t subtype, const void *payload,
                                       uint32_t length) {
-    if (!s_l.started) return kNotConsumed;
+    if (!s_l.started) return kOvMsgNotConsumed;
     uint32_t words[4] = {0, 0, 0, 0};
     if (payload) memcpy(words, payload, length < sizeof words ? length : sizeof words);
-    uint32_t answer = kNotConsumed;
+    uint32_t answer = kOvMsgNotConsumed;
     prv_lock();
     if (type == kov_msg_timer) {
         if (subtype == kTickSubtype) {
             prv_handle_tick(subtype);
-            answer = kConsumed;
+            answer = kOvMsgConsumed;
         }
     } else if (type == kov_msg_process) {
-        OV_ASSERT_LOG(kAssertType, 0 == subtype);
+        OV_ASSERT_LOG(kOvGuiAssertType, 0 == subtype);
         if (s_l.running.inUse && s_l.running.appId == words[0]) {
             uint32_t status = length >= 8 ? words[1] : 0;
-            uint32_t reason = status == 10   ? kReasonSyscall
-                              : status == 11 ? kReasonRequested
-                              : status == 12 ? kReasonMemory
-                                             : kReasonNormal;
+            uint32_t reason = status == 10   ? kOvExitReasonBadSyscall
+                              : status == 11 ? kOvExitReasonRequested
+                              : status == 12 ? kOvExitReasonMemoryFault
+                                             : kOvExitReasonNormal;
             prv_terminate(reason);
         } else {
-            OV_ASSERT_REPORT(kAssertType, "false");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         }
-        answer = kConsumed;
+        answer = kOvMsgConsumed;
     } else if (type == kov_msg_launcher) {
-        answer = kConsumed;
+        answer = kOvMsgConsumed;
         switch (subtype) {
-        case kMsgClose:
+        case kOvLauncherMsgClose:
             // A close posted for a launch that has ended since (its process exit came first and
             // a new launch of the app may hold the slot now) has nothing left to close.
             if (s_l.running.inUse && s_l.running.appId == words[0] &&
@@ -498,51 +471,51 @@ uint32_t Ov_Gui_Launcher_ProcessEvent(int16_t type, int16_t subtype, const void 
                 OV_ASSERT_FATAL(s_l.running.state == kLauncherExitRequested);
             }
             break;
-        case kMsgShutDown:
+        case kOvLauncherMsgShutDown:
             s_l.shuttingDown = true;
             if (s_l.running.inUse && s_l.running.state != kLauncherCreating &&
                 s_l.running.state != kLauncherTerminated) {
-                prv_request_exit(s_l.running.appId, Ov_Vos_TimeGetMs(), kReasonRequested);
+                prv_request_exit(s_l.running.appId, Ov_Vos_TimeGetMs(), kOvExitReasonRequested);
             } else {
-                OV_ASSERT_FATAL(Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, 2,
+                OV_ASSERT_FATAL(Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kAppLifecycleClose,
                                                     Ov_Vos_TimeGetMs(), nullptr, 0) == kov_ok);
             }
             answer = kShutDownAnswer;
             break;
-        case kMsgCreated:
+        case kOvLauncherMsgCreated:
             if (prv_is_running_app(words[0])) prv_on_created(words);
             break;
-        case kMsgForegroundDone:
+        case kOvLauncherMsgForegroundDone:
             if (prv_is_running_app(words[0])) {
                 if (s_l.running.state == kLauncherForegrounding) prv_set_state(kLauncherForeground);
                 s_l.running.ticks = 0;
             }
             break;
-        case kMsgBackgroundDone:
+        case kOvLauncherMsgBackgroundDone:
             if (prv_is_running_app(words[0])) {
                 if (s_l.running.state == kLauncherBackgrounding) prv_set_state(kLauncherBackground);
                 s_l.running.ticks = 0;
             }
             break;
-        case kMsgRequestExit: {
+        case kOvLauncherMsgRequestExit: {
             sOvLauncherExitRequest request; // a short payload leaves the serial 0
             memcpy(&request, words, sizeof request);
             prv_request_exit(request.app_id, Ov_Vos_TimeGetMs(), request.exit_reason,
                              request.launch_serial);
             break;
         }
-        case kMsgKeepAlive:
+        case kOvLauncherMsgKeepAlive:
             if (prv_is_running_app(words[0]) && !s_l.running.keepAliveUsed) {
                 s_l.running.ticks = 0;
                 s_l.running.keepAliveUsed = 1;
             }
-            answer = kNotConsumed;
+            answer = kOvMsgNotConsumed;
             break;
-        case kMsgFirstFrame:
+        case kOvLauncherMsgFirstFrame:
             if (prv_is_running_app(words[0])) s_l.firstFrameDrawn = true;
             break;
         default:
-            answer = kNotConsumed;
+            answer = kOvMsgNotConsumed;
             break;
         }
     }
@@ -581,22 +554,22 @@ eOvStatus Ov_Gui_Launcher_LaunchAppByUuid(const char *uuid, const char *const *a
         s_l.rateStart = Ov_Vos_TimeGetSeconds();
     }
     prv_unlock();
-    if (Ov_Gui_Launcher_LaunchApp(app, 0, kSourceApp, 0, argv) != kOvLauncherPending)
-        return (eOvStatus)15;
+    if (Ov_Gui_Launcher_LaunchApp(app, 0, kOvLaunchSourceApp, 0, argv) != kOvLauncherPending)
+        return kOvLauncherNotQueued;
     prv_lock();
     uint32_t state = s_l.running.state;
     uint32_t running = s_l.running.appId;
     prv_unlock();
     if (state == kLauncherCreating || state == kLauncherTerminated ||
         state == kLauncherCreationFailed)
-        return kNone;
-    return Ov_Gui_Launcher_RequestAppExit(running, kReasonRequested);
+        return kOvLauncherNoApp;
+    return Ov_Gui_Launcher_RequestAppExit(running, kOvExitReasonRequested);
 }
 
 eOvStatus Ov_Gui_Launcher_ExitForegroundApp() {
     if (!s_l.started) return kNotStarted;
-    return Ov_Vos_MsgQueueSendWaiting(s_l.queue, kov_msg_launcher, kMsgShutDown, Ov_Vos_TimeGetMs(),
-                                      nullptr, 0, kOvLauncherShutDownWaitMs);
+    return Ov_Vos_MsgQueueSendWaiting(s_l.queue, kov_msg_launcher, kOvLauncherMsgShutDown,
+                                      Ov_Vos_TimeGetMs(), nullptr, 0, kOvLauncherShutDownWaitMs);
 }
 
 eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason) {
@@ -607,7 +580,7 @@ eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason) 
     uint32_t serial = s_l.running.inUse && s_l.running.appId == app_id ? s_l.launchSerial : 0;
     prv_unlock();
     sOvLauncherExitRequest request = {app_id, exit_reason, serial};
-    return Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgRequestExit, Ov_Vos_TimeGetMs(),
+    return Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgRequestExit, Ov_Vos_TimeGetMs(),
                                &request, sizeof request);
 }
 
@@ -619,9 +592,9 @@ eOvStatus Ov_Gui_Launcher_CloseApp(uint32_t app_id) {
     if (s_l.running.inUse && s_l.running.appId == app_id &&
         s_l.running.state == kLauncherExitRequested) {
         uint32_t words[2] = {app_id, s_l.launchSerial};
-        OV_ASSERT_FATAL(Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kMsgClose,
+        OV_ASSERT_FATAL(Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgClose,
                                             Ov_Vos_TimeGetMs(), words, sizeof words) == kov_ok);
-        status = prv_send_lifecycle(2);
+        status = prv_send_lifecycle(kAppLifecycleClose);
     }
     prv_unlock();
     return status;
@@ -632,7 +605,7 @@ eOvStatus Ov_Gui_Launcher_TerminateApp(uint32_t app_id) {
     prv_lock();
     eOvStatus status = kov_not_found;
     if (s_l.running.inUse && s_l.running.appId == app_id) {
-        prv_terminate(kReasonTerminated);
+        prv_terminate(kOvExitReasonTerminated);
         status = kov_ok;
     }
     prv_unlock();
@@ -658,13 +631,13 @@ eOvStatus Ov_Gui_Launcher_GetRunningAppId(uint32_t selector, uint32_t *out_app_i
         s_l.running.inUse && state >= kLauncherCreated && state <= kLauncherExitRequested;
     if (running) *out_app_id = s_l.running.appId;
     prv_unlock();
-    return running ? kov_ok : kNone;
+    return running ? kov_ok : kOvLauncherNoApp;
 }
 
 eOvStatus Ov_Gui_Launcher_GetAppQueue(uint32_t app_id, uint32_t *out_queue) {
     if (!out_queue) return kov_invalid_param;
     if (!s_l.started) return kNotStarted;
-    if (app_id == kSwitcherApp) {
+    if (app_id == kOvGuiSystemAppId) {
         *out_queue = s_l.queue;
         return kov_ok;
     }
@@ -682,7 +655,7 @@ eOvStatus Ov_Gui_Launcher_GetAppState(uint32_t app_id, uint32_t *out_state) {
     if (!out_state || app_id < 1 || app_id > kOvAppIdSystemLast) return kov_invalid_param;
     if (!s_l.started) return kNotStarted;
     prv_lock();
-    *out_state = app_id == kSwitcherApp                               ? kLauncherForeground
+    *out_state = app_id == kOvGuiSystemAppId                          ? kLauncherForeground
                  : (s_l.running.inUse && s_l.running.appId == app_id) ? s_l.running.state
                                                                       : 0;
     prv_unlock();
@@ -771,7 +744,7 @@ eOvStatus Ov_Gui_Launcher_SetAppTimeout(uint32_t value) {
         s_l.running.inUse && state >= kLauncherCreated && state <= kLauncherExitRequested;
     if (running) s_l.appTimeout = value;
     prv_unlock();
-    return running ? kov_ok : kNone;
+    return running ? kov_ok : kOvLauncherNoApp;
 }
 
 eOvStatus Ov_Gui_Launcher_GetAppTimeout(uint32_t *out_value) {
@@ -783,5 +756,5 @@ eOvStatus Ov_Gui_Launcher_GetAppTimeout(uint32_t *out_value) {
         s_l.running.inUse && state >= kLauncherCreated && state <= kLauncherExitRequested;
     if (running) *out_value = s_l.appTimeout;
     prv_unlock();
-    return running ? kov_ok : kNone;
+    return running ? kov_ok : kOvLauncherNoApp;
 }

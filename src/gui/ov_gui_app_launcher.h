@@ -5,6 +5,57 @@
 
 #include "vos/ov_status.h"
 
+// The launch waits in the pending slot behind the running app, which it follows when that one has
+// exited; the caller asks the running app to end.
+constexpr eOvStatus kOvLauncherPending = (eOvStatus)11;
+// No app runs in the running slot (or it is not yet up).
+constexpr eOvStatus kOvLauncherNoApp = (eOvStatus)8;
+// An app's launch by UUID that was not queued behind the running app.
+constexpr eOvStatus kOvLauncherNotQueued = (eOvStatus)15;
+
+// Why an app was ended (the exit reason of an exit request and of the state notice in state 6).
+enum eOvExitReason : uint32_t {
+    kOvExitReasonUnresponsive = 1, // no answer for ten ticks
+    kOvExitReasonNormal = 2,
+    kOvExitReasonTerminated = 4, // Ov_Gui_Launcher_TerminateApp
+    kOvExitReasonRequested = 5,  // relaunch, shutdown, full or missing queue, app request
+    kOvExitReasonMemoryFault = 6,
+    kOvExitReasonBadSyscall = 7,
+    kOvExitReasonUnknown = 8,
+};
+
+// Who asked for a launch.
+enum : uint32_t {
+    kOvLaunchSourceSwitcher = 0,
+    kOvLaunchSourceShortcut = 2, // the console and the switcher's shortcuts
+    kOvLaunchSourceBridge = 3,
+    kOvLaunchSourceSimControl = 4,
+    kOvLaunchSourceStartup = 5, // the system app's start-up app
+    kOvLaunchSourceApp = 6,     // an app's request by UUID
+};
+
+// Launcher messages (type 12) on the system app's queue; 101, the state notice, goes to the
+// switcher and the apps (kAppLifecycleStateNotice).
+enum : int16_t {
+    kOvLauncherMsgClose = 100,
+    kOvLauncherMsgShutDown = 102,
+    kOvLauncherMsgCreated = 103,
+    kOvLauncherMsgForegroundDone = 104,
+    kOvLauncherMsgBackgroundDone = 105,
+    kOvLauncherMsgRequestExit = 106,
+    kOvLauncherMsgKeepAlive = 107,
+    kOvLauncherMsgFirstFrame = 108,
+};
+
+// Launcher messages (type 12) an app receives: its lifecycle requests and the state notice, which
+// the switcher receives too.
+enum : int16_t {
+    kAppLifecycleForeground = 0,
+    kAppLifecycleBackground = 1,
+    kAppLifecycleClose = 2,
+    kAppLifecycleStateNotice = 101,
+};
+
 // Posts the launcher's shut-down message {12, 102} (value = the time in ms, no payload) to the
 // system app's queue, which ends the foreground app or, with none in front, shuts the system app
 // down. The message must not be lost to a burst of notices in front of it: while the queue is
@@ -14,8 +65,6 @@ eOvStatus Ov_Gui_Launcher_ExitForegroundApp();
 
 // The app in the running slot when it runs in the foreground; 127 when none does.
 uint32_t Ov_Gui_Launcher_GetForegroundAppId();
-// The launcher's answer when a launch waits in the pending slot behind the running app.
-constexpr eOvStatus kOvLauncherPending = (eOvStatus)11;
 // Launches an installed app (id 1..126) in the foreground (mode 0) or background (mode 1):
 // 0 started; 11 placed in the pending slot behind the running app, which it follows when that
 // one has exited; 18 before the launcher has started; 1 for a bad id or mode.

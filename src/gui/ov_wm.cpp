@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "gui/ov_gui.h"
 #include "gui/ov_wm_private.h"
 #include "host/sim/ov_gfx_accel.h"
 #include "vos/ov_assert.h"
@@ -25,7 +26,6 @@ sOvHandleTable g_wm_handles;
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 // Coalescing window of delayed invalidations of the same window and rectangle.
 constexpr uint32_t kDelayedCoalesceMs = 16;
 
@@ -403,7 +403,7 @@ void WM_RemoveWindow(WM_Window *window) {
         message.target = window->handle;
         uint32_t status = Ov_Vos_MsgQueueSend(window->ownerQueue, kov_msg_wm, 0, Ov_Vos_TimeGetMs(),
                                               &message, sizeof message);
-        OV_ASSERT_LOG(kAssertType, status == kov_ok);
+        OV_ASSERT_LOG(kOvGuiAssertType, status == kov_ok);
         tOvHandle handle = window->handle;
         window->handle = 0;
         // The delete callback finds the window unlinked and does nothing more.
@@ -415,7 +415,7 @@ void WM_RemoveWindow(WM_Window *window) {
 bool Ov_WM_IsWindow(int32_t handle) {
     WM_Lock();
     WM_Window *win = WM_Resolve(handle);
-    OV_ASSERT_LOG(kAssertType, !win || (win && !(win->flags & kWmFlagDeleted)));
+    OV_ASSERT_LOG(kOvGuiAssertType, !win || (win && !(win->flags & kWmFlagDeleted)));
     WM_Unlock();
     return win != nullptr;
 }
@@ -842,7 +842,7 @@ uint32_t WM_SendMessage(WM_Window *window, WM_Window *source, WM_Message *messag
     if (source) message->source = source->handle;
     uint32_t status = Ov_Vos_MsgQueueSend(window->ownerQueue, kov_msg_wm, 0, Ov_Vos_TimeGetMs(),
                                           message, sizeof *message);
-    OV_ASSERT_LOG(kAssertType, (status == kov_ok));
+    OV_ASSERT_LOG(kOvGuiAssertType, (status == kov_ok));
     return status;
 }
 
@@ -865,7 +865,7 @@ uint32_t Ov_WM_SendMessageWaitReply(const WM_Message *message, int32_t reply_typ
                                     tOvWmMessageHandler handler) {
     uint32_t status = Ov_WM_SendMessage(message);
     if (status != kov_ok) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         return status;
     }
     uint32_t start = Ov_Vos_TimeGetMs();
@@ -1061,7 +1061,7 @@ uint32_t prv_invalidate(WM_Window *window, const WM_Rect *rect, uint32_t delay_m
     }
     WM_DelayedOp &last = g_wm.delayed[kWmDelayedOps - 1];
     if (last.window) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         return kov_no_mem;
     }
     last = WM_DelayedOp{deadline == 0xFFFFFFFFu ? 0 : (int32_t)deadline, window, local, deadline};
@@ -1171,7 +1171,7 @@ uint32_t Ovpub_WM_Execute(int32_t handle, int32_t command_queue) {
     WM_Lock();
     WM_Window *window = WM_Resolve(handle);
     if (!window || window != g_wm.paintWin) {
-        OV_ASSERT_REPORT(kAssertType, "win == ctx.paintWin");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "win == ctx.paintWin");
         WM_Unlock();
         return kov_invalid_handle;
     }

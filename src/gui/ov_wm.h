@@ -10,6 +10,9 @@
 
 struct WM_TouchRecord;
 
+// The watch's screen is square: this many pixels each way.
+constexpr int32_t kWmScreenSize = 300;
+
 // A window's rectangle: i16 x, i16 y, u16 w, u16 h; the toolkit glue's rectangle has the same
 // layout.
 struct WM_Rect {
@@ -263,8 +266,9 @@ eOvStatus Ov_WM_IsButtonClaimed(bool *out_claimed, uint32_t button, uint32_t eve
 
 // ---- display states
 // Display transitions asked for by the display service and the idle state machine; each waits
-// up to 30 s for the GUI thread to carry it out. 0 when done, 15 when already in that state,
-// 18 when the transition did not reach it or one of the same kind is already pending.
+// up to 30 s for the GUI thread to carry it out. 0 when done, kWmAlreadyThere when already in that
+// state, 18 when the transition did not reach it or one of the same kind is already pending.
+constexpr eOvStatus kWmAlreadyThere = (eOvStatus)15;
 eOvStatus Ov_WM_DisplayOn();
 eOvStatus Ov_WM_DisplayOff();
 eOvStatus Ov_WM_EnterAod();

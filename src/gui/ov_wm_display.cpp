@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint32_t kTransitionWaitMs = 30000;
-constexpr eOvStatus kAlreadyThere = (eOvStatus)15;
 constexpr uint8_t kPeriodKind25Ms = 9;
 
 enum eTarget { kTargetOff, kTargetOn, kTargetAod };
@@ -61,7 +60,7 @@ bool prv_reached(eTarget target) {
 }
 
 eOvStatus prv_request(eTarget target) {
-    if (prv_reached(target)) return kAlreadyThere;
+    if (prv_reached(target)) return kWmAlreadyThere;
     if (!g_wm.initialised) {
         // No GUI thread carries transitions out yet: the state itself is all there is.
         prv_clear(kWmFlagsDisplayOff | kWmFlagsAod);
@@ -266,7 +265,7 @@ void WM_SlideStep() {
     }
     float t = (float)(Ov_Vos_TimeGetMs() - g_wm.slideStart) / (float)g_wm.slideDuration;
     float f = WM_SlideEase(t);
-    Ov_WM_SetWindowPosition(g_wm.slideWindow, 0, (int16_t)(300.0f * f));
+    Ov_WM_SetWindowPosition(g_wm.slideWindow, 0, (int16_t)(kWmScreenSize * f));
     if (f >= 1.0f) {
         Ov_Vos_TimerDisable(g_wm.slideTimer);
         g_wm.slideRunning = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/ov_gui.h"
 #include "gui/ov_wm.h"
 #include "gui/ov_wm_private.h"
 #include "gui/ovutil_gfx.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 constexpr uint32_t kDesktopFill = 255; // opaque black in the engine's 0xRRGGBBAA colours
 constexpr uint32_t kDesktopImageAlphaMode = 1;
 constexpr uint32_t kWindowAlphaMode = 2;
@@ -45,7 +45,7 @@ void prv_paint_desktop(const WM_Message *message) {
         // The image blended over the whole screen with its own alpha.
         uint8_t blend[kOvGfxBlitSize] = {};
         const uint32_t kind = 1, mode = kDesktopImageAlphaMode, constant = 5;
-        const WM_Rect screen = {0, 0, 300, 300};
+        const WM_Rect screen = {0, 0, kWmScreenSize, kWmScreenSize};
         memcpy(blend, &kind, 4);
         memcpy(blend + 4, &screen, sizeof screen);
         memcpy(blend + 12, &screen, sizeof screen);
@@ -281,7 +281,7 @@ void prv_take_snapshot_if_requested() {
         success = prv_snapshot_screen(g_wm.snapshotSurface, width, height);
     }
     if (!success)
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "TakeSnapshotIfRequested",
+        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "TakeSnapshotIfRequested",
                    "success");
     if (g_wm.snapshotRequester) {
         WM_Message done = {};
@@ -292,7 +292,7 @@ void prv_take_snapshot_if_requested() {
         memcpy(done.payload, words, sizeof words);
         done.payload[sizeof words] = success ? 1 : 0;
         if (Ov_WM_SendMessage(&done) != kov_ok)
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "TakeSnapshotIfRequested",
+            ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "TakeSnapshotIfRequested",
                        "status == kov_ok");
     } else {
         Ov_Vos_FlagsSet(&g_wm_flags, kWmFlagsSnapshotDone, kOvVosFlagsOr);
@@ -327,7 +327,7 @@ WM_Rect Ov_WM_DrawFrame(int32_t root_handle, uint32_t target, bool full, bool cl
     }
     if (normal) {
         prv_take_snapshot_if_requested();
-        OV_ASSERT_LOG(kAssertType, WM_ProcessDelayedOps() == kov_ok);
+        OV_ASSERT_LOG(kOvGuiAssertType, WM_ProcessDelayedOps() == kov_ok);
         WM_ProcessTouchGroup();
         WM_ProcessButtons();
         if (!full) {
@@ -356,7 +356,7 @@ WM_Rect Ov_WM_DrawFrame(int32_t root_handle, uint32_t target, bool full, bool cl
         uint32_t status = Ov_WM_SendMessageWaitReply(&message, kWmMsgUpdateDone, nullptr,
                                                      kWmReplyTimeoutMs, Ov_WM_ProcessMessage);
         g_wm.updatingWin = nullptr;
-        OV_ASSERT_LOG(kAssertType, status == kov_ok);
+        OV_ASSERT_LOG(kOvGuiAssertType, status == kov_ok);
     }
     g_wm.updating = false;
     WM_UpdateFrameCopy();
@@ -391,7 +391,7 @@ WM_Rect Ov_WM_DrawFrame(int32_t root_handle, uint32_t target, bool full, bool cl
     }
     if (normal) {
         g_wm.drawing = false;
-        OV_ASSERT_LOG(kAssertType, WM_ProcessDelayedOps() == kov_ok);
+        OV_ASSERT_LOG(kOvGuiAssertType, WM_ProcessDelayedOps() == kov_ok);
     }
     if (!full && !WM_RectEmpty(u) && g_wm.gate == 2) g_wm.gate = 1;
     WM_Unlock();
@@ -411,7 +411,7 @@ WM_Rect Ov_WM_DrawFrame(int32_t root_handle, uint32_t target, bool full, bool cl
             } else {
                 status = prv_paint(target, w);
             }
-            OV_ASSERT_LOG(kAssertType, status == kov_ok);
+            OV_ASSERT_LOG(kOvGuiAssertType, status == kov_ok);
         }
     }
     Ov_Vos_MutexUnlock(&g_wm_frame_lock);
@@ -475,7 +475,7 @@ void Ov_WM_ProcessMessage(int16_t type, int16_t subtype, uint32_t, const void *p
     if (type == kov_msg_timer) {
         if (subtype == kWmTimerDelayed) {
             WM_Lock();
-            if (!g_wm.drawing) OV_ASSERT_LOG(kAssertType, WM_ProcessDelayedOps() == kov_ok);
+            if (!g_wm.drawing) OV_ASSERT_LOG(kOvGuiAssertType, WM_ProcessDelayedOps() == kov_ok);
             WM_Unlock();
         } else if (subtype == kWmTimerSlide) {
             WM_SlideStep();

@@ -10,7 +10,6 @@
 #include "vos/ov_vos_mutex.h"
 
 constexpr int kWmMaxWindows = 6;
-constexpr int kWmScreenSize = 300;
 constexpr uint32_t kWmLockTimeoutMs = 10000;
 constexpr int32_t kWmReplyTimeoutMs = 10000;
 constexpr int kWmDelayedOps = 20;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_wm.h"
 #include "gui/ovgui_popupmgr_private.h"
@@ -22,7 +23,6 @@ PopupmgrManager g_popupmgr;
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 constexpr uint32_t kEventCategory = 84;
 constexpr uint32_t kEventRecordSize = 13;
 constexpr int32_t kNoNotice = -0x20000;
@@ -58,7 +58,7 @@ void prv_request_pass() {
     if (M.host && Ov_Gui_Glue_PostAppEvent(M.host, kPopupmgrPassEvent) == 0)
         M.state |= kPmPassRequested;
     else
-        OV_ASSERT_REPORT(kAssertType, "0 == Ov_Gui_Glue_PostAppEvent");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "0 == Ov_Gui_Glue_PostAppEvent");
 }
 
 void prv_shift_forward(int position) {
@@ -71,7 +71,7 @@ bool prv_shift_back_queue(int position) {
     PopupContext *last = M.queue[kPopupQueueLength - 1];
     if (last && (last->flags & kPopupFlagInHandler)) return true;
     if (last) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "ShiftBackQueue", "false");
+        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "ShiftBackQueue", "false");
         Pm_ReportEvent(2, last, nullptr, 0, 0);
         Pm_DiscardPopup(last);
     }
@@ -257,7 +257,7 @@ void Pm_Rearm(uint32_t deadline) {
     if (M.armedDeadline != 0 && (int32_t)(deadline - M.armedDeadline) >= 0) return;
     M.armedDeadline = deadline;
     int32_t wait = (int32_t)(deadline - Pm_Now());
-    OV_ASSERT_LOG(kAssertType,
+    OV_ASSERT_LOG(kOvGuiAssertType,
                   Ov_Vos_TimerEnableRelNow(M.timer, wait > 0 ? (uint32_t)wait : 0) == kov_ok);
 }
 

@@ -31,9 +31,6 @@
 
 namespace {
 
-constexpr int32_t kScreen = 300;
-constexpr uint32_t kConsumed = 8;
-constexpr uint32_t kNotConsumed = 12;
 // Where the toolkit glue puts the value of a posted app event in the window message.
 // The base view: the whole screen, cleared by nobody ("futile" is the colour that clears
 // nothing), so the windows beneath show through where no popup draws.
@@ -54,7 +51,7 @@ int prv_base_events(svgml *, int32_t, int32_t, int64_t, int32_t, intptr_t, intpt
 
 svgml *prv_create_base(GravuInstance *instance) {
     svgml *below = top_view(instance->view_list);
-    svgml *view = open_view(below, instance, kBasePath, kScreen, kScreen,
+    svgml *view = open_view(below, instance, kBasePath, kWmScreenSize, kWmScreenSize,
                             kOpenAppView | kOpenMainView | kOpenPlaceAbove, nullptr,
                             prv_base_events, nullptr, post_event, nullptr);
     if (!view) return nullptr;
@@ -104,7 +101,7 @@ void prv_in_loop(AppCommon *app, tOvGuiGlueRunFunction function, void *argument)
 
 // The union of the areas of the views above the base view, in screen pixels.
 WM_Rect prv_popup_area() {
-    int32_t x0 = kScreen, y0 = kScreen, x1 = 0, y1 = 0;
+    int32_t x0 = kWmScreenSize, y0 = kWmScreenSize, x1 = 0, y1 = 0;
     for (svgml *v = s_base ? s_base->above : nullptr; v; v = v->above) {
         int32_t x, y, w, h;
         if (!Pm_ViewArea(v, &x, &y, &w, &h) || w <= 0 || h <= 0) continue;
@@ -113,7 +110,8 @@ WM_Rect prv_popup_area() {
         if (x + w > x1) x1 = x + w;
         if (y + h > y1) y1 = y + h;
     }
-    if (x1 <= x0 || y1 <= y0) return WM_Rect{0, 0, (uint16_t)kScreen, (uint16_t)kScreen};
+    if (x1 <= x0 || y1 <= y0)
+        return WM_Rect{0, 0, (uint16_t)kWmScreenSize, (uint16_t)kWmScreenSize};
     return WM_Rect{(int16_t)x0, (int16_t)y0, (uint16_t)(x1 - x0), (uint16_t)(y1 - y0)};
 }
 
@@ -138,7 +136,7 @@ void Pm_HostViewsChanged() {
         }
         s_raised = true;
     } else if (s_raised) {
-        WM_Rect full = {0, 0, (uint16_t)kScreen, (uint16_t)kScreen};
+        WM_Rect full = {0, 0, (uint16_t)kWmScreenSize, (uint16_t)kWmScreenSize};
         OV_ASSERT_LOG(14, Ov_WM_SetWindowRect(window, &full) == kov_ok);
         if (s_lower_after) {
             OV_ASSERT_LOG(14, Ov_WM_SetWindowOnTop(window, false) == kov_ok);
@@ -154,8 +152,8 @@ void Ovgui_Popupmgr_Host_Start(AppCommon *app) {
     // The toolkit takes the placeholder over (it frees it).
     app->baseView = nullptr;
     Ov_ServiceSdl_AcquireGl();
-    int status = gravuOpen(placeholder, "GuiSystemApp", kScreen, kScreen, kSvgmlNone, 0, 0, app,
-                           nullptr, nullptr, nullptr, nullptr, nullptr);
+    int status = gravuOpen(placeholder, "GuiSystemApp", kWmScreenSize, kWmScreenSize, kSvgmlNone, 0,
+                           0, app, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (status != 0) OV_LOGE("Popupmgr host: the toolkit did not start: %d", status);
     s_base = prv_create_base(instance);
     Ov_ServiceSdl_ReleaseGl();
@@ -180,31 +178,31 @@ void Ovgui_Popupmgr_Host_Stop(AppCommon *app) {
 
 uint32_t Ovgui_Popupmgr_Host_ProcessEvent(AppCommon *app, int16_t type, int16_t subtype,
                                           const void *payload) {
-    if (!s_hosted || !app) return kNotConsumed;
+    if (!s_hosted || !app) return kOvMsgNotConsumed;
     if (type == kov_msg_wm && subtype == 0 && payload) {
         WM_Message m;
         memcpy(&m, payload, sizeof m);
         if (m.type == kWmMsgAppEvent) {
             uint64_t value = 0;
             memcpy(&value, m.payload, sizeof value);
-            if (value != kPopupmgrPassEvent) return kNotConsumed;
+            if (value != kPopupmgrPassEvent) return kOvMsgNotConsumed;
             prv_in_loop(app, prv_run_pass, nullptr);
-            return kConsumed;
+            return kOvMsgConsumed;
         }
         // The arrangement runs before the window is drawn; the framework answers the request.
         if (m.type == kWmMsgUpdate) prv_in_loop(app, prv_update, nullptr);
         // Entering and leaving the always-on display reach the popups as well (the always-on
         // clock comes and goes with them); the framework still sees the message.
         if (m.type == kWmMsgAodEnter || m.type == kWmMsgAodLeave) {
-            HostCall call = {type, subtype, payload, kNotConsumed};
+            HostCall call = {type, subtype, payload, kOvMsgNotConsumed};
             prv_in_loop(app, prv_message, &call);
         }
-        return kNotConsumed;
+        return kOvMsgNotConsumed;
     }
-    if (type == kov_msg_wm || type == kov_msg_launcher) return kNotConsumed;
-    HostCall call = {type, subtype, payload, kNotConsumed};
+    if (type == kov_msg_wm || type == kov_msg_launcher) return kOvMsgNotConsumed;
+    HostCall call = {type, subtype, payload, kOvMsgNotConsumed};
     prv_in_loop(app, prv_message, &call);
-    return call.result == kConsumed ? kConsumed : kNotConsumed;
+    return call.result == kOvMsgConsumed ? kOvMsgConsumed : kOvMsgNotConsumed;
 }
 
 void Ovgui_Popupmgr_Host_UseBaseView(svgml *view) {

@@ -2,6 +2,7 @@
 // host's base view, their signals and arrangement, and the focus rules between popups.
 #include <cstring>
 
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_wm.h"
 #include "gui/ovgui_popupmgr.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 // An unloaded view stays on screen this long at most to play its exit animation.
 constexpr uint32_t kExitAnimationMs = 500;
 // The active popup is shown at least this long before its auto-dismiss removes it.
@@ -146,7 +146,7 @@ bool prv_load_view(PopupContext *c, svgml *below) {
                       PopupViewEventCallback, nullptr, top->doc->post_event, top->doc->trace_hook);
         int status = view ? read_svgml(view, 0) : kGravuInvalid;
         if (status != 0) {
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "LoadView", "false");
+            ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "LoadView", "false");
             if (view) prv_destroy(view);
             return false;
         }
@@ -240,7 +240,8 @@ bool prv_update_popup_view(PopupContext *c, svgml *below) {
                 return false;
             }
             if (prv_dispatch(c->view, kEvReload, (intptr_t)kEvUnset, (intptr_t)kEvUnset) != 0)
-                ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "RefreshPopup", "0 == rc");
+                ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "RefreshPopup",
+                           "0 == rc");
         }
         if (c->flags & kPopupActionSignal) {
             Pm_SignalView(c->view, kPopupSignalTimer);
@@ -343,7 +344,8 @@ void Pm_SignalView(svgml *view, int32_t signal) {
     OV_ASSERT_FATAL(view != nullptr);
     int rc = send_event(view, kEvSystem, kEvApplication, (int64_t)Ov_Gui_Glue_GetTimeMs(M.host),
                         kEvSignal, signal, (intptr_t)kEvUnset, (intptr_t)kEvUnset);
-    if (rc != 0) ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "SignalView", "0 == rc");
+    if (rc != 0)
+        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "SignalView", "0 == rc");
 }
 
 void Pm_UnloadView(svgml *view, uint32_t type) {
@@ -366,7 +368,7 @@ void Pm_UnloadView(svgml *view, uint32_t type) {
         return;
     }
     if (M.deletingView) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "UnloadView", "false");
+        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "UnloadView", "false");
         if (prv_lies_below(view, M.deletingView)) {
             Pm_DeleteView(view);
             return;
@@ -412,7 +414,7 @@ void Pm_SetupPreloadedPopup(PopupContext *c) {
     }
     if (M.baseView) {
         if (!prv_load_view(c, M.baseView))
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "SetupPreloadedPopup",
+            ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "SetupPreloadedPopup",
                        "LoadView(priv_ctx, ctx.base_svgml)");
         svgml *loaded = c->view;
         if (c->preloadedView && c->preloadedView != loaded) {
@@ -447,7 +449,7 @@ void Pm_ArrangeViews() {
     M.state &= ~kPmArrange;
     for (int round = 0; round < kArrangeRounds; round++)
         if (!prv_arrange_round()) return;
-    ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "ArrangeViews", "false");
+    ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "ArrangeViews", "false");
 }
 
 void Pm_ActivatePopup() {

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/ov_gui.h"
 #include "gui/ovutil_gfx.h"
 #include "host/sim/ov_gfx_accel.h"
 #include "vos/ov_assert.h"
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 constexpr int32_t kNoRoom = -5;
 constexpr int32_t kQueueFull = 1;
 constexpr int32_t kSurfaceGone = -6;
@@ -97,7 +97,8 @@ bool prv_setup_transparent(uint32_t capacity, const OvGfxMatrix *m, float width,
                            float x, float y, float tx, float ty, Transparent *t) {
     t->queue = Ov_GfxAccel_CmdQueueCreate(capacity, kIntermediateQueueKind);
     if (t->queue <= 0) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "_setupTransparentPrimitive", "0");
+        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "_setupTransparentPrimitive",
+                   "0");
         printf("_setupTransparentPrimitive: failed to allocate intermediate cmd q\r\n");
         return false;
     }
@@ -111,7 +112,8 @@ bool prv_setup_transparent(uint32_t capacity, const OvGfxMatrix *m, float width,
     uint32_t sw = (uint32_t)t->width + 1, sh = (uint32_t)t->height + 1;
     t->surface = Ov_GfxAccel_SurfaceCreate(nullptr, sw, sh, sw, sh, kSurfaceAlign, kSurfaceFormat);
     if (t->surface <= 0) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "_setupTransparentPrimitive", "0");
+        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "_setupTransparentPrimitive",
+                   "0");
         printf("_setupTransparentPrimitive: failed to allocate intermediate surface\r\n");
         OV_ASSERT_FATAL(Ov_GfxAccel_CmdQueueDelete(t->queue) == 0);
         return false;
@@ -129,7 +131,8 @@ int32_t prv_finish_transparent(Transparent *t, int32_t queue, uint32_t flags,
                                const OvGfxRect *clip) {
     int32_t executed = Ov_GfxAccel_Execute(t->queue, t->surface, nullptr, nullptr);
     if (executed <= 0) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "_finishTransparentPrimitive", "0");
+        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "_finishTransparentPrimitive",
+                   "0");
         printf("_finishTransparentPrimitive: failed to render to intermediate surface\r\n");
         prv_delete_transparent(t);
         return executed == 0 ? -2 : executed;
@@ -412,7 +415,7 @@ int32_t Ov_GFX_FillRect(int32_t queue, float width, float height, const OvGfxMat
         result =
             Ov_GFX_TriangleCommand(target, colour, colour, tri, inner_clip, prv_antialias(flags));
         if (result < 0) {
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_GFX_FillRect", "0");
+            ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_GFX_FillRect", "0");
             if (t.active) prv_delete_transparent(&t);
             return -1;
         }
@@ -494,7 +497,7 @@ int32_t Ov_GFX_FillCircle(int32_t queue, uint32_t radius, const OvGfxMatrix *mat
             }
         } else if (!is_out) {
             if (!have_left)
-                ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_GFX_FillCircle",
+                ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_GFX_FillCircle",
                            "clipped_edge_point_valid");
             else
                 prv_walk_corners(&fan, box, centre, left_at, previous, direction);
@@ -529,7 +532,7 @@ uint32_t Ov_GFX_GradientColour2(uint32_t direction, uint32_t c0, uint32_t c1, fl
     if (f >= end) return c1;
     float span = end - start;
     if (span < 0.25f) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "_gradient_select_color_2point",
+        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "_gradient_select_color_2point",
                    "span >= 0.25");
         span = 0.25f;
     }
@@ -572,7 +575,7 @@ int32_t Ov_GFX_DrawArc(int32_t queue, int16_t x, int16_t y, float width, float h
                  prv_opaque(paint->c3);
         break;
     default:
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_GFX_DrawArc", "0");
+        ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_GFX_DrawArc", "0");
         return 0;
     }
     int32_t t_px = (int32_t)std::min(thickness, std::min(width / 2, height / 2));

@@ -9,12 +9,15 @@
 
 typedef int32_t OvKvStoreId;
 
+// Stores are numbered by the process that owns them: the system's holds the settings, goals,
+// alarms, the switcher's records and the install results.
+constexpr OvKvStoreId kOvKvSystemStore = (OvKvStoreId)kOvAppIdSystem;
+
 // Status codes of the store.
-enum eOvKvStatus : uint32_t {
-    kov_kv_key_not_found = 768,           // no record in the slot
-    kov_kv_bad_length = 769,              // odd, empty or longer than a slot holds
-    kov_kv_more_data_than_allocated = 770 // the buffer was filled and more of the record remains
-};
+constexpr eOvStatus kov_kv_key_not_found = (eOvStatus)768; // no record in the slot
+constexpr eOvStatus kov_kv_bad_length = (eOvStatus)769;    // odd, empty or longer than a slot holds
+// The buffer was filled and more of the record remains.
+constexpr eOvStatus kov_kv_more_data_than_allocated = (eOvStatus)770;
 
 // Slot k of a store file starts at byte k * 2930: u16 record length (host byte order; 0 or 0xFFFF
 // for none), 2 reserved bytes, then the record.

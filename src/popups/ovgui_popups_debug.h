@@ -1,10 +1,11 @@
-// The popup manager's debug commands (message type 59, subtype 40 to the system app): the
-// console's popup commands, answered with a 24-byte record.
+// The popup manager's debug commands (message type kov_msg_view_debug, subtype 40 to the system
+// app): the console's popup commands, answered with a 24-byte record.
 #pragma once
 
 #include <cstdint>
 
-constexpr int16_t kPopupDebugType = 59;
+#include "vos/ov_status.h"
+
 constexpr int16_t kPopupDebugSubtype = 40;
 
 // 16 bytes: u32 operation; u8 popup id or index; u8 flag; 2 bytes 0; u32 value; 4 bytes 0.

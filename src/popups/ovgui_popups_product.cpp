@@ -42,7 +42,6 @@
 namespace {
 
 constexpr uint32_t kDismissExtendMs = 3000;
-constexpr int32_t kBackKey = 27;
 constexpr uint32_t kAssertModuleDefault = 71;
 
 // Kinds whose behaviour is not part of this build: they have no notice action and no view, so
@@ -312,7 +311,7 @@ int Ovgui_Popups_DefaultCallback(svgml *view, int32_t element, int32_t, int64_t,
         prv_extend_dismiss(context);
         return 0;
     }
-    bool dismiss = event == kEvKeyPress && a1 == kBackKey;
+    bool dismiss = event == kEvKeyPress && a1 == kOvGuiGlueKeyBack;
     if (event == kEvActivate && name &&
         (strcmp(name, "primary-button") == 0 || strcmp(name, "secondary-button") == 0 ||
          strcmp(name, "dismiss-button") == 0))
@@ -373,9 +372,6 @@ bool Ovgui_Popups_CanOpenNotifCenter() {
     return !Ovgui_Popupmgr_IsQueueNotEmpty() || Ovgui_Popups_IsPopupActive(kPopupIdImplicitPayment);
 }
 
-// The launcher's answer when no app was running: the new one starts at once.
-constexpr eOvStatus kLauncherNoneRunning = (eOvStatus)8;
-
 // Starts the app through the launcher; 0 only when the launch was taken (the app starts now, or
 // once the running one has ended), otherwise the launcher's refusal, so callers never act on a
 // launch that did not happen.
@@ -386,7 +382,7 @@ uint32_t Ovgui_Popups_LaunchApp(const uint8_t *uuid, const char *const *argument
     char text[kOvUuidTextSize];
     OvUtil_Uuid_ToString(&value, text);
     eOvStatus status = Ov_Gui_Launcher_LaunchAppByUuid(text, arguments, false);
-    if (status == kov_ok || status == kLauncherNoneRunning) return kov_ok;
+    if (status == kov_ok || status == kOvLauncherNoApp) return kov_ok;
     OV_LOGW("Popups: the launch of %s was refused (%u)", text, (unsigned)status);
     return status;
 }

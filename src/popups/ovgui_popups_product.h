@@ -7,6 +7,9 @@
 
 #include "gui/ovgui_popupmgr.h"
 
+// Module code of the popups' assertion reports.
+constexpr uint32_t kPopupAssertModule = 71;
+
 constexpr uint32_t kPopupCount = 35;
 constexpr uint32_t kPopupShortcutCount = 10;
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "gui/ov_gui_app_common.h"
 #include "host/ovpub_developer_bridge.h"
 #include "ov_switchboard.pb.h"
 #include "popups/ovgui_popups_debug.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kConsumed = 8;
-constexpr uint32_t kNotConsumed = 12;
 constexpr uint32_t kOwner = kov_swb_owner_popup_mgr;
 
 const PopupDescriptor *prv_popup(uint8_t id) {
@@ -137,7 +136,6 @@ const PopupDescriptor *prv_resolve(uint32_t record_id, uint32_t section_id) {
 constexpr int16_t kAnySubtype = -1;
 // Template (id 0) is never a routing target: a zeroed slot ends the list.
 constexpr uint8_t kNoTarget = kPopupIdTemplate;
-constexpr int16_t kWalletClass = 47;
 
 struct sRouteTarget {
     uint8_t id;
@@ -156,27 +154,27 @@ struct sRouteRow {
 uint32_t prv_pairing_code(int16_t type, int16_t subtype, const void *payload) {
     Ovgui_Popups_SetPairingStarted();
     prv_notice(kPopupIdPairing, type, subtype, payload);
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 // Paired or unpaired reaches "confirm" only after a pairing code was shown, once.
 uint32_t prv_pairing_status(int16_t type, int16_t subtype, const void *payload) {
-    if (!Ovgui_Popups_TakePairingStarted()) return kNotConsumed;
+    if (!Ovgui_Popups_TakePairingStarted()) return kOvMsgNotConsumed;
     prv_notice(kPopupIdConfirm, type, subtype, payload);
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 uint32_t prv_audio_connection(int16_t type, int16_t subtype, const void *payload) {
     prv_notice(Ovgui_Popups_IsMusicControlsActive() ? kPopupIdMusic : kPopupIdConfirm, type,
                subtype, payload);
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 // The simulated wallet offers no implicit payment: only an open wallet hears the reader.
 uint32_t prv_wallet_reader(int16_t type, int16_t subtype, const void *payload) {
-    if (!Ovgui_Popups_IsPopupQueued(kPopupIdPayment)) return kNotConsumed;
+    if (!Ovgui_Popups_IsPopupQueued(kPopupIdPayment)) return kOvMsgNotConsumed;
     prv_notice(kPopupIdPayment, type, subtype, payload);
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 // A wallet command finished: the PIN check goes to the keypad, a card activation to the wallet.
@@ -188,8 +186,8 @@ uint32_t prv_wallet_command(int16_t type, int16_t subtype, const void *payload) 
     else if (command == 32)
         prv_notice(kPopupIdPayment, type, subtype, payload);
     else
-        return kNotConsumed;
-    return kConsumed;
+        return kOvMsgNotConsumed;
+    return kOvMsgConsumed;
 }
 
 // A new card: the mode-button choice, unless the button already opens the wallet.
@@ -198,7 +196,7 @@ uint32_t prv_wallet_new_card(int16_t type, int16_t subtype, const void *payload)
         OvSystemSettings_Get_Primitive((OvSystemSettingId)38) != 2)
         Ovgui_Popupmgr_SendNotice(Ovgui_Popups_GetShortcut(9), (uint32_t)type, (uint16_t)subtype,
                                   (uintptr_t)payload);
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 // Window messages: the always-on display entered or left.
@@ -210,14 +208,14 @@ uint32_t prv_window_message(int16_t type, int16_t subtype, const void *payload) 
     else if (kind == 21)
         prv_notice_if_queued(kPopupIdAodClock, type, subtype, payload);
     else
-        return kNotConsumed;
-    return kConsumed;
+        return kOvMsgNotConsumed;
+    return kOvMsgConsumed;
 }
 
 // A show event goes to the popup its record names, with its record reference.
 uint32_t prv_show_event(int16_t type, int16_t subtype, const void *payload) {
     const sOvSwbRouterMsg *message = (const sOvSwbRouterMsg *)payload;
-    if (!message) return kConsumed;
+    if (!message) return kOvMsgConsumed;
     const PopupDescriptor *popup = Ovgui_Popups_ResolveShowEvent(message);
     if (popup && !popup->noticeAction) {
         // A kind that cannot take the record yet: its reference goes back.
@@ -226,18 +224,18 @@ uint32_t prv_show_event(int16_t type, int16_t subtype, const void *payload) {
     } else if (popup) {
         Ovgui_Popupmgr_SendNotice(popup, (uint32_t)type, (uint16_t)subtype, (uintptr_t)message);
     }
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 uint32_t prv_records_deleted(int16_t, int16_t subtype, const void *payload) {
     if (payload)
         Ovgui_Popups_SendSwitchboardMessage(subtype, (const sOvSwbRouterMsg *)payload, true);
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 uint32_t prv_debug_command(int16_t, int16_t, const void *payload) {
     Ovgui_Popups_HandleDebugCommand(payload);
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 #define OV_TO(id)                                                                                  \
@@ -250,45 +248,45 @@ uint32_t prv_debug_command(int16_t, int16_t, const void *payload) {
 // The wallet's PIN, lock and secure-element events reach the wallet popups that are up.
 #define OV_WALLET_STATE(subtype)                                                                   \
     {                                                                                              \
-        kWalletClass, subtype, kConsumed,                                                          \
+        kov_msg_payments, subtype, kOvMsgConsumed,                                                 \
             {OV_IF_QUEUED(kPopupIdPayment), OV_IF_QUEUED(kPopupIdBlocked),                         \
              OV_IF_QUEUED(kPopupIdImplicitPayment), OV_IF_QUEUED(kPopupIdPinPad)},                 \
             nullptr                                                                                \
     }
 
 const sRouteRow kRoutes[] = {
-    {4, 0, kConsumed, {OV_NONE}, prv_pairing_code},
-    {4, 1, kConsumed, {OV_TO(kPopupIdPairing), OV_NONE}, nullptr},
-    {4, 2, kConsumed, {OV_NONE}, prv_pairing_status},
-    {4, 3, kConsumed, {OV_NONE}, prv_pairing_status},
-    {4, 4, kConsumed, {OV_NONE}, prv_audio_connection},
-    {4, 6, kConsumed, {OV_NONE}, prv_audio_connection},
-    {4, 17, kConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
-    {4, 18, kConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
-    {4, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
-    {8, 132, kConsumed, {OV_IF_QUEUED(kPopupIdCalibrate), OV_NONE}, nullptr},
-    {8, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
-    {17, kAnySubtype, kConsumed, {OV_TO(kPopupIdGoals), OV_NONE}, nullptr},
-    {27, 64, kConsumed, {OV_TO(kPopupIdConfirm), OV_NONE}, nullptr},
-    {27, kAnySubtype, kConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
-    {31, 1, kConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
-    {31, 2, kConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
-    {31,
+    {kov_msg_bt_headset, 0, kOvMsgConsumed, {OV_NONE}, prv_pairing_code},
+    {kov_msg_bt_headset, 1, kOvMsgConsumed, {OV_TO(kPopupIdPairing), OV_NONE}, nullptr},
+    {kov_msg_bt_headset, 2, kOvMsgConsumed, {OV_NONE}, prv_pairing_status},
+    {kov_msg_bt_headset, 3, kOvMsgConsumed, {OV_NONE}, prv_pairing_status},
+    {kov_msg_bt_headset, 4, kOvMsgConsumed, {OV_NONE}, prv_audio_connection},
+    {kov_msg_bt_headset, 6, kOvMsgConsumed, {OV_NONE}, prv_audio_connection},
+    {kov_msg_bt_headset, 17, kOvMsgConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
+    {kov_msg_bt_headset, 18, kOvMsgConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
+    {kov_msg_bt_headset, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {kov_msg_hrm, 132, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdCalibrate), OV_NONE}, nullptr},
+    {kov_msg_hrm, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {kov_msg_goal_met, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdGoals), OV_NONE}, nullptr},
+    {kov_msg_music, 64, kOvMsgConsumed, {OV_TO(kPopupIdConfirm), OV_NONE}, nullptr},
+    {kov_msg_music, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
+    {kov_msg_alarm_mgr, 1, kOvMsgConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
+    {kov_msg_alarm_mgr, 2, kOvMsgConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
+    {kov_msg_alarm_mgr,
      0,
-     kConsumed,
+     kOvMsgConsumed,
      {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_IF_QUEUED(kPopupIdExpired), OV_NONE},
      nullptr},
-    {31, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
-    {kWalletClass, 1, kConsumed, {OV_NONE}, prv_wallet_reader},
-    {kWalletClass, 2, kConsumed, {OV_IF_QUEUED(kPopupIdPayment), OV_NONE}, nullptr},
-    {kWalletClass,
+    {kov_msg_alarm_mgr, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {kov_msg_payments, 1, kOvMsgConsumed, {OV_NONE}, prv_wallet_reader},
+    {kov_msg_payments, 2, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdPayment), OV_NONE}, nullptr},
+    {kov_msg_payments,
      3,
-     kConsumed,
+     kOvMsgConsumed,
      {OV_TO(kPopupIdConfirm), OV_IF_QUEUED(kPopupIdPayment), OV_NONE},
      nullptr},
-    {kWalletClass,
+    {kov_msg_payments,
      13,
-     kConsumed,
+     kOvMsgConsumed,
      {OV_TO(kPopupIdConfirm), OV_IF_QUEUED(kPopupIdPayment), OV_NONE},
      nullptr},
     OV_WALLET_STATE(4),
@@ -297,33 +295,45 @@ const sRouteRow kRoutes[] = {
     OV_WALLET_STATE(9),
     OV_WALLET_STATE(10),
     OV_WALLET_STATE(11),
-    {kWalletClass, 12, kConsumed, {OV_NONE}, prv_wallet_command},
-    {kWalletClass, 14, kConsumed, {OV_NONE}, prv_wallet_new_card},
-    {kWalletClass, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
-    {48, kAnySubtype, kConsumed, {OV_TO(kPopupIdRtm), OV_NONE}, nullptr},
+    {kov_msg_payments, 12, kOvMsgConsumed, {OV_NONE}, prv_wallet_command},
+    {kov_msg_payments, 14, kOvMsgConsumed, {OV_NONE}, prv_wallet_new_card},
+    {kov_msg_payments, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {48, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdRtm), OV_NONE}, nullptr},
     // The assistant hears of every do-not-disturb change, shown or not; the host handles the
     // setting as well.
-    {60,
+    {kov_msg_setting_changed,
      kAnySubtype,
-     kNotConsumed,
+     kOvMsgNotConsumed,
      {OV_TO(kPopupIdVoiceAssistant), OV_IF_QUEUED(kPopupIdAodClock),
       OV_IF_QUEUED(kPopupIdNotifCenter), OV_NONE},
      nullptr},
-    {63, kAnySubtype, kConsumed, {OV_TO(kPopupIdFwup), OV_NONE}, nullptr},
-    {68, 4, kConsumed, {OV_TO(kPopupIdRunDetect), OV_NONE}, nullptr},
-    {68, 16, kConsumed, {OV_TO(kPopupIdRunDetect), OV_NONE}, nullptr},
-    {68, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
-    {73, kAnySubtype, kConsumed, {OV_NONE}, prv_window_message},
-    {kSwbMessageClass, kOvSwbRouterMsgEvent, kConsumed, {OV_NONE}, prv_show_event},
-    {kSwbMessageClass, kOvSwbRouterMsgRecordsDeleted, kConsumed, {OV_NONE}, prv_records_deleted},
-    {kSwbMessageClass, kAnySubtype, kConsumed, {OV_NONE}, nullptr},
-    {kPopupDebugType, kPopupDebugSubtype, kConsumed, {OV_NONE}, prv_debug_command},
-    {kPopupDebugType, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
-    {104, kAnySubtype, kConsumed, {OV_TO(kPopupIdDictation), OV_NONE}, nullptr},
-    {105, 0, kConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
-    {105, 2, kConsumed, {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
-    {105, 1, kConsumed, {OV_TO(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
-    {105, kAnySubtype, kNotConsumed, {OV_NONE}, nullptr},
+    {63, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdFwup), OV_NONE}, nullptr},
+    {kov_msg_autodetect, 4, kOvMsgConsumed, {OV_TO(kPopupIdRunDetect), OV_NONE}, nullptr},
+    {kov_msg_autodetect, 16, kOvMsgConsumed, {OV_TO(kPopupIdRunDetect), OV_NONE}, nullptr},
+    {kov_msg_autodetect, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {kov_msg_wm, kAnySubtype, kOvMsgConsumed, {OV_NONE}, prv_window_message},
+    {kov_msg_switchboard_endpoint, kOvSwbRouterMsgEvent, kOvMsgConsumed, {OV_NONE}, prv_show_event},
+    {kov_msg_switchboard_endpoint,
+     kOvSwbRouterMsgRecordsDeleted,
+     kOvMsgConsumed,
+     {OV_NONE},
+     prv_records_deleted},
+    {kov_msg_switchboard_endpoint, kAnySubtype, kOvMsgConsumed, {OV_NONE}, nullptr},
+    {kov_msg_view_debug, kPopupDebugSubtype, kOvMsgConsumed, {OV_NONE}, prv_debug_command},
+    {kov_msg_view_debug, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
+    {kov_msg_dictation, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdDictation), OV_NONE}, nullptr},
+    {kov_msg_voice_assistant,
+     0,
+     kOvMsgConsumed,
+     {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE},
+     nullptr},
+    {kov_msg_voice_assistant,
+     2,
+     kOvMsgConsumed,
+     {OV_IF_QUEUED(kPopupIdVoiceAssistant), OV_NONE},
+     nullptr},
+    {kov_msg_voice_assistant, 1, kOvMsgConsumed, {OV_TO(kPopupIdVoiceAssistant), OV_NONE}, nullptr},
+    {kov_msg_voice_assistant, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
 };
 
 #undef OV_WALLET_STATE
@@ -352,7 +362,7 @@ void Ovgui_Popups_SendSwitchboardMessage(int16_t subtype, const sOvSwbRouterMsg 
                                             kPopupIdNotifReplyError};
     for (uint8_t id : kRecordPopups) {
         if (queued_only && !Ovgui_Popups_IsPopupQueued(id)) continue;
-        prv_notice(id, kSwbMessageClass, subtype, message);
+        prv_notice(id, kov_msg_switchboard_endpoint, subtype, message);
     }
 }
 
@@ -432,5 +442,5 @@ uint32_t Ovgui_Popups_RouteSystemMessage(int16_t type, int16_t subtype, const vo
         }
         return row.result;
     }
-    return kNotConsumed;
+    return kOvMsgNotConsumed;
 }

@@ -11,8 +11,6 @@
 constexpr uint32_t kSwbSectionPopupExpression = 34;
 constexpr uint32_t kSwbSectionNotificationCommon = 36;
 constexpr uint32_t kSwbSectionNotificationCenter = 37;
-// Message class of the switchboard router's messages.
-constexpr int16_t kSwbMessageClass = 94;
 
 // 8 consumed, 12 when no popup took the message.
 uint32_t Ovgui_Popups_RouteSystemMessage(int16_t type, int16_t subtype, const void *payload);

@@ -23,9 +23,6 @@ constexpr uint32_t kStyleAnalog = 4;
 constexpr uint8_t kFlagDials = 0x01, kFlagStatus = 0x02;
 constexpr uint32_t kAppTickMs = 1000, kClockTickMs = 1500;
 constexpr uint32_t kChargerCharging = 2;
-constexpr uint32_t kBatteryEventType = 6;
-constexpr uint32_t kSettingChangedType = 60;
-constexpr uint32_t kWindowMessageType = 73;
 constexpr uint32_t kAodLeft = 21;
 constexpr const char *kIconFolder = "./Resources/popups/images/aod_clock/";
 
@@ -167,7 +164,7 @@ uint32_t AodClock_NoticeAction(uint32_t kind, PopupContext *context, uint32_t ty
     if (!data) return kPopupActionDefault;
     switch (kind) {
     case 17:
-        if (type == kBatteryEventType && payload) {
+        if (type == kov_msg_charger && payload) {
             uint8_t bytes[8] = {};
             memcpy(bytes, (const void *)payload, sizeof bytes);
             uint8_t level = bytes[0];
@@ -179,7 +176,7 @@ uint32_t AodClock_NoticeAction(uint32_t kind, PopupContext *context, uint32_t ty
             if (!data->aodAppAvailable && data->ticking) prv_redraw();
             return 0;
         }
-        if (type == kSettingChangedType && sub_kind == 0 && payload) {
+        if (type == kov_msg_setting_changed && sub_kind == 0 && payload) {
             uint32_t id = 0;
             memcpy(&id, (const void *)payload, sizeof id);
             if (id == kov_system_setting_dnd_enabled) {
@@ -192,7 +189,7 @@ uint32_t AodClock_NoticeAction(uint32_t kind, PopupContext *context, uint32_t ty
             }
             return 0;
         }
-        if (type == kWindowMessageType && payload) {
+        if (type == kov_msg_wm && payload) {
             uint32_t message = 0;
             memcpy(&message, (const void *)payload, sizeof message);
             return message == kAodLeft ? (uint32_t)kPopupActionDiscard : 0u;
@@ -266,7 +263,7 @@ int AodClock_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t tim
         }
     } else if (name && strcmp(name, "popup-aod-clock") == 0) {
         if (PopupSys_IsSetupPass(event, a3)) prv_clock_face(view, data);
-    } else if (event == kEvKeyPress && a1 == kPopupSysBackKey) {
+    } else if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         return 0;
     }
     return Ovgui_Popups_DefaultCallback(view, element, target, time, event, a1, a2, a3);

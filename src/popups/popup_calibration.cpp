@@ -148,7 +148,7 @@ int Calibrate_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t ti
                                     : kCalibInstructions;
     } else if (activate && strcmp(name, "later-button") == 0) {
         wanted = kCalibNone;
-    } else if ((event == kEvKeyPress && a1 == kPopupSysBackKey) ||
+    } else if ((event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) ||
                (activate && strcmp(name, "primary-button") == 0)) {
         wanted = data->calibState == kCalibFailure       ? kCalibError
                  : data->calibState == kCalibCalibrating ? kCalibCalibrating

@@ -27,7 +27,6 @@ constexpr uint32_t kRingPattern = 2;
 constexpr uint32_t kDismissMs = 60000;
 constexpr uint32_t kCallerText = 128;
 // Unexpected messages are reported, not fatal: a stray event must not end the system.
-constexpr uint32_t kReportType = 71;
 constexpr uint32_t kTemplateTag = 5;
 constexpr uint32_t kAcceptTag = 3;
 constexpr uint32_t kRejectTag = 4;
@@ -43,7 +42,7 @@ sOvCallData *prv_data(PopupContext *context) {
 }
 
 void prv_report() {
-    OV_ASSERT_REPORT(kReportType, "0");
+    OV_ASSERT_REPORT(kPopupAssertModule, "0");
 }
 
 void prv_show_element(svgml *view, const char *name, bool show) {
@@ -139,8 +138,8 @@ void prv_button(PopupContext *context, sOvCallData *data, bool accept) {
 }
 
 bool prv_is_show_event(uint32_t type, uint16_t sub_kind, const sOvSwbRouterMsg *message) {
-    return type == (uint32_t)kSwbMessageClass && sub_kind == kOvSwbRouterMsgEvent && message &&
-           message->event_id == SWBID_EVENT_POPUP_SHOW;
+    return type == (uint32_t)kov_msg_switchboard_endpoint && sub_kind == kOvSwbRouterMsgEvent &&
+           message && message->event_id == SWBID_EVENT_POPUP_SHOW;
 }
 
 // The insertion of a show event's record: tie, ring unless notifications are held back, and
@@ -160,7 +159,7 @@ uint32_t prv_insert(PopupContext *context, const sOvSwbRouterMsg *message) {
 
 uint32_t prv_while_shown(PopupContext *context, uint32_t type, uint16_t sub_kind,
                          const sOvSwbRouterMsg *message) {
-    if (type != (uint32_t)kSwbMessageClass) {
+    if (type != (uint32_t)kov_msg_switchboard_endpoint) {
         prv_report();
         return kPopupActionDiscard;
     }
@@ -180,7 +179,8 @@ uint32_t Call_NoticeAction(uint32_t kind, PopupContext *context, uint32_t type, 
     const sOvSwbRouterMsg *message = (const sOvSwbRouterMsg *)data;
     switch (kind) {
     case kPopupNoticeSend:
-        if (type != (uint32_t)kSwbMessageClass || sub_kind != kOvSwbRouterMsgEvent || !message)
+        if (type != (uint32_t)kov_msg_switchboard_endpoint || sub_kind != kOvSwbRouterMsgEvent ||
+            !message)
             return 0;
         if (message->event_id != SWBID_EVENT_POPUP_SHOW) {
             prv_report();

@@ -83,7 +83,7 @@ bool prv_record(sOvConfirmData *data, uint32_t type, uint16_t sub_kind, uintptr_
         result = sub_kind == 3 ? kResultOk : kResultTransit;
         if (sub_kind == 13 && data) data->cardIndex = payload ? *(const uint8_t *)payload : 0;
         *answer = kPopupActionEndHold | kPopupActionShowOnTop;
-    } else if (type == 27 && sub_kind == 64 && payload) {
+    } else if (type == kov_msg_music && sub_kind == 64 && payload) {
         uint8_t bytes[9] = {};
         memcpy(bytes, (const void *)payload, sizeof bytes);
         result = bytes[8] ? kResultTransferDone : kResultFailed;
@@ -394,7 +394,7 @@ int ResetFail_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t ti
         Ovgui_Popupmgr_RequestDiscard(context);
         return 0;
     }
-    if (event == kEvKeyPress && a1 == kPopupSysBackKey) return 0;
+    if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) return 0;
     return Ovgui_Popups_DefaultCallback(view, element, target, time, event, a1, a2, a3);
 }
 
@@ -457,7 +457,7 @@ int Template_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t tim
         gravuSetWidgetValue(view, popup, lower ? 1 : 0, 3);
         if (!data->data) gravuSetWidgetValue(view, popup, lower ? 0 : 1, 0);
         data->state = kTemplateShown;
-    } else if (event == kEvKeyPress && a1 == kPopupSysBackKey) {
+    } else if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         if (popup) gravuSetWidgetValue(view, popup, lower ? 1 : 0, 0);
         return 0;
     }

@@ -17,6 +17,7 @@
 #include "sysapps/widgets/system_widget_common.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
+#include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/i18n/uifwk_i18n.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
@@ -38,7 +39,6 @@ constexpr uint32_t kMutexWaitMs = 20000;
 constexpr uint32_t kTextBufferSize = 2000;
 constexpr uint32_t kNoticeMs = 10000;
 constexpr uint32_t kVibe = 13;
-constexpr int32_t kBackKey = 27;
 constexpr int64_t kFrameTimerId = 1;
 constexpr int64_t kCheckTimerId = 2;
 constexpr uint32_t kFrameMs = 30;
@@ -601,7 +601,7 @@ int prv_dictation_element_event(svgml *view, int32_t element, int32_t target, in
     if (!data) return 0;
     const char *name = element ? gravuGetElementName(view, element) : nullptr;
     auto is = [&](const char *id) { return name && strcmp(name, id) == 0; };
-    if (event == kEvKeyPress && a1 == kBackKey) {
+    if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         if (data->state == kStateListening || data->state == kStateSpeech) Ov_Voice_ReportEvent(26);
         if (data->state == kStateProcessing) Ov_Voice_ReportEvent(25);
         s_result.status = 1;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/ov_kv.h"
 #include "host/sim/ov_sim_voice_assistant.h"
 #include "host/sim/ov_sim_voice_assistant_override.h"
 #include "host/sim/ov_vibe.h"
@@ -13,11 +14,13 @@
 #include "popups/popup_time_text.h"
 #include "popups/popup_view_fill.h"
 #include "popups/popup_voice_assistant.h"
+#include "services/ov_alarm_mgr.h"
 #include "services/ov_alarms.h"
 #include "services/ov_service_display.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
 #include "toolkit/glue/glue_strftime.h"
+#include "toolkit/glue/ov_gui_glue.h"
 #include "util/ovutil_uuid.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
@@ -31,9 +34,6 @@ constexpr uint32_t kShowWindowS = 1800;  // older alerts are not shown
 constexpr uint32_t kEventWindowS = 7200; // older assistant alerts send no events
 constexpr uint32_t kRelaxEnded = 0x80041;
 constexpr uint32_t kTimerAppId = 0x13ED;
-constexpr int32_t kBackKey = 27;
-constexpr eOvStatus kMoreData = (eOvStatus)770;
-constexpr eOvStatus kGone = (eOvStatus)8;
 constexpr uint32_t kText12Hour = 1019844046;
 constexpr uint32_t kText24Hour = 649605218;
 constexpr uint32_t kTextAmPm = 1059102927;
@@ -66,7 +66,7 @@ char *prv_read_text(uint64_t id, bool token, bool *failed) {
     uint16_t length = 0;
     eOvStatus status = token ? Ovpub_AlarmMgr_GetToken(&alarm, 0, nullptr, &length)
                              : Ovpub_AlarmMgr_GetMessage(&alarm, 0, nullptr, &length);
-    if (status != kMoreData || length == 0) return nullptr;
+    if (status != kov_kv_more_data_than_allocated || length == 0) return nullptr;
     char *text = (char *)calloc(1, (size_t)length + 1);
     if (!text) {
         OV_LOGE("%s: Unable to malloc memory", "prv_popup_expired_create_link");
@@ -108,7 +108,7 @@ void prv_no_show(sOvExpiredItem *item) {
     }
     uint64_t id = item->alarm.alarm_id;
     eOvStatus status = Ovpub_AlarmMgr_Dismiss(&id);
-    if (status != kov_ok && status != kGone && !reminder)
+    if (status != kov_ok && status != kov_alarm_deleted && !reminder)
         OV_LOGE("%s: dismissing alarm alarm_id:%16.16llx failed!",
                 "prv_popup_expired_alert_no_show_action", prv_id(item));
     prv_free_item(item);
@@ -308,7 +308,7 @@ void prv_snooze_internal(sOvExpiredItem *item, uint8_t kind, bool user) {
     default:
         break;
     }
-    if (status != kov_ok && status != kGone)
+    if (status != kov_ok && status != kov_alarm_deleted)
         OV_LOGE("%s: Snoozing alarm alarm_id:%16.16llx failed!",
                 "prv_popup_expired_snooze_action_internal", prv_id(item));
 }
@@ -319,7 +319,7 @@ void prv_primary_action(sOvExpiredItem *item, uint8_t kind) {
     if (kind == kKindCountdown) return;
     uint64_t id = item->alarm.alarm_id;
     eOvStatus status = Ovpub_AlarmMgr_Dismiss(&id);
-    if (status != kov_ok && status != kGone)
+    if (status != kov_ok && status != kov_alarm_deleted)
         OV_LOGE("%s: dismissing alarm alarm_id:%16.16llx failed!",
                 "prv_popup_expired_primary_action", prv_id(item));
 }
@@ -676,7 +676,7 @@ int prv_expired_element_event(svgml *view, int32_t element, int32_t target, int6
         }
         return 0;
     }
-    if (event == kEvKeyPress && a1 == kBackKey) {
+    if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         prv_dismiss_current_items(context, data, prv_ignored_action);
         return 0;
     }

@@ -2,6 +2,7 @@
 #include "popups/popup_media_init.h"
 
 #include "appmgmt/ovpubdnt_app.h"
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "host/sim/ov_sim_music.h"
 #include "host/sim/ov_sim_voice_assistant.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr uint32_t kMusicEventMask = 239;
 
 int32_t s_alarm_channel;
-constexpr uint32_t kSystemAppId = 116;
 constexpr uint8_t kVoiceAssistantShortcut = 3;
 
 } // namespace
@@ -50,7 +50,7 @@ uint32_t Ovgui_Popups_DebugShowVoiceAssistant() {
     request.id = kVoiceAssistantShortcut;
     sPopupDebugAnswer answer = {};
     eOvStatus sent =
-        Ovpubdnt_App_SendDebugCommand(kSystemAppId, kPopupDebugType, kPopupDebugSubtype, &request,
-                                      sizeof request, &answer, sizeof answer);
+        Ovpubdnt_App_SendDebugCommand(kOvGuiSystemAppId, kov_msg_view_debug, kPopupDebugSubtype,
+                                      &request, sizeof request, &answer, sizeof answer);
     return sent == kov_ok ? answer.status : (uint32_t)sent;
 }

@@ -193,7 +193,7 @@ int ModeHold_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t tim
         PopupSys_SetText(view, 0, "sub-text",
                          PopupSys_Text(view, value != 0 ? kTextSubtextSet : kTextSubtextUnset));
     }
-    if (event == kEvKeyPress && a1 == kPopupSysBackKey && data->exerciseMode) {
+    if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack && data->exerciseMode) {
         data->exerciseMode = 0;
         prv_reload_under(context);
         a1 = 0; // the popup stays: the key is no longer the back key

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/ov_wm.h"
 #include "host/sim/ov_sim_bt_audio.h"
 #include "host/sim/ov_sim_music.h"
 #include "popups/ovgui_popups_product.h"
@@ -51,7 +52,6 @@ constexpr uint32_t kSourcePhone = 2;
 constexpr uint32_t kSyncWindowS = 120;
 constexpr uint32_t kRecentEventMs = 3600000;
 constexpr int32_t kUnknownState = (int32_t)0x80000000;
-constexpr int32_t kBackKey = 27;
 constexpr int32_t kSourceKey = 49;
 constexpr uint8_t kLibraryPreset = 23;
 constexpr uint32_t kTextEmptyTitle = 923120303;
@@ -61,7 +61,6 @@ constexpr uint32_t kTextNoTrack = 195977962;
 // The progress bar's view timer; it wakes the popup at most once a frame for a short track.
 constexpr int64_t kProgressTimerId = 1;
 constexpr uint32_t kProgressMinStepMs = 33;
-constexpr int32_t kDisplayWidth = 300;
 
 constexpr uint32_t kAssertLogType = 2;
 constexpr uint32_t kMusicWidgetTag = 0x4D555349; // "MUSI"
@@ -127,7 +126,7 @@ void prv_read_previous(sOvMusicData *data) {
 int32_t prv_bar_width(svgml *view, int32_t bar) {
     int32_t width = 0, height = 0;
     if (gravuGetSize(view, bar, &width, &height) != 0) return 0;
-    return sw_resolve(width, kDisplayWidth);
+    return sw_resolve(width, kWmScreenSize);
 }
 
 // The played share of the bar: position (ms) x width / duration; 0 without a track.
@@ -599,7 +598,8 @@ uint32_t prv_popup_music_notice_action(uint32_t kind, PopupContext *context, uin
                                        uint16_t sub_kind, uintptr_t payload) {
     sOvMusicData *data = prv_data(context);
     // Only music events carry a record; other notices pass plain values.
-    const sOvMusicEventMsg *event = type == 27 ? (const sOvMusicEventMsg *)payload : nullptr;
+    const sOvMusicEventMsg *event =
+        type == kov_msg_music ? (const sOvMusicEventMsg *)payload : nullptr;
     uint32_t event_type = event ? event->reserved : 0;
     switch (kind) {
     case kPopupNoticeSend: {
@@ -607,7 +607,7 @@ uint32_t prv_popup_music_notice_action(uint32_t kind, PopupContext *context, uin
             ((PopupRequest *)payload)->result = 0;
             return kPopupActionShow;
         }
-        if (type != 27 || !Ovgui_Popupmgr_IsDisplayOn()) return 0;
+        if (type != kov_msg_music || !Ovgui_Popupmgr_IsDisplayOn()) return 0;
         bool local = event && event->source.local_source == kSourceWatch;
         if ((sub_kind == 128 &&
              (event_type == 10 || event_type == 13 || event_type == 14 || event_type == 15)) ||
@@ -634,7 +634,7 @@ uint32_t prv_popup_music_notice_action(uint32_t kind, PopupContext *context, uin
             }
             return kPopupActionRefresh;
         }
-        if (type != 27 || !event) return 0;
+        if (type != kov_msg_music || !event) return 0;
         sOvMusicSource source = {};
         bool readable = prv_source(&source);
         bool matches = readable && source.local_source == event->source.local_source &&
@@ -695,7 +695,8 @@ uint32_t prv_popup_music_notice_action(uint32_t kind, PopupContext *context, uin
     case kPopupNoticeInserted | kPopupNoticeShortcut:
     case kPopupNoticeShowById: {
         prv_reset(data);
-        if (kind == (kPopupNoticeInserted | kPopupNoticeSend) && type == 27 && sub_kind == 128) {
+        if (kind == (kPopupNoticeInserted | kPopupNoticeSend) && type == kov_msg_music &&
+            sub_kind == 128) {
             if (event_type == 15) data->status |= kEvent15;
             if (event_type == 14) {
                 s_sync_start = Ov_Vos_TimeGetUtc(nullptr);
@@ -914,7 +915,7 @@ int prv_music_element_event(svgml *view, int32_t element, int32_t target, int64_
         sOvMusicSource source = {};
         bool watch = prv_source(&source) && source.local_source == kSourceWatch;
         Ov_Music_SetSource(watch && source.source == 2 ? 4 : watch && source.source == 4 ? 1 : 2);
-    } else if (event == kEvKeyPress && a1 == kBackKey) {
+    } else if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         data->status &= ~kConnecting;
         if (data->viewPath == kOutputView) {
             prv_refresh_play_state(data);

@@ -35,7 +35,6 @@
 namespace {
 
 constexpr uint32_t kOwner = kov_swb_owner_popup_mgr;
-constexpr uint32_t kReportType = 71;
 constexpr uint32_t kGlueTag = 0x4e43; // "NC"
 constexpr uint8_t kToastPriority = 5;
 // The status bar's time formats, by the clock-format setting (the popups' language table).
@@ -68,9 +67,6 @@ constexpr uint64_t kHintPeriodMs = 86400000;
 constexpr uint32_t kStoreFieldHint = 10;
 constexpr uint32_t kCollapseDelayMs = 1200;
 // Keys that scroll the open list to its newest end and to its top.
-constexpr intptr_t kKeyBackButton = 27;
-constexpr intptr_t kKeyListEnd = 4030;
-constexpr intptr_t kKeyListTop = 4031;
 // Where the toast goes while the list shows.
 constexpr int32_t kOffScreen = 300;
 // Where a newer toast waits, out of sight above the screen, before it slides in: a length, its
@@ -112,7 +108,8 @@ void prv_vibrate(uint32_t pattern) {
 }
 
 bool prv_is_show_event(uint32_t type, uint16_t sub_kind, uintptr_t data) {
-    return type == (uint32_t)kSwbMessageClass && sub_kind == kOvSwbRouterMsgEvent && data;
+    return type == (uint32_t)kov_msg_switchboard_endpoint && sub_kind == kOvSwbRouterMsgEvent &&
+           data;
 }
 
 void prv_release_pending(sOvNotifCenterData *data) {
@@ -350,7 +347,7 @@ uint32_t prv_queued(PopupContext *context, sOvNotifCenterData *data, uint32_t ty
         if (svgml *view = Ovgui_Popupmgr_GetPopupView(context)) prv_status_bar_value(view);
         return kPopupActionRefresh;
     }
-    if (type != (uint32_t)kSwbMessageClass || !message) return 0;
+    if (type != (uint32_t)kov_msg_switchboard_endpoint || !message) return 0;
     if (sub_kind == kOvSwbRouterMsgRecordsDeleted)
         return prv_record_deleted(context, data, message);
     if (sub_kind != kOvSwbRouterMsgEvent) return 0;
@@ -469,7 +466,7 @@ uint32_t prv_fill_dummy(svgml *view, int32_t dummy, const sOvNotifListEntry &ent
     uint32_t status = entry.alertSectionId && !entry.commonSectionId
                           ? PopupAlertPopulate(view, dummy, entry.alertSectionId, nullptr, nullptr)
                           : PopupNotifPopulate(view, dummy, entry.commonSectionId);
-    if (status != 0) OV_ASSERT_REPORT(kReportType, "status == kov_ok");
+    if (status != 0) OV_ASSERT_REPORT(kPopupAssertModule, "status == kov_ok");
     return status;
 }
 
@@ -484,7 +481,7 @@ void prv_toast_list_changed(svgml *view, PopupContext *context, sOvNotifCenterDa
     if (!dummy || !last) {
         // Reports go to the system log; the console shows the step that stopped as well.
         const char *missing = !dummy ? "NULL != dummy_elem" : "NULL != last_item";
-        OV_ASSERT_REPORT(kReportType, missing);
+        OV_ASSERT_REPORT(kPopupAssertModule, missing);
         OV_LOGE("%s: %s", "NCSM_Event_SignalCallback", missing);
         return;
     }
@@ -601,7 +598,7 @@ int32_t prv_tile_of_section(svgml *view, sOvNotifCenterData *data, uint32_t sect
 
 void prv_dismiss_section(PopupContext *context, uint32_t section) {
     if (section && NotifCenter_DispatchSectionEvents(section, kDismissEventsField) != 0)
-        OV_ASSERT_REPORT(kReportType, "kov_ok == rc");
+        OV_ASSERT_REPORT(kPopupAssertModule, "kov_ok == rc");
     Ovgui_Popupmgr_RequestDiscard(context);
 }
 
@@ -739,7 +736,7 @@ void NotifCenter_UpdateQuickControls(svgml *view) {
 
 void QuickControls_SetDelayedDismissTimer(svgml *view, sOvNotifCenterData *data) {
     if (gravuSetTimer(view, kCollapseDelayMs, (int64_t)(intptr_t)&prv_collapse_timer) != 0)
-        OV_ASSERT_REPORT(kReportType, "0 == rc");
+        OV_ASSERT_REPORT(kPopupAssertModule, "0 == rc");
     data->ncFlags |= kNcCollapseArmed;
 }
 
@@ -884,7 +881,7 @@ void NC_DoPendingActions(svgml *view, PopupContext *context, sOvNotifCenterData 
         Ovgui_Popupmgr_SetActionFlags(context, Ovgui_Popupmgr_ActionWithPriority(0, kListPriority));
         data->ncFlags |= kNcListFaceDue;
         if (gravuSetTimer(view, 1, (int64_t)(intptr_t)&prv_list_face_timer) != 0)
-            OV_ASSERT_REPORT(kReportType, "0 == rc");
+            OV_ASSERT_REPORT(kPopupAssertModule, "0 == rc");
         break;
     default:
         break;
@@ -966,7 +963,7 @@ int NotifCenter_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t 
         // A reload (the view uncovered, a refresh) starts the tray closed again.
         data->ncFlags |= kNcListFaceDue;
         if (gravuSetTimer(view, 1, (int64_t)(intptr_t)&prv_list_face_timer) != 0)
-            OV_ASSERT_REPORT(kReportType, "0 == rc");
+            OV_ASSERT_REPORT(kPopupAssertModule, "0 == rc");
     } else if (is("toast") && !prv_list_mode(data)) {
         // A tap on the toast takes it into the list; a swipe to the right dismisses it.
         if (event == kEvClick) prv_popup_activate(view, context, data);
@@ -1047,13 +1044,15 @@ int NotifCenter_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t 
             break;
         }
     } else if (event == kEvKeyPress) {
-        if (a1 == kKeyBackButton) {
+        if (a1 == kOvGuiGlueKeyBack) {
             Ovgui_Popupmgr_RequestDiscard(context);
             return 0;
         }
-        if (prv_list_mode(data) && data->listElement && (a1 == kKeyListEnd || a1 == kKeyListTop)) {
+        if (prv_list_mode(data) && data->listElement &&
+            (a1 == kOvGuiGlueKeyDown || a1 == kOvGuiGlueKeyUp)) {
             gravuSetWidgetValue(view, data->listElement,
-                                a1 == kKeyListEnd ? (int32_t)NotifCenter_ListCount() + 1 : 0, 0);
+                                a1 == kOvGuiGlueKeyDown ? (int32_t)NotifCenter_ListCount() + 1 : 0,
+                                0);
             return 0;
         }
     }

@@ -28,7 +28,6 @@ namespace {
 
 constexpr uint32_t kOwner = kov_swb_owner_notification_center;
 // Reports of this module do not stop the program.
-constexpr uint32_t kReportType = 71;
 constexpr uint32_t kGlueTag = 0x4e43; // "NC"
 constexpr uint32_t kOpenEventsField = 2;
 constexpr uint32_t kDismissEventsField = 3;
@@ -87,14 +86,14 @@ bool prv_fill(sOvNotifListEntry *entry, uint32_t s, uint32_t r) {
     if (rc != 0) {
         OV_LOGE("%s:%d ERROR! | populating center_section_id %d failed! rc: %d.",
                 "BuildNotifIdList", __LINE__, (int)s, (int)rc);
-        OV_ASSERT_REPORT(kReportType, "false");
+        OV_ASSERT_REPORT(kPopupAssertModule, "false");
         return false;
     }
     if (centre.has_common_section_id && centre.common_section_id) {
         NotificationCommonExpression common = NotificationCommonExpression_init_zero;
         if (prv_decode(centre.common_section_id, NotificationCommonExpression_fields, &common) != 0)
             return false;
-        if (!common.has_timestamp) OV_ASSERT_REPORT(kReportType, "n_cmn_exp.has_timestamp");
+        if (!common.has_timestamp) OV_ASSERT_REPORT(kPopupAssertModule, "n_cmn_exp.has_timestamp");
         *entry = {r, centre.common_section_id, 0, s, common.has_timestamp ? common.timestamp : 0};
         return true;
     }
@@ -102,12 +101,12 @@ bool prv_fill(sOvNotifListEntry *entry, uint32_t s, uint32_t r) {
         TriggerExpression trigger = TriggerExpression_init_zero;
         if (prv_decode(centre.trigger_section_id, TriggerExpression_fields, &trigger) != 0)
             return false;
-        if (!trigger.has_timestamp) OV_ASSERT_REPORT(kReportType, "trigger.has_timestamp");
+        if (!trigger.has_timestamp) OV_ASSERT_REPORT(kPopupAssertModule, "trigger.has_timestamp");
         *entry = {r, 0, centre.trigger_section_id, s,
                   trigger.has_timestamp ? trigger.timestamp : 0};
         return true;
     }
-    OV_ASSERT_REPORT(kReportType, "false");
+    OV_ASSERT_REPORT(kPopupAssertModule, "false");
     return false;
 }
 
@@ -167,7 +166,7 @@ uint32_t PruneNotifList() {
     eOvStatus ret = Ov_Switchboard_DataAccess_SectionIteratorInit(&iterator, 0, 0,
                                                                   kSwbSectionNotificationCenter);
     if (ret != kov_ok) {
-        OV_ASSERT_REPORT(kReportType, "ret == kov_ok");
+        OV_ASSERT_REPORT(kPopupAssertModule, "ret == kov_ok");
         return 22;
     }
     uint32_t walked = 0;
@@ -184,19 +183,19 @@ uint32_t PruneNotifList() {
         if (rc == 8) break;
         if (rc == 20) {
             // The cache changed under the walk: start again with a fresh budget.
-            OV_ASSERT_REPORT(kReportType, "false");
+            OV_ASSERT_REPORT(kPopupAssertModule, "false");
             Ov_Switchboard_DataAccess_SectionIteratorEnd(&iterator);
             iterator = {};
             memset(seen, 0, sizeof seen);
             walked = 0;
             if (Ov_Switchboard_DataAccess_SectionIteratorInit(
                     &iterator, 0, 0, kSwbSectionNotificationCenter) != kov_ok) {
-                OV_ASSERT_REPORT(kReportType, "ret == kov_ok");
+                OV_ASSERT_REPORT(kPopupAssertModule, "ret == kov_ok");
                 return 22;
             }
             continue;
         }
-        OV_ASSERT_REPORT(kReportType, "false");
+        OV_ASSERT_REPORT(kPopupAssertModule, "false");
         status = 22;
         break;
     }
@@ -224,7 +223,7 @@ uint32_t BuildNotifIdList() {
         rc = Ov_Switchboard_DataAccess_SectionIteratorNext(&iterator, &s, &r);
         if (rc == 8) break;
         if (rc == 20) {
-            OV_ASSERT_REPORT(kReportType, "false");
+            OV_ASSERT_REPORT(kPopupAssertModule, "false");
             Ov_Switchboard_DataAccess_SectionIteratorEnd(&iterator);
             iterator = {};
             taken = 0;
@@ -295,14 +294,14 @@ int PopulateNotificationTile(svgml *view, int32_t tile, int32_t index, uint64_t 
     }
     if (entry->commonSectionId) {
         if (PopupNotifPopulate(view, tile, entry->commonSectionId) != 0)
-            OV_ASSERT_REPORT(kReportType, "status == kov_ok");
+            OV_ASSERT_REPORT(kPopupAssertModule, "status == kov_ok");
         ev_set_value(view, tile, (int32_t)entry->commonSectionId);
     } else if (entry->alertSectionId) {
         if (PopupAlertPopulate(view, tile, entry->alertSectionId, nullptr, nullptr) != 0)
-            OV_ASSERT_REPORT(kReportType, "status == kov_ok");
+            OV_ASSERT_REPORT(kPopupAssertModule, "status == kov_ok");
         ev_set_value(view, tile, (int32_t)entry->alertSectionId);
     } else {
-        OV_ASSERT_REPORT(kReportType, "0");
+        OV_ASSERT_REPORT(kPopupAssertModule, "0");
     }
     // The toast's show events go out once its tile is on screen.
     data = NotifCenter_Data(context);
@@ -339,7 +338,7 @@ uint32_t SetupViewData(svgml *view, sOvNotifCenterData *data, PopupContext *cont
     data->listElement =
         data->trayElement ? gravuFindElement(view, data->trayElement, 2, "content") : 0;
     if (!data->trayElement || !data->listElement) {
-        OV_ASSERT_REPORT(kReportType,
+        OV_ASSERT_REPORT(kPopupAssertModule,
                          !data->trayElement ? "data->tray_widget" : "data->list_widget");
         OV_LOGE("%s:%d ERROR! | %s", "SetupViewData", 1279, "Data set FAILED!");
         Ovgui_Popupmgr_RequestDiscard(context);
@@ -417,18 +416,18 @@ uint32_t GetNotifCenterSectionFromWidget(svgml *view, int32_t element, sOvNotifC
     if (out_index) *out_index = index;
     if (index == kClearTile) return 0;
     if (index == kSvgmlNone) {
-        OV_ASSERT_REPORT(kReportType, "false");
+        OV_ASSERT_REPORT(kPopupAssertModule, "false");
         return 0;
     }
     int32_t item = TileListWidget_GetItemAtIndex(view, list, index);
     if (!item) {
-        OV_ASSERT_REPORT(kReportType, "item");
+        OV_ASSERT_REPORT(kPopupAssertModule, "item");
         return 0;
     }
     sOvNotifListEntry *entry = prv_entry_of_tile(index);
     uint32_t expected = entry ? prv_tile_id(*entry) : 0;
     if (!entry || expected != (uint32_t)ev_value(view, item)) {
-        OV_ASSERT_REPORT(kReportType, "false");
+        OV_ASSERT_REPORT(kPopupAssertModule, "false");
         return 0;
     }
     return entry->centerSectionId;
@@ -453,15 +452,15 @@ void prv_leave_open_origin(svgml *view, sOvNotifCenterData *data, int32_t index)
     int32_t x = 0, y = (int32_t)kSvgmlUnset32, list_y = (int32_t)kSvgmlUnset32;
     if (item) gravuGetPosition(view, item, &x, &y);
     if (y == (int32_t)kSvgmlUnset32) {
-        OV_ASSERT_REPORT(kReportType, "IS_DEFINED_LENGTH(y)");
+        OV_ASSERT_REPORT(kPopupAssertModule, "IS_DEFINED_LENGTH(y)");
         return;
     }
     if (gravuGetPosition(view, list, &x, &list_y) != 0) {
-        OV_ASSERT_REPORT(kReportType, "kov_ok == rc");
+        OV_ASSERT_REPORT(kPopupAssertModule, "kov_ok == rc");
         return;
     }
     if (list_y == (int32_t)kSvgmlUnset32) {
-        OV_ASSERT_REPORT(kReportType, "IS_DEFINED_LENGTH(tray_y)");
+        OV_ASSERT_REPORT(kPopupAssertModule, "IS_DEFINED_LENGTH(tray_y)");
         return;
     }
     PopupNotifCommon_ExchangeOpenOrigin(prv_add_lengths(y, list_y));
@@ -489,7 +488,7 @@ int TileListSwipeEvent(svgml *view, int32_t element, PopupContext *context, int3
     uint32_t s = GetNotifCenterSectionFromWidget(view, element, data, &i);
     if (s == 0) return 0;
     if (NotifCenter_DispatchSectionEvents(s, kDismissEventsField) != 0)
-        OV_ASSERT_REPORT(kReportType, "kov_ok == rc");
+        OV_ASSERT_REPORT(kPopupAssertModule, "kov_ok == rc");
     if (event != kEvActivate) return 0;
     int32_t list = prv_list(data);
     gravuSetWidgetState(view, element, kEvDisable, 3);
@@ -497,7 +496,7 @@ int TileListSwipeEvent(svgml *view, int32_t element, PopupContext *context, int3
     if (item) ev_set_value(view, item, 0);
     if (i < 1 || (uint32_t)i > s_count) {
         prv_report_glue();
-        OV_ASSERT_REPORT(kReportType, "!rc");
+        OV_ASSERT_REPORT(kPopupAssertModule, "!rc");
         return 22;
     }
     uint32_t at = s_count - (uint32_t)i;
@@ -506,7 +505,7 @@ int TileListSwipeEvent(svgml *view, int32_t element, PopupContext *context, int3
     s_count--;
     bool last = TileListWidget_GetLength(view, list) - 1 == i;
     if (TileListWidget_RemoveIndex(view, list, i, kSwipedAway) != 0)
-        OV_ASSERT_REPORT(kReportType, "!rc");
+        OV_ASSERT_REPORT(kPopupAssertModule, "!rc");
     if (last) NotifCenter_TrayFollows(view, data);
     return 0;
 }
@@ -514,6 +513,6 @@ int TileListSwipeEvent(svgml *view, int32_t element, PopupContext *context, int3
 void NC_ClearAllButtonEvent(svgml *, int32_t, PopupContext *context, int32_t event) {
     if (event != kEvActivate) return;
     eOvStatus ret = Ov_SwitchboardRouter_DispatchEvent(0, SWBID_EVENT_DISMISS_ALL, 0);
-    if (ret != kov_ok) OV_ASSERT_REPORT(kReportType, "ret == kov_ok");
+    if (ret != kov_ok) OV_ASSERT_REPORT(kPopupAssertModule, "ret == kov_ok");
     Ovgui_Popupmgr_RequestDiscard(context);
 }

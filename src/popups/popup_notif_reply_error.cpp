@@ -191,7 +191,8 @@ void prv_expand_texts(svgml *view, int32_t common) {
 }
 
 bool prv_is_show_event(uint32_t type, uint16_t sub_kind, const sOvSwbRouterMsg *message) {
-    return type == (uint32_t)kSwbMessageClass && sub_kind == kOvSwbRouterMsgEvent && message;
+    return type == (uint32_t)kov_msg_switchboard_endpoint && sub_kind == kOvSwbRouterMsgEvent &&
+           message;
 }
 
 // The insertion of a show event's record: tie, vibration, display and the minute it stays.
@@ -219,7 +220,7 @@ uint32_t NotifReplyError_NoticeAction(uint32_t kind, PopupContext *context, uint
     const sOvSwbRouterMsg *message = (const sOvSwbRouterMsg *)data;
     switch (kind) {
     case kPopupNoticeSend:
-        OV_ASSERT_FATAL(type == (uint32_t)kSwbMessageClass);
+        OV_ASSERT_FATAL(type == (uint32_t)kov_msg_switchboard_endpoint);
         if (sub_kind != kOvSwbRouterMsgEvent || !message) return 0;
         OV_ASSERT_FATAL(message->event_id == SWBID_EVENT_POPUP_SHOW);
         if (Ovgui_Popupmgr_IsDeviceLocked() || Ovgui_Popupmgr_IsNotifSuppressed() ||
@@ -236,7 +237,7 @@ uint32_t NotifReplyError_NoticeAction(uint32_t kind, PopupContext *context, uint
         if (message) RefCount_Release(message->record_id, kOwner);
         return kPopupActionDefault;
     case kPopupNoticeSend | kPopupNoticeQueued:
-        OV_ASSERT_FATAL(type == (uint32_t)kSwbMessageClass);
+        OV_ASSERT_FATAL(type == (uint32_t)kov_msg_switchboard_endpoint);
         if (!message) return kPopupActionDefault;
         if (sub_kind == kOvSwbRouterMsgEvent) {
             // One error at a time: a further one is dropped.

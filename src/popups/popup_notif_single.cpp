@@ -24,6 +24,7 @@
 #include "sysapps/widgets/tile_list_widget.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
+#include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/i18n/uifwk_i18n.h"
 #include "util/ovutil_string.h"
 #include "vos/ov_assert.h"
@@ -34,7 +35,6 @@ namespace {
 constexpr uint32_t kOwner = kov_swb_owner_popup_mgr;
 constexpr uint32_t kTemplateNotification = 1;
 constexpr uint32_t kTemplateAlert = 2;
-constexpr int32_t kBackKey = 27;
 constexpr uint32_t kGreyedStyle = 2;
 constexpr uint32_t kGreyFill = 0xFFA0A0A0;
 constexpr uint32_t kLabelSize = 241;
@@ -556,7 +556,7 @@ void NotifSingle_UpdateReplyLayout(svgml *view, sOvNotifSingleData *data) {
 uint32_t NotifSingle_NoticeAction(uint32_t kind, PopupContext *context, uint32_t type,
                                   uint16_t sub_kind, uintptr_t payload) {
     const sOvSwbRouterMsg *message = (const sOvSwbRouterMsg *)payload;
-    bool switchboard = type == (uint32_t)kSwbMessageClass;
+    bool switchboard = type == (uint32_t)kov_msg_switchboard_endpoint;
     bool show_event = switchboard && sub_kind == kOvSwbRouterMsgEvent;
     sOvNotifSingleData *data = prv_data(context);
     switch (kind) {
@@ -859,7 +859,7 @@ void prv_back_to_options(PopupContext *context, sOvNotifSingleData *data) {
 // The element events of each face; true when the event needs no default handling.
 bool prv_element_event(svgml *view, int32_t element, PopupContext *context,
                        sOvNotifSingleData *data, const char *name, int32_t event, intptr_t a1) {
-    bool back = event == kEvKeyPress && a1 == kBackKey;
+    bool back = event == kEvKeyPress && a1 == kOvGuiGlueKeyBack;
     bool activate = event == kEvActivate;
     switch (data->viewState) {
     case kNotifViewNotification:

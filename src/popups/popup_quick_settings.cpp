@@ -550,7 +550,7 @@ const char *QuickSettings_GetGuiPath(PopupContext *, svgml *) {
 int QuickSettings_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t time,
                             int32_t event, intptr_t a1, intptr_t a2, intptr_t a3) {
     PopupContext *context = PopupSys_ContextOf(view);
-    if (event == kEvKeyPress && a1 == kPopupSysBackKey) {
+    if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         if (context) Ovgui_Popupmgr_RequestDiscard(context);
         return 0;
     }

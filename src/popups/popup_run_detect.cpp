@@ -24,7 +24,6 @@ constexpr int64_t kGpsTimerMs = 1000;
 constexpr int64_t kElapsedTimerTag = 0xBEEF;
 constexpr int64_t kGpsTimerTag = 0xDEAD;
 constexpr uint16_t kRunStopped = 4, kRunStarted = 16;
-constexpr uint32_t kRunDetectClass = 68;
 constexpr uint32_t kLaunchBusy = 18;
 constexpr uint32_t kChangeSystem = 0x8000;
 constexpr uint32_t kTextFirstUseSeen = 924058505, kTextFirstUse = 668025926;
@@ -96,11 +95,12 @@ uint32_t RunDetect_NoticeAction(uint32_t kind, PopupContext *context, uint32_t t
                                 uint16_t sub_kind, uintptr_t data) {
     switch (kind) {
     case 1:
-        return type == kRunDetectClass && sub_kind == kRunStarted ? (uint32_t)kPopupActionDefault
-                                                                  : 0u;
+        return type == kov_msg_autodetect && sub_kind == kRunStarted ? (uint32_t)kPopupActionDefault
+                                                                     : 0u;
     case 17:
-        return type == kRunDetectClass && sub_kind == kRunStopped ? (uint32_t)kPopupActionDiscard
-                                                                  : (uint32_t)kPopupActionDefault;
+        return type == kov_msg_autodetect && sub_kind == kRunStopped
+                   ? (uint32_t)kPopupActionDiscard
+                   : (uint32_t)kPopupActionDefault;
     case 20:
         return RunDetect_StartExercise(0) ? (uint32_t)kPopupActionDiscard : 0u;
     case 22:
@@ -163,7 +163,7 @@ int RunDetect_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t ti
         prv_update_elapsed(view, data);
         gravuSetTimer(view, kElapsedTimerMs, kElapsedTimerTag);
         return 0;
-    } else if (event == kEvKeyPress && a1 == kPopupSysBackKey) {
+    } else if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         Ov_RunDetect_NotifyBack();
     }
     return Ovgui_Popups_DefaultCallback(view, element, target, time, event, a1, a2, a3);

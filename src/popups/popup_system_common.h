@@ -9,13 +9,11 @@
 #include "popups/ovgui_popups_product.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
+#include "toolkit/glue/ov_gui_glue.h"
 #include "vos/ov_assert.h"
 
 struct AppCommon;
 
-// Module code of the popups' assertion reports.
-constexpr uint32_t kPopupSysAssertModule = 71;
-constexpr int32_t kPopupSysBackKey = 27;
 // Vibration patterns the popups play.
 enum : uint32_t {
     kPopupVibeCelebrationShort = 0,
@@ -27,7 +25,7 @@ enum : uint32_t {
 
 // A non-fatal report naming the step ("%s" of the popups' log lines) and the failed expression.
 #define POPUP_SYS_REPORT(step, expr)                                                               \
-    ASSERT_Log(kPopupSysAssertModule, OV_HERE(), __FILE__, __LINE__, (step), (expr))
+    ASSERT_Log(kPopupAssertModule, OV_HERE(), __FILE__, __LINE__, (step), (expr))
 
 // The popup context of a view, none when the view belongs to no popup.
 PopupContext *PopupSys_ContextOf(svgml *view);

@@ -79,7 +79,6 @@ constexpr uint8_t kFocusPriority = 4;
 constexpr uint8_t kOwnPriority = 11;
 constexpr uint32_t kVibeListen = 12;
 constexpr uint32_t kAssertModule = 71;
-constexpr uint32_t kDndSetting = 39;
 
 constexpr const char *kSetupView = "./Resources/popups/popup_voice_assistant_setup.gui";
 constexpr const char *kMainView = "./Resources/popups/popup_voice_assistant_main.gui";
@@ -269,10 +268,10 @@ void prv_setting_changed(uint16_t sub_kind, uintptr_t payload) {
     if (sub_kind != 0 || !payload) return;
     uint16_t setting = 0;
     memcpy(&setting, (const void *)payload, sizeof setting);
-    if (setting != kDndSetting) return;
+    if (setting != kov_system_setting_voice_assistant_dnd_enabled) return;
     if (!g_dndEchoSuppressed) {
         uint32_t value = 0;
-        OvSystemSettings_Get((OvSystemSettingId)kDndSetting, &value, sizeof value);
+        OvSystemSettings_Get(kov_system_setting_voice_assistant_dnd_enabled, &value, sizeof value);
         Ov_Voice_Assistant_SendDoNotDisturbChanged(value == 1 ? 1 : 0);
     }
     g_dndEchoSuppressed = 0;

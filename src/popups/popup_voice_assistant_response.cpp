@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/ov_kv.h"
 #include "ov_sim_va_response.pb.h"
 #include "popups/ovgui_popups_product.h"
 #include "popups/popup_assistant_error.h"
@@ -35,8 +36,6 @@ constexpr uint32_t kReminderTtl = 86400;
 constexpr uint32_t kTextIndicatorHeadline = 792689329;
 constexpr uint32_t kTextIndicatorBody = 733418078;
 constexpr uint32_t kTextReminderHeadline = 549048574;
-constexpr eOvStatus kMoreData = (eOvStatus)770;
-constexpr uint32_t kDndSetting = 39;
 
 // Launch codes by the directive's value 1 to 23.
 constexpr uint16_t kLaunchCodes[23] = {2,  2,  4,  5,  21, 22, 23, 24, 25, 26, 27,   28,
@@ -121,7 +120,8 @@ uint64_t prv_find_alarm_from_alert_id(const char *token) {
     uint64_t found = 0;
     for (uint32_t i = 0; i < count && !found; i++) {
         uint16_t length = 0;
-        if (Ovpub_AlarmMgr_GetToken(&ids[i], 0, nullptr, &length) != kMoreData) {
+        if (Ovpub_AlarmMgr_GetToken(&ids[i], 0, nullptr, &length) !=
+            kov_kv_more_data_than_allocated) {
             OV_LOGE("%s: Could not get alert token length",
                     "prv_popup_va_find_alarm_from_alert_id");
             break;
@@ -189,7 +189,7 @@ void prv_set_alert(sDecode *decode, const OvVaAlert &alert, const char *token, c
                                                    (uint16_t)(strlen(token) + 1));
         }
     } else {
-        result = (eOvStatus)4;
+        result = kov_fail;
     }
     OV_LOGD("SetAlert directive %s, token: %s.", result == kov_ok ? "success" : "failure",
             token ? token : "");
@@ -298,7 +298,8 @@ bool prv_directive(pb_istream_t *stream, const pb_field_t *, void **arg) {
             bool enabled = directive.directive_103.has_value && directive.directive_103.value;
             g_dndEchoSuppressed = 1;
             uint32_t value = enabled ? 1 : 0;
-            OvSystemSettings_Put((OvSystemSettingId)kDndSetting, &value, sizeof value);
+            OvSystemSettings_Put(kov_system_setting_voice_assistant_dnd_enabled, &value,
+                                 sizeof value);
             OV_LOGI("%s: DND enable:%d.", "prv_popup_va_process_action_callback", (int)enabled);
             SendReportDoNotDisturb(enabled);
         }

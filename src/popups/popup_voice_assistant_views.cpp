@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/ov_kv.h"
 #include "host/sim/ov_vibe.h"
 #include "ov_sim_va_response.pb.h"
 #include "popups/ovgui_popups_product.h"
@@ -21,6 +22,7 @@
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
 #include "toolkit/glue/glue_strftime.h"
+#include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/i18n/uifwk_i18n.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_time.h"
@@ -29,7 +31,6 @@ namespace {
 
 using namespace va;
 
-constexpr int32_t kBackKey = 27;
 constexpr uint32_t kDismissMs = 60000;
 constexpr uint32_t kIdleCloseMs = 30000;
 constexpr int64_t kWelcomeTimerId = 153;
@@ -54,7 +55,6 @@ constexpr uint32_t kTextTimerLabelSuffix = 286044992;
 constexpr uint32_t kTextSnoozedPrefix = 1058448859;
 constexpr uint32_t kTextSnoozedSuffix = 410638376;
 constexpr uint32_t kTextLaterDate = 24839445;
-constexpr eOvStatus kMoreData = (eOvStatus)770;
 
 // The decoded text buffer of the card fills.
 char s_text[kCardTextSize];
@@ -560,7 +560,7 @@ void prv_reminder_list(svgml *view, int32_t list) {
         uint16_t length = 0;
         eOvStatus read = Ovpub_AlarmMgr_GetMessage(&ids[i], 127, buffer, &length);
         int32_t content = prv_find_in(view, row, "content/text");
-        if ((read == kov_ok || read == kMoreData) && content) {
+        if ((read == kov_ok || read == kov_kv_more_data_than_allocated) && content) {
             buffer[126] = 0;
             gravuSetElementText(view, content, kTextLength, buffer);
         }
@@ -594,7 +594,8 @@ void prv_populate_timer_list(svgml *view, int32_t list, int32_t event) {
         uint16_t length = 0;
         eOvStatus read = Ovpub_AlarmMgr_GetMessage(&ids[i], sizeof buffer, buffer, &length);
         buffer[sizeof buffer - 1] = 0;
-        if ((read != kov_ok && read != kMoreData) || (read == kov_ok && !buffer[0])) {
+        if ((read != kov_ok && read != kov_kv_more_data_than_allocated) ||
+            (read == kov_ok && !buffer[0])) {
             uint32_t minutes =
                 alarm.creation_ts && now > alarm.creation_ts ? (now - alarm.creation_ts) / 60 : 0;
             snprintf(buffer, sizeof buffer, "%s%d%s",
@@ -841,7 +842,7 @@ int prv_va_element_event(svgml *view, int32_t element, int32_t target, int64_t t
             int32_t widget = prv_find(view, 0, "voice-assistant-widget");
             if (widget) gravuSetWidgetValue(view, widget, event == kEvHighlight ? 9 : 11, 0);
         }
-    } else if (event == kEvKeyPress && a1 == kBackKey) {
+    } else if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         HandleBack(context, data, true);
         Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
     } else if (Popup_NameIs(name, "timer-list")) {

@@ -16,7 +16,6 @@ constexpr uint32_t kKeypadDismissMs = 60000;
 constexpr uint32_t kBlockedDismissMs = 10000;
 constexpr uint32_t kImplicitTimerMs = 60000;
 constexpr uint32_t kRelaxAction = kPopupActionHold;
-constexpr uint32_t kWalletClass = 47;
 constexpr uint16_t kWalletReaderField = 1;
 constexpr uint16_t kWalletCommandResult = 12;
 constexpr uint32_t kChangeTouchTimeout = 1024;
@@ -143,7 +142,7 @@ uint32_t PinPad_NoticeAction(uint32_t kind, PopupContext *context, uint32_t type
             return PinPad_Evaluate(data, context, show);
         if (type == kPopupRequestType) return 0;
         uint32_t answer = PinPad_Evaluate(data, context, nullptr);
-        if (type == kWalletClass && sub_kind == kWalletCommandResult &&
+        if (type == kov_msg_payments && sub_kind == kWalletCommandResult &&
             answer == kPopupActionShow) {
             // Still locked after a PIN: it was wrong. The keypad clears for another try.
             Ov_Vibe_PlayPattern(kPopupVibeNudge);
@@ -224,7 +223,7 @@ uint32_t ImplicitPayment_NoticeAction(uint32_t kind, PopupContext *context, uint
     switch (kind) {
     case 1: {
         PopupRequest *request = prv_request(type, sub_kind, payload, kPopupRequestShow);
-        if (request || (type == kWalletClass && sub_kind == kWalletReaderField))
+        if (request || (type == kov_msg_payments && sub_kind == kWalletReaderField))
             return ImplicitPayment_Evaluate(nullptr, request);
         return 0;
     }
@@ -247,7 +246,7 @@ uint32_t ImplicitPayment_NoticeAction(uint32_t kind, PopupContext *context, uint
             return kPopupActionDiscard;
         }
         if (type == kPopupRequestType) return ImplicitPayment_Evaluate(context, (void *)payload);
-        if (type == kWalletClass && sub_kind == kWalletReaderField) {
+        if (type == kov_msg_payments && sub_kind == kWalletReaderField) {
             Ov_ServiceDisplay_Poke();
             Ov_Vibe_PlayPattern(kPopupVibeNudge);
         }

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 17;
 constexpr uint32_t kNoticeSize = sizeof(sOvAlarmMgrNotice);
 constexpr uint32_t kMaxClassicAlarms = 8;
 constexpr uint32_t kMaxAlertsPerType = 3;
@@ -372,7 +371,7 @@ void prv_alarm_mgr_failsafe_timer_expired() {
             Ov_DebugLog_Log(kov_log_warning,
                             "%s: alarm_id %16.16llx dismissed as >30 mins expired.",
                             "prv_alarm_mgr_failsafe_timer_expired", (unsigned long long)id);
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__,
+            ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__,
                        "prv_alarm_mgr_failsafe_timer_expired", "false");
             uint32_t count = Ov_UserAlarms_GetCount();
             prv_alarm_mgr_dismiss(&id, entry, false);
@@ -381,7 +380,7 @@ void prv_alarm_mgr_failsafe_timer_expired() {
         }
     }
     if (s_state.last_armed != 0 && s_state.last_armed + kLateArmedS < now) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__,
+        ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__,
                    "prv_alarm_mgr_failsafe_timer_expired", "last_armed + 5 >= now");
         prv_check_due(true);
     }
@@ -507,7 +506,7 @@ eOvStatus AlarmSnoozeInternal(uint64_t *id, bool automatic) {
     s_state.snooze_end = now + snoozed.snooze_sec;
     if (Ov_Vos_TimerEnableRelNow(s_state.snooze_timer, (uint32_t)snoozed.snooze_sec * 1000) !=
         kov_ok)
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "AlarmSnoozeInternal",
+        ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, "AlarmSnoozeInternal",
                    "status == kov_ok");
     return kov_ok;
 }
@@ -551,7 +550,7 @@ void AlarmsNotifyInternal(int16_t subtype, uint64_t alarm_id, uint32_t time) {
         eOvStatus status = Ov_Vos_MsgChannelSend(channel, kov_msg_alarm_mgr, subtype,
                                                  Ov_Vos_TimeGetMs(), &notice, sizeof notice);
         if (status != kov_ok)
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "AlarmsNotifyInternal",
+            ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, "AlarmsNotifyInternal",
                        "status == kov_ok");
     }
 }
@@ -854,11 +853,11 @@ void Ov_AlarmMgr_driver_service(int16_t type, int16_t subtype, uint32_t, const u
         } else if (timer == s_state.smart_timer) {
             prv_alarm_mgr_smart_wake_check(prv_now());
         } else if (!Ov_Countdown_HandleTimer(timer)) {
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_AlarmMgr_driver_service",
-                       "false");
+            ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__,
+                       "Ov_AlarmMgr_driver_service", "false");
         }
     } else {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_AlarmMgr_driver_service",
+        ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_AlarmMgr_driver_service",
                    "false");
     }
     Ov_UserAlarms_Unlock();

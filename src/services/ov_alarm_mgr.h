@@ -52,6 +52,8 @@ constexpr eOvStatus kov_alarm_deleted = (eOvStatus)8;             // a one-time 
 constexpr eOvStatus kov_alarm_not_ringing = kov_not_ready;        // 18; also an invalid record
 constexpr eOvStatus kov_alarm_stale_id = (eOvStatus)20;           // the revision differs
 
+// The module code of the alarms' assertion reports (manager, user alarms, countdowns).
+constexpr uint32_t kOvAlarmAssertType = 17;
 constexpr uint32_t kOvAlarmListenerSlots = 4;
 constexpr uint32_t kOvAlarmSmartWakeSlots = 8;
 constexpr uint32_t kOvCountdownTimers = 2;

@@ -8,6 +8,7 @@
 
 #include "appmgmt/ovsys_app_mgr.h"
 #include "host/ov_kv.h"
+#include "services/ov_alarm_mgr.h"
 #include "util/ovutil_bits.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 17;
-constexpr int32_t kStoreId = 112;
 constexpr uint32_t kEntrySizeV4 = 37;
 constexpr uint32_t kEntrySizeV1 = 8;
 constexpr uint32_t kMaxEntriesV1 = 8;
@@ -317,10 +316,10 @@ eOvStatus Ov_UserAlarms_Read() {
     const char *func = "Ov_UserAlarms_Read";
     if (s_store == 0) {
         int32_t handle = 0;
-        uint32_t status = Ov_Kv_Open(kStoreId, &handle);
+        uint32_t status = Ov_Kv_Open(kOvKvSystemStore, &handle);
         if (status != kov_ok) {
             OV_LOGE("%s: Cannot open KV store!", func);
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, func, "status == kov_ok");
+            ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, func, "status == kov_ok");
             return (eOvStatus)status;
         }
         s_store = handle;
@@ -334,7 +333,7 @@ eOvStatus Ov_UserAlarms_Read() {
         return kov_ok;
     }
     if (status != kov_ok && status != kov_kv_more_data_than_allocated)
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, func, "status == kov_ok");
+        ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, func, "status == kov_ok");
 
     uint16_t magic = 0;
     memcpy(&magic, stored + 4, sizeof magic);
@@ -350,7 +349,7 @@ eOvStatus Ov_UserAlarms_Read() {
         } else if (version == kVersion4) {
             if (stored[kOvAlarmTableHeaderSize - 1] > kOvAlarmMaxEntries) {
                 OV_LOGE("%s: Invalid V4 entry in KV store!", func);
-                ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, func, "false");
+                ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, func, "false");
                 prv_purge(func);
                 return kov_ok;
             }
@@ -363,7 +362,7 @@ eOvStatus Ov_UserAlarms_Read() {
         prv_clear_map();
         uint32_t map_status = Ov_Kv_Read(s_store, kOvAlarmAppMapKey, sizeof s_map, &length, &s_map);
         if (map_status != kov_ok && map_status != kov_kv_key_not_found) {
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, func, "status == kov_ok");
+            ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, func, "status == kov_ok");
             return (eOvStatus)map_status;
         }
         if (s_map.count > kOvAlarmMaxEntries) prv_clear_map();
@@ -434,7 +433,7 @@ bool Ov_UserAlarms_Validate() {
                 Ov_DebugLog_Log(kov_log_warning,
                                 "%s: Deleting alarm in index %d as days bits are invalid!.", func,
                                 (int)i);
-                ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, func, "false");
+                ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, func, "false");
                 Ov_UserAlarms_DeleteAt(i, now);
                 list_altered = true;
                 continue;
@@ -458,7 +457,8 @@ bool Ov_UserAlarms_Validate() {
         }
     }
     if (list_altered)
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, func, "list_altered == false");
+        ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, func,
+                   "list_altered == false");
     return list_altered;
 }
 
@@ -468,14 +468,14 @@ eOvStatus Ov_UserAlarms_Save() {
         (kOvAlarmTableHeaderSize + sizeof(OvAlarmEntry) * s_table.count + 1) & ~1u;
     uint32_t res = Ov_Kv_Write(s_store, kOvAlarmTableKey, table_length, &s_table);
     if (res != kov_ok) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_UserAlarms_Save",
+        ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_UserAlarms_Save",
                    "res == kov_ok");
         result = (eOvStatus)res;
     }
     uint32_t map_length = kAppMapHeaderSize + kAppMapEntrySize * s_map.count;
     res = Ov_Kv_Write(s_store, kOvAlarmAppMapKey, map_length, &s_map);
     if (res != kov_ok) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_UserAlarms_Save",
+        ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_UserAlarms_Save",
                    "res == kov_ok");
         result = (eOvStatus)res;
     }
@@ -508,7 +508,7 @@ OvAlarmEntry *Ov_UserAlarms_FindById(uint64_t *alarm_id, bool check_revision) {
 eOvStatus Ov_UserAlarms_SetNew(const OvAlarmEntry *entry, uint32_t time) {
     if (s_table.count >= kOvAlarmMaxEntries) return kov_invalid_param;
     if (entry->day_flags == kOvAlarmRepeat) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_UserAlarms_SetNew",
+        ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_UserAlarms_SetNew",
                    "day_flags != 0x80");
         return kov_fail;
     }
@@ -673,13 +673,13 @@ eOvStatus Ov_UserAlarms_Clean() {
         }
         if (app == kOvAppIdNone || app < 1 || app > kOvAppIdNone ||
             mapped.position >= s_table.count) {
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, func, "false");
+            ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, func, "false");
             prv_map_remove_at(i);
             continue;
         }
         Ov_DebugLog_Log(kov_log_warning, "%s: Deleting alarm in index %d as app_id %d is invalid!.",
                         func, (int)mapped.position, (int)app);
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, func, "false");
+        ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, func, "false");
         Ov_UserAlarms_DeleteAt(mapped.position, now);
         // The deletion removed this map entry; the next one moved into its place.
     }

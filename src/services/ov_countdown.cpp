@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 17;
 constexpr uint32_t kNoOwner = 0;
 constexpr uint32_t kMaxRollover = 0x7FFFFFFF;
 
@@ -47,7 +46,7 @@ void prv_arm_rest(sOvCountdownTimer &timer, uint32_t now) {
     int64_t remaining = (int64_t)timer.rollover - prv_elapsed_running(timer, now);
     OV_ASSERT_FATAL(remaining >= 0);
     if (Ov_Vos_TimerEnableRelNow(timer.vos_timer, (uint32_t)remaining) != kov_ok)
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "ReprogramTimerInternal",
+        ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, "ReprogramTimerInternal",
                    "status == kov_ok");
 }
 
@@ -126,8 +125,8 @@ eOvStatus Ovpub_AlarmMgr_TimerPause(uint32_t index) {
     eOvStatus status = kov_invalid_handle;
     if (timer.state == kOvTimerRunning) {
         if (Ov_Vos_TimerDisable(timer.vos_timer) != kov_ok)
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ovpub_AlarmMgr_TimerPause",
-                       "status == kov_ok");
+            ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__,
+                       "Ovpub_AlarmMgr_TimerPause", "status == kov_ok");
         timer.time = prv_elapsed_running(timer, Ov_Vos_TickGetMs());
         timer.state = kOvTimerPaused;
         status = kov_ok;

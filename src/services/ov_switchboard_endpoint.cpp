@@ -126,14 +126,9 @@ bool prv_keep_failure_event(pb_istream_t *stream, const pb_field_t *, void **arg
     return true;
 }
 
-// Launches from records count as the system's shortcuts.
-constexpr uint32_t kLaunchSourceShortcut = 2;
-// The exit reason of an app that makes way for another one.
-constexpr uint32_t kExitReasonRequested = 5;
-
-// Starts the record's app in the foreground through the launcher; an app running in front is
-// asked to make way. 0 only when the launch was taken, so that a refused one sends the record's
-// failure events.
+// Starts the record's app in the foreground through the launcher, as a shortcut; an app running in
+// front is asked to make way. 0 only when the launch was taken, so that a refused one sends the
+// record's failure events.
 eOvStatus prv_launch_app(const uint8_t *uuid, const char *name) {
     OvUuid value;
     memcpy(value.bytes, uuid, sizeof value.bytes);
@@ -142,8 +137,8 @@ eOvStatus prv_launch_app(const uint8_t *uuid, const char *name) {
     uint32_t app = kOvAppIdNone;
     eOvStatus status = Ovsys_Appmgr_GetLocalIdByUuid(&value, &app);
     if (status == kov_ok)
-        status = Ov_Gui_Launcher_LaunchInFront(app, kLaunchSourceShortcut, 0, nullptr,
-                                               kExitReasonRequested, false);
+        status = Ov_Gui_Launcher_LaunchInFront(app, kOvLaunchSourceShortcut, 0, nullptr,
+                                               kOvExitReasonRequested, false);
     if (status != kov_ok)
         OV_LOGW("Switchboard: the launch of %s (\"%s\") was refused (%u)", text, name,
                 (unsigned)status);

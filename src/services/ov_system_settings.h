@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "host/ov_kv.h"
 #include "vos/ov_status.h"
 
 // The id of a system setting, 0 to 47.
@@ -67,7 +68,7 @@ constexpr eOvStatus kov_settings_unchanged = (eOvStatus)833;       // the value 
 constexpr eOvStatus kov_settings_store_closed = (eOvStatus)16;     // store 112 is not open
 
 // Settings live in store 112, one record per setting at key 704 + id.
-constexpr int32_t kOvSettingsStoreId = 112;
+constexpr int32_t kOvSettingsStoreId = kOvKvSystemStore;
 constexpr uint16_t kOvSettingsFirstKey = 704;
 
 struct OvSystemSettingDef;

@@ -32,7 +32,6 @@ constexpr uint32_t kAodRetryMs = 20;
 // The AOD is refused while the battery is this low (0 means unknown and is allowed).
 constexpr uint8_t kLowBatteryFirst = 1;
 constexpr uint8_t kLowBatteryLast = 7;
-constexpr eOvStatus kWmAlreadyThere = (eOvStatus)15;
 constexpr eOvStatus kWmNotReached = kov_not_ready;
 // Display-off reasons handed to the display service.
 constexpr uint32_t kReasonIdle = 0;

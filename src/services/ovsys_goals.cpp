@@ -15,7 +15,6 @@
 namespace {
 
 constexpr uint32_t kSaveAssertType = 34;
-constexpr int32_t kStoreId = 112;
 constexpr uint32_t kAdjusted = 1;
 constexpr uint8_t kFullProgress = 100;
 constexpr uint16_t kQuotaApp = 1;
@@ -167,7 +166,7 @@ void Ovsys_Goals_Init() {
         OV_ASSERT_FATAL(Ov_Handle_Init(&s_table, s_slots, kOvGoalsClientCount, kQuotaApp,
                                        kQuotaSystem, 0, "Goals") == kov_ok);
     if (s_store != 0) Ov_Kv_Close(s_store);
-    OV_ASSERT_FATAL(Ov_Kv_Open(kStoreId, &s_store) == kov_ok);
+    OV_ASSERT_FATAL(Ov_Kv_Open(kOvKvSystemStore, &s_store) == kov_ok);
     OvGoalRecord record = {};
     uint16_t length = 0;
     uint32_t status = Ov_Kv_Read(s_store, kOvGoalsKey, sizeof record, &length, &record);

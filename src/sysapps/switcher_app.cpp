@@ -52,11 +52,9 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 constexpr uint64_t kMaxPayload = 32;
 constexpr uint64_t kGlyphCache = 314;
 constexpr uint32_t kForceQuitMs = 2000;
-constexpr uint32_t kExitReasonForceQuit = 4;
 // The switcher asks itself to open its main view once the popup host has started the toolkit.
 constexpr int16_t kSelfMessageType = 120;
 constexpr int16_t kSelfOpenView = 1;
@@ -70,7 +68,6 @@ constexpr uint8_t kVoiceAssistantAppType = 16;
 constexpr uint8_t kCriticalBatteryLevel = 7;
 constexpr uint8_t kCriticalBatteryReminders = 3;
 constexpr uint8_t kCriticalBatteryPopup = 33;
-constexpr uint32_t kNotifCenterShortcut = 7;
 // The notification centre: kept preloaded, so that it opens at once.
 constexpr uint32_t kNotifCenterPopup = 3;
 constexpr uint32_t kDisplayOffAppMs = 120000;
@@ -97,9 +94,6 @@ constexpr uint32_t kKeyTriesLeft = 'c', kKeyTestPin = 'f', kKeyLocked = 'i', kKe
                    kKeyWrongPin = 'u';
 
 enum : int16_t {
-    kMsgHeartRate = 8,
-    kLauncherNoticeState = 101,
-    kMsgTimeChanged = 22,
     kMsgSleep = 51,
     kMsgAppTimeout = 92,
     kMsgEdgeSwipe = 109,
@@ -266,7 +260,7 @@ const AppDescriptor kDescriptor = [] {
 }();
 
 void prv_report_status(eOvStatus status, const char *what) {
-    if (status != kov_ok) OV_ASSERT_REPORT(kAssertType, what);
+    if (status != kov_ok) OV_ASSERT_REPORT(kOvGuiAssertType, what);
 }
 
 void prv_create_timer(uint32_t *out_id, int16_t subtype) {
@@ -341,7 +335,7 @@ void prv_on_create(AppCommon *context) {
     Ov_OffWrist_RegisterSystemQueue(s_queue);
     // Above every app window: the switcher draws the transitions and the popups over them, and
     // is marked see-through while an app's window is to be seen (the pre-paint step).
-    OV_ASSERT_LOG(kAssertType, Ov_WM_SetWindowOnTop(context->window, true) == kov_ok);
+    OV_ASSERT_LOG(kOvGuiAssertType, Ov_WM_SetWindowOnTop(context->window, true) == kov_ok);
     SwitcherStore_OnCreate(context);
     prv_create_timer(&data->display_off_timer, kSwitcherTimerDisplayOff);
     prv_create_timer(&data->return_to_clock_timer, kSwitcherTimerReturnToClock);
@@ -407,24 +401,24 @@ uint32_t prv_clock_notice(AppCommon *context, tOvSwitcherAppData *data, uint32_t
     switch (state) {
     case kLauncherCreated:
         Switcher_ClockLaunched(context, app);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kLauncherForeground:
         Switcher_ClockForegrounded(context);
         data->launch_foregrounded_ms = Switcher_TickNonZero();
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kLauncherExitRequested:
         // No exit animation for the clock face: it is closed at once. The launcher refuses the
         // close (7) unless this clock is the one whose exit it requested.
         Ov_Gui_Launcher_CloseApp(app);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kLauncherTerminated:
     case kLauncherCreationFailed:
         if (!Switcher_ClockTerminated(context)) Switcher_LaunchClock(context);
         Switcher_AppMgr_AppTerminated(context, app);
         _resetAfterAppExit(context);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     default:
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     }
 }
 
@@ -436,9 +430,9 @@ uint32_t prv_launcher_notice(AppCommon *context, const uint32_t *words) {
     case kLauncherCreated: {
         if (Switcher_IsAppClock(app)) {
             Switcher_ClockLaunched(context, app);
-            return kSwitcherConsumed;
+            return kOvMsgConsumed;
         }
-        if (kind == 0) return kSwitcherConsumed;
+        if (kind == 0) return kOvMsgConsumed;
         if (kind == 1) {
             uint32_t x = 286, y = app == Switcher_BuiltinLocalId(kBuiltinLowerRightApp) ? 299 : 75;
             static const uint32_t kPoints[4][2] = {{150, 150}, {286, 299}, {14, 150}, {286, 1}};
@@ -450,12 +444,12 @@ uint32_t prv_launcher_notice(AppCommon *context, const uint32_t *words) {
                     "%d))",
                     "_handleLauncherMessage", (int)app, (int)animation, (int)x, (int)y);
             Switcher_StartAppLaunch(nullptr, context, app, x, y);
-            return kSwitcherConsumed;
+            return kOvMsgConsumed;
         }
         if (kind >= 2 && kind <= 6) {
             data->clock_launch_attempts = 0;
             Switcher_StartAppLaunch(nullptr, context, app, 150, 150);
-            return kSwitcherConsumed;
+            return kOvMsgConsumed;
         }
         OV_Assert_Fatal(__FILE__, __LINE__, "_handleLauncherMessage", "launch kind", 0);
     }
@@ -463,10 +457,10 @@ uint32_t prv_launcher_notice(AppCommon *context, const uint32_t *words) {
         Ovgui_Popupmgr_SetAppRunning(1);
         Switcher_Transition(context, kTransitionForeground);
         data->launch_foregrounded_ms = Switcher_TickNonZero();
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kLauncherExitRequested:
         Switcher_StartAppExit(context, app, kind);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kLauncherTerminated:
     case kLauncherCreationFailed:
         Switcher_AppMgr_AppTerminated(context, app);
@@ -475,9 +469,9 @@ uint32_t prv_launcher_notice(AppCommon *context, const uint32_t *words) {
         prv_CalibrationAppEnded(data);
         _resetAfterAppExit(context);
         if (app == data->picker_app_id) Switcher_ExitToClock(context);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     default:
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     }
 }
 
@@ -487,7 +481,7 @@ void prv_force_quit(AppCommon *context, tOvSwitcherAppData *data) {
         OV_LOGI("Switcher: Force quitting app_id %u", running);
         // Through the launcher's exit path: an app that does not answer is ended by the
         // launcher's watchdog. Abandoning a running app thread at once frees what it still uses.
-        Ov_Gui_Launcher_RequestAppExit(running, kExitReasonForceQuit);
+        Ov_Gui_Launcher_RequestAppExit(running, kOvExitReasonTerminated);
     }
     data->prepaint_state = kPrePaintUndecided;
     Switcher_Transition(context, kTransitionAbort);
@@ -516,25 +510,25 @@ uint32_t prv_timer_message(AppCommon *context, int16_t subtype) {
         }
         Ovgui_Popupmgr_SetTouchTimeout();
         data->saved_page = 0;
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kSwitcherTimerForceQuit:
         prv_force_quit(context, data);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kSwitcherTimerScheduler:
         settings_scheduler_HandleTimerExpiration(data->scheduler_timer, &data->scheduler);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kSwitcherTimerReturnToClock:
         Switcher_ReturnToClock(context);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kSwitcherTimerCover:
         Switcher_CoverTimer(context);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kSwitcherTimerCalibrationStartup:
         prv_CalibrationHandleStartupTimer(data, s_queue);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kSwitcherTimerCalibrationDaily:
         prv_CalibrationHandleDailyTimer(data);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     default:
         return Switcher_PassOn(kov_msg_timer, subtype, nullptr);
     }
@@ -546,38 +540,38 @@ uint32_t prv_settings_message(AppCommon *context, uint16_t setting) {
     switch (setting) {
     case kov_system_setting_notifications:
         prv_apply_notification_settings();
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     case kov_system_setting_device_lock:
         if (Ovgui_Popupmgr_IsDeviceLocked())
             Switcher_ShowLock(context);
         else
             Switcher_HideLock(context);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kov_system_setting_exerciseStatus: {
         bool exercise = OvSystemSettings_Get_Primitive(kov_system_setting_exerciseStatus) == 1;
         Ovgui_Popupmgr_SetExerciseInProgress(exercise);
         // The lock stays away during an exercise and comes back after it.
         if (!exercise && Ovgui_Popupmgr_IsDeviceLocked()) Switcher_ShowLock(context);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     case kov_system_setting_relaxStatus: {
         bool relax = OvSystemSettings_Get_Primitive(kov_system_setting_relaxStatus) == 1;
         Ovgui_Popupmgr_SetRelaxInProgress(relax);
         if (relax) Ov_Vibe_Stop();
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     case kov_system_setting_user_selected_clockface:
         Switcher_UpdateClock(context);
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     case kov_system_setting_aod_enabled:
         Ov_Gui_Glue_PostAppEvent(context->instance, kAppEventRefresh);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kov_system_setting_dnd_enabled:
     case kov_system_setting_exercise_dnd_enabled:
     case kov_system_setting_sleepmode_enabled:
         prv_apply_quiet_modes();
         Ov_Gui_Glue_PostAppEvent(context->instance, kAppEventRefresh);
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     case kov_system_setting_va_status: {
         uint32_t status[2] = {};
         OvSystemSettings_Get(kov_system_setting_va_status, status, sizeof status);
@@ -586,12 +580,12 @@ uint32_t prv_settings_message(AppCommon *context, uint16_t setting) {
             OV_LOGW("Switcher: the voice assistant app (%u) takes no app type",
                     kSwitcherVoiceAssistantApp);
         // The grid is built anew, with or without the voice assistant's tile.
-        if (Switcher_ReloadMainView(context) != 0) OV_ASSERT_REPORT(kAssertType, "!rc");
-        return kSwitcherNotHandled;
+        if (Switcher_ReloadMainView(context) != 0) OV_ASSERT_REPORT(kOvGuiAssertType, "!rc");
+        return kOvMsgNotConsumed;
     }
     default:
         Ov_Gui_Glue_PostAppEvent(context->instance, kAppEventRefresh);
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     }
 }
 
@@ -616,7 +610,7 @@ void prv_battery_level(uint16_t percent) {
 // The battery library answers a status; the switcher consumes what the library handled.
 uint32_t prv_battery_event(AppCommon *context, int16_t type, int16_t subtype, const void *p) {
     eOvStatus status = Ovapps_Lib_BatteryEvent(context, type, (uint16_t)subtype, p);
-    return status == kov_ok ? kSwitcherConsumed : kSwitcherNotHandled;
+    return status == kov_ok ? kOvMsgConsumed : kOvMsgNotConsumed;
 }
 
 uint32_t prv_on_message(AppCommon *context, int16_t type, int16_t subtype, const void *payload) {
@@ -628,23 +622,23 @@ uint32_t prv_on_message(AppCommon *context, int16_t type, int16_t subtype, const
     if (payload) memcpy(words, payload, sizeof words);
     switch (type) {
     case kSelfMessageType:
-        if (subtype != kSelfOpenView) return kSwitcherConsumed;
+        if (subtype != kSelfOpenView) return kOvMsgConsumed;
         prv_apply_popup_states();
         prv_register_widgets(context);
-        if (Switcher_OpenMainView(context) != 0) OV_ASSERT_REPORT(kAssertType, "false");
+        if (Switcher_OpenMainView(context) != 0) OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         OV_ASSERT_FATAL(Ovgui_Popupmgr_PreloadById(kNotifCenterPopup) == kov_ok);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kov_msg_charger:
         return prv_battery_event(context, type, subtype, payload);
-    case kMsgHeartRate:
+    case kov_msg_hrm:
         if (subtype == kHeartRateCalibrated) prv_CalibrationHandleSuccess(context, data);
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     case kov_msg_view_debug: {
-        if (subtype != kDebugCommandSubtype) return kSwitcherNotHandled;
+        if (subtype != kDebugCommandSubtype) return kOvMsgNotConsumed;
         sSwitcherDebugResult result;
         Switcher_RunDebugCommand(context, payload, &result);
         Ovpubdnt_App_DebugCommandResult(&result, sizeof result);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     case kov_msg_battery: {
         uint16_t percent = 0;
@@ -653,54 +647,54 @@ uint32_t prv_on_message(AppCommon *context, int16_t type, int16_t subtype, const
         return prv_battery_event(context, type, subtype, payload);
     }
     case kov_msg_launcher:
-        if (subtype == 0 || subtype == 1) return kSwitcherConsumed;
-        if (subtype == kLauncherNoticeState) return prv_launcher_notice(context, words);
-        return kSwitcherNotHandled;
+        if (subtype == 0 || subtype == 1) return kOvMsgConsumed;
+        if (subtype == kAppLifecycleStateNotice) return prv_launcher_notice(context, words);
+        return kOvMsgNotConsumed;
     case kov_msg_timer:
         return prv_timer_message(context, subtype);
-    case kMsgTimeChanged:
+    case kov_msg_alarm_event: // the time changed
         settings_scheduler_HandleTimeChange(data->scheduler_timer, &data->scheduler);
         Ov_Gui_Glue_PostAppEvent(context->instance, kAppEventRefresh);
         data->time_change_subscription[0] = 0;
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kov_msg_appmgr:
         return Switcher_AppMgr(context, subtype, payload);
     case kov_msg_payments:
         if (subtype == 5 || subtype == 6) {
             Ovgui_Popupmgr_SetOffWrist(subtype == 5);
-            return kSwitcherConsumed;
+            return kOvMsgConsumed;
         }
         if (subtype == 7) Switcher_ShowLock(context);
         if (subtype == 8) Switcher_HideLock(context);
-        return subtype == 7 || subtype == 8 ? kSwitcherConsumed : kSwitcherNotHandled;
+        return subtype == 7 || subtype == 8 ? kOvMsgConsumed : kOvMsgNotConsumed;
     case kov_msg_offwrist:
         if (subtype == kOffWristAbsent) Ovgui_Popupmgr_SetOffWrist(1);
         if (subtype == kOffWristPresent) Ovgui_Popupmgr_SetOffWrist(0);
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     case kMsgSleep:
         Ovgui_Popupmgr_SetSleepDetected(subtype == 1);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kov_msg_setting_changed:
-        if (subtype != 0 || !payload) return kSwitcherNotHandled;
+        if (subtype != 0 || !payload) return kOvMsgNotConsumed;
         return prv_settings_message(context, (uint16_t)(words[0] & 0xffff));
     case kov_msg_wm: {
-        if (subtype != 0 || !payload) return kSwitcherNotHandled;
+        if (subtype != 0 || !payload) return kOvMsgNotConsumed;
         WM_Message message;
         memcpy(&message, payload, sizeof message);
         return _handleWMMessage(context, &message);
     }
     case kMsgAppTimeout:
         if (subtype == 2) Ov_Gui_Launcher_SetAppTimeout(words[0]);
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     case kMsgEdgeSwipe:
         if ((subtype & 2) && !Switcher_Transition(context, kTransitionQuery) &&
             data->touch_decision != 1 && !Switcher_Settings_IsSwipeUpApp(Switcher_RunningAppId())) {
             OV_LOGI("Switcher: edge swipe down shows the notification centre");
-            Ovgui_Popupmgr_ShowShortcut(kNotifCenterShortcut, (subtype & 1) ? 0 : words[1]);
+            Ovgui_Popupmgr_ShowShortcut(kSwitcherShortcutNotifCenter, (subtype & 1) ? 0 : words[1]);
         }
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     default:
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     }
 }
 
@@ -770,7 +764,7 @@ bool Switcher_AppRuns(const tOvSwitcherAppData *data) {
 
 uint32_t Switcher_PassOn(int16_t, int16_t, const void *) {
     // The system app hands every message the switcher leaves unconsumed to the popup manager.
-    return kSwitcherNotHandled;
+    return kOvMsgNotConsumed;
 }
 
 void Switcher_RequestRedraw(tOvSwitcherAppData *data) {
@@ -1050,7 +1044,7 @@ bool Switcher_HandleWalletKey(AppCommon *context, uint32_t key, int *out_answer)
     }
     if (!Ov_Pay_IsDeviceLocked()) return false;
     // With the device locked every other key asks for the PIN.
-    OV_ASSERT_REPORT(kAssertType, "false");
+    OV_ASSERT_REPORT(kOvGuiAssertType, "false");
     Switcher_ShowLock(context);
     Switcher_ShowPinPad(context);
     return true;

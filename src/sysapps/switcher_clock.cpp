@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "appmgmt/ovsys_app_mgr.h"
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_gui_fwup.h"
@@ -25,16 +26,12 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 constexpr uint8_t kMaxClockAttempt = 3;
-constexpr uint32_t kExitReasonRequested = 5;
-constexpr uint8_t kTypeClockA = 17;
-constexpr uint8_t kTypeClockB = 19;
 constexpr uint32_t kAnimateDisable = 27;
 
 bool prv_installed_set(tOvUtilBits128 *out_set) {
     if (Ovsys_Appmgr_GetInstalledApps(out_set) != kov_ok) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         return false;
     }
     return true;
@@ -57,7 +54,7 @@ bool prv_runnable_clock(uint32_t app_id, bool builtin_only) {
     uint8_t builtin = 0, type = 0;
     Ovsys_Appmgr_IsBuiltin(app_id, &builtin);
     Ovsys_Appmgr_GetAppType(app_id, &type);
-    if (builtin && type == kTypeClockA) return false;
+    if (builtin && type == kOvAppTypeRuntime) return false;
     return !builtin_only || builtin;
 }
 
@@ -77,7 +74,7 @@ void prv_set_next(tOvSwitcherAppData *data, uint32_t next) {
 }
 
 bool prv_clock_type(uint8_t type) {
-    return type == kTypeClockA || type == kTypeClockB;
+    return type == kOvAppTypeRuntime || type == kOvAppTypeClockFace;
 }
 
 void prv_answer_appmgr(int16_t code) {
@@ -111,7 +108,7 @@ void prv_delete_preview(tOvSwitcherAppData *data, const OvUuid *uuid) {
 // Reloads the main view so that its grid is built again from the installed apps.
 void prv_rebuild_grid(AppCommon *context, tOvSwitcherAppData *data) {
     if (!data->view_loaded) return;
-    if (Switcher_ReloadMainView(context) != 0) OV_ASSERT_REPORT(kAssertType, "false");
+    if (Switcher_ReloadMainView(context) != 0) OV_ASSERT_REPORT(kOvGuiAssertType, "false");
 }
 
 } // namespace
@@ -119,7 +116,7 @@ void prv_rebuild_grid(AppCommon *context, tOvSwitcherAppData *data) {
 bool Switcher_IsAppClock(uint32_t app_id) {
     uint8_t type = 0;
     if (Ovsys_Appmgr_GetAppType(app_id, &type) != kov_ok) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         OV_LOGI("Switcher_Clock: app_id %d type is unknown.", (int)app_id);
         return false;
     }
@@ -162,7 +159,7 @@ void VerifyClockId(tOvSwitcherAppData *data) {
     uint32_t clock =
         running != kSwitcherAppNone && Switcher_IsAppClock(running) ? running : kSwitcherAppNone;
     if (clock != data->running_clock_id) {
-        OV_ASSERT_REPORT(kAssertType, "app_id == app_data->running_clock_id");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "app_id == app_data->running_clock_id");
         data->running_clock_id = clock;
     }
 }
@@ -181,15 +178,16 @@ void Switcher_LaunchClock(AppCommon *context) {
         if (candidate == kSwitcherAppNone || candidate == data->awaiting_termination) break;
         data->clock_launch_attempts++;
         if (data->clock_launch_attempts > 1) Ov_ServiceDisplay_Poke();
-        eOvStatus status = Ov_Gui_Launcher_LaunchApp(candidate, 0, 0, 0, nullptr);
-        if (status == kov_ok || status == (eOvStatus)11) {
+        eOvStatus status =
+            Ov_Gui_Launcher_LaunchApp(candidate, 0, kOvLaunchSourceSwitcher, 0, nullptr);
+        if (status == kov_ok || status == kOvLauncherPending) {
             OV_LOGD("Switcher_Clock: Launch of clock_id %u succeeded. attempt %u", candidate,
                     data->clock_launch_attempts);
             return;
         }
         OV_LOGD("Switcher_Clock: Launch of clock_id %u failed. attempt %u", candidate,
                 data->clock_launch_attempts);
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         prv_set_next(data, kSwitcherAppNone);
         candidate = kSwitcherAppNone;
     }
@@ -229,8 +227,8 @@ void Switcher_KillClock(AppCommon *context) {
     if (data->running_clock_id == kSwitcherAppNone) return;
     OV_LOGD("Switcher_Clock: Killing clock_id %d", (int)data->running_clock_id);
     data->clock_launch_attempts = 0;
-    OV_ASSERT_FATAL(Ov_Gui_Launcher_RequestAppExit(data->running_clock_id, kExitReasonRequested) ==
-                    kov_ok);
+    OV_ASSERT_FATAL(
+        Ov_Gui_Launcher_RequestAppExit(data->running_clock_id, kOvExitReasonRequested) == kov_ok);
     data->clock_killed = 1;
 }
 
@@ -238,7 +236,7 @@ void Switcher_ClockLaunched(AppCommon *context, uint32_t clock_id) {
     tOvSwitcherAppData *data = Switcher_GetData(context);
     OV_LOGD("Switcher_Clock: Clock_id %u launched", clock_id);
     if (data->running_clock_id != kSwitcherAppNone)
-        OV_ASSERT_REPORT(kAssertType, "OVAPPID_INVALID == app_data->running_clock_id");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "OVAPPID_INVALID == app_data->running_clock_id");
     data->running_clock_id = clock_id;
     prv_set_next(data, clock_id);
 }
@@ -280,7 +278,7 @@ uint32_t Switcher_GetClockState(AppCommon *context) {
     int32_t x = 0, width = 0;
     if (Switcher_GetClockGeometry(data->view, data->switcher_element, &x, nullptr, &width,
                                   nullptr) != 0) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         return 0;
     }
     int idle = gravuIsBaseviewIdle(data->view, data->clock_view_element);
@@ -372,7 +370,7 @@ uint32_t Switcher_AppMgr(AppCommon *context, int16_t code, const void *body) {
     if (body) memcpy(&event, body, sizeof event);
     OV_LOGD("Switcher_AppMgr: Received AppMgr message: subtype(%d), application_id(%d)", code,
             (int)event.app_id);
-    if (code < 1 || code > 9) return kSwitcherConsumed;
+    if (code < 1 || code > 9) return kOvMsgConsumed;
     bool clock = prv_clock_type((uint8_t)event.value);
     switch (code) {
     case kOvAppmgrEventInstalled:
@@ -390,19 +388,19 @@ uint32_t Switcher_AppMgr(AppCommon *context, int16_t code, const void *body) {
         if (code == kOvAppmgrEventRemoved && event.app_id == data->picker_app_id)
             data->picker_app_id = kSwitcherAppNone;
         // Before the system app runs there is no clock to change and no grid to rebuild.
-        if (!context) return kSwitcherConsumed;
+        if (!context) return kOvMsgConsumed;
         if (clock)
             Switcher_UpdateClock(context);
         else
             prv_rebuild_grid(context, data);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kOvAppmgrEventInstallFailed:
         if (clock && context) Switcher_UpdateClockInstallView(data, kInstallViewFailure);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kOvAppmgrEventListChanged:
         if (context) Switcher_UpdateClockInstallView(data, kInstallViewFinished);
         prv_answer_appmgr(code);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kOvAppmgrEventRemoving:
         if (clock) prv_delete_preview(data, &event.uuid);
         break;
@@ -410,7 +408,7 @@ uint32_t Switcher_AppMgr(AppCommon *context, int16_t code, const void *body) {
         if (clock && context) Switcher_UpdateClockInstallView(data, kInstallViewInProgress);
         break;
     default:
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     // Install or removal starting: the app must have ended before the app manager goes on.
     if (!clock && data->view_loaded) {
@@ -423,14 +421,14 @@ uint32_t Switcher_AppMgr(AppCommon *context, int16_t code, const void *body) {
     Ov_Gui_Launcher_GetAppState(event.app_id, &state);
     if (state != 0 && state != kLauncherTerminated) {
         data->pending_appmgr_subtype = (uint32_t)code;
-        OV_ASSERT_FATAL(Ov_Gui_Launcher_RequestAppExit(event.app_id, kExitReasonRequested) ==
+        OV_ASSERT_FATAL(Ov_Gui_Launcher_RequestAppExit(event.app_id, kOvExitReasonRequested) ==
                         kov_ok);
         if (code == kOvAppmgrEventRemoving && clock) data->clock_killed = 1;
         OV_LOGD("Switcher_AppMgr: Waiting for app_id %d to terminate.", (int)event.app_id);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     prv_answer_appmgr(code);
-    return kSwitcherConsumed;
+    return kOvMsgConsumed;
 }
 
 void Switcher_AppMgr_AppTerminated(AppCommon *context, uint32_t app_id) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "sysapps/widgets/system_widget_common.h"
+#include "gui/ov_wm.h"
 #include "toolkit/event/cancel_pointer_press.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/event/gravu_event_loop.h"
@@ -31,7 +32,6 @@ constexpr int32_t kDefaultPaginationDelayMs = 500;
 // A pagination delay this short is taken as due at once.
 constexpr int32_t kImmediateMs = 20;
 // The edge rule measures against the watch's screen, whatever the grid's size.
-constexpr int32_t kScreenWidth = 300;
 // While the scroll view moves, the grid looks this often whether it came to rest.
 // A rect keeps its x at this offset of its record and its y right after.
 constexpr uint32_t kRectX = 48;
@@ -335,9 +335,9 @@ void prv_arm_timer(svgml *view, int32_t grid, GridData *g, int64_t now) {
 // outside both since the pick-up.
 void prv_edge_rule(GridData *g) {
     int32_t x = g->pointer_x, m = g->pagination_margin;
-    uint32_t edge = x < m                   ? (uint32_t)kFlagLeftEdge
-                    : x >= kScreenWidth - m ? (uint32_t)kFlagRightEdge
-                                            : 0u;
+    uint32_t edge = x < m                    ? (uint32_t)kFlagLeftEdge
+                    : x >= kWmScreenSize - m ? (uint32_t)kFlagRightEdge
+                                             : 0u;
     if (!edge) g->flags &= ~kFlagEdgeSuppressed;
     g->flags &= ~(kFlagLeftEdge | kFlagRightEdge);
     if (!(g->flags & kFlagEdgeSuppressed)) g->flags |= edge;

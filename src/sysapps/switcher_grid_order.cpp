@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "appmgmt/ovsys_app_mgr.h"
+#include "gui/ov_gui.h"
 #include "util/ovutil_uuid.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vfs/ovutil_filesystem_sim.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 // A line holds a UUID; longer lines are read in pieces of this size less one.
 constexpr int kLineBuffer = 40;
 
@@ -39,7 +39,7 @@ void Switcher_GridOrder_Load(tOvSwitcherGridOrder *list) {
     FILE *file = Ov_Vfs_Fopen(kSwitcherGridOrderPath, "r");
     if (!file) file = Ov_Vfs_Fopen(kSwitcherGridOrderDefaultPath, "r");
     if (!file) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         return;
     }
     char line[kLineBuffer];
@@ -63,13 +63,13 @@ void Switcher_GridOrder_Save(const tOvSwitcherGridOrder *list) {
     sOvUtilFileReplace replace;
     if (OvUtil_FileSystem_EnsureDirectory(kSwitcherGridOrderPath) != 0 ||
         OvUtil_File_ReplaceBegin(&replace, kSwitcherGridOrderPath) != 0) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         return;
     }
     for (uint32_t i = 0; i < list->count; ++i) {
         OvUuid uuid;
         if (Ovsys_Appmgr_GetAppUuid(list->app_id[i], &uuid) != kov_ok) {
-            OV_ASSERT_REPORT(kAssertType, "false");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "false");
             continue;
         }
         char text[kOvUuidTextSize + 2];
@@ -77,7 +77,7 @@ void Switcher_GridOrder_Save(const tOvSwitcherGridOrder *list) {
         strcat(text, "\r\n");
         OvUtil_File_ReplaceWrite(&replace, text, static_cast<uint32_t>(strlen(text)));
     }
-    if (OvUtil_File_ReplaceCommit(&replace) != 0) OV_ASSERT_REPORT(kAssertType, "false");
+    if (OvUtil_File_ReplaceCommit(&replace) != 0) OV_ASSERT_REPORT(kOvGuiAssertType, "false");
 }
 
 void Switcher_GridOrder_Reconcile(tOvSwitcherGridOrder *list, const tOvUtilBits128 *apps) {

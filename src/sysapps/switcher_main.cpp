@@ -6,6 +6,7 @@
 
 #include "appmgmt/ovpub_settings.h"
 #include "appmgmt/ovsys_app_mgr.h"
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_wm.h"
@@ -33,15 +34,8 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 constexpr const char *kMainViewPath = "/Resources/switcher/switcher_main.gui";
 constexpr uint8_t kTypeLowest = 15;
-constexpr uint8_t kTypeClockA = 17;
-constexpr uint8_t kTypeClockB = 19;
-constexpr uint16_t kKeyEsc = 27;
-constexpr uint16_t kKeyUpper = 4031;
-constexpr uint16_t kKeyLower = 4030;
-constexpr uint32_t kPaymentsNameText = 868465214;
 // The tiny clock's two time formats, by the clock-format setting (1: the 24-hour clock).
 constexpr uint32_t kTinyClock24hText = 59934826;
 constexpr uint32_t kTinyClock12hText = 1012657622;
@@ -69,7 +63,7 @@ int prv_populate(svgml *view, int32_t grid) {
     Switcher_GridOrder_Load(&order);
     tOvUtilBits128 set = {}, pending = {};
     if (Ovsys_Appmgr_GetInstalledApps(&set) != kov_ok) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         Ovsys_Appmgr_Unlock();
         return 0;
     }
@@ -80,8 +74,8 @@ int prv_populate(svgml *view, int32_t grid) {
         Switcher_GridOrder_GetAppId(&order, i, &app);
         uint8_t type = 0;
         if (app == swipe_up || app == wallet) continue;
-        if (Ovsys_Appmgr_GetAppType(app, &type) != kov_ok || type == kTypeClockA ||
-            type == kTypeClockB || type <= kTypeLowest)
+        if (Ovsys_Appmgr_GetAppType(app, &type) != kov_ok || type == kOvAppTypeRuntime ||
+            type == kOvAppTypeClockFace || type <= kTypeLowest)
             continue;
         int32_t tile = SwitcherGrid_AddItem(view, grid, "app-page", "app-tile");
         if (!tile) break;
@@ -90,7 +84,7 @@ int prv_populate(svgml *view, int32_t grid) {
         char name[kOvAppmgrNameSize] = {};
         if (Ovsys_Appmgr_GetDisplayName(app, name) != kov_ok) Ovsys_Appmgr_GetName(app, name);
         if (app == kSwitcherPaymentsApp) {
-            const char *text = prv_view_text(view, kPaymentsNameText);
+            const char *text = prv_view_text(view, kSwitcherPaymentsNameText);
             if (text) snprintf(name, sizeof name, "%.30s", text);
         }
         int32_t image = gravuFindElement(view, tile, 0, "image");
@@ -99,7 +93,7 @@ int prv_populate(svgml *view, int32_t grid) {
         if (rc == 0) rc = text ? gravuSetElementText(view, text, (int32_t)strlen(name), name) : 22;
         if (rc == 0) rc = gravuSetWidgetValue(view, tile, (int32_t)app, 0);
         if (rc != 0) {
-            OV_ASSERT_REPORT(kAssertType, "!rc");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "!rc");
             break;
         }
     }
@@ -122,12 +116,12 @@ int prv_reorder_control(svgml *view, int32_t source, int32_t target, int64_t tim
         int32_t app = ev_value(view, t);
         if (app <= 0) return kGravuInvalid;
         if (Switcher_GridOrder_Append(&order, (uint32_t)app) != 0) {
-            OV_ASSERT_REPORT(kAssertType, "false");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "false");
             break;
         }
         char name[kOvAppmgrNameSize] = {};
         if (Ovsys_Appmgr_GetName((uint32_t)app, name) != kov_ok)
-            OV_ASSERT_REPORT(kAssertType, "kov_ok == ret");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "kov_ok == ret");
         log_printf("  %s", name);
     }
     Switcher_GridOrder_Save(&order);
@@ -165,7 +159,9 @@ void prv_startup_launch(AppCommon *context) {
         uint32_t first_use = Switcher_BuiltinLocalId(kBuiltinFirstUseApp);
         if (first_use != kSwitcherAppNone && (stored[0] & 0xff) == 0) {
             static const char *const kArgs[] = {"FTU", nullptr};
-            if (Ov_Gui_Launcher_LaunchApp(first_use, 0, 2, 0, kArgs) == kov_ok) return;
+            if (Ov_Gui_Launcher_LaunchApp(first_use, 0, kOvLaunchSourceShortcut, 0, kArgs) ==
+                kov_ok)
+                return;
         }
     }
     Switcher_LaunchClock(context);
@@ -179,7 +175,7 @@ int prv_load(svgml *view, AppCommon *context) {
     int32_t switcher = gravuFindElement(view, 0, 0, "switcher");
     int32_t base = switcher ? gravuFindElement(view, switcher, 0, "view") : 0;
     if (!switcher || !base || !data->grid_element) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         data->view_loaded = 0;
         return kGravuInvalid;
     }
@@ -216,19 +212,19 @@ int prv_key(AppCommon *context, svgml *view, uint32_t key) {
     if (Switcher_Transition(context, kTransitionQuery)) return 0;
     int answer = 0;
     if (Switcher_HandleWalletKey(context, key, &answer)) return answer;
-    if (key == kKeyEsc) {
+    if (key == kOvGuiGlueKeyBack) {
         Switcher_ReturnToClock(context);
         return 0;
     }
-    if ((key == kKeyUpper || key == kKeyLower) && Switcher_IsClockShown(context)) {
+    if ((key == kOvGuiGlueKeyUp || key == kOvGuiGlueKeyDown) && Switcher_IsClockShown(context)) {
         int32_t tile = SwitcherGrid_GetFirstItem(view, data->grid_element);
-        if (key == kKeyLower && tile)
+        if (key == kOvGuiGlueKeyDown && tile)
             tile = SwitcherGrid_GetNextItem(view, data->grid_element, tile);
-        if (key == kKeyLower && tile)
+        if (key == kOvGuiGlueKeyDown && tile)
             tile = SwitcherGrid_GetNextItem(view, data->grid_element, tile);
         if (tile)
             Switcher_LaunchFromView(view, context, (uint32_t)ev_value(view, tile), 286,
-                                    key == kKeyUpper ? 75 : 299);
+                                    key == kOvGuiGlueKeyUp ? 75 : 299);
     }
     return 0;
 }
@@ -243,9 +239,9 @@ void prv_fill_background(AppCommon *context) {
     if (rect.w && rect.h) {
         OvGfxRect area = {0, 0, (int16_t)rect.w, (int16_t)rect.h};
         if (Ov_GFX_FillRectCommand(queue, kBackgroundColour, &area, &area, 0) < 0)
-            OV_ASSERT_REPORT(kAssertType, "kov_gfx_ok == rc");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "kov_gfx_ok == rc");
         if (Ovpub_WM_Execute(context->window, queue) != kov_ok)
-            OV_ASSERT_REPORT(kAssertType, "kov_ok == status");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "kov_ok == status");
     }
     Ov_GfxAccel_CmdQueueDelete(queue);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "gui/ov_gui_app_common.h"
 #include "sysapps/settings_scheduler.h"
 #include "vos/ov_status.h"
 
@@ -12,8 +13,6 @@ struct svgml;
 struct WM_Message;
 
 constexpr uint32_t kSwitcherAppNone = 127;
-constexpr uint32_t kSwitcherConsumed = 8;
-constexpr uint32_t kSwitcherNotHandled = 12;
 constexpr uint32_t kSwitcherToView = 0;
 
 // Built-in app numbers the switcher knows.
@@ -27,6 +26,10 @@ constexpr uint32_t kBuiltinFirstUseApp = 0x1409;
 // Local ids of the popup apps: their tiles open a popup shortcut.
 constexpr uint32_t kSwitcherPaymentsApp = 106;
 constexpr uint32_t kSwitcherVoiceAssistantApp = 107;
+// The popup shortcuts the switcher opens itself.
+constexpr uint32_t kSwitcherShortcutNotifCenter = 7;
+// The text id of the payments app's name in the switcher's views.
+constexpr uint32_t kSwitcherPaymentsNameText = 868465214;
 
 // Timer subtypes on the switcher's queue.
 enum : int16_t {

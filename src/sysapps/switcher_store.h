@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "host/ov_kv.h"
 #include "vos/ov_status.h"
 
 struct AppCommon;
@@ -21,7 +22,7 @@ enum eSwitcherStoreField : uint32_t {
     kSwitcherStoreNcHintTime = 10,          // u64 ms
 };
 
-constexpr int32_t kSwitcherStoreKvStore = 112;
+constexpr int32_t kSwitcherStoreKvStore = kOvKvSystemStore;
 constexpr uint16_t kSwitcherStoreKey = 416;
 constexpr uint32_t kSwitcherStoreVersion = 2;
 

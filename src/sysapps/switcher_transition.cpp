@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "appmgmt/ovsys_app_mgr.h"
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_wm.h"
@@ -19,13 +20,10 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
-constexpr uint32_t kExitReasonRequested = 5;
 constexpr uint32_t kDefaultColour = 0x00AA00;
 constexpr uint32_t kPinPadShortcut = 1;
 constexpr int32_t kModeAtOnce = 3;
 constexpr int32_t kModeAnimated = 0;
-constexpr uint32_t kPaymentsNameText = 868465214;
 
 struct PopupApp {
     uint32_t app_id;
@@ -101,15 +99,16 @@ bool prv_cover_done(AppCommon *context, tOvSwitcherAppData *data, uint32_t value
             Ovgui_Popupmgr_ShowShortcut(popup->shortcut, 0);
             state = kLauncherCreationFailed;
         } else {
-            launch = (uint32_t)Ov_Gui_Launcher_LaunchApp(data->launching_app, 0, 0, 0, nullptr);
-            if (launch == 0 || launch == 11)
+            launch = (uint32_t)Ov_Gui_Launcher_LaunchApp(data->launching_app, 0,
+                                                         kOvLaunchSourceSwitcher, 0, nullptr);
+            if (launch == kov_ok || launch == kOvLauncherPending)
                 Switcher_KillClock(context);
             else
                 state = kLauncherCreationFailed;
         }
     }
     if (state >= kLauncherForeground) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         Switcher_LaunchClock(context);
         prv_uncover(context, data);
         return false;
@@ -256,8 +255,8 @@ bool prv_transition(AppCommon *context, uint32_t event) {
         return false;
     }
     default:
-        OV_ASSERT_REPORT(kAssertType, "false");
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "false");
         return prv_transition(context, kTransitionAbort);
     }
 }
@@ -291,15 +290,15 @@ void Switcher_StartAppLaunch(svgml *calling_view, AppCommon *context, uint32_t a
             int32_t image = gravuFindElement(data->view, element, 0, "image");
             int rc =
                 image ? gravuSetElementImage(data->view, image, (int32_t)strlen(icon), icon) : 0;
-            if (rc != 0) OV_ASSERT_REPORT(kAssertType, "(0 == rc)");
+            if (rc != 0) OV_ASSERT_REPORT(kOvGuiAssertType, "(0 == rc)");
             char name[kOvAppmgrNameSize] = {};
             const char *text = name;
             if (Ovsys_Appmgr_GetDisplayName(app_id, name) != kov_ok) name[0] = 0;
             if (app_id == kSwitcherPaymentsApp && calling_view)
-                text = Ov_Gui_App_GetViewText(calling_view, kPaymentsNameText);
+                text = Ov_Gui_App_GetViewText(calling_view, kSwitcherPaymentsNameText);
             int32_t label = gravuFindElement(data->view, element, 0, "text");
             rc = label ? gravuSetElementText(data->view, label, (int32_t)strlen(text), text) : 0;
-            if (rc != 0) OV_ASSERT_REPORT(kAssertType, "(0 == rc)");
+            if (rc != 0) OV_ASSERT_REPORT(kOvGuiAssertType, "(0 == rc)");
         }
     }
     Switcher_Transition(context, kTransitionLaunch);
@@ -337,7 +336,7 @@ int Switcher_SetContainerShown(tOvSwitcherAppData *data, bool shown) {
 
 void SetVisible(AppCommon *context, bool visible) {
     if (Switcher_SetContainerShown(Switcher_GetData(context), visible) != 0)
-        OV_ASSERT_REPORT(kAssertType, "!rc");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "!rc");
 }
 
 void Switcher_ExitToClock(AppCommon *context) {
@@ -347,7 +346,7 @@ void Switcher_ExitToClock(AppCommon *context) {
     OV_ASSERT_FATAL(gravuSetWidgetValue(data->view, data->switcher_element, 0, kModeAtOnce) == 0);
     uint32_t front = Ov_Gui_Launcher_GetForegroundAppId();
     if (front >= 1 && front < kSwitcherAppNone && front != data->running_clock_id)
-        OV_ASSERT_FATAL(Ov_Gui_Launcher_RequestAppExit(front, kExitReasonRequested) == kov_ok);
+        OV_ASSERT_FATAL(Ov_Gui_Launcher_RequestAppExit(front, kOvExitReasonRequested) == kov_ok);
 }
 
 void Switcher_ShowLock(AppCommon *context) {
@@ -374,7 +373,7 @@ void Switcher_GoToPage(AppCommon *context, uint32_t page) {
     if (!data->view_loaded) return;
     int32_t mode = prv_display_on() ? kModeAnimated : kModeAtOnce;
     if (gravuSetWidgetValue(data->view, data->switcher_element, (int32_t)page, mode) != 0)
-        OV_ASSERT_REPORT(kAssertType, "!rc");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "!rc");
     Switcher_RequestRedraw(data);
 }
 
@@ -387,7 +386,7 @@ uint32_t Switcher_GetCurrentPage(AppCommon *context) {
     if (!data->view_loaded) return 0;
     int32_t page = 0;
     if (gravuGetWidgetValue(data->view, data->switcher_element, &page) != 0) {
-        OV_ASSERT_REPORT(kAssertType, "!rc");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "!rc");
         return 0;
     }
     return page < 0 ? 0 : (uint32_t)page;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "appmgmt/ovsys_app_mgr.h"
+#include "gui/ov_wm.h"
 #include "sysapps/switcher_grid.h"
 #include "sysapps/switcher_private.h"
 #include "sysapps/widgets/system_widget_common.h"
@@ -24,7 +25,6 @@ constexpr uint32_t kNone = 0x80000000u;
 constexpr int16_t kContainerDataSize = 20;
 // The swipe bands of the clock: up from the bottom, down from the top between the margins.
 constexpr int32_t kUpBandTop = 240;
-constexpr int32_t kScreen = 300;
 constexpr int32_t kDownBandLeft = 45;
 constexpr int32_t kDownBandRight = 255;
 constexpr int32_t kDownBandBottom = 30;
@@ -101,7 +101,7 @@ bool prv_pointer(svgml *view, int32_t element, ContainerData *d, int32_t code, i
         int32_t clock_x = 0;
         Switcher_GetClockGeometry(view, element, &clock_x, nullptr, nullptr, nullptr);
         if (clock_x == 0 && gravuIsBaseviewIdle(view, (int32_t)d->view) != 0) {
-            if (y >= kUpBandTop && y <= kScreen)
+            if (y >= kUpBandTop && y <= kWmScreenSize)
                 d->flags |= kFlagUpCandidate;
             else if (x >= kDownBandLeft && x <= kDownBandRight && y <= kDownBandBottom)
                 d->flags |= kFlagDownCandidate;

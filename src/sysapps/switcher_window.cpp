@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_gui_hooks.h"
@@ -28,7 +29,6 @@ uint32_t Switcher_DisplayOffAppMs();
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 constexpr uint32_t kDisplayOffIdleMs = 10000;
 constexpr uint32_t kReturnToClockMs = 10;
 // The cover and exit animations end with their markup's animation end notice; should that
@@ -36,7 +36,6 @@ constexpr uint32_t kReturnToClockMs = 10;
 // so that a launch or an exit never hangs. Well above the markup's durations, and a loaded
 // machine's frame delays.
 constexpr uint32_t kAnimationLimitMs = 1500;
-constexpr uint32_t kNotifCenterShortcut = 7;
 // Bits of the pre-paint base value.
 constexpr uint32_t kPrePaintContainer = 1u << 1;
 constexpr uint32_t kPrePaintAppWindow = 1u << 2;
@@ -95,7 +94,7 @@ uint32_t prv_decide(AppCommon *context, tOvSwitcherAppData *data, uint32_t *kind
 uint32_t prv_touch(AppCommon *context, tOvSwitcherAppData *data, const WM_Message *m) {
     const WM_TouchPayload touch = WM_GetPayload<WM_TouchPayload>(m);
     uint32_t kind = touch.kind, time = touch.time;
-    if (kind == kOvWmTouchCancel) return kSwitcherNotHandled;
+    if (kind == kOvWmTouchCancel) return kOvMsgNotConsumed;
     uint32_t decision = prv_decide(context, data, &kind);
     if (kind == kOvWmTouchDown) {
         data->touch_decision = decision;
@@ -117,16 +116,16 @@ uint32_t prv_touch(AppCommon *context, tOvSwitcherAppData *data, const WM_Messag
     switch (decision) {
     case kDecisionMonitor:
         prv_reply(m, kWmInputMonitor);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kDecisionCapture:
         prv_reply(m, kWmInputTaken);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     case kDecisionView:
         // The switcher's own view: the toolkit's hit test brings it to the container, the
         // base view that pages between the clock and the grid, and the grid.
         return kSwitcherToView;
     default:
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     }
 }
 
@@ -141,21 +140,21 @@ uint32_t prv_button(AppCommon *context, tOvSwitcherAppData *data, const WM_Messa
         else
             _stopForceQuitTimer(data);
         prv_reply(m, kWmInputTaken);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     _stopForceQuitTimer(data);
     if (data->view_loaded && SwitcherGrid_IsReordering(data->view, data->grid_element)) {
         prv_reply(m, kWmInputTaken);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     if (event == kButtonHold) {
-        if (button == 0) Ovgui_Popupmgr_ShowShortcut(kNotifCenterShortcut, 0);
+        if (button == 0) Ovgui_Popupmgr_ShowShortcut(kSwitcherShortcutNotifCenter, 0);
         prv_reply(m, kWmInputTaken);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     if (button == 1 && (held & kHeldWokeButton1)) {
         prv_reply(m, kWmInputTaken);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     bool app_runs = Switcher_AppRuns(data);
     bool popup = Ovgui_Popupmgr_IsPopupViewShown();
@@ -164,19 +163,19 @@ uint32_t prv_button(AppCommon *context, tOvSwitcherAppData *data, const WM_Messa
         bool woke = (held & (kHeldWokeButton0 << button)) != 0;
         if (woke || Switcher_Transition(context, kTransitionQuery)) {
             prv_reply(m, kWmInputTaken);
-            return kSwitcherConsumed;
+            return kOvMsgConsumed;
         }
         bool in_place =
             data->running_clock_id != kSwitcherAppNone && Switcher_GetClockState(context) == 1;
         if (code == kButton1Click && in_place) {
             Ovsys_AppIdle_ClockModePress();
             prv_reply(m, kWmInputTaken);
-            return kSwitcherConsumed;
+            return kOvMsgConsumed;
         }
         if (Ovgui_Popupmgr_IsDeviceLocked()) {
             if (event == kButtonClick) Switcher_ShowPinPad(context);
             prv_reply(m, kWmInputTaken);
-            return kSwitcherConsumed;
+            return kOvMsgConsumed;
         }
         // A clock face in place gets the presses, clicks and releases of buttons 0 and 2 that it
         // claimed; the others reach the switcher's view as keys.
@@ -185,16 +184,16 @@ uint32_t prv_button(AppCommon *context, tOvSwitcherAppData *data, const WM_Messa
         pass_on = claimed;
     }
     if (app_runs) {
-        if (popup) return kSwitcherNotHandled;
+        if (popup) return kOvMsgNotConsumed;
         // Not taken: the window manager offers the button to the app's window next.
         Ov_WM_ReplyDefault(m);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
     if (pass_on) {
         Ov_WM_ReplyDefault(m);
-        return kSwitcherConsumed;
+        return kOvMsgConsumed;
     }
-    return kSwitcherNotHandled;
+    return kOvMsgNotConsumed;
 }
 
 void prv_report_launch(tOvSwitcherAppData *data) {
@@ -249,7 +248,7 @@ void _onPrePaint(AppCommon *context) {
         // Without its view the switcher draws nothing: its window hides none of the windows
         // beneath it.
         if (Ov_WM_SetWindowCovered(context->window, true) != kov_ok)
-            OV_ASSERT_REPORT(kAssertType, "kov_ok == status");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "kov_ok == status");
         return;
     }
     // While a cover or exit animation runs the view is drawn every frame, so that the animation
@@ -308,15 +307,15 @@ void _onPrePaint(AppCommon *context) {
     Switcher_Transition(context, kTransitionFrameReady);
     if (window > 0) {
         if (Ov_WM_SetWindowVisible(window, (value & kPrePaintAppWindow) != 0, true) != kov_ok)
-            OV_ASSERT_REPORT(kAssertType, "kov_ok == status");
+            OV_ASSERT_REPORT(kOvGuiAssertType, "kov_ok == status");
     }
     if (!(value & kPrePaintTransition) &&
         Switcher_SetContainerShown(data, (value & kPrePaintContainer) != 0) != 0)
-        OV_ASSERT_REPORT(kAssertType, "!rc");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "!rc");
     // The switcher's window lies above every app window: while the app's window is to be seen
     // the switcher's counts as see-through, so the app's is not taken as hidden beneath it.
     if (Ov_WM_SetWindowCovered(context->window, (value & kPrePaintAppWindow) != 0) != kov_ok)
-        OV_ASSERT_REPORT(kAssertType, "kov_ok == status");
+        OV_ASSERT_REPORT(kOvGuiAssertType, "kov_ok == status");
     prv_time_launch(data, value, front);
     if (window > 0) Ov_WM_SetWindowFocus(window, focus);
     data->prepaint_state = value;
@@ -327,11 +326,11 @@ uint32_t _handleWMMessage(AppCommon *context, const WM_Message *m) {
     switch (m->type) {
     case kWmMsgPaint:
         prv_report_launch(data);
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     case kWmMsgHidden:
         // The window manager also hides the switcher's window when an app covers it; only the
         // display going off counts here.
-        if (Ov_WM_IsDisplayOn()) return kSwitcherNotHandled;
+        if (Ov_WM_IsDisplayOn()) return kOvMsgNotConsumed;
         Ovgui_Popupmgr_SetDisplayOn(0);
         data->prepaint_state = kPrePaintUndecided;
         Switcher_Transition(context, kTransitionAbort);
@@ -345,11 +344,11 @@ uint32_t _handleWMMessage(AppCommon *context, const WM_Message *m) {
         }
         uint32_t ms = Switcher_AppRuns(data) ? Switcher_DisplayOffAppMs() : kDisplayOffIdleMs;
         if (Ov_Vos_TimerEnableRelNow(data->display_off_timer, ms) != kov_ok)
-            OV_ASSERT_REPORT(kAssertType, "status == kov_ok");
-        return kSwitcherNotHandled;
+            OV_ASSERT_REPORT(kOvGuiAssertType, "status == kov_ok");
+        return kOvMsgNotConsumed;
     }
     case kWmMsgShown:
-        if (Ovgui_Popupmgr_IsDisplayOn()) return kSwitcherNotHandled;
+        if (Ovgui_Popupmgr_IsDisplayOn()) return kOvMsgNotConsumed;
         Ovgui_Popupmgr_SetDisplayOn(1);
         [[fallthrough]];
     case kWmMsgAodLeave:
@@ -357,16 +356,16 @@ uint32_t _handleWMMessage(AppCommon *context, const WM_Message *m) {
         Ov_Vos_TimerDisable(data->return_to_clock_timer);
         if (m->type == kWmMsgAodLeave && data->saved_page)
             Switcher_GoToPage(context, data->saved_page);
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     case kWmMsgTouch:
         return prv_touch(context, data, m);
     case kWmMsgButton:
         return prv_button(context, data, m);
     case kWmMsgSnapshotDone:
         Switcher_Transition(context, kTransitionFrameReady);
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     default:
-        return kSwitcherNotHandled;
+        return kOvMsgNotConsumed;
     }
 }
 

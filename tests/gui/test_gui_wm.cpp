@@ -256,9 +256,10 @@ struct LateInvalidation {
             if (r.type != kov_msg_wm || r.wm().type != kWmMsgUpdate) continue;
             WM_Message m = r.wm();
             if (!first) Ov_Vos_SemaphoreTake(&t->invalidated, 5000);
+            // Counted before the answer: the frame may end as soon as it has the answer.
+            if (first) t->first_updates++;
             Ov_WM_ReplyDefault(&m);
             if (!first) continue;
-            t->first_updates++;
             Ov_WM_InvalidateWindow(t->first, nullptr, 0);
             Ov_Vos_SemaphoreGive(&t->invalidated);
         }

@@ -290,6 +290,11 @@ eOvStatus Ov_Gui_Launcher_GetRunningAppId(uint32_t selector, uint32_t *out_app_i
     return world().running == kOvAppIdNone ? (eOvStatus)8 : kov_ok;
 }
 
+uint32_t Ov_Gui_Launcher_GetForegroundAppId() {
+    std::lock_guard<std::mutex> guard(world().lock);
+    return world().running;
+}
+
 eOvStatus Ov_Gui_Launcher_GetAppQueue(uint32_t app_id, uint32_t *out_queue) {
     std::lock_guard<std::mutex> guard(world().lock);
     if (app_id != world().running || world().app_queue == 0) return kov_invalid_handle;

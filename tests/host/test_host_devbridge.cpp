@@ -720,6 +720,14 @@ TEST_F(DevBridge, LaunchComponent) {
     EXPECT_EQ(field(request(call("app.launchComponent", "{\"component\":\"app\"," + uuid + "}", 5)),
                     "m.result.buildID"),
               "00000000000000AB");
+    // The app ahead ended between the launch and the request: the pending launch runs now.
+    {
+        std::lock_guard<std::mutex> guard(bridgefake::world().lock);
+        bridgefake::world().running = kOvAppIdNone;
+    }
+    EXPECT_EQ(field(request(call("app.launchComponent", "{\"component\":\"app\"," + uuid + "}", 7)),
+                    "m.result.buildID"),
+              "00000000000000AB");
     {
         std::lock_guard<std::mutex> guard(bridgefake::world().lock);
         bridgefake::world().launch_result = 18;
@@ -729,10 +737,10 @@ TEST_F(DevBridge, LaunchComponent) {
               "-32603");
     std::lock_guard<std::mutex> guard(bridgefake::world().lock);
     const bridgefake::World &w = bridgefake::world();
-    EXPECT_EQ(w.launched, (std::vector<uint32_t>{kAppId, kAppId, kAppId}));
+    EXPECT_EQ(w.launched, (std::vector<uint32_t>{kAppId, kAppId, kAppId, kAppId}));
     ASSERT_EQ(w.exit_requests.size(), 1u);
     EXPECT_EQ(w.exit_requests[0], (std::pair<uint32_t, uint32_t>{9, 5}));
-    EXPECT_EQ(w.pokes, 3);
+    EXPECT_EQ(w.pokes, 4);
 }
 
 // -- evaluation

@@ -84,7 +84,7 @@ TEST_F(SwitcherClock, WithoutABuiltInClockTheLastOneOrAnyClockFaceRuns) {
 TEST_F(SwitcherClock, AppManagerEventsThatWaitAreAnsweredAndOthersAreNot) {
     // Codes 0, 4 and 6 are answered 0 and go no further; an unknown code is consumed.
     for (int16_t code : {0, 4, 6}) EXPECT_EQ(Switcher_AppMgr(nullptr, code, nullptr), 0u) << code;
-    EXPECT_EQ(Switcher_AppMgr(nullptr, 12, nullptr), kSwitcherConsumed);
+    EXPECT_EQ(Switcher_AppMgr(nullptr, 12, nullptr), kOvMsgConsumed);
     EXPECT_FALSE(Switcher_IsAppClock(kOvAppIdNone - 1));
 }
 

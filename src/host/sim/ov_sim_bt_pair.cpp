@@ -51,7 +51,7 @@ enum : int32_t {
 eOvStatus prv_pair_status(int32_t result) {
     switch (result) {
     case -3:
-        return (eOvStatus)18;
+        return kov_not_ready;
     case -2:
         return kov_invalid_param;
     case -1:

@@ -19,12 +19,12 @@
 #include "js/runtime/ov_tolvaport.h"
 #include "js/runtime/runjs_app.h"
 #include "util/ovutil_json.h"
+#include "util/ovutil_uuid.h"
 #include "vfs/ovpub_file_stub.h"
 #include "vos/ov_debug_log.h"
 
 namespace {
 
-constexpr size_t kUuidText = 37;
 constexpr size_t kBuildIdText = 20;
 // Permission names longer than this count as the empty name.
 constexpr size_t kPermissionNameText = 21;
@@ -56,7 +56,7 @@ AppbitState *prv_state() {
 
 quoll_value_t prv_get_uuid(const quoll_value_t, const quoll_value_t, const quoll_value_t[],
                            const uint32_t) {
-    char text[kUuidText] = {};
+    char text[kOvUuidTextSize] = {};
     if (Ovpub_App_GetCurrentAppUuidText(text) != kov_ok) return quoll_create_undefined();
     return Ov_JsAPI_String(text);
 }

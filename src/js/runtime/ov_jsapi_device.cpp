@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "appmgmt/ovpub_system.h"
+#include "gui/ov_wm.h"
 #include "host/sim/ov_sim_device.h"
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi_bind.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kScreenWidth = 300;
-constexpr uint32_t kScreenHeight = 300;
 constexpr size_t kFirmwareText = 13; // at most 12 characters
 constexpr size_t kModelIdText = 3;
 constexpr size_t kModelNameText = 12;
@@ -108,8 +107,8 @@ void Ov_JsAPI_Device_Init() {
     if (Ov_JsAPI_Version_IsSupportedByApp(&kOvJsApiVersion_4_0_0))
         Ov_JsAPI_DefineAccessor(proto, "bodyColor", prv_get_body_color, nullptr);
     quoll_value_t screen = quoll_create_object();
-    quoll_value_t width = quoll_create_number(kScreenWidth);
-    quoll_value_t height = quoll_create_number(kScreenHeight);
+    quoll_value_t width = quoll_create_number(kWmScreenSize);
+    quoll_value_t height = quoll_create_number(kWmScreenSize);
     Ov_JsAPI_DefineReadOnly(screen, "width", width);
     Ov_JsAPI_DefineReadOnly(screen, "height", height);
     Ov_JsAPI_DefineReadOnly(proto, "screen", screen);

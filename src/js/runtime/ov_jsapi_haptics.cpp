@@ -31,7 +31,6 @@ const Pattern kPatterns[] = {
 };
 
 // The vibration motor answers this when nothing was playing: stopping still succeeded.
-constexpr eOvStatus kVibeNotPlaying = (eOvStatus)15;
 
 struct HapticsState {
     quoll_value_t module;
@@ -53,7 +52,7 @@ quoll_value_t prv_start(const quoll_value_t, const quoll_value_t, const quoll_va
 
 bool prv_stop_vibe() {
     eOvStatus status = Ov_Vibe_Stop();
-    return status == kov_ok || status == kVibeNotPlaying;
+    return status == kov_ok || status == kOvVibeNotPlaying;
 }
 
 quoll_value_t prv_stop(const quoll_value_t, const quoll_value_t, const quoll_value_t[],

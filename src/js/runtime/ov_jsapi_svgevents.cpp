@@ -84,8 +84,6 @@ constexpr int32_t kClearedCodes[kOvJsSvgClearedEventCount] = {kEvClick,
 
 // Key names of the watch's buttons; the modifier bits are not part of the key.
 constexpr int32_t kKeyModifiers = 0x7000;
-constexpr int32_t kKeyDown = 4030;
-constexpr int32_t kKeyUp = 4031;
 // The toolkit reports a key that matched an element's shortcut with this key code.
 constexpr int32_t kShortcutMarker = 32;
 // Custom handler names: "on" and a type of at most 14 bytes.
@@ -108,9 +106,9 @@ const char *prv_key_name(int64_t key) {
     switch ((int32_t)key & ~kKeyModifiers) {
     case kKeyCancel:
         return "back";
-    case kKeyDown:
+    case kOvGuiGlueKeyDown:
         return "down";
-    case kKeyUp:
+    case kOvGuiGlueKeyUp:
         return "up";
     default:
         return nullptr;
@@ -118,8 +116,8 @@ const char *prv_key_name(int64_t key) {
 }
 
 int32_t prv_key_code(const char *name) {
-    if (strcmp(name, "up") == 0) return kKeyUp;
-    if (strcmp(name, "down") == 0) return kKeyDown;
+    if (strcmp(name, "up") == 0) return kOvGuiGlueKeyUp;
+    if (strcmp(name, "down") == 0) return kOvGuiGlueKeyDown;
     if (strcmp(name, "back") == 0) return kKeyCancel;
     return 0;
 }

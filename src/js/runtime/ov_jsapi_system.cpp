@@ -29,7 +29,6 @@ constexpr uint32_t kStayCriticalPercent = 90;
 // The first polls after loading or after a change do not count, so a level holds a little.
 constexpr uint32_t kPollsIgnored = 2;
 // A UUID text of 36 characters and its terminator; the launch argument's JSON text.
-constexpr size_t kUuidText = 37;
 constexpr size_t kArgumentsText = 128;
 constexpr size_t kErrorText = 100;
 
@@ -121,7 +120,7 @@ quoll_value_t prv_arguments_text(quoll_value_t arguments, char *out) {
 // so an app it refuses to start stays unstarted).
 quoll_value_t prv_launch_app(const quoll_value_t, const quoll_value_t, const quoll_value_t args[],
                              const uint32_t count) {
-    char uuid_text[kUuidText] = {};
+    char uuid_text[kOvUuidTextSize] = {};
     quoll_value_t arguments = quoll_create_undefined();
     tOvJsArgSpec arg_descs[] = {{uuid_text, kOvJsArgStringBuffer, 0, {}},
                                 {&arguments, kOvJsArgAny, 1, {}}};

@@ -58,12 +58,10 @@ namespace {
 const char kHeapSnapshotPath[] = "/mnt/cache/heapsnapshot.cbor";
 
 constexpr const char *kManifestPath = "/mnt/assets/manifest.json";
-constexpr uint32_t kExitReasonCrashed = 5;
 constexpr uint8_t kInitGcBeforeLimit = 0x20;
 constexpr uint8_t kInitLineInfoPerLine = 0x40;
 constexpr uint32_t kToolkitOptionCompat = 12;
 constexpr uint32_t kToolkitOptionScript = 13;
-constexpr uint32_t kConsumed = 8;
 constexpr size_t kReplCommandSize = 128;
 // The accelerometer's notices also come as class 1; the PPG library's as class 103.
 constexpr int16_t kMsgAccelerometerLegacy = 1;
@@ -359,7 +357,7 @@ uint32_t Ovapp_RunJs_HandleMessage(AppCommon *app, int16_t type, int16_t subtype
         break;
     }
     Ov_JsAPI_Promises_Resume();
-    return kConsumed;
+    return kOvMsgConsumed;
 }
 
 namespace {
@@ -533,7 +531,7 @@ void runjs_app_fatal_exit() {
     s_crashed = 1;
     // An abandoned launch has ended already: a request now could only reach a later launch.
     if (!Ovsys_ProcessMgr_IsCurrentLaunchAbandoned())
-        (void)Ov_Gui_Launcher_RequestAppExit(Ov_Vos_ProcessGetCurrentId(), kExitReasonCrashed);
+        (void)Ov_Gui_Launcher_RequestAppExit(Ov_Vos_ProcessGetCurrentId(), kOvExitReasonRequested);
     longjmp(s_jump, 1);
 }
 

@@ -2,6 +2,7 @@
 // to any number of callbacks on the owner's thread.
 #include "sysapps/lib/ov_apps_lib_battery.h"
 
+#include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "host/sim/ov_sim_battery.h"
 #include "host/sim/ov_sim_charger.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 14;
 constexpr int kClientPool = 1;
 constexpr uint32_t kChargerEventFlags = 15;
 constexpr uint16_t kHighestChargerState = 3;
@@ -38,7 +38,7 @@ struct sLibrary {
 // Touched only on the owner's thread.
 sLibrary s_lib;
 
-#define prv_report(name) ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, name, "false")
+#define prv_report(name) ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, name, "false")
 
 uint32_t prv_charger_state() {
     uint32_t state = 0;

@@ -16,7 +16,6 @@ namespace {
 constexpr int kClientPool = 1;
 constexpr uint16_t kSubtypeReading = 128;
 constexpr uint16_t kSubtypeReset = 129;
-constexpr uint32_t kHandled = 8, kNotHandled = 12;
 // The simulated monitor has a single client and no handles: a subscribed app holds this one.
 constexpr int32_t kMonitorHandle = 1;
 // The zones the heart-rate service starts with, so a reading the zone record cannot give is
@@ -174,10 +173,10 @@ uint32_t Ovapps_Lib_HeartRateHandleMessage(AppCommon *context, uint16_t subtype,
         s.heart_rate = static_cast<uint8_t>(word);
         s.quality = (word >> 19) & 3;
     } else {
-        return kNotHandled;
+        return kOvMsgNotConsumed;
     }
     prv_dispatch(m);
-    return kHandled;
+    return kOvMsgConsumed;
 }
 
 eOvStatus Ovapps_Lib_HeartRateGetSample(AppCommon *context, tOvLibHeartRateSample *out) {

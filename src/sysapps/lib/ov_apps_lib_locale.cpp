@@ -9,6 +9,7 @@
 
 #include "appmgmt/ovpub_settings.h"
 #include "services/ov_i18n.h"
+#include "sysapps/lib/ov_apps_lib_units.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "util/ovutil_utf8.h"
 #include "vos/ov_assert.h"
@@ -24,8 +25,6 @@ constexpr char kDefaultTimeSeparator[] = ":";
 constexpr uint32_t kAssertTypeLocale = 1;
 // A longer number text is not formatted: nothing shown has more than 19 digits.
 constexpr size_t kMaxNumberText = 19;
-constexpr int64_t kMmPerKm = 1000000;
-constexpr int64_t kMmPerMile = 1609344;
 constexpr uint32_t kPaceUnlimitedMinutes = 100;
 
 struct sSeparators {
@@ -134,7 +133,7 @@ uint32_t prv_format_with_fraction(char *buffer, size_t size, bool negative, uint
 
 // Hundredths of a unit, rounded half up: (mm x 100 + half a unit) / unit.
 int64_t prv_distance_hundredths(int32_t distance_mm, uint32_t unit) {
-    int64_t unit_mm = unit == kOvLibLocaleUnitKm ? kMmPerKm : kMmPerMile;
+    int64_t unit_mm = unit == kOvLibLocaleUnitKm ? kOvLibUnitsMmPerKm : kOvLibUnitsMmPerMile;
     int64_t half = unit == kOvLibLocaleUnitKm ? 500000 : 804672;
     return (static_cast<int64_t>(distance_mm) * 100 + half) / unit_mm;
 }
@@ -368,7 +367,8 @@ uint32_t Ovapps_Lib_LocaleFormatSpeed(char *buffer, size_t size, int32_t speed_m
     // one runs.
     int32_t product = static_cast<int32_t>(static_cast<uint32_t>(speed_mm_s) * 36000u);
     int32_t tenths =
-        product / static_cast<int32_t>(unit == kOvLibLocaleUnitKm ? kMmPerKm : kMmPerMile);
+        product / static_cast<int32_t>(unit == kOvLibLocaleUnitKm ? kOvLibUnitsMmPerKm
+                                                                  : kOvLibUnitsMmPerMile);
     uint32_t magnitude =
         tenths < 0 ? 0u - static_cast<uint32_t>(tenths) : static_cast<uint32_t>(tenths);
     sSeparators s = prv_read_separators();
@@ -385,7 +385,8 @@ uint32_t Ovapps_Lib_LocaleFormatSpeed(char *buffer, size_t size, int32_t speed_m
 uint32_t Ovapps_Lib_LocaleFormatPace(char *buffer, size_t size, uint32_t speed_mm_s, int digit_mode,
                                      uint32_t unit, uint32_t rounding_step) {
     if (!buffer || size == 0) return 0;
-    uint32_t unit_mm = static_cast<uint32_t>(unit == kOvLibLocaleUnitKm ? kMmPerKm : kMmPerMile);
+    uint32_t unit_mm = static_cast<uint32_t>(unit == kOvLibLocaleUnitKm ? kOvLibUnitsMmPerKm
+                                                                        : kOvLibUnitsMmPerMile);
     uint32_t minutes = 0, seconds = 0;
     if (speed_mm_s != 0) {
         uint32_t per_minute = speed_mm_s * 60u;

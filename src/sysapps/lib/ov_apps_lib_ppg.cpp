@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kClientPool = 1;
 constexpr uint16_t kSubtypeSamples = 128;
-constexpr uint32_t kHandled = 8, kNotHandled = 12;
 constexpr uint32_t kMemberLimit = 0xFFFF; // the member block's size fits 16 bits
 
 struct sPpgClient {
@@ -123,14 +122,14 @@ eOvStatus Ovapps_Lib_PpgUnregister(AppCommon *context) {
 }
 
 uint32_t Ovapps_Lib_PpgHandleMessage(AppCommon *context, uint16_t subtype, const void *) {
-    if (subtype != kSubtypeSamples) return kHandled;
+    if (subtype != kSubtypeSamples) return kOvMsgConsumed;
     sMember *m = prv_member(context);
     OV_ASSERT_FATAL(m);
     if (Ovpub_Ppg_ReadSamples(m->subscription, m->block, prv_block_size(m->channel_count)) !=
         kov_ok)
-        return kNotHandled;
+        return kOvMsgNotConsumed;
     for (sPpgClient *c = m->clients; c; c = c->next) c->callback(m->block, c->user_data);
-    return kHandled;
+    return kOvMsgConsumed;
 }
 
 eOvStatus Ovapps_Lib_PpgGetSamples(AppCommon *context, void *destination) {

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int64_t kMmPerKm = 1000000;
-constexpr int64_t kMmPerMile = 1609344;
 // The integer conversions use whole millimetres for a yard and a foot (914 and 305), as the
 // watch's exercise records always have.
 constexpr uint32_t kMmPerYard = 914;
@@ -44,11 +42,11 @@ int32_t Ovapps_Lib_UnitsQ7ToMilli(int32_t q7) {
 }
 
 int32_t Ovapps_Lib_UnitsMetresToMiles(int32_t metres) {
-    return static_cast<int32_t>(static_cast<int64_t>(metres) * 1000 / kMmPerMile);
+    return static_cast<int32_t>(static_cast<int64_t>(metres) * 1000 / kOvLibUnitsMmPerMile);
 }
 
 int32_t Ovapps_Lib_UnitsMmToQ7Miles(uint32_t mm) {
-    return static_cast<int32_t>(mm / static_cast<uint32_t>(kMmPerMile / 128));
+    return static_cast<int32_t>(mm / static_cast<uint32_t>(kOvLibUnitsMmPerMile / 128));
 }
 
 int32_t Ovapps_Lib_UnitsMmToQ7Yards(uint32_t mm) {
@@ -78,23 +76,23 @@ int32_t Ovapps_Lib_UnitsSpeedToKmh(int32_t speed_q7) {
 }
 
 int32_t Ovapps_Lib_UnitsSpeedToMph(int32_t speed_q7) {
-    return static_cast<int32_t>(static_cast<int64_t>(speed_q7) * 3600000 / kMmPerMile);
+    return static_cast<int32_t>(static_cast<int64_t>(speed_q7) * 3600000 / kOvLibUnitsMmPerMile);
 }
 
 int32_t Ovapps_Lib_UnitsMmPerSecToKmh(int32_t mm_per_s) {
-    return static_cast<int32_t>(static_cast<int64_t>(mm_per_s) * 3600 / kMmPerKm);
+    return static_cast<int32_t>(static_cast<int64_t>(mm_per_s) * 3600 / kOvLibUnitsMmPerKm);
 }
 
 int32_t Ovapps_Lib_UnitsMmPerSecToMph(int32_t mm_per_s) {
-    return static_cast<int32_t>(static_cast<int64_t>(mm_per_s) * 3600 / kMmPerMile);
+    return static_cast<int32_t>(static_cast<int64_t>(mm_per_s) * 3600 / kOvLibUnitsMmPerMile);
 }
 
 void Ovapps_Lib_UnitsPacePerKm(tOvLibUnitsPace *pace, uint32_t mm_per_s) {
-    prv_pace(pace, mm_per_s, static_cast<uint32_t>(kMmPerKm));
+    prv_pace(pace, mm_per_s, static_cast<uint32_t>(kOvLibUnitsMmPerKm));
 }
 
 void Ovapps_Lib_UnitsPacePerMile(tOvLibUnitsPace *pace, uint32_t mm_per_s) {
-    prv_pace(pace, mm_per_s, static_cast<uint32_t>(kMmPerMile));
+    prv_pace(pace, mm_per_s, static_cast<uint32_t>(kOvLibUnitsMmPerMile));
 }
 
 void Ovapps_Lib_UnitsPacePerYards(tOvLibUnitsPace *pace, uint32_t mm_per_s, uint32_t yards) {

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// Millimetres in a kilometre and in a mile.
+constexpr int64_t kOvLibUnitsMmPerKm = 1000000;
+constexpr int64_t kOvLibUnitsMmPerMile = 1609344;
+
 // Minutes then seconds of a pace, as the pace functions write it.
 struct tOvLibUnitsPace {
     uint16_t minutes;

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kNotConsumed = 12;
 constexpr uint16_t kHighestSettingId = 48;
 
 struct sField {
@@ -100,17 +99,17 @@ uint32_t Ovapps_Lib_SysSettingsDeinit(tOvLibSysSettings *settings) {
 uint32_t Ovapps_Lib_SysSettingsHandleMessage(AppCommon *, int16_t type, int16_t subtype,
                                              const void *payload, tOvLibSysSettings *settings) {
     OV_ASSERT_FATAL(settings != nullptr);
-    if (type != kov_msg_setting_changed || subtype != 0 || !payload) return kNotConsumed;
+    if (type != kov_msg_setting_changed || subtype != 0 || !payload) return kOvMsgNotConsumed;
     uint16_t id;
     memcpy(&id, payload, sizeof id);
     if (id > kHighestSettingId) {
         OV_LOGW("System settings: change notice for unknown setting %u ignored", (unsigned)id);
-        return kNotConsumed;
+        return kOvMsgNotConsumed;
     }
     for (const sField &f : kFields) {
         if (f.id == id) prv_read(settings, f);
     }
-    return kNotConsumed;
+    return kOvMsgNotConsumed;
 }
 
 int32_t Ovapps_Lib_SysSettingsGetHandle(const tOvLibSysSettings *settings) {

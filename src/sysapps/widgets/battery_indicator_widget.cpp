@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/ov_gui.h"
 #include "host/sim/ov_sim_battery.h"
 #include "sysapps/lib/ov_apps_lib_battery.h"
 #include "sysapps/widgets/system_widget_common.h"
@@ -43,7 +44,6 @@ constexpr int32_t kBarMinimum = 2;
 constexpr uint32_t kModeHideNormal = 1;
 constexpr uint32_t kModeLowDisplayOff = 2;
 constexpr uint32_t kAtOnceSilent = 3;
-constexpr uint32_t kAssertType = 14;
 
 BatteryData *prv_data(svgml *view, int32_t element) {
     return (BatteryData *)(void *)sw_data(view, element, kBatteryDataSize);
@@ -101,14 +101,14 @@ void prv_update(svgml *view, int32_t element, int64_t time, BatteryData *data, i
 
 GRAVU_WIDGET(battery_indicator_event) {
     if (!sw_is_widget(view, element)) {
-        ASSERT_Log(kAssertType, (const void *)battery_indicator_event, __FILE__, __LINE__, __func__,
-                   "false");
+        ASSERT_Log(kOvGuiAssertType, (const void *)battery_indicator_event, __FILE__, __LINE__,
+                   __func__, "false");
         return kGravuInvalid;
     }
     BatteryData *data = prv_data(view, element);
     if (!data) {
         uint8_t expected = kBatteryDataSize;
-        ASSERT_Log_Data(kAssertType, (const void *)battery_indicator_event, __FILE__, __LINE__,
+        ASSERT_Log_Data(kOvGuiAssertType, (const void *)battery_indicator_event, __FILE__, __LINE__,
                         __func__, "false", &expected, 1);
         return kGravuInvalid;
     }

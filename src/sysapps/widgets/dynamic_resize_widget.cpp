@@ -3,6 +3,7 @@
 // right to dismiss and which springs back otherwise.
 #include <cstdlib>
 
+#include "gui/ov_wm.h"
 #include "sysapps/widgets/system_widget_common.h"
 #include "sysapps/widgets/system_widgets.h"
 #include "toolkit/event/cancel_pointer_press.h"
@@ -38,7 +39,6 @@ constexpr uint32_t kAssertType = 2;
 // of this much leaves the row to the list that scrolls it.
 constexpr int32_t kDragSlop = 20;
 // The row is dismissed when its projected rest reaches half of the screen's width.
-constexpr int32_t kScreenWidth = 300;
 // Below this offset the row snaps back at once instead of animating.
 constexpr int32_t kSnapBackLimit = 9;
 
@@ -147,7 +147,7 @@ void prv_pointer(svgml *view, int32_t element, int64_t time, int32_t code, intpt
         int32_t vx = 0, vy = 0;
         get_pointer_velocity(view, &vx, &vy);
         int32_t projected = offset + scale_by_0217(vx);
-        if (abs(projected) >= abs(kScreenWidth - projected))
+        if (abs(projected) >= abs(kWmScreenSize - projected))
             post_event(view, element, parent, time, kEvCollapse, (intptr_t)kEvUnset,
                        (intptr_t)kEvUnset, (intptr_t)kEvUnset);
         else if (offset > kSnapBackLimit)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/glue/ov_gui_lattix_ctx.h"
 
 struct GravuInstance;
@@ -104,10 +105,10 @@ int Ov_Gui_Glue_KeyDown(GravuInstance *instance, uint16_t code, uint32_t modifie
 int Ov_Gui_Glue_KeyUp(GravuInstance *instance, uint16_t code, uint32_t modifiers);
 int Ov_Gui_Glue_RunTimers(GravuInstance *instance);
 
-// Hardware buttons reach the key dispatchers as these codes.
-constexpr uint16_t kOvGuiGlueKeyButton0 = 4031;
-constexpr uint16_t kOvGuiGlueKeyButton1 = 27;
-constexpr uint16_t kOvGuiGlueKeyButton2 = 4030;
+// Hardware buttons reach the key dispatchers as these codes: button 0 up, 1 back, 2 down.
+constexpr uint16_t kOvGuiGlueKeyUp = kKeyF1 + 1;
+constexpr uint16_t kOvGuiGlueKeyBack = kKeyCancel;
+constexpr uint16_t kOvGuiGlueKeyDown = kKeyF1;
 
 // ---- timers, window, keys, locale, vibration
 

@@ -222,7 +222,7 @@ TEST_F(JsDocument, EventsReachBoundElementsAndSendEventComesBack) {
     tap(28, 4); // r4: never handed to the script
     Out("toggle.sendEvent({type: 'highlight'});"
         "document.getElementById('r2').sendEvent({type: 'mouseup', screenX: 1, screenY: 2});");
-    key(kOvGuiGlueKeyButton2);
+    key(kOvGuiGlueKeyDown);
     EXPECT_EQ(Out("console.log(out.join('|'));"),
               "a|b|c|b|c|mouseup|click4,4|highlight highlighted|key down");
 }
@@ -248,7 +248,7 @@ TEST_F(JsDocument, AFailedReplaceKeepsTheDocumentsListenersAndHandlers) {
             "document.onkeydown = function(e) { out.push('handler ' + e.key); };"
             "console.log(t(function(){ document.replaceSync('./nope.gui'); }));");
     EXPECT_EQ(failed.rfind("Error: Cannot load svgml './nope.gui': error ", 0), 0u) << failed;
-    key(kOvGuiGlueKeyButton2);
+    key(kOvGuiGlueKeyDown);
     EXPECT_EQ(Out("console.log(out.join(','));"), "listener down,handler down");
 }
 

@@ -166,7 +166,7 @@ TEST_F(GlueTest, KeysGoToTheCharacterOrSpecialSlotAndExitClearsSlots) {
     Ov_Gui_Glue_SetRunCallback(app.instance, on_run);
     Ov_Gui_Glue_KeyDown(app.instance, 255, 0x2000);
     Ov_Gui_Glue_KeyDown(app.instance, 256, 0x4000);
-    Ov_Gui_Glue_KeyDown(app.instance, kOvGuiGlueKeyButton0, 0);
+    Ov_Gui_Glue_KeyDown(app.instance, kOvGuiGlueKeyUp, 0);
     EXPECT_EQ(Ov_Gui_Glue_KeyUp(app.instance, 65, 7), 0); // no key-up slot: nothing
     EXPECT_EQ(Ov_Gui_Glue_GetKeyModifiers(app.instance), 7u);
     Ov_Gui_Glue_Exit(app.instance, 0);
