@@ -124,8 +124,8 @@ eOvStatus Ovpubdnt_App_SendDebugCommand(uint32_t app_id, int16_t type, int16_t s
 
     // A burst of messages in front (a settings reset posts dozens) must not cost the command:
     // while the app's queue is full it is offered again, without holding the channel's lock.
-    eOvStatus status = prv_offer_command(queue, app_id, type, subtype, payload, payload_size,
-                                         result, result_size);
+    eOvStatus status =
+        prv_offer_command(queue, app_id, type, subtype, payload, payload_size, result, result_size);
     uint32_t started = Ov_Vos_TickGetMs();
     while (status == kov_queue_full && Ov_Vos_TickGetMs() - started < kOvDebugCommandTimeoutMs) {
         Ov_Vos_ThreadSleep(1);

@@ -303,8 +303,8 @@ int prv_launch(int argc, char **argv) {
     OvUtil_Uuid_ToString(&uuid, text);
     Ovsys_Mftest_Printf("Launching app with local id %d [%s]\r\n", (int)app_id, text);
     const char *const *parameters = argc == 4 ? argv + 3 : nullptr;
-    status = Ov_Gui_Launcher_LaunchInFront(app_id, kOvLaunchSourceSwitcher, kLaunchAnimation, parameters,
-                                           kOvExitReasonRequested, true);
+    status = Ov_Gui_Launcher_LaunchInFront(app_id, kOvLaunchSourceSwitcher, kLaunchAnimation,
+                                           parameters, kOvExitReasonRequested, true);
     if (status != kov_ok) Ovsys_Mftest_Printf("Failed to launch app, error=%d\r\n", (int)status);
     Ovsys_Mftest_ReportStatus(status);
     return 0;

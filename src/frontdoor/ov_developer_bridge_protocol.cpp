@@ -861,9 +861,8 @@ int32_t prv_launch(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink *
     Ov_ServiceDisplay_Poke();
     // The bridge's own launch source: a launch from the switcher never takes the pending slot
     // from another, so the switcher's own relaunch of the clock face would win.
-    eOvStatus status = Ov_Gui_Launcher_LaunchInFront(app_id, kOvLaunchSourceBridge,
-                                                     kLaunchAnimation, nullptr,
-                                                     kOvExitReasonRequested, false);
+    eOvStatus status = Ov_Gui_Launcher_LaunchInFront(
+        app_id, kOvLaunchSourceBridge, kLaunchAnimation, nullptr, kOvExitReasonRequested, false);
     if (status != kov_ok) {
         OV_LOGE("Failed to launch app with local ID: %d", (int)app_id);
         return kInternalError;

@@ -222,8 +222,8 @@ int32_t prv_simctl_app_start_for(OvJsonRpcContext *endpoint, const char *id, con
                                  uint32_t app_id) {
     (void)params;
     Ov_ServiceDisplay_Poke();
-    if (Ov_Gui_Launcher_LaunchInFront(app_id, kOvLaunchSourceSimControl, 0, nullptr, kOvExitReasonRequested,
-                                      false) != kov_ok)
+    if (Ov_Gui_Launcher_LaunchInFront(app_id, kOvLaunchSourceSimControl, 0, nullptr,
+                                      kOvExitReasonRequested, false) != kov_ok)
         return kov_jsonrpc_internal_error;
     return prv_simctl_reply_null(endpoint, id);
 }

@@ -139,9 +139,10 @@ eOvStatus prv_send_lifecycle(int16_t subtype) {
                 "App msg queue full, see https://dev.orvek.example/docs/app-queues for "
                 "recommendations.");
     } else if (status == kov_invalid_param) {
-        sOvLauncherExitRequest request = {s_l.running.appId, kOvExitReasonRequested, s_l.launchSerial};
-        Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgRequestExit, Ov_Vos_TimeGetMs(),
-                            &request, sizeof request);
+        sOvLauncherExitRequest request = {s_l.running.appId, kOvExitReasonRequested,
+                                          s_l.launchSerial};
+        Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgRequestExit,
+                            Ov_Vos_TimeGetMs(), &request, sizeof request);
     }
     return status;
 }
@@ -580,8 +581,8 @@ eOvStatus Ov_Gui_Launcher_RequestAppExit(uint32_t app_id, uint32_t exit_reason) 
     uint32_t serial = s_l.running.inUse && s_l.running.appId == app_id ? s_l.launchSerial : 0;
     prv_unlock();
     sOvLauncherExitRequest request = {app_id, exit_reason, serial};
-    return Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgRequestExit, Ov_Vos_TimeGetMs(),
-                               &request, sizeof request);
+    return Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgRequestExit,
+                               Ov_Vos_TimeGetMs(), &request, sizeof request);
 }
 
 eOvStatus Ov_Gui_Launcher_CloseApp(uint32_t app_id) {

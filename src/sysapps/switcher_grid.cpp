@@ -7,8 +7,8 @@
 #include <cstring>
 #include <utility>
 
-#include "sysapps/widgets/system_widget_common.h"
 #include "gui/ov_wm.h"
+#include "sysapps/widgets/system_widget_common.h"
 #include "toolkit/event/cancel_pointer_press.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/event/gravu_event_loop.h"

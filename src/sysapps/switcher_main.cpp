@@ -293,8 +293,7 @@ int Switcher_MainCallback(svgml *view, int32_t source, int32_t target, int64_t t
         bool full_day = size == 0 || size > sizeof clock_type ||
                         Ovpub_Settings_GetClockType(&clock_type, size, nullptr) != kov_ok ||
                         clock_type == 1;
-        const char *format =
-            prv_view_text(view, full_day ? kTinyClock24hText : kTinyClock12hText);
+        const char *format = prv_view_text(view, full_day ? kTinyClock24hText : kTinyClock12hText);
         int32_t element = gravuFindElement(view, source, 0, "format");
         if (element && format) gravuSetElementText(view, element, (int32_t)strlen(format), format);
         gravuSetWidgetValue(view, source, (int32_t)0x80000000, kModeAtOnce);

@@ -7,7 +7,9 @@
 
 namespace {
 
-uint32_t prv_low32(const void *address) { return (uint32_t)(uintptr_t)address; }
+uint32_t prv_low32(const void *address) {
+    return (uint32_t)(uintptr_t)address;
+}
 
 } // namespace
 
@@ -58,4 +60,6 @@ void ASSERT_Print(const char *file, uint32_t line, const char *func, const char 
     if (msg) log_printf(" msg:  %s", msg);
 }
 
-uint8_t OV_Assert_StartupQuery() { return 0; }
+uint8_t OV_Assert_StartupQuery() {
+    return 0;
+}

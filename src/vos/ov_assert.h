@@ -5,10 +5,11 @@
 
 // Prints "Calling OV_Assert_Fatal:" with file, line, function, message and return address,
 // then aborts the process.
-[[noreturn]] void OV_Assert_Fatal(const char *file, uint32_t line, const char *func, const char *msg,
-                                  uint32_t return_address);
+[[noreturn]] void OV_Assert_Fatal(const char *file, uint32_t line, const char *func,
+                                  const char *msg, uint32_t return_address);
 [[noreturn]] void OV_Assert_FatalWithData(const char *file, uint32_t line, const char *func,
-                                          const char *msg, uint32_t return_address, const void *data);
+                                          const char *msg, uint32_t return_address,
+                                          const void *data);
 // One line "ASSERT_Log: Type: %d func_addr: 0x%08x lr: 0x%08x, file: %s, line: %d, func: %s,
 // expr: %s"; the program goes on. The type names the reporting module (11 the timer thread,
 // 50 the handle tables, ...).
@@ -22,7 +23,12 @@ void ASSERT_Print(const char *file, uint32_t line, const char *func, const char 
 uint8_t OV_Assert_StartupQuery();
 
 // An address inside the calling function, reported as the function's address.
-#define OV_HERE() ({ __label__ ov_here_; ov_here_: (const void *)&&ov_here_; })
+#define OV_HERE()                                                                                  \
+    ({                                                                                             \
+        __label__ ov_here_;                                                                        \
+    ov_here_:                                                                                      \
+        (const void *)&&ov_here_;                                                                  \
+    })
 
 // Ends the program when the condition does not hold (programming errors, impossible POSIX
 // failures). Function, message and return address stay empty, as every fatal report does.

@@ -24,13 +24,20 @@ sOvVosMutex s_serial_logs;
 
 char prv_level_letter(uint32_t level) {
     switch (level) {
-    case kov_log_verbose: return 'V';
-    case kov_log_debug: return 'D';
-    case kov_log_info: return 'I';
-    case kov_log_warning: return 'W';
-    case kov_log_error: return 'E';
-    case kov_log_always: return 'A';
-    default: return '?';
+    case kov_log_verbose:
+        return 'V';
+    case kov_log_debug:
+        return 'D';
+    case kov_log_info:
+        return 'I';
+    case kov_log_warning:
+        return 'W';
+    case kov_log_error:
+        return 'E';
+    case kov_log_always:
+        return 'A';
+    default:
+        return '?';
     }
 }
 
@@ -103,7 +110,9 @@ void Ov_DebugLog_SetLevel(uint32_t level) {
     }
 }
 
-uint32_t Ov_DebugLog_GetLevel() { return s_threshold; }
+uint32_t Ov_DebugLog_GetLevel() {
+    return s_threshold;
+}
 
 void Ov_DebugLog_Init() {
     // A failure to create the mutex is fatal inside the create call.
@@ -111,7 +120,9 @@ void Ov_DebugLog_Init() {
     s_lock_on = true;
 }
 
-void Ov_DebugLog_SetForwardHook(tOvDebugLogForwardHook hook) { s_forward_hook = hook; }
+void Ov_DebugLog_SetForwardHook(tOvDebugLogForwardHook hook) {
+    s_forward_hook = hook;
+}
 
 // Written through at once, like the log lines: on a pipe stdout is fully buffered, and a quiet
 // system would otherwise hold an app's last console line back until something else logs.

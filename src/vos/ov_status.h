@@ -39,9 +39,9 @@ enum eOvMsgId : int16_t {
     kov_msg_charger = 6,
     kov_msg_hrm = 8,
     kov_msg_location = 10,
-    kov_msg_gui = 11,       // GUI-thread events (0 frame tick, 2 touch, 3 button)
-    kov_msg_launcher = 12,  // launcher and app lifecycle (102 shut down)
-    kov_msg_timer = 13,     // virtual-OS timer expiry
+    kov_msg_gui = 11,      // GUI-thread events (0 frame tick, 2 touch, 3 button)
+    kov_msg_launcher = 12, // launcher and app lifecycle (102 shut down)
+    kov_msg_timer = 13,    // virtual-OS timer expiry
     kov_msg_goal_met = 17,
     kov_msg_battery = 18,
     kov_msg_altim_service = 20,
@@ -92,4 +92,6 @@ enum eOvMsgId : int16_t {
 constexpr uint32_t kOvAppIdSystem = 112;
 constexpr uint32_t kOvAppIdSystemLast = 126;
 constexpr uint32_t kOvAppIdNone = 127;
-inline bool Ov_AppId_IsSystem(uint32_t id) { return id >= kOvAppIdSystem && id <= kOvAppIdSystemLast; }
+inline bool Ov_AppId_IsSystem(uint32_t id) {
+    return id >= kOvAppIdSystem && id <= kOvAppIdSystemLast;
+}

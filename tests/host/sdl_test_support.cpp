@@ -28,7 +28,6 @@ void prv_sim_control_push_frame(const void *pixels, uint32_t length) {
     s_frames.emplace_back(bytes, bytes + length);
 }
 
-
 // An SDL thread, so that SDL frees what it keeps per thread when the loop ends.
 SDL_Thread *s_loop_thread;
 std::atomic<bool> s_loop_running{false};

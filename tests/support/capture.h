@@ -18,9 +18,9 @@
 namespace ovtest {
 
 struct Captured {
-    std::string out;  // standard output
-    std::string err;  // standard error (a terminal)
-    int status = 0;   // as from waitpid
+    std::string out; // standard output
+    std::string err; // standard error (a terminal)
+    int status = 0;  // as from waitpid
     bool exited_ok() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
     bool aborted() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT; }
 };

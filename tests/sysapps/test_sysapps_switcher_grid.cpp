@@ -164,7 +164,8 @@ TEST_F(SwitcherGrid, ThePageTemplatesScaleAndFadeReachThePagesAndTheTilesLeftInP
     run(600);
     ASSERT_TRUE(SwitcherGrid_IsReordering(view, grid));
     auto look = [&](const char *tile) {
-        const uint8_t *rec = ev_record(view, gravuFindElement(view, find(tile), 0, "item-transform"));
+        const uint8_t *rec =
+            ev_record(view, gravuFindElement(view, find(tile), 0, "item-transform"));
         return std::make_tuple((int16_t)(svgml_u32(rec, kPosTransform) & 0xffff),
                                (int16_t)(svgml_u32(rec, kPosTransform + 4) & 0xffff),
                                (int32_t)svgml_u32(rec, kPosTransform + 28),

@@ -11,7 +11,8 @@ using ovtest::run_captured;
 
 TEST(DebugLog, LineHasLevelTimeEmptyThreadColumnAndCrLf) {
     auto run = run_captured([] { Ov_DebugLog_Log(kov_log_info, "hello %d", 5); });
-    EXPECT_TRUE(std::regex_match(run.out, std::regex(R"(\[I\]\[\d\d:\d\d:\d\d\.\d\d\d\]\[\] hello 5\r\n)")))
+    EXPECT_TRUE(
+        std::regex_match(run.out, std::regex(R"(\[I\]\[\d\d:\d\d:\d\d\.\d\d\d\]\[\] hello 5\r\n)")))
         << run.out;
 }
 
@@ -38,7 +39,8 @@ TEST(DebugLog, SetLevelAnnouncesItselfAndLogTextHandlesNull) {
         Ov_DebugLog_LogText(kov_log_warning, nullptr);
         Ov_DebugLog_LogText(kov_log_warning, "%d stays literal");
     });
-    EXPECT_NE(run.out.find("] Hurray! All norelease *_LOGs enabled of level >= 5!\r\n"), std::string::npos);
+    EXPECT_NE(run.out.find("] Hurray! All norelease *_LOGs enabled of level >= 5!\r\n"),
+              std::string::npos);
     EXPECT_NE(run.out.find("[NULL]\r\n"), std::string::npos);
     EXPECT_NE(run.out.find("][] %d stays literal\r\n"), std::string::npos);
 }
@@ -95,7 +97,8 @@ TEST(DebugLog, HexBytesAndHexDump) {
         Ov_DebugLog_HexDump(0x1000, bytes + 14, 3);
     });
     EXPECT_EQ(run.out, " 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\r\n 41\r\n"
-                       "00001000 0E 0F 41" + std::string(13 * 3 + 1, ' ').substr(1) + " \t..A\r\n");
+                       "00001000 0E 0F 41" +
+                           std::string(13 * 3 + 1, ' ').substr(1) + " \t..A\r\n");
 }
 
 TEST(AssertReports, AssertLogLinesMatchTheirFormats) {
@@ -109,18 +112,19 @@ TEST(AssertReports, AssertLogLinesMatchTheirFormats) {
         ASSERT_Print("a.cpp", 3, "fn", nullptr);
         ASSERT_Print("b.cpp", 4, nullptr, "why");
     });
-    EXPECT_EQ(run.err,
-              "ASSERT_Log: Type: 50 func_addr: 0x12345678 lr: 0x00000000, file: ov_handle.cpp, "
-              "line: 10, func: fn, expr: x > 0\r\n"
-              "ASSERT_Log: Type: 2 func_addr: 0x00000010 lr: 0x00000000, file: , line: 0, func: , "
-              "expr: Critical glue error\r\n"
-              "data: \r\n1\r\n200\r\n"
-              "ASSERT_Log: Type: 2 func_addr: 0x00000010 lr: 0x00000000, file: f, line: 1, func: g, "
-              "expr: e\r\n"
-              "ASSERT_Log: Type: 7 func_addr: 0x00000abc\r\n"
-              "ASSERT_Log_LowPriority: Type: 8 func_addr: 0x00000def\r\n"
-              "ASSERT: a.cpp:3\r\n func: fn\r\n"
-              "ASSERT: b.cpp:4\r\n msg:  why\r\n");
+    EXPECT_EQ(
+        run.err,
+        "ASSERT_Log: Type: 50 func_addr: 0x12345678 lr: 0x00000000, file: ov_handle.cpp, "
+        "line: 10, func: fn, expr: x > 0\r\n"
+        "ASSERT_Log: Type: 2 func_addr: 0x00000010 lr: 0x00000000, file: , line: 0, func: , "
+        "expr: Critical glue error\r\n"
+        "data: \r\n1\r\n200\r\n"
+        "ASSERT_Log: Type: 2 func_addr: 0x00000010 lr: 0x00000000, file: f, line: 1, func: g, "
+        "expr: e\r\n"
+        "ASSERT_Log: Type: 7 func_addr: 0x00000abc\r\n"
+        "ASSERT_Log_LowPriority: Type: 8 func_addr: 0x00000def\r\n"
+        "ASSERT: a.cpp:3\r\n func: fn\r\n"
+        "ASSERT: b.cpp:4\r\n msg:  why\r\n");
     EXPECT_EQ(OV_Assert_StartupQuery(), 0);
 }
 
@@ -144,8 +148,9 @@ TEST(AssertReports, MacroReportsTheFailedExpressionAndGoesOn) {
         printf("went on");
     });
     EXPECT_EQ(run.out, "went on");
-    EXPECT_TRUE(std::regex_match(run.err, std::regex("ASSERT_Log: Type: 11 func_addr: 0x[0-9a-f]{8} "
-                                                     "lr: 0x00000000, file: .*test_vos_debug_log\\.cpp, "
-                                                     "line: \\d+, func: operator\\(\\), expr: value == 4\r\n")))
+    EXPECT_TRUE(std::regex_match(
+        run.err, std::regex("ASSERT_Log: Type: 11 func_addr: 0x[0-9a-f]{8} "
+                            "lr: 0x00000000, file: .*test_vos_debug_log\\.cpp, "
+                            "line: \\d+, func: operator\\(\\), expr: value == 4\r\n")))
         << run.err;
 }

@@ -5,20 +5,20 @@
 #include "js/runtime/ov_jcontext.h"
 #include "js/runtime/ov_jsapi.h"
 #include "js/runtime/ov_jsapi_cbor.h"
+#include "js/runtime/ov_jsapi_crypto.h"
+#include "js/runtime/ov_jsapi_document.h"
+#include "js/runtime/ov_jsapi_exercise.h"
 #include "js/runtime/ov_jsapi_filetransfer.h"
 #include "js/runtime/ov_jsapi_fs.h"
-#include "js/runtime/ov_jsapi_messaging.h"
-#include "js/runtime/ov_jsapi_modules.h"
-#include "js/runtime/ov_jsapi_crypto.h"
-#include "js/runtime/ov_jsapi_exercise.h"
 #include "js/runtime/ov_jsapi_geolocation.h"
-#include "js/runtime/ov_jsapi_document.h"
 #include "js/runtime/ov_jsapi_i18n.h"
 #include "js/runtime/ov_jsapi_jpeg.h"
+#include "js/runtime/ov_jsapi_messaging.h"
+#include "js/runtime/ov_jsapi_modules.h"
 #include "js/runtime/ov_jsapi_scientific.h"
+#include "js/runtime/ov_jsapi_sensor.h"
 #include "js/runtime/ov_jsapi_signal.h"
 #include "js/runtime/ov_jsapi_system.h"
-#include "js/runtime/ov_jsapi_sensor.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_tolvaport.h"
 #include "vfs/ovpub_file_stub.h"
@@ -38,11 +38,9 @@ struct ModuleDef {
 // The module rows in table order. A row whose module this build does not have yet (no get) is
 // not found, like a name the table does not list.
 const ModuleDef kModules[] = {
-    {"fs", Ov_JsAPI_Fs_Get, Ov_JsAPI_Fs_Init, Ov_JsAPI_Fs_Deinit, &kOvJsApiVersion_1_0_0,
-     nullptr},
+    {"fs", Ov_JsAPI_Fs_Get, Ov_JsAPI_Fs_Init, Ov_JsAPI_Fs_Deinit, &kOvJsApiVersion_1_0_0, nullptr},
     {"accelerometer", Ov_JsAPI_Accelerometer_Get, Ov_JsAPI_Accelerometer_Init,
-     Ov_JsAPI_Accelerometer_Deinit,
-     &kOvJsApiVersion_1_0_0, nullptr},
+     Ov_JsAPI_Accelerometer_Deinit, &kOvJsApiVersion_1_0_0, nullptr},
     {"haptics", Ov_JsAPI_Haptics_Get, Ov_JsAPI_Haptics_Init, Ov_JsAPI_Haptics_Deinit,
      &kOvJsApiVersion_1_0_0, nullptr},
     {"heart-rate", Ov_JsAPI_HeartRate_Get, Ov_JsAPI_HeartRate_Init, Ov_JsAPI_HeartRate_Deinit,
@@ -52,24 +50,20 @@ const ModuleDef kModules[] = {
     {"gyroscope", Ov_JsAPI_Gyroscope_Get, Ov_JsAPI_Gyroscope_Init, Ov_JsAPI_Gyroscope_Deinit,
      &kOvJsApiVersion_1_0_0, nullptr},
     {"orientation", Ov_JsAPI_Orientation_Get, Ov_JsAPI_Orientation_Init,
-     Ov_JsAPI_Orientation_Deinit,
-     &kOvJsApiVersion_1_0_0, nullptr},
+     Ov_JsAPI_Orientation_Deinit, &kOvJsApiVersion_1_0_0, nullptr},
     {"document", Ov_JsAPI_SvgDoc_Get, nullptr, nullptr, &kOvJsApiVersion_1_0_0, nullptr},
     {"file-transfer", Ov_JsAPI_FileTransfer_Get, Ov_JsAPI_FileTransfer_Init,
      Ov_JsAPI_FileTransfer_Deinit, &kOvJsApiVersion_1_0_0, nullptr},
-    {"messaging", Ov_JsAPI_Messaging_Get, Ov_JsAPI_Messaging_Init,
-     Ov_JsAPI_Messaging_Deinit, &kOvJsApiVersion_1_0_0, nullptr},
+    {"messaging", Ov_JsAPI_Messaging_Get, Ov_JsAPI_Messaging_Init, Ov_JsAPI_Messaging_Deinit,
+     &kOvJsApiVersion_1_0_0, nullptr},
     {"geolocation", Ov_JsAPI_Geolocation_Get, Ov_JsAPI_Geolocation_Init,
      Ov_JsAPI_Geolocation_Deinit, &kOvJsApiVersion_1_0_0, nullptr},
     {"user-activity", Ov_JsAPI_UserActivity_Get, Ov_JsAPI_UserActivity_Init,
-     Ov_JsAPI_UserActivity_Deinit,
-     &kOvJsApiVersion_1_0_0, nullptr},
+     Ov_JsAPI_UserActivity_Deinit, &kOvJsApiVersion_1_0_0, nullptr},
     {"user-profile", Ov_JsAPI_UserProfile_Get, Ov_JsAPI_UserProfile_Init,
-     Ov_JsAPI_UserProfile_Deinit,
-     &kOvJsApiVersion_1_0_0, nullptr},
+     Ov_JsAPI_UserProfile_Deinit, &kOvJsApiVersion_1_0_0, nullptr},
     {"user-settings", Ov_JsAPI_UserSettings_Get, Ov_JsAPI_UserSettings_Init,
-     Ov_JsAPI_UserSettings_Deinit,
-     &kOvJsApiVersion_1_0_0, nullptr},
+     Ov_JsAPI_UserSettings_Deinit, &kOvJsApiVersion_1_0_0, nullptr},
     {"appbit", Ov_JsAPI_Appbit_Get, Ov_JsAPI_Appbit_Init, Ov_JsAPI_Appbit_Deinit,
      &kOvJsApiVersion_1_0_0, nullptr},
     {"system", Ov_JsAPI_System_Get, Ov_JsAPI_System_Init, Ov_JsAPI_System_Deinit,
@@ -86,13 +80,12 @@ const ModuleDef kModules[] = {
      &kOvJsApiVersion_1_0_0, nullptr},
     {"resources", Ov_JsAPI_Resources_Get, Ov_JsAPI_Resources_Init, Ov_JsAPI_Resources_Deinit,
      &kOvJsApiVersion_1_0_0, &kOvJsApiVersion_6_0_0},
-    {"jpeg", Ov_JsAPI_Jpeg_Get, Ov_JsAPI_Jpeg_Init, Ov_JsAPI_Jpeg_Deinit,
-     &kOvJsApiVersion_1_0_0, nullptr},
-    {"util", Ov_JsAPI_Util_Get, Ov_JsAPI_Util_Init, Ov_JsAPI_Util_Deinit,
-     &kOvJsApiVersion_1_0_0, nullptr},
+    {"jpeg", Ov_JsAPI_Jpeg_Get, Ov_JsAPI_Jpeg_Init, Ov_JsAPI_Jpeg_Deinit, &kOvJsApiVersion_1_0_0,
+     nullptr},
+    {"util", Ov_JsAPI_Util_Get, Ov_JsAPI_Util_Init, Ov_JsAPI_Util_Deinit, &kOvJsApiVersion_1_0_0,
+     nullptr},
     {"body-presence", Ov_JsAPI_BodyPresence_Get, Ov_JsAPI_BodyPresence_Init,
-     Ov_JsAPI_BodyPresence_Deinit,
-     &kOvJsApiVersion_3_0_0, nullptr},
+     Ov_JsAPI_BodyPresence_Deinit, &kOvJsApiVersion_3_0_0, nullptr},
     {"exercise", Ov_JsAPI_Exercise_Get, Ov_JsAPI_Exercise_Init, Ov_JsAPI_Exercise_Deinit,
      &kOvJsApiVersion_4_0_0, nullptr},
     {"crypto", Ov_JsAPI_Crypto_Get, Ov_JsAPI_Crypto_Init, Ov_JsAPI_Crypto_Deinit,
@@ -103,8 +96,8 @@ const ModuleDef kModules[] = {
      &kOvJsApiVersion_4_0_0, nullptr},
     {"internal/heart-rate-ppg", Ov_JsAPI_Ppg_Get, Ov_JsAPI_Ppg_Init, Ov_JsAPI_Ppg_Deinit,
      &kOvJsApiVersion_4_0_0, nullptr},
-    {"i18n", Ov_JsAPI_I18n_Get, Ov_JsAPI_I18n_Init, Ov_JsAPI_I18n_Deinit,
-     &kOvJsApiVersion_6_0_0, nullptr},
+    {"i18n", Ov_JsAPI_I18n_Get, Ov_JsAPI_I18n_Init, Ov_JsAPI_I18n_Deinit, &kOvJsApiVersion_6_0_0,
+     nullptr},
 };
 constexpr uint32_t kModuleCount = sizeof kModules / sizeof kModules[0];
 static_assert(kModuleCount == 31, "the module table has 31 rows");

@@ -36,8 +36,7 @@ quoll_value_t Ov_JsAPI_NoConstructor(const quoll_value_t function, const quoll_v
 // registry has none); an error value when construction fails.
 quoll_value_t Ov_JsAPI_ConstructRegistryClass(const char *name, const quoll_value_t args[],
                                               uint32_t count);
-quoll_value_t Ov_JsAPI_ConstructClass(const char *name, const quoll_value_t args[],
-                                      uint32_t count);
+quoll_value_t Ov_JsAPI_ConstructClass(const char *name, const quoll_value_t args[], uint32_t count);
 // Sets the object's prototype; a failure is reported as unhandled.
 void Ov_JsAPI_SetPrototype(quoll_value_t object, quoll_value_t prototype);
 // Calls the function; a thrown error is reported as unhandled and the result released.

@@ -31,7 +31,9 @@ void prv_write_text(const char *text) {
 
 } // namespace
 
-void set_glue_error_hook(GravuGlueErrorHook hook) { s_glue_error_hook = hook; }
+void set_glue_error_hook(GravuGlueErrorHook hook) {
+    s_glue_error_hook = hook;
+}
 
 void glue_error(int error, uint32_t caller_tag) {
     GravuGlueErrorHook hook = s_glue_error_hook;
@@ -59,8 +61,14 @@ void log_printf(const char *format, ...) {
     va_end(args);
 }
 
-void log_puts(const char *text) { prv_write_text(text ? text : "(null)"); }
+void log_puts(const char *text) {
+    prv_write_text(text ? text : "(null)");
+}
 
-void system_log_write(const char *text) { syslog(LOG_NOTICE, "%s", text); }
+void system_log_write(const char *text) {
+    syslog(LOG_NOTICE, "%s", text);
+}
 
-void system_log_vformat(const char *format, va_list args) { vsyslog(LOG_NOTICE, format, args); }
+void system_log_vformat(const char *format, va_list args) {
+    vsyslog(LOG_NOTICE, format, args);
+}

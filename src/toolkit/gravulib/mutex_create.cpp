@@ -18,7 +18,9 @@ char s_autorelease_token;
 
 } // namespace
 
-int mutex_create(pthread_mutex_t *mutex) { return prv_checked(pthread_mutex_init(mutex, nullptr)); }
+int mutex_create(pthread_mutex_t *mutex) {
+    return prv_checked(pthread_mutex_init(mutex, nullptr));
+}
 
 int mutex_lock(pthread_mutex_t *mutex, int mode) {
     if (mode == kGravuMutexWait) return prv_checked(pthread_mutex_lock(mutex));
@@ -28,9 +30,13 @@ int mutex_lock(pthread_mutex_t *mutex, int mode) {
     return prv_checked(error);
 }
 
-int mutex_unlock(pthread_mutex_t *mutex) { return prv_checked(pthread_mutex_unlock(mutex)); }
+int mutex_unlock(pthread_mutex_t *mutex) {
+    return prv_checked(pthread_mutex_unlock(mutex));
+}
 
-int mutex_destroy(pthread_mutex_t *mutex) { return prv_checked(pthread_mutex_destroy(mutex)); }
+int mutex_destroy(pthread_mutex_t *mutex) {
+    return prv_checked(pthread_mutex_destroy(mutex));
+}
 
 int thread_start_detached(void *(*entry)(void *), void *argument) {
     pthread_attr_t attributes;
@@ -43,6 +49,8 @@ int thread_start_detached(void *(*entry)(void *), void *argument) {
     return prv_checked(error);
 }
 
-void *autorelease_pool_push() { return &s_autorelease_token; }
+void *autorelease_pool_push() {
+    return &s_autorelease_token;
+}
 
 void autorelease_pool_pop(void *) {}

@@ -26,7 +26,8 @@ int report_error(const char *source_path, int line, int error, const char *messa
     if (!source_path) return 22;
     const char *path = prv_short_path(source_path);
     if (message && name && location) {
-        log_printf("GRAVU: %s:%d: Error %d %s '%s' in %s", path, line, error, message, name, location);
+        log_printf("GRAVU: %s:%d: Error %d %s '%s' in %s", path, line, error, message, name,
+                   location);
     } else if (message && name) {
         log_printf("GRAVU: %s:%d: Error %d %s '%s'", path, line, error, message, name);
     } else if (message && location) {

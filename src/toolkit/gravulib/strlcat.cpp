@@ -21,8 +21,8 @@ size_t strlcat_checked(char *destination, const char *source, size_t size) {
     size_t source_length = strlen(source);
     size_t existing = strnlen(destination, size);
     if (existing == size) {
-        report_error(kStrlcatSource, kUnterminatedLine, kGravuTooBig, "Unterminated destination string",
-                     nullptr, nullptr, 0);
+        report_error(kStrlcatSource, kUnterminatedLine, kGravuTooBig,
+                     "Unterminated destination string", nullptr, nullptr, 0);
         return size + source_length;
     }
     size_t space = size - existing - 1;
@@ -30,8 +30,8 @@ size_t strlcat_checked(char *destination, const char *source, size_t size) {
     memmove(destination + existing, source, copied);
     destination[existing + copied] = '\0';
     if (copied < source_length) {
-        report_error(kStrlcatSource, kTruncatedLine, kGravuTooBig, "Truncated output string", nullptr,
-                     nullptr, 0);
+        report_error(kStrlcatSource, kTruncatedLine, kGravuTooBig, "Truncated output string",
+                     nullptr, nullptr, 0);
     }
     return existing + source_length;
 }

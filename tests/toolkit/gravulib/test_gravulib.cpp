@@ -41,11 +41,16 @@ TEST(GravuReportError, ChoosesTheFormByWhatIsPresent) {
     };
     for (const Case &c : cases) {
         int result = 0;
-        auto run = run_captured([&] { result = report_error("somedir/a/b.c", 7, 22, c.message, c.name, c.location, 5); });
+        auto run = run_captured([&] {
+            result = report_error("somedir/a/b.c", 7, 22, c.message, c.name, c.location, 5);
+        });
         EXPECT_EQ(run.err, std::string(c.expected) + "\r\n");
     }
     int result = -1;
-    auto silent = run_captured([] { set_log_enabled(0); report_error("x/a/b.c", 1, 2, "m", 0, 0, 0); });
+    auto silent = run_captured([] {
+        set_log_enabled(0);
+        report_error("x/a/b.c", 1, 2, "m", 0, 0, 0);
+    });
     EXPECT_EQ(silent.err, "");
     result = report_error(nullptr, 1, 2, "m", nullptr, nullptr, 9);
     EXPECT_EQ(result, 22);
@@ -79,13 +84,17 @@ TEST(GravuStrings, BoundedAppendCutsAndReports) {
         printf("%zu|", strlcat_checked(full, "xy", sizeof full));
     });
     EXPECT_EQ(run.out, "5 abx|5|");
-    EXPECT_EQ(run.err, "GRAVU: gravu/libgravu/gravulib/strlcat:63: Error 7 Truncated output string\r\n"
-                       "GRAVU: gravu/libgravu/gravulib/strlcat:76: Error 7 Unterminated destination string\r\n");
+    EXPECT_EQ(
+        run.err,
+        "GRAVU: gravu/libgravu/gravulib/strlcat:63: Error 7 Truncated output string\r\n"
+        "GRAVU: gravu/libgravu/gravulib/strlcat:76: Error 7 Unterminated destination string\r\n");
 }
 
 namespace {
 int g_hook_error = 0;
-void prv_hook(int error, uint32_t) { g_hook_error = error; }
+void prv_hook(int error, uint32_t) {
+    g_hook_error = error;
+}
 } // namespace
 
 TEST(GravuStrings, CopyVariantsAndTheGlueHook) {
@@ -128,7 +137,7 @@ TEST(GravuNumbers, RatioRoundCarriesAndRefuses) {
     } cases[] = {
         {1, 1999999, 1, 1000000, 1, true, 2, 0},
         {1, 2, 1, 3, 100, true, 0, 67},
-        {1, 1, 1, 2, 1, true, 1, 0},         // a half rounds up
+        {1, 1, 1, 2, 1, true, 1, 0}, // a half rounds up
         {10, 1, 4, 1, 10, true, 2, 5},
         {1ull << 40, 1ull << 30, 1, 1, 1, false, 0, 0}, // product above 64 bits
         {1ull << 40, 1, 1, 1, 1, false, 0, 0},          // whole part above 32 bits
@@ -175,7 +184,8 @@ TEST(GravuCalendar, MatchesTheHostForManyInstantsAndRefusesBeforeYearOne) {
         ASSERT_EQ(ours.tm_mday, host.tm_mday) << s;
         ASSERT_EQ(ours.tm_wday, host.tm_wday) << s;
         ASSERT_EQ(ours.tm_hour * 3600 + ours.tm_min * 60 + ours.tm_sec,
-                  host.tm_hour * 3600 + host.tm_min * 60 + host.tm_sec) << s;
+                  host.tm_hour * 3600 + host.tm_min * 60 + host.tm_sec)
+            << s;
     }
 }
 

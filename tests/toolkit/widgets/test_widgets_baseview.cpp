@@ -122,8 +122,7 @@ TEST_F(WidgetBaseview, IndicatorsAreShownWhileTheListMovesAndHiddenWhenItStops) 
     // A press shows them, a tap's release with nothing to move hides them again.
     down(30, 40);
     up(30, 40);
-    EXPECT_EQ(app_texts(kEvSetState), (std::vector<std::string>{"bar 55 - 0 26",
-                                                                "bar 55 - 0 27"}));
+    EXPECT_EQ(app_texts(kEvSetState), (std::vector<std::string>{"bar 55 - 0 26", "bar 55 - 0 27"}));
 }
 
 // With "scroll-indicator-range-min" the indicators stay hidden until the list has scrolled past
