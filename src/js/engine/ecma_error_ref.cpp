@@ -63,3 +63,13 @@ void ecma_raise_error_from_error_reference(ecma_value_t v) {
     ecma_value_t value = ecma_clear_error_reference(v, false);
     ecma_raise_value(value, is_exception);
 }
+
+ecma_value_t ecma_api_result(ecma_value_t value) {
+    if (ecma_is_value_error(value)) return ecma_create_error_reference_from_context();
+    return value;
+}
+
+ecma_value_t ecma_api_type_error(const char *message) {
+    ecma_raise_type_error(message);
+    return ecma_create_error_reference_from_context();
+}

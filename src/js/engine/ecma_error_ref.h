@@ -30,3 +30,7 @@ bool ecma_error_reference_is_abort(ecma_value_t v);
 ecma_value_t ecma_clear_error_reference(ecma_value_t v, bool restore_status);
 // Takes an error reference back into the context as its pending error.
 void ecma_raise_error_from_error_reference(ecma_value_t v);
+// What an API call hands back: an error value becomes a reference to the context's pending error.
+ecma_value_t ecma_api_result(ecma_value_t value);
+// Raises a TypeError and hands it back as an API call does.
+ecma_value_t ecma_api_type_error(const char *message);

@@ -12,25 +12,11 @@
 #include "js/engine/qmem_heap.h"
 #include "js/engine/quoll.h"
 
-namespace {
-
-ecma_value_t prv_api_result(ecma_value_t value) {
-    if (ecma_is_value_error(value)) return ecma_create_error_reference_from_context();
-    return value;
-}
-
-ecma_value_t prv_type_error(const char *message) {
-    ecma_raise_type_error(message);
-    return ecma_create_error_reference_from_context();
-}
-
-} // namespace
-
 quoll_value_t quoll_create_array(uint32_t length) {
     ecma_value_t argument = ecma_make_uint32_value(length);
     ecma_value_t array = ecma_op_create_array_object(&argument, 1, true);
     ecma_free_value(argument);
-    return prv_api_result(array);
+    return ecma_api_result(array);
 }
 
 uint32_t quoll_get_array_length(const quoll_value_t value) {
@@ -45,29 +31,29 @@ uint32_t quoll_get_array_length(const quoll_value_t value) {
 }
 
 quoll_value_t quoll_get_property_by_index(const quoll_value_t obj_val, uint32_t index) {
-    if (!ecma_is_value_object(obj_val)) return prv_type_error("wrong type of argument");
+    if (!ecma_is_value_object(obj_val)) return ecma_api_type_error("wrong type of argument");
     ecma_string_t *name = ecma_new_ecma_string_from_uint32(index);
     ecma_value_t result = ecma_op_object_get(ecma_get_object_from_value(obj_val), name);
     ecma_deref_ecma_string(name);
-    return prv_api_result(result);
+    return ecma_api_result(result);
 }
 
 quoll_value_t quoll_set_property_by_index(const quoll_value_t obj_val, uint32_t index,
                                           const quoll_value_t value_to_set) {
     if (!ecma_is_value_object(obj_val) || quoll_value_is_error(value_to_set))
-        return prv_type_error("wrong type of argument");
+        return ecma_api_type_error("wrong type of argument");
     ecma_string_t *name = ecma_new_ecma_string_from_uint32(index);
     ecma_value_t result =
         ecma_op_object_put(ecma_get_object_from_value(obj_val), name, value_to_set, true);
     ecma_deref_ecma_string(name);
-    return prv_api_result(result);
+    return ecma_api_result(result);
 }
 
 quoll_value_t quoll_construct_object(const quoll_value_t func_obj_val, const quoll_value_t args_p[],
                                      uint32_t args_count) {
-    if (!ecma_is_constructor(func_obj_val)) return prv_type_error("wrong type of argument");
-    return prv_api_result(ecma_op_function_construct(ecma_get_object_from_value(func_obj_val),
-                                                     ECMA_VALUE_UNDEFINED, args_p, args_count));
+    if (!ecma_is_constructor(func_obj_val)) return ecma_api_type_error("wrong type of argument");
+    return ecma_api_result(ecma_op_function_construct(ecma_get_object_from_value(func_obj_val),
+                                                      ECMA_VALUE_UNDEFINED, args_p, args_count));
 }
 
 namespace {
@@ -115,14 +101,14 @@ quoll_value_t quoll_define_own_property(const quoll_value_t obj_val,
                                         const quoll_value_t prop_name_val,
                                         const quoll_property_descriptor_t *prop_desc_p) {
     if (!prv_object_and_name(obj_val, prop_name_val) || prop_desc_p == nullptr)
-        return prv_type_error("wrong type of argument");
+        return ecma_api_type_error("wrong type of argument");
     const quoll_property_descriptor_t &d = *prop_desc_p;
     if ((d.is_value_defined || d.is_writable_defined) && (d.is_get_defined || d.is_set_defined))
-        return prv_type_error("wrong type of argument");
+        return ecma_api_type_error("wrong type of argument");
     if ((d.is_get_defined && !prv_accessor_ok(d.getter)) ||
         (d.is_set_defined && !prv_accessor_ok(d.setter)) ||
         (d.is_value_defined && quoll_value_is_error(d.value)))
-        return prv_type_error("wrong type of argument");
+        return ecma_api_type_error("wrong type of argument");
     ecma_property_descriptor_t desc = ecma_make_empty_property_descriptor();
     if (d.is_value_defined) {
         desc.flags |= ECMA_PROP_IS_VALUE_DEFINED;
@@ -145,7 +131,7 @@ quoll_value_t quoll_define_own_property(const quoll_value_t obj_val,
     if (d.is_configurable_defined) desc.flags |= ECMA_PROP_IS_CONFIGURABLE_DEFINED;
     if (d.is_configurable) desc.flags |= ECMA_PROP_IS_CONFIGURABLE;
     // The descriptor borrows the caller's values: nothing of it is released here.
-    return prv_api_result(
+    return ecma_api_result(
         ecma_op_object_define_own_property(ecma_get_object_from_value(obj_val),
                                            ecma_get_string_from_value(prop_name_val), &desc, true));
 }
@@ -189,13 +175,13 @@ void quoll_free_property_descriptor_fields(const quoll_property_descriptor_t *pr
 }
 
 quoll_value_t quoll_get_object_keys(const quoll_value_t obj_val) {
-    if (!ecma_is_value_object(obj_val)) return prv_type_error("wrong type of argument");
-    return prv_api_result(ecma_op_names_to_array(ecma_op_object_get_property_names(
+    if (!ecma_is_value_object(obj_val)) return ecma_api_type_error("wrong type of argument");
+    return ecma_api_result(ecma_op_names_to_array(ecma_op_object_get_property_names(
         ecma_get_object_from_value(obj_val), ECMA_LIST_ENUMERABLE)));
 }
 
 quoll_value_t quoll_get_prototype(const quoll_value_t obj_val) {
-    if (!ecma_is_value_object(obj_val)) return prv_type_error("wrong type of argument");
+    if (!ecma_is_value_object(obj_val)) return ecma_api_type_error("wrong type of argument");
     ecma_object_t *proto = ecma_get_object_prototype(ecma_get_object_from_value(obj_val));
     if (proto == nullptr) return ECMA_VALUE_NULL;
     return ecma_copy_value(ecma_make_object_value(proto));
@@ -204,7 +190,7 @@ quoll_value_t quoll_get_prototype(const quoll_value_t obj_val) {
 quoll_value_t quoll_set_prototype(const quoll_value_t obj_val, const quoll_value_t proto_obj_val) {
     if (!ecma_is_value_object(obj_val) ||
         (!ecma_is_value_object(proto_obj_val) && !ecma_is_value_null(proto_obj_val)))
-        return prv_type_error("wrong type of argument");
+        return ecma_api_type_error("wrong type of argument");
     ecma_set_object_prototype(
         ecma_get_object_from_value(obj_val),
         ecma_is_value_null(proto_obj_val) ? nullptr : ecma_get_object_from_value(proto_obj_val));

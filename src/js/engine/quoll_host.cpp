@@ -17,16 +17,6 @@
 
 namespace {
 
-ecma_value_t prv_api_result(ecma_value_t value) {
-    if (ecma_is_value_error(value)) return ecma_create_error_reference_from_context();
-    return value;
-}
-
-ecma_value_t prv_type_error(const char *message) {
-    ecma_raise_type_error(message);
-    return ecma_create_error_reference_from_context();
-}
-
 const ecma_typedarray_kind_t *prv_kind_of(quoll_value_t value) {
     if (!ecma_is_typedarray(value)) return nullptr;
     return ecma_typedarray_kind_by_class(
@@ -61,7 +51,7 @@ NativeHeader *prv_native_header(quoll_value_t object) {
 } // namespace
 
 quoll_value_t quoll_create_promise(void) {
-    return prv_api_result(
+    return ecma_api_result(
         ecma_op_create_promise_object(ECMA_VALUE_UNDEFINED, ECMA_PROMISE_EXECUTOR_NONE));
 }
 
@@ -72,13 +62,13 @@ bool quoll_value_is_promise(const quoll_value_t value) {
 quoll_value_t quoll_resolve_or_reject_promise(const quoll_value_t promise,
                                               const quoll_value_t value, bool resolve) {
     if (!quoll_value_is_promise(promise) || ecma_is_value_error_reference(value))
-        return prv_type_error("wrong type of argument");
+        return ecma_api_type_error("wrong type of argument");
     ecma_value_t function =
         ecma_promise_get_hidden(ecma_get_object_from_value(promise),
                                 resolve ? ECMA_PROMISE_HIDDEN_RESOLVE : ECMA_PROMISE_HIDDEN_REJECT);
-    if (!ecma_op_is_callable(function)) return prv_type_error("wrong type of argument");
-    return prv_api_result(ecma_op_function_call(ecma_get_object_from_value(function),
-                                                ECMA_VALUE_UNDEFINED, &value, 1));
+    if (!ecma_op_is_callable(function)) return ecma_api_type_error("wrong type of argument");
+    return ecma_api_result(ecma_op_function_call(ecma_get_object_from_value(function),
+                                                 ECMA_VALUE_UNDEFINED, &value, 1));
 }
 
 bool quoll_value_is_arraybuffer(const quoll_value_t value) {
@@ -110,9 +100,9 @@ quoll_value_t quoll_create_typedarray(quoll_typedarray_type_t type, uint32_t len
         ecma_value_t array =
             ecma_typedarray_create_object_with_length(length, proto, kind.shift, kind.class_id);
         ecma_deref_object(proto);
-        return prv_api_result(array);
+        return ecma_api_result(array);
     }
-    return prv_type_error("incorrect type for TypedArray.");
+    return ecma_api_type_error("incorrect type for TypedArray.");
 }
 
 quoll_typedarray_type_t quoll_get_typedarray_type(const quoll_value_t value) {
@@ -129,7 +119,7 @@ quoll_value_t quoll_get_typedarray_buffer(const quoll_value_t value, uint32_t *b
                                           uint32_t *byte_length_p) {
     if (byte_offset_p) *byte_offset_p = 0;
     if (byte_length_p) *byte_length_p = 0;
-    if (!ecma_is_typedarray(value)) return prv_type_error("Object is not a TypedArray.");
+    if (!ecma_is_typedarray(value)) return ecma_api_type_error("Object is not a TypedArray.");
     ecma_object_t *array = ecma_get_object_from_value(value);
     if (byte_offset_p) *byte_offset_p = ecma_typedarray_get_offset(array);
     if (byte_length_p)
@@ -215,7 +205,7 @@ quoll_value_t quoll_create_typedarray_for_arraybuffer_sz(quoll_typedarray_type_t
     for (const ecma_typedarray_kind_t &kind : ecma_typedarray_kinds) {
         if (kind.api_code != (uint8_t)type) continue;
         if (!ecma_is_arraybuffer(arraybuffer))
-            return prv_type_error("Argument is not an ArrayBuffer");
+            return ecma_api_type_error("Argument is not an ArrayBuffer");
         ecma_object_t *proto = ecma_builtin_get((ecma_builtin_id_t)kind.prototype_id);
         ecma_value_t args[3] = {arraybuffer, ecma_make_uint32_value(byte_offset),
                                 ecma_make_uint32_value(length)};
@@ -223,9 +213,9 @@ quoll_value_t quoll_create_typedarray_for_arraybuffer_sz(quoll_typedarray_type_t
         ecma_free_value(args[1]);
         ecma_free_value(args[2]);
         ecma_deref_object(proto);
-        return prv_api_result(array);
+        return ecma_api_result(array);
     }
-    return prv_type_error("incorrect type for TypedArray.");
+    return ecma_api_type_error("incorrect type for TypedArray.");
 }
 
 quoll_value_t quoll_create_typedarray_for_arraybuffer(quoll_typedarray_type_t type,

@@ -10,20 +10,6 @@
 #include "js/engine/ecma_string.h"
 #include "js/engine/quoll.h"
 
-namespace {
-
-ecma_value_t prv_api_result(ecma_value_t value) {
-    if (ecma_is_value_error(value)) return ecma_create_error_reference_from_context();
-    return value;
-}
-
-ecma_value_t prv_type_error(const char *message) {
-    ecma_raise_type_error(message);
-    return ecma_create_error_reference_from_context();
-}
-
-} // namespace
-
 quoll_value_t quoll_get_global_object(void) {
     return ecma_make_object_value(ecma_builtin_get(ECMA_BUILTIN_ID_GLOBAL));
 }
@@ -38,27 +24,27 @@ quoll_value_t quoll_create_external_function(quoll_external_handler_t handler) {
 
 quoll_value_t quoll_get_property(const quoll_value_t obj_val, const quoll_value_t prop_name_val) {
     if (!ecma_is_value_object(obj_val) || !ecma_is_value_string(prop_name_val))
-        return prv_type_error("wrong type of argument");
-    return prv_api_result(ecma_op_object_get(ecma_get_object_from_value(obj_val),
-                                             ecma_get_string_from_value(prop_name_val)));
+        return ecma_api_type_error("wrong type of argument");
+    return ecma_api_result(ecma_op_object_get(ecma_get_object_from_value(obj_val),
+                                              ecma_get_string_from_value(prop_name_val)));
 }
 
 quoll_value_t quoll_set_property(const quoll_value_t obj_val, const quoll_value_t prop_name_val,
                                  const quoll_value_t value_to_set) {
     if (!ecma_is_value_object(obj_val) || !ecma_is_value_string(prop_name_val) ||
         quoll_value_is_error(value_to_set))
-        return prv_type_error("wrong type of argument");
-    return prv_api_result(ecma_op_object_put(ecma_get_object_from_value(obj_val),
-                                             ecma_get_string_from_value(prop_name_val),
-                                             value_to_set, true));
+        return ecma_api_type_error("wrong type of argument");
+    return ecma_api_result(ecma_op_object_put(ecma_get_object_from_value(obj_val),
+                                              ecma_get_string_from_value(prop_name_val),
+                                              value_to_set, true));
 }
 
 quoll_value_t quoll_call_function(const quoll_value_t func_obj_val, const quoll_value_t this_val,
                                   const quoll_value_t args_p[], uint32_t args_count) {
-    if (!ecma_op_is_callable(func_obj_val)) return prv_type_error("wrong type of argument");
+    if (!ecma_op_is_callable(func_obj_val)) return ecma_api_type_error("wrong type of argument");
     for (uint32_t i = 0; i < args_count; i++) {
-        if (quoll_value_is_error(args_p[i])) return prv_type_error("wrong type of argument");
+        if (quoll_value_is_error(args_p[i])) return ecma_api_type_error("wrong type of argument");
     }
-    return prv_api_result(ecma_op_function_call(ecma_get_object_from_value(func_obj_val), this_val,
-                                                args_p, args_count));
+    return ecma_api_result(ecma_op_function_call(ecma_get_object_from_value(func_obj_val), this_val,
+                                                 args_p, args_count));
 }

@@ -13,11 +13,6 @@
 
 namespace {
 
-ecma_value_t prv_api_result(ecma_value_t value) {
-    if (ecma_is_value_error(value)) return ecma_create_error_reference_from_context();
-    return value;
-}
-
 ecma_value_t prv_parse(const uint8_t *args_p, size_t args_size, const uint8_t *source_p,
                        size_t source_size, uint32_t parse_opts) {
     ecma_compiled_code_t *code_p = nullptr;
@@ -58,7 +53,7 @@ quoll_value_t quoll_run(const quoll_value_t func_val) {
             ecma_get_object_is_builtin(func) ||
             ecma_op_function_get_scope(func) != ecma_get_global_environment())
             goto wrong;
-        return prv_api_result(vm_run_global(ecma_op_function_get_compiled_code(func)));
+        return ecma_api_result(vm_run_global(ecma_op_function_get_compiled_code(func)));
     }
 wrong:
     ecma_raise_type_error("wrong type of argument");
@@ -66,7 +61,7 @@ wrong:
 }
 
 quoll_value_t quoll_eval(const uint8_t *source_p, size_t source_size, uint32_t parse_opts) {
-    return prv_api_result(ecma_op_eval_chars_buffer(source_p, source_size, parse_opts & ~2u));
+    return ecma_api_result(ecma_op_eval_chars_buffer(source_p, source_size, parse_opts & ~2u));
 }
 
 bool quoll_run_simple(const uint8_t *script_source_p, size_t script_source_size, uint32_t flags) {

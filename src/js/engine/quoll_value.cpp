@@ -21,11 +21,6 @@ ecma_value_t prv_error_flag_error(void) {
 }
 
 // An engine result for the host: the error marker becomes an error reference.
-ecma_value_t prv_api_result(ecma_value_t value) {
-    if (ecma_is_value_error(value)) return ecma_create_error_reference_from_context();
-    return value;
-}
-
 } // namespace
 
 quoll_value_t quoll_acquire_value(quoll_value_t value) {
@@ -116,22 +111,22 @@ bool quoll_value_to_boolean(const quoll_value_t value) {
 
 quoll_value_t quoll_value_to_number(const quoll_value_t value) {
     if (ecma_is_value_error_reference(value)) return prv_error_flag_error();
-    return prv_api_result(ecma_op_to_number(value));
+    return ecma_api_result(ecma_op_to_number(value));
 }
 
 quoll_value_t quoll_value_to_object(const quoll_value_t value) {
     if (ecma_is_value_error_reference(value)) return prv_error_flag_error();
-    return prv_api_result(ecma_op_to_object(value));
+    return ecma_api_result(ecma_op_to_object(value));
 }
 
 quoll_value_t quoll_value_to_primitive(const quoll_value_t value) {
     if (ecma_is_value_error_reference(value)) return prv_error_flag_error();
-    return prv_api_result(ecma_op_to_primitive(value, ECMA_PREFERRED_TYPE_NO));
+    return ecma_api_result(ecma_op_to_primitive(value, ECMA_PREFERRED_TYPE_NO));
 }
 
 quoll_value_t quoll_value_to_string(const quoll_value_t value) {
     if (ecma_is_value_error_reference(value)) return prv_error_flag_error();
-    return prv_api_result(ecma_op_to_string(value));
+    return ecma_api_result(ecma_op_to_string(value));
 }
 
 quoll_value_t quoll_create_undefined(void) {
