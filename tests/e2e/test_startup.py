@@ -131,6 +131,11 @@ class StartUp(unittest.TestCase):
         # The system store, with the install-result record of the package manager at its key.
         store = os.path.join(sim.folder, "Resources", "lattix_em_kv_112.bin")
         self.assertGreaterEqual(os.path.getsize(store), 289 * 2930 + 4 + 2632)
+        # The app database's header sits at its last key, 8191; clearing the keys of apps that
+        # were never there writes nothing, so the file's holes stay holes.
+        apps = os.stat(os.path.join(sim.folder, "Resources", "lattix_em_kv_114.bin"))
+        self.assertGreaterEqual(apps.st_size, 8191 * 2930)
+        self.assertLess(apps.st_blocks * 512, 1024 * 1024)
         for raw in sim.stdout().split(b"\r\n")[:-1]:
             if raw.startswith(b"["):
                 self.assertRegex(raw + b"\r\n", LOG_LINE)
