@@ -402,7 +402,10 @@ WM_Rect Ov_WM_DrawFrame(int32_t root_handle, uint32_t target, bool full, bool cl
             if (!prv_drawable(w) || (!full && prv_covered(w))) continue;
             uint32_t status = kov_ok;
             if (w == g_wm.desktop) {
-                if (prv_copy_dirty(w)) {
+                // Without an image the desktop is the clear colour the frame was just given: the
+                // accelerator's fill would read the whole frame back and write it unchanged.
+                bool cleared = target == Ov_ServiceSdl_GetFrameBufferId() && !g_wm.desktopImage;
+                if (prv_copy_dirty(w) && !cleared) {
                     WM_Message m = {};
                     memcpy(m.payload, &w->frame.dirty, sizeof(WM_Rect));
                     g_wm.paintTarget = target;

@@ -1,6 +1,8 @@
 // Key-value stores: numbered stores of records by u16 key, one host file of fixed slots each.
 #include "host/ov_kv.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -48,7 +50,7 @@ std::map<OvKvStoreId, OvKvStore *> s_open_stores;
 // Caller holds s_open_lock.
 uint32_t prv_close_record(OvKvStore *store) {
     s_open_stores.erase(store->id);
-    uint32_t status = fclose(store->stream) == 0 ? (uint32_t)kov_ok : (uint32_t)kov_fail;
+    uint32_t status = close(store->fd) == 0 ? (uint32_t)kov_ok : (uint32_t)kov_fail;
     if (close(store->journal_fd) != 0) status = kov_fail;
     Ov_Vos_MutexDelete(&store->mutex);
     free(store);
@@ -62,13 +64,39 @@ uint32_t prv_release(void *resource) {
     return prv_close_record(store);
 }
 
-bool prv_seek_slot(FILE *stream, uint16_t key) {
-    return fseek(stream, (long)key * kOvKvSlotSize, SEEK_SET) == 0;
+off_t prv_slot_offset(uint16_t key) {
+    return (off_t)key * kOvKvSlotSize;
 }
 
-bool prv_put_slot(FILE *stream, uint16_t key, const uint8_t *bytes, uint32_t length) {
-    bool ok = prv_seek_slot(stream, key) && fwrite(bytes, 1, length, stream) == length;
-    return fflush(stream) == 0 && ok;
+// The bytes go straight to the file: every write is flushed as it is made.
+bool prv_put_slot(int fd, uint16_t key, const uint8_t *bytes, uint32_t length) {
+    return pwrite(fd, bytes, length, prv_slot_offset(key)) == (ssize_t)length;
+}
+
+// True when the file holds no data in the range: it lies in a hole or past the end, so it reads
+// as zeros. Asking spares filling the page cache with the zeros of a sparse file's holes; a file
+// system that cannot tell reports data everywhere. The file offset it moves is never used.
+bool prv_in_hole(int fd, off_t offset, off_t length) {
+    off_t data = lseek(fd, offset, SEEK_DATA);
+    if (data < 0) return errno == ENXIO;
+    return data >= offset + length;
+}
+
+// The slot's length word; a slot that was never written holds none (0). False on a read error.
+bool prv_length_word(int fd, uint16_t key, uint16_t *out_word) {
+    uint8_t word[sizeof *out_word] = {};
+    off_t offset = prv_slot_offset(key);
+    if (!prv_in_hole(fd, offset, sizeof word)) {
+        ssize_t got = pread(fd, word, sizeof word, offset);
+        if (got < 0) return false;
+        if ((size_t)got < sizeof word) memset(word, 0, sizeof word);
+    }
+    memcpy(out_word, word, sizeof word);
+    return true;
+}
+
+bool prv_is_record_length(uint16_t word) {
+    return word != 0 && word != kOvKvLengthDeleted;
 }
 
 uint32_t prv_journal_crc(const sJournalHead &head, const uint8_t *bytes) {
@@ -78,7 +106,7 @@ uint32_t prv_journal_crc(const sJournalHead &head, const uint8_t *bytes) {
 
 // Writes the change of a whole journal entry into its slot: a kill may have stopped it before
 // the slot held it all. Doing it again when the slot already holds it changes nothing.
-bool prv_replay_journal(FILE *stream, int journal_fd) {
+bool prv_replay_journal(int fd, int journal_fd) {
     uint8_t entry[sizeof(sJournalHead) + kOvKvSlotSize];
     ssize_t got = pread(journal_fd, entry, sizeof entry, 0);
     if (got < 0) return false;
@@ -89,7 +117,7 @@ bool prv_replay_journal(FILE *stream, int journal_fd) {
         (size_t)got < sizeof head + head.length ||
         prv_journal_crc(head, entry + sizeof head) != head.crc)
         return true;
-    return prv_put_slot(stream, head.key, entry + sizeof head, head.length);
+    return prv_put_slot(fd, head.key, entry + sizeof head, head.length);
 }
 
 // Caller holds s_open_lock.
@@ -103,20 +131,20 @@ OvKvStore *prv_open_record(OvKvStoreId store_id) {
     if (Ov_Vfs_Stat(path, &st) != 0) {
         // A journal without its store belongs to a store that was removed (the app went).
         Ov_Vfs_Unlink(journal);
-        FILE *created = Ov_Vfs_Fopen(path, "wb");
-        if (!created || fclose(created) != 0) return nullptr;
+        int created = Ov_Vfs_Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (created < 0 || close(created) != 0) return nullptr;
     }
-    FILE *stream = Ov_Vfs_Fopen(path, "rb+");
-    if (!stream) return nullptr;
+    int fd = Ov_Vfs_Open(path, O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
     int journal_fd = Ov_Vfs_Open(journal, O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-    if (journal_fd < 0 || !prv_replay_journal(stream, journal_fd)) {
+    if (journal_fd < 0 || !prv_replay_journal(fd, journal_fd)) {
         if (journal_fd >= 0) close(journal_fd);
-        fclose(stream);
+        close(fd);
         return nullptr;
     }
     OvKvStore *store = (OvKvStore *)calloc(1, sizeof *store);
     OV_ASSERT_FATAL(store != nullptr);
-    store->stream = stream;
+    store->fd = fd;
     store->journal_fd = journal_fd;
     store->id = store_id;
     Ov_Vos_MutexCreate(&store->mutex, "KVMtx");
@@ -134,7 +162,7 @@ uint32_t prv_change_slot(OvKvStore *store, uint16_t key, const uint8_t *bytes, u
     memcpy(entry + sizeof head, bytes, length);
     ssize_t entry_length = (ssize_t)(sizeof head + length);
     if (pwrite(store->journal_fd, entry, (size_t)entry_length, 0) != entry_length) return kov_fail;
-    if (!prv_put_slot(store->stream, key, bytes, length)) return kov_fail;
+    if (!prv_put_slot(store->fd, key, bytes, length)) return kov_fail;
     // An entry that stays valid is only written into its slot again at the next open.
     const uint32_t voided = 0;
     if (pwrite(store->journal_fd, &voided, sizeof voided, 0) != (ssize_t)sizeof voided)
@@ -193,10 +221,10 @@ uint32_t Ov_Kv_ReadAtOffset(int32_t handle, uint16_t key, uint16_t offset, uint1
     Ov_Vos_MutexLock(&store->mutex, kOvVosWaitForever);
     uint32_t status = kov_ok;
     uint16_t stored = 0;
-    if (!prv_seek_slot(store->stream, key)) {
+    if (!prv_length_word(store->fd, key, &stored)) {
+        // A read error is no missing record: its caller would start the record afresh.
         status = kov_fail;
-    } else if (fread(&stored, sizeof stored, 1, store->stream) != 1 || stored == 0 ||
-               stored == kOvKvLengthDeleted) {
+    } else if (!prv_is_record_length(stored)) {
         status = kov_kv_key_not_found;
     } else if (stored > kOvKvMaxRecordLength) {
         // Such a length reaches into the next slot: the slot is damaged.
@@ -208,14 +236,10 @@ uint32_t Ov_Kv_ReadAtOffset(int32_t handle, uint16_t key, uint16_t offset, uint1
             want = buffer_length;
             status = kov_kv_more_data_than_allocated;
         }
-        if (fseek(store->stream, (long)(kOvKvSlotHeaderSize - sizeof stored) + offset, SEEK_CUR) !=
-            0) {
-            status = kov_fail;
-        } else {
-            size_t got = fread(buffer, 1, want, store->stream);
-            if (out_length) *out_length = (uint16_t)got;
-            if (got != want) status = kov_fail;
-        }
+        ssize_t got =
+            pread(store->fd, buffer, want, prv_slot_offset(key) + kOvKvSlotHeaderSize + offset);
+        if (out_length && got > 0) *out_length = (uint16_t)got;
+        if (got != (ssize_t)want) status = kov_fail;
     }
     Ov_Vos_MutexUnlock(&store->mutex);
     return status;
@@ -233,17 +257,10 @@ uint32_t Ov_Kv_Write(int32_t handle, uint16_t key, uint32_t length, const void *
     // its end), the record.
     uint8_t image[kOvKvSlotSize] = {};
     uint16_t stored = (uint16_t)length;
-    memcpy(image, &stored, sizeof stored);
     uint32_t status = kov_ok;
-    if (!prv_seek_slot(store->stream, key) ||
-        fseek(store->stream, (long)sizeof stored, SEEK_CUR) != 0) {
-        status = kov_fail;
-    } else {
-        size_t got =
-            fread(image + sizeof stored, 1, kOvKvSlotHeaderSize - sizeof stored, store->stream);
-        if (got < kOvKvSlotHeaderSize - sizeof stored && ferror(store->stream)) status = kov_fail;
-        clearerr(store->stream);
-    }
+    ssize_t got = pread(store->fd, image, kOvKvSlotHeaderSize, prv_slot_offset(key));
+    if (got < 0) status = kov_fail;
+    memcpy(image, &stored, sizeof stored);
     memcpy(image + kOvKvSlotHeaderSize, data, length);
     if (status == kov_ok) status = prv_change_slot(store, key, image, kOvKvSlotHeaderSize + length);
     Ov_Vos_MutexUnlock(&store->mutex);
@@ -254,8 +271,15 @@ uint32_t Ov_Kv_Delete(int32_t handle, uint16_t key) {
     OvKvStore *store = prv_resolve(handle);
     if (!store) return kov_invalid_param;
     Ov_Vos_MutexLock(&store->mutex, kOvVosWaitForever);
-    uint16_t deleted = kOvKvLengthDeleted;
-    uint32_t status = prv_change_slot(store, key, (const uint8_t *)&deleted, sizeof deleted);
+    uint16_t stored = 0;
+    uint32_t status =
+        prv_length_word(store->fd, key, &stored) ? (uint32_t)kov_ok : (uint32_t)kov_fail;
+    // A slot that holds no record reads the same afterwards: it is left as it is, so that
+    // clearing a fresh store's keys writes nothing and its file stays sparse.
+    if (status == kov_ok && prv_is_record_length(stored)) {
+        uint16_t deleted = kOvKvLengthDeleted;
+        status = prv_change_slot(store, key, (const uint8_t *)&deleted, sizeof deleted);
+    }
     Ov_Vos_MutexUnlock(&store->mutex);
     return status;
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "vos/ov_status.h"
 #include "vos/ov_vos_mutex.h"
@@ -27,7 +26,7 @@ constexpr uint32_t kOvKvSlotHeaderSize = 4;
 constexpr uint32_t kOvKvMaxRecordLength = kOvKvSlotSize - kOvKvSlotHeaderSize;
 constexpr uint16_t kOvKvLengthDeleted = 0xFFFF;
 
-// The open store behind every handle of one store id: one stream and one lock, shared by all
+// The open store behind every handle of one store id: one open file and one lock, shared by all
 // openers, so that no opener reads through a stale buffer.
 //
 // A change is written whole, with its checksum, into the store's journal beside the file before
@@ -36,7 +35,7 @@ constexpr uint16_t kOvKvLengthDeleted = 0xFFFF;
 // before anything is read: never a torn record. (Rewriting the whole file under a temporary name
 // for each change would not do: a store file spans up to 192 MB of slots.)
 struct OvKvStore {
-    FILE *stream;      // "rb+"
+    int fd;            // read and write
     int journal_fd;    // the file's path and ".journal"
     sOvVosMutex mutex; // "KVMtx"
     OvKvStoreId id;

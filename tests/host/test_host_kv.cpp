@@ -99,6 +99,32 @@ TEST(Kv, StoreFileLayoutIsFixedSlotsByKey) {
     EXPECT_EQ(Ov_Kv_Close(handle), 0u);
 }
 
+// Clearing the keys of a store that holds none of them (the app database's start on a fresh
+// store) leaves the file as it was: no byte changes and its holes stay holes.
+TEST(Kv, DeletingSlotsThatHoldNoRecordWritesNothing) {
+    constexpr uint16_t kLastKey = 8191;
+    int32_t handle = 0;
+    ASSERT_EQ(Ov_Kv_Open(118, &handle), 0u);
+    ASSERT_EQ(Ov_Kv_Write(handle, kLastKey, 4, "head"), 0u);
+    ASSERT_EQ(Ov_Kv_Write(handle, 20, 4, "gone"), 0u);
+    ASSERT_EQ(Ov_Kv_Delete(handle, 20), 0u);
+    std::string before = ovtest::read_file(store_file(118));
+    for (uint16_t key = 0; key < kLastKey; key++) ASSERT_EQ(Ov_Kv_Delete(handle, key), 0u) << key;
+    ASSERT_EQ(Ov_Kv_Delete(handle, 60000), 0u); // past the end of the file
+    EXPECT_EQ(ovtest::read_file(store_file(118)), before);
+    struct stat status;
+    ASSERT_EQ(stat(store_file(118).c_str(), &status), 0);
+    EXPECT_EQ((size_t)status.st_size, (size_t)kLastKey * 2930 + 8);
+    EXPECT_LT((int64_t)status.st_blocks * 512, 256 * 1024) << "the file's holes were filled";
+    uint16_t length = 0;
+    char buffer[8];
+    EXPECT_EQ(Ov_Kv_Read(handle, 20, 8, &length, buffer), (uint32_t)kov_kv_key_not_found);
+    EXPECT_EQ(Ov_Kv_Read(handle, 4000, 8, &length, buffer), (uint32_t)kov_kv_key_not_found);
+    EXPECT_EQ(Ov_Kv_Read(handle, kLastKey, 8, &length, buffer), 0u);
+    EXPECT_EQ(std::string(buffer, length), "head");
+    EXPECT_EQ(Ov_Kv_Close(handle), 0u);
+}
+
 TEST(Kv, LengthsOutsideTheSlotAreRefusedAndWriteNothing) {
     int32_t handle = 0;
     ASSERT_EQ(Ov_Kv_Open(115, &handle), 0u);
