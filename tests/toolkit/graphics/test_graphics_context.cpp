@@ -86,7 +86,8 @@ TEST_F(GraphicsContext, WarmUpDrawsLeaveNoErrorAndNothingBound) {
         graphics_warm_draw(item);
         EXPECT_EQ(gl->glGetError(), (GLenum)GL_NO_ERROR) << item;
         static const GLenum kBindings[] = {GL_CURRENT_PROGRAM, GL_TEXTURE_BINDING_2D,
-                                           GL_ARRAY_BUFFER_BINDING, GL_ELEMENT_ARRAY_BUFFER_BINDING};
+                                           GL_ARRAY_BUFFER_BINDING,
+                                           GL_ELEMENT_ARRAY_BUFFER_BINDING};
         for (GLenum binding : kBindings) {
             GLint name = -1;
             gl->glGetIntegerv(binding, &name);
