@@ -369,10 +369,7 @@ void Ovgui_Popups_OnBatteryEvent(uint32_t charger_state) {
     if (!Ovgui_Popups_IsPopupQueued(kPopupIdAodClock) ||
         OvSystemSettings_Get_Primitive(kov_system_setting_aod_app_available) != 0)
         return;
-    struct {
-        uint8_t level;
-        uint32_t chargerState;
-    } event = {Ov_Battery_GetLevel(), charger_state};
+    sOvAodChargerNotice event = {Ov_Battery_GetLevel(), charger_state};
     Ovgui_Popupmgr_SendNotice(&kTable[kPopupIdAodClock], kov_msg_charger, 0, (uintptr_t)&event);
 }
 

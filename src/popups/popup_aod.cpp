@@ -165,11 +165,10 @@ uint32_t AodClock_NoticeAction(uint32_t kind, PopupContext *context, uint32_t ty
     switch (kind) {
     case 17:
         if (type == kov_msg_charger && payload) {
-            uint8_t bytes[8] = {};
-            memcpy(bytes, (const void *)payload, sizeof bytes);
-            uint8_t level = bytes[0];
-            uint32_t charger = 0;
-            memcpy(&charger, bytes + 4, sizeof charger);
+            sOvAodChargerNotice notice;
+            memcpy(&notice, (const void *)payload, sizeof notice);
+            const uint8_t level = notice.level;
+            const uint32_t charger = notice.chargerState;
             if (level == data->batteryLevel && charger == data->chargerState) return 0;
             data->batteryLevel = level;
             data->chargerState = charger;

@@ -18,6 +18,13 @@ struct sOvAodClockData {
 };
 static_assert(sizeof(sOvAodClockData) <= 20, "the popup's private data");
 
+// The charger notice the clock is sent (kov_msg_charger): the battery level and charger state.
+struct sOvAodChargerNotice {
+    uint8_t level;
+    uint32_t chargerState;
+};
+static_assert(sizeof(sOvAodChargerNotice) == 8, "the charger notice");
+
 // The sweep angle of the minute arcs at a minute of the hour.
 int32_t AodClock_MinuteAngle(int32_t minute);
 // The status bar's value: 0 without the status flag; else 3, 4 with do-not-disturb, 0x400 while
