@@ -278,6 +278,14 @@ OvDevBridgeInstallStream *prv_stream_find(int32_t id) {
     return nullptr;
 }
 
+// The open stream a request's "stream" field names (read within text_size bytes), or null.
+OvDevBridgeInstallStream *prv_stream_of(OvDevBridgeLink *link, const char *params, uint32_t length,
+                                        uint32_t text_size) {
+    int32_t stream_id = 0;
+    if (!prv_get_int(link, params, length, "stream", text_size, &stream_id)) return nullptr;
+    return prv_stream_find(stream_id);
+}
+
 // False when the file did not close cleanly: its last bytes may be missing.
 bool prv_stream_close(OvDevBridgeInstallStream *stream) {
     bool closed = !stream->file || fclose(stream->file) == 0;
@@ -634,11 +642,7 @@ int32_t prv_io_write(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink
                      const char *params, uint32_t length) {
     OV_LOGD("Got io.write request");
     if (!params) return kInvalidParams;
-    int32_t stream_id = 0;
-    if (!prv_get_int(link, params, length, "stream", kWriteStreamTextSize, &stream_id)) {
-        return kInvalidParams;
-    }
-    OvDevBridgeInstallStream *stream = prv_stream_find(stream_id);
+    OvDevBridgeInstallStream *stream = prv_stream_of(link, params, length, kWriteStreamTextSize);
     if (!stream) return kInvalidParams;
 
     char encoding[kEncodingSize];
@@ -679,11 +683,7 @@ int32_t prv_install_abort(OvJsonRpcContext *endpoint, const char *id, OvDevBridg
                           const char *params, uint32_t length) {
     OV_LOGD("Got app.install.stream.abort request");
     if (!params) return kInvalidParams;
-    int32_t stream_id = 0;
-    if (!prv_get_int(link, params, length, "stream", kStreamTextSize, &stream_id)) {
-        return kInvalidParams;
-    }
-    OvDevBridgeInstallStream *stream = prv_stream_find(stream_id);
+    OvDevBridgeInstallStream *stream = prv_stream_of(link, params, length, kStreamTextSize);
     if (!stream) return kInvalidParams;
     prv_stream_remove(stream);
     prv_streams_restart_numbering();
@@ -788,11 +788,7 @@ int32_t prv_install_finalize(OvJsonRpcContext *endpoint, const char *id, OvDevBr
                              const char *params, uint32_t length) {
     OV_LOGD("Got app.install.stream.finalize request");
     if (!params) return kInvalidParams;
-    int32_t stream_id = 0;
-    if (!prv_get_int(link, params, length, "stream", kStreamTextSize, &stream_id)) {
-        return kInvalidParams;
-    }
-    OvDevBridgeInstallStream *stream = prv_stream_find(stream_id);
+    OvDevBridgeInstallStream *stream = prv_stream_of(link, params, length, kStreamTextSize);
     if (!stream) return kInvalidParams;
     stream->finalizing = 1;
     if (!prv_stream_close(stream)) {
