@@ -50,8 +50,12 @@ def find_window(x, pid, timeout=60.0):
 class WindowClose(unittest.TestCase):
     def setUp(self):
         self.xserver = XServer()
+        # A session bus that is not there: without any, SDL's X11 start has D-Bus launch one,
+        # a fork of the threaded program whose child can hang before it runs the launcher
+        # (under the sanitizers, on their allocator's lock), leaving the window unmade.
         self.sim = Simulator(headless=False,
-                             env={"DISPLAY": self.xserver.name, "SDL_VIDEODRIVER": "x11"})
+                             env={"DISPLAY": self.xserver.name, "SDL_VIDEODRIVER": "x11",
+                                  "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"})
 
     def tearDown(self):
         self.sim.stop()
