@@ -165,6 +165,9 @@ void Ov_Mftest_RunRxThread(void *) {
         OV_LOGA("################");
         OV_ASSERT_FATAL(false);
     }
+    // A command read at once (standard input may hold a whole script) must find the system up.
+    if (!Ov_Gui_SystemApp_WaitUp(kOvGuiSystemAppUpWaitMs))
+        OV_LOGW("Console: the system app is not up; commands run without it");
     prv_print_banner();
     Ovsys_Mftest_RunMenu(kTopPrompt, s_line, ovsys_mfgTopCmdTable, sizeof s_line, 0);
     for (;;) Ov_Vos_ThreadSleep(1000);

@@ -608,6 +608,9 @@ int Ov_AppEntry_Main(int argc, char **argv) {
     Ovsys_InitTracking_WaitAll();
 
     if (options.control_server) {
+        // A client may send at once: what it sends must find the system app's endpoints there.
+        if (!Ov_Gui_SystemApp_WaitUp(kOvGuiSystemAppUpWaitMs))
+            OV_LOGW("The system app is not up; the control server starts");
         // The line is written only once the server listens, so a port in use never reads as
         // a server that is starting.
         if (Ov_SimControlServer_Start(options.control_host, options.control_port) != kov_ok) {

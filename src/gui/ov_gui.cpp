@@ -3,8 +3,10 @@
 #include "gui/ov_gui.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 #include "gui/ov_gui_app.h"
@@ -44,6 +46,11 @@ std::atomic<bool> s_system_running{false};
 std::atomic<bool> s_stop_only{false};
 // The font engine starts with the first system app and serves every later one.
 std::atomic<bool> s_fonts_started{false};
+// Set once the system app takes its first message: its endpoints (the popups' show events among
+// them) are registered by then, so what is sent to them from then on reaches them.
+std::mutex s_up_mutex;
+std::condition_variable s_up_changed;
+bool s_system_up = false;
 const AppDescriptor *s_switcher_descriptor;
 AppDescriptor s_system_descriptor;
 void (*s_switcher_create)(AppCommon *);
@@ -63,6 +70,14 @@ void prv_system_create(AppCommon *ctx) {
     Ov_Gui_Launcher_Start(ctx->queue);
     if (s_switcher_create) s_switcher_create(ctx);
     Ovgui_Popupmgr_Host_Start(ctx);
+}
+
+void prv_set_system_up(bool up) {
+    {
+        std::lock_guard<std::mutex> lock(s_up_mutex);
+        s_system_up = up;
+    }
+    s_up_changed.notify_all();
 }
 
 void prv_system_app_main(void *) {
@@ -89,6 +104,7 @@ void prv_system_app_main(void *) {
         if (app != kOvAppIdNone && !clock)
             Ov_Gui_Launcher_LaunchApp(app, 0, kOvLaunchSourceStartup, 0, nullptr);
     }
+    prv_set_system_up(true);
     while (!ctx->exiting) {
         int16_t type = 0, subtype = 0;
         uint32_t value = 0, length = 0;
@@ -118,6 +134,7 @@ void prv_system_app_main(void *) {
         Ov_Gui_App_ProcessEvent(ctx, type, subtype, ctx->messageBuffer);
         Ov_Vos_ThreadKeepAlive();
     }
+    prv_set_system_up(false);
     Ov_Gui_Launcher_Stop();
     Ov_Gui_SystemApp_SetQueue(0);
     if (s_stop_only.load()) {
@@ -167,6 +184,12 @@ void Ov_Gui_SystemApp_Launch() {
         OV_Assert_Fatal(__FILE__, __LINE__, "Ov_Gui_SystemApp_Launch", "thread", 0);
     }
     s_system_thread.store(handle);
+}
+
+bool Ov_Gui_SystemApp_WaitUp(uint32_t timeout_ms) {
+    std::unique_lock<std::mutex> lock(s_up_mutex);
+    return s_up_changed.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                 [] { return s_system_up; });
 }
 
 uint32_t Ov_Gui_SystemApp_IsRunning(uint8_t *out_running) {

@@ -29,6 +29,12 @@ void Ov_Gui_SystemApp_SetSwitcher(const AppDescriptor *descriptor);
 // Starts the fonts (once) and the "GuiSystemApp" thread; failures are fatal. The system app
 // ends the whole process when it ends, unless Ov_Gui_SystemApp_Shutdown stopped it.
 void Ov_Gui_SystemApp_Launch();
+// Waits until the system app takes its messages, at most timeout_ms: false when it did not come
+// up in time. Input from outside (the console, the control server) waits for it at start, so that
+// nothing it sends finds the system app's endpoints not registered yet and is dropped.
+bool Ov_Gui_SystemApp_WaitUp(uint32_t timeout_ms);
+// How long start-up input waits for the system app before it goes on regardless.
+constexpr uint32_t kOvGuiSystemAppUpWaitMs = 20000;
 // 1 for a missing output; 8 (and 0) when not started (never, or stopped); else 0 with the
 // running flag.
 uint32_t Ov_Gui_SystemApp_IsRunning(uint8_t *out_running);

@@ -22,6 +22,7 @@ from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.x509.oid import NameOID
 
 from control_client import Client, request
+from gui_support import copy_run_resources
 from simulator_process import SIMULATOR, STARTED, Simulator
 from test_devbridge import TOKEN, Bridge, BridgeServer, Control
 
@@ -238,6 +239,25 @@ class StartUp(unittest.TestCase):
         sim.process.stdin.write(b"swb\n")
         sim.process.stdin.flush()
         self.assertTrue(sim.wait_for_output(b"\r\nswb $ ", 60), sim.stdout()[-2000:])
+
+    def test_a_notification_sent_once_the_control_server_listens_shows_its_popup(self):
+        # Without a shader cache the window's GL programs are compiled afresh at every start, and
+        # the system app, whose popups take the notification's show event, comes up late: what a
+        # tool sends once the server listens must find the system up.
+        for _ in range(8):
+            folder = tempfile.mkdtemp(prefix="ovsim-early-notification-")
+            copy_run_resources(os.path.join(folder, "Resources"))
+            sim = Simulator.with_control_port(folder=folder,
+                                              env={"MESA_SHADER_CACHE_DISABLE": "true"})
+            self.sims.append(sim)
+            sim.process.stdin.write(
+                b'swb ancs install_notif app1 "Early" Messages "Body" Ada OK 5 130\n')
+            sim.process.stdin.flush()
+            self.assertTrue(sim.wait_for_output(b"Dispatching Popup Show events for record", 60),
+                            sim.stdout()[-3000:])
+            self.assertNotIn(b"No handler for event", sim.stdout())
+            sim.stop()
+            self.sims.remove(sim)
 
     def test_stdin_at_its_end_at_start_keeps_it_running(self):
         sim = self.start(stdin_devnull=True)
