@@ -503,6 +503,7 @@ void prv_connect_layers() {
     Ov_ServiceSdl_SetInvalidateHandler(
         [](GravuInstance *instance) { Ov_Gui_Glue_InvalidateAppWindow(instance); });
     Ov_ServiceSdl_SetGlWarmUp(graphics_prepare_programs);
+    Ov_ServiceSdl_SetGlDrawWarmUp(kGravuWarmDrawCount, graphics_warm_draw);
     OvUtil_File_SetScratchAllocator(Ovsys_Mem_AllocScratch, Ovsys_Mem_Free);
     Ov_SimHooks_SetGoals(Ovsys_Goals_UpdateProgress);
     Ov_SimHooks_SetLocation(Ov_ServiceLocation_SetFixStatus);

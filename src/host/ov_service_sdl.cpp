@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstddef>
@@ -650,6 +651,81 @@ uint32_t prv_start() {
     return status;
 }
 
+// -- the GL driver's compilations, made while the system starts
+
+// A software GL driver compiles each program anew for every render state it is drawn with, on
+// the thread that draws, and keeps what it compiled in its disk cache. With a cold cache (a first
+// start on a machine) the first frame would wait for one compilation after another; on the
+// offscreen driver helper threads, each with a GL context on a hidden window of its own, make
+// those draws in parallel while the system starts, and the window's context then finds them in
+// the cache. The offscreen driver's contexts share no display connection between threads, a
+// desktop display's may.
+constexpr int kWarmHelperMax = 4;
+// Cores left to the system's own start.
+constexpr int kWarmSpareCores = 2;
+// The helpers' windows hold every warm-up draw.
+constexpr int kWarmWindowSide = 16;
+
+struct sOvServiceSdlWarmHelpers {
+    SDL_Window *windows[kWarmHelperMax];
+    int count;                  // windows made, one helper each; the main thread closes them
+    std::atomic<uint32_t> next; // the next item a helper takes
+    std::atomic<int> finished;  // helpers that are done with their window
+};
+sOvServiceSdlWarmHelpers s_warm;
+std::atomic<tOvServiceSdlGlDrawWarmUp> s_draw_warm_up{nullptr};
+std::atomic<uint32_t> s_draw_warm_up_count{0};
+
+// An SDL thread, so that SDL's per-thread state goes with it.
+int prv_warm_helper(void *data) {
+    // The helpers gain something only when the cache is cold; they must not take the cores the
+    // system's own start runs on.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
+    SDL_Window *window = static_cast<SDL_Window *>(data);
+    SDL_GLContext context = SDL_GL_CreateContext(window); // current on this thread
+    if (context) {
+        tOvServiceSdlGlDrawWarmUp draw = s_draw_warm_up.load();
+        const uint32_t items = s_draw_warm_up_count.load();
+        for (uint32_t item = s_warm.next.fetch_add(1); item < items;
+             item = s_warm.next.fetch_add(1))
+            draw(item);
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(context);
+    }
+    s_warm.finished.fetch_add(1);
+    Ov_ServiceSdl_WakeEventLoop();
+    return 0;
+}
+
+// On the preparing thread, where SDL's video runs before the event loop does: the helpers'
+// windows, and the helpers, which make their contexts themselves.
+void prv_start_warm_helpers() {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!s_draw_warm_up.load() || !driver || strcmp(driver, "offscreen") != 0) return;
+    int helpers = std::min(kWarmHelperMax, SDL_GetCPUCount() - kWarmSpareCores);
+    for (int i = 0; i < helpers; i++) {
+        SDL_Window *window = SDL_CreateWindow("warm-up", 0, 0, kWarmWindowSide, kWarmWindowSide,
+                                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window) break;
+        s_warm.windows[s_warm.count++] = window;
+    }
+    for (int i = 0; i < s_warm.count; i++) {
+        SDL_Thread *thread = SDL_CreateThread(prv_warm_helper, "ov_sdl_warm", s_warm.windows[i]);
+        if (thread) {
+            SDL_DetachThread(thread);
+        } else {
+            s_warm.finished.fetch_add(1);
+        }
+    }
+}
+
+// On the main thread, where SDL's video runs once the event loop does.
+void prv_close_warm_windows() {
+    if (s_warm.count == 0 || s_warm.finished.load() < s_warm.count) return;
+    for (int i = 0; i < s_warm.count; i++) SDL_DestroyWindow(s_warm.windows[i]);
+    s_warm.count = 0;
+}
+
 // The preparing thread: the start, then the warm-up with the GL context. The context is taken
 // before Init learns of the window, so whoever draws first waits for the warm-up rather than
 // doing its work again. An SDL thread, so that SDL's per-thread state goes with it.
@@ -657,7 +733,10 @@ int prv_prepare_thread(void *) {
     uint32_t status = prv_start();
     tOvServiceSdlGlWarmUp warm_up = s_gl_warm_up.load();
     bool warm = status == kov_ok && !s_sdl.quit && warm_up;
-    if (warm) Ov_ServiceSdl_AcquireGl();
+    if (warm) {
+        Ov_ServiceSdl_AcquireGl();
+        prv_start_warm_helpers();
+    }
     s_prepare.status = status;
     OV_ASSERT_FATAL(Ov_Vos_SemaphoreGive(&s_prepare.opened) == kov_ok);
     if (warm) {
@@ -690,6 +769,11 @@ void Ov_ServiceSdl_SetGlWarmUp(tOvServiceSdlGlWarmUp warm_up) {
     s_gl_warm_up.store(warm_up);
 }
 
+void Ov_ServiceSdl_SetGlDrawWarmUp(uint32_t count, tOvServiceSdlGlDrawWarmUp draw) {
+    s_draw_warm_up_count.store(draw ? count : 0);
+    s_draw_warm_up.store(draw);
+}
+
 uint32_t Ov_ServiceSdl_Init(const char *title, int32_t screen_width, int32_t screen_height,
                             int32_t headless) {
     if (!s_prepare.started) prv_store(title, screen_width, screen_height, headless);
@@ -711,6 +795,7 @@ uint32_t Ov_ServiceSdl_RunEventLoop() {
     if (s_sdl.quit) return kov_ok;
     for (;;) {
         SDL_Event event;
+        prv_close_warm_windows();
         if (!prv_wait_event(&event, kFrameTickWaitMs)) {
             prv_frame_tick_always();
             if (s_sdl.quit) return kov_ok;

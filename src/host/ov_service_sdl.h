@@ -140,6 +140,13 @@ uint32_t Ov_ServiceSdl_Init(const char *title, int32_t screen_width, int32_t scr
 // here are the ones Init uses.
 typedef void (*tOvServiceSdlGlWarmUp)();
 void Ov_ServiceSdl_SetGlWarmUp(tOvServiceSdlGlWarmUp warm_up);
+// Alongside, on the offscreen driver, helper threads with GL contexts of their own make the
+// draws whose compiled forms the GL driver keeps in its disk cache, so that the window's context
+// finds them there rather than compiling them in its first frame: items 0 to count - 1 of the
+// draw hook, each once, shared out among the helpers in any order (the hook may draw anything,
+// as nothing it draws is shown). The helpers' hidden windows close once they are done.
+typedef void (*tOvServiceSdlGlDrawWarmUp)(uint32_t item);
+void Ov_ServiceSdl_SetGlDrawWarmUp(uint32_t count, tOvServiceSdlGlDrawWarmUp draw);
 void Ov_ServiceSdl_Prepare(const char *title, int32_t screen_width, int32_t screen_height,
                            int32_t headless);
 // Runs until a quit event has been seen and then 33 ms pass without events; returns 0.

@@ -38,6 +38,17 @@ def voluntary_switches(pid, tid):
     raise AssertionError("no context switch count for thread %d" % tid)
 
 
+def thread_names(pid):
+    names = []
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, tid)) as comm:
+                names.append(comm.read().strip())
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return names
+
+
 def tls_server_context(folder, name):
     """A server context with a fresh self-signed certificate for 127.0.0.1; answers the context
     and the certificate in PEM."""
@@ -160,12 +171,17 @@ class StartUp(unittest.TestCase):
         sim.close_stdin()
         self.assertEqual(sim.process.wait(60), 0)
 
-    def test_idle_main_thread_wakes_only_for_its_frame_ticks(self):
+    def test_warm_up_threads_end_and_the_idle_main_thread_wakes_only_for_its_frame_ticks(self):
         # Nothing happens on the screen: the window's loop sleeps until its next frame tick
         # (33 ms), about 30 wake-ups a second; bounded at three times that for a loaded machine.
         sim = self.start()
         self.assertTrue(sim.wait_for_output(STARTED, 60), sim.stdout()[-2000:])
         pid = sim.process.pid
+        # The threads that warmed the GL driver's cache while the system started have ended.
+        deadline = time.monotonic() + 60
+        while "ov_sdl_warm" in thread_names(pid):
+            self.assertLess(time.monotonic(), deadline, thread_names(pid))
+            time.sleep(0.05)
         before, started = voluntary_switches(pid, pid), time.monotonic()
         time.sleep(2)
         rate = (voluntary_switches(pid, pid) - before) / (time.monotonic() - started)

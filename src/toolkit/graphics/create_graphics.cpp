@@ -191,9 +191,31 @@ void prv_upload_mesh(const sOvGlTable *gl, GravuMesh *mesh, const GravuVertex *v
     mesh->index_count = index_count;
 }
 
+// GL keeps at most one pending flag per error kind; reading them all clears them.
+constexpr int kGlErrorKinds = 8;
+
+void prv_clear_gl_errors(const sOvGlTable *gl) {
+    for (int i = 0; i < kGlErrorKinds && gl->glGetError() != GL_NO_ERROR; i++) {
+    }
+}
+
+// Reports a compile or link log when there is one.
+void prv_report_log(int line, const char *log) {
+    if (log && log[0]) report_error(kSourcePath, line, kGravuInvalid, log, nullptr, nullptr, 0);
+}
+
+void prv_set_color(const sOvGlTable *gl, int32_t location, uint32_t color) {
+    if (location < 0) return;
+    float rgba[4] = {(color & 0xff) / 255.0f, ((color >> 8) & 0xff) / 255.0f,
+                     ((color >> 16) & 0xff) / 255.0f, ((color >> 24) & 0xff) / 255.0f};
+    gl->glUniform4fv(location, 1, rgba);
+}
+
+} // namespace
+
 // The unit meshes: every one is centred on the origin with side 1, so that a per-draw matrix
 // (and for the shaped ones the shaping weight) maps it onto any box.
-void prv_build_meshes(GravuGraphics *graphics) {
+void graphics_build_meshes(GravuGraphics *graphics) {
     const sOvGlTable *gl = graphics_gl();
     for (int i = 0; i < kGravuMeshCount; i++) {
         gl->glGenBuffers(1, &graphics->meshes[i].vertex_buffer);
@@ -274,7 +296,7 @@ void prv_build_meshes(GravuGraphics *graphics) {
     free(ring_indices);
 }
 
-void prv_delete_meshes(GravuGraphics *graphics) {
+void graphics_delete_meshes(GravuGraphics *graphics) {
     const sOvGlTable *gl = graphics_gl();
     for (int i = 0; i < kGravuMeshCount; i++) {
         GravuMesh &mesh = graphics->meshes[i];
@@ -283,28 +305,6 @@ void prv_delete_meshes(GravuGraphics *graphics) {
         mesh = GravuMesh{0, 0, 0};
     }
 }
-
-// Reports a compile or link log when there is one.
-// GL keeps at most one pending flag per error kind; reading them all clears them.
-constexpr int kGlErrorKinds = 8;
-
-void prv_clear_gl_errors(const sOvGlTable *gl) {
-    for (int i = 0; i < kGlErrorKinds && gl->glGetError() != GL_NO_ERROR; i++) {
-    }
-}
-
-void prv_report_log(int line, const char *log) {
-    if (log && log[0]) report_error(kSourcePath, line, kGravuInvalid, log, nullptr, nullptr, 0);
-}
-
-void prv_set_color(const sOvGlTable *gl, int32_t location, uint32_t color) {
-    if (location < 0) return;
-    float rgba[4] = {(color & 0xff) / 255.0f, ((color >> 8) & 0xff) / 255.0f,
-                     ((color >> 16) & 0xff) / 255.0f, ((color >> 24) & 0xff) / 255.0f};
-    gl->glUniform4fv(location, 1, rgba);
-}
-
-} // namespace
 
 uint32_t graphics_compile_shader(GravuGraphics *graphics, uint32_t kind, const char *text) {
     (void)graphics;
@@ -379,16 +379,37 @@ int graphics_create_program(GravuGraphics *graphics, int index, const char *vert
     return kGravuOk;
 }
 
+int graphics_create_program_at(GravuGraphics *graphics, int index) {
+    if (index < 0 || index >= kGravuProgramCount) return graphics_fail(kGravuInvalid);
+    const ProgramRow &row = kProgramRows[index % kGravuUnclippedProgramOffset];
+    bool clipped = index < kGravuUnclippedProgramOffset;
+    std::string vertex = prv_vertex_text(row.vertex, clipped);
+    std::string fragment = prv_fragment_text(row.fragment, clipped);
+    return graphics_create_program(graphics, index, vertex.c_str(), fragment.c_str());
+}
+
 int graphics_create_programs(GravuGraphics *graphics) {
     for (int i = 0; i < kGravuProgramCount; i++) {
-        const ProgramRow &row = kProgramRows[i % kGravuUnclippedProgramOffset];
-        bool clipped = i < kGravuUnclippedProgramOffset;
-        std::string vertex = prv_vertex_text(row.vertex, clipped);
-        std::string fragment = prv_fragment_text(row.fragment, clipped);
-        int status = graphics_create_program(graphics, i, vertex.c_str(), fragment.c_str());
+        int status = graphics_create_program_at(graphics, i);
         if (status != kGravuOk) return status;
     }
     return kGravuOk;
+}
+
+void graphics_set_initial_state() {
+    const sOvGlTable *gl = graphics_gl();
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_DITHER);
+    gl->glDisable(GL_SCISSOR_TEST);
+    gl->glDisable(GL_STENCIL_TEST);
+    gl->glEnable(GL_CULL_FACE);
+    gl->glFrontFace(GL_CCW);
+    gl->glEnable(GL_BLEND);
+    gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl->glEnable(kGlMultisample);
+    // Colour-index uploads map index 0 to 0.0 and index 1 to 1.0 in every channel.
+    static const float kIndexMap[2] = {0.0f, 1.0f};
+    for (uint32_t i = 0; i < 4; i++) gl->glPixelMapfv(kGlPixelMapIToR + i, 2, kIndexMap);
 }
 
 void graphics_init_draw_record(GravuDrawRecord *record, uint32_t color, int32_t brightness) {
@@ -520,7 +541,7 @@ int graphics_destroy(GravuGraphics *graphics) {
     for (int i = 0; i < kGravuSurfaceCount; i++) {
         if (graphics->surfaces[i].texture) gl->glDeleteTextures(1, &graphics->surfaces[i].texture);
     }
-    prv_delete_meshes(graphics);
+    graphics_delete_meshes(graphics);
     if (graphics->texture_slots) {
         for (int i = 0; i < graphics->texture_slot_count; i++) {
             if (graphics->texture_slots[i].texture)
@@ -597,7 +618,7 @@ GravuGraphics *graphics_create(GravuInstance *instance, int width, int height, i
         return nullptr;
     }
 
-    prv_build_meshes(graphics);
+    graphics_build_meshes(graphics);
 
     if (!graphics_take_prepared_programs(graphics) && graphics_create_programs(graphics) != 0) {
         graphics_destroy(graphics);
@@ -609,18 +630,7 @@ GravuGraphics *graphics_create(GravuInstance *instance, int width, int height, i
         return nullptr;
     }
 
-    gl->glDisable(GL_DEPTH_TEST);
-    gl->glDisable(GL_DITHER);
-    gl->glDisable(GL_SCISSOR_TEST);
-    gl->glDisable(GL_STENCIL_TEST);
-    gl->glEnable(GL_CULL_FACE);
-    gl->glFrontFace(GL_CCW);
-    gl->glEnable(GL_BLEND);
-    gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    gl->glEnable(kGlMultisample);
-    // Colour-index uploads map index 0 to 0.0 and index 1 to 1.0 in every channel.
-    static const float kIndexMap[2] = {0.0f, 1.0f};
-    for (uint32_t i = 0; i < 4; i++) gl->glPixelMapfv(kGlPixelMapIToR + i, 2, kIndexMap);
+    graphics_set_initial_state();
 
     GLenum error = gl->glGetError();
     if (error != GL_NO_ERROR) {

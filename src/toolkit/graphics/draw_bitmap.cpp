@@ -331,10 +331,7 @@ GravuTextureSlot *prv_glyph_texture(GravuGraphics *graphics, uint32_t format, in
                          &padded_h, &stride);
     gl->glGenTextures(1, &t->slot.texture);
     gl->glBindTexture(GL_TEXTURE_2D, t->slot.texture);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    graphics_set_bitmap_sampling();
     // Room for the cleared edge, as a larger slot 0 texture would have.
     int32_t tw = (int32_t)padded_w + kEdgeClear, th = (int32_t)padded_h + kEdgeClear;
     gl->glTexImage2D(GL_TEXTURE_2D, 0, row->internal, tw, th, 0, row->source_format,
@@ -348,6 +345,14 @@ GravuTextureSlot *prv_glyph_texture(GravuGraphics *graphics, uint32_t format, in
 }
 
 } // namespace
+
+void graphics_set_bitmap_sampling() {
+    const sOvGlTable *gl = graphics_gl();
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
 
 void graphics_free_glyph_textures(GravuGraphics *graphics) {
     GlyphTextures *cache = (GlyphTextures *)graphics->glyph_textures;
@@ -408,10 +413,7 @@ int graphics_draw_bitmap(GravuGraphics *graphics, int x, int y, int w, int h, ui
     if (!slot->texture) {
         gl->glGenTextures(1, &slot->texture);
         gl->glBindTexture(GL_TEXTURE_2D, slot->texture);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        graphics_set_bitmap_sampling();
         forced = true;
     } else {
         gl->glBindTexture(GL_TEXTURE_2D, slot->texture);

@@ -35,6 +35,14 @@ void graphics_apply_blend(GravuGraphics *graphics);
 void graphics_begin_mask(GravuGraphics *graphics);
 void graphics_end_mask(GravuGraphics *graphics);
 
+// The static meshes of the data model, built into the context's buffers; and their deletion.
+void graphics_build_meshes(GravuGraphics *graphics);
+void graphics_delete_meshes(GravuGraphics *graphics);
+
+// The sampling of the texture bound to unit 0 for bitmaps (images, glyphs): nearest texel when
+// magnified, linear when minified, edges clamped.
+void graphics_set_bitmap_sampling();
+
 // Deletes the textures kept for bitmaps drawn before (glyphs).
 void graphics_free_glyph_textures(GravuGraphics *graphics);
 

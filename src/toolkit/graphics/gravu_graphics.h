@@ -198,6 +198,11 @@ int graphics_set_screen(GravuGraphics *graphics, int width, int height, int dept
 int graphics_create_programs(GravuGraphics *graphics);
 int graphics_create_program(GravuGraphics *graphics, int index, const char *vertex_text,
                             const char *fragment_text);
+// Program index from the toolkit's own shader texts.
+int graphics_create_program_at(GravuGraphics *graphics, int index);
+// The GL render state every context starts from (depth, dithering, scissor and stencil tests
+// off; culling of clockwise faces; source-over blending; multisampling; the index pixel maps).
+void graphics_set_initial_state();
 // Programs compiled ahead of the first context, while the system starts, so that the first
 // frame does not wait for them: prepare compiles the 14 programs; the next context to be created
 // takes them (take answers whether it did) and owns them from then on. Both run with the GL
@@ -205,6 +210,13 @@ int graphics_create_program(GravuGraphics *graphics, int index, const char *vert
 // compile their own.
 void graphics_prepare_programs();
 bool graphics_take_prepared_programs(GravuGraphics *graphics);
+// Draws warm-up item (below kGravuWarmDrawCount) once, in the GL context current on the calling
+// thread, which belongs to no graphics context: the combinations of program, render state and
+// texture kind that the first screens draw, so that the GL driver compiles them (each program
+// anew for each combination) and keeps the result in its disk cache before the window's context
+// asks for it. Leaves nothing behind in the context but its render state.
+constexpr uint32_t kGravuWarmDrawCount = 6;
+void graphics_warm_draw(uint32_t item);
 uint32_t graphics_compile_shader(GravuGraphics *graphics, uint32_t kind, const char *text);
 void graphics_bind_program(GravuGraphics *graphics, int index, const GravuDrawRecord *record,
                            const GravuMatrix *current, const GravuMatrix *pretransform);

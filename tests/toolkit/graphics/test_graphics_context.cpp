@@ -78,6 +78,24 @@ TEST_F(GraphicsContext, TheNextContextTakesThePreparedProgramsAndDrawsWithThem) 
     EXPECT_EQ(graphics_destroy(prepared), 0);
 }
 
+// The start's warm-up draws run in GL contexts of their own: each leaves no error, nothing it
+// made bound, and an item past the table draws nothing.
+TEST_F(GraphicsContext, WarmUpDrawsLeaveNoErrorAndNothingBound) {
+    const sOvGlTable *gl = Ov_ServiceSdl_GetGlTable();
+    for (uint32_t item = 0; item <= kGravuWarmDrawCount; item++) {
+        graphics_warm_draw(item);
+        EXPECT_EQ(gl->glGetError(), (GLenum)GL_NO_ERROR) << item;
+        static const GLenum kBindings[] = {GL_CURRENT_PROGRAM, GL_TEXTURE_BINDING_2D,
+                                           GL_ARRAY_BUFFER_BINDING,
+                                           GL_ELEMENT_ARRAY_BUFFER_BINDING};
+        for (GLenum binding : kBindings) {
+            GLint name = -1;
+            gl->glGetIntegerv(binding, &name);
+            EXPECT_EQ(name, 0) << item << " " << binding;
+        }
+    }
+}
+
 // Every app's toolkit makes and destroys its context on the one GL context of the window,
 // between other users of it (the window manager's 2-D writes, which put back the program they
 // found current).
