@@ -11,6 +11,7 @@
 #include "frontdoor/ov_developer_bridge.h"
 #include "frontdoor/ov_simcontrol_private.h"
 #include "gui/ov_gui_app_launcher.h"
+#include "host/ov_service_sdl.h"
 #include "host/ov_websocket.h"
 #include "host/sim/ov_service_alt.h"
 #include "host/sim/ov_service_conn_gps.h"
@@ -368,6 +369,8 @@ int32_t Ov_SimControl_GetState() {
 
 void Ov_SimControl_SetInitialized() {
     g_simctl.state = kov_simctl_initialised;
+    // The window's loop sends the new client the screen as soon as it sees the state.
+    Ov_ServiceSdl_WakeEventLoop();
 }
 
 void Ov_SimControl_PushFrame(const void *pixels, uint32_t length) {

@@ -311,6 +311,15 @@ void prv_forget_late_dirty(const WM_Window *window) {
     }
 }
 
+// A window above the desktop waits to be drawn.
+bool prv_window_dirty(const WM_Window *root) {
+    for (const WM_Window *w = root; w; w = w->next) {
+        bool live = (w->flags & kWmFlagActive) && !(w->flags & kWmFlagDeleted);
+        if (live && w != g_wm.desktop && (w->flags & kWmFlagDirty)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 WM_Rect Ov_WM_DrawFrame(int32_t root_handle, uint32_t target, bool full, bool clear) {
@@ -332,13 +341,19 @@ WM_Rect Ov_WM_DrawFrame(int32_t root_handle, uint32_t target, bool full, bool cl
         WM_ProcessButtons();
         if (!full) {
             bool nothing = g_wm.dirtyCount == 0 || g_wm.gate == 1;
-            if (!nothing && !g_wm.tick) Ov_ServiceSdl_EnableFrameTick(1);
+            if (!nothing && !g_wm.tick) {
+                Ov_ServiceSdl_EnableFrameTick(1);
+                // Until a window is shown the screen is the black desktop: the first frame
+                // that shows one is drawn at once, not at the next tick.
+                if (!g_wm.windowShown && prv_window_dirty(root)) Ov_ServiceSdl_TickSoon();
+            }
             if (nothing || !g_wm.tick) {
                 WM_Unlock();
                 Ov_Vos_MutexUnlock(&g_wm_frame_lock);
                 return empty;
             }
             g_wm.tick = false;
+            if (prv_window_dirty(root)) g_wm.windowShown = true;
         }
         g_wm.drawing = true;
     }

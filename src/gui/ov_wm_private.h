@@ -125,7 +125,8 @@ struct WM_Context {
     int32_t lateDirty[kWmMaxWindows + 1];
     int lateDirtyCount;
     bool tick;
-    uint8_t gate; // 0 off, 2 armed, 1 gated
+    bool windowShown; // a frame has drawn a window other than the desktop
+    uint8_t gate;     // 0 off, 2 armed, 1 gated
     uint32_t guiQueue;
     uint32_t guiThread;
     // touch

@@ -76,8 +76,9 @@ struct sOvServiceSdl {
     sOvVosMutex lock;    // "ov_service_sdl": the frame-tick flag, outer lock of presentation
     sOvVosMutex gl_lock; // "ov_service_sdl_gl": the holder has the GL context current
     sOvVosFlags snapshot_flags;
-    sOvVosSemaphore wake; // "ov_service_sdl_wake": an event was pushed from another thread
-    bool driver_waits;    // the video driver's own wait sleeps until an event comes
+    sOvVosSemaphore wake;        // "ov_service_sdl_wake": an event was pushed from another thread
+    bool driver_waits;           // the video driver's own wait sleeps until an event comes
+    std::atomic<bool> tick_soon; // the loop's next tick comes at once
 };
 
 sOvServiceSdl s_sdl;
@@ -543,7 +544,15 @@ void prv_dispatch_window_event(const SDL_Event *event) {
     }
 }
 
-// One event within the time-out: 1, or 0 when none came. Without a driver that waits by itself
+// A frame sink (the control client) that has just become ready gets the screen at once, not at
+// the next tick.
+bool prv_sink_became_ready() {
+    tOvServiceSdlFrameSinkState sink_state = s_frame_sink_state.load();
+    return !s_sink_was_ready && sink_state && sink_state() == kSimControlInitialised;
+}
+
+// One event within the time-out: 1, or 0 when it is time for a frame tick (the time-out passed,
+// a tick was asked for at once, or a sink became ready). Without a driver that waits by itself
 // the loop looks at the queue, then sleeps until a push from another thread wakes it or the
 // time-out passes; a wake-up given before the look is spent by it.
 int prv_wait_event(SDL_Event *event, uint32_t timeout_ms) {
@@ -554,7 +563,7 @@ int prv_wait_event(SDL_Event *event, uint32_t timeout_ms) {
         SDL_PumpEvents();
         if (SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return 1;
         int64_t left = deadline - Ov_Vos_MonotonicMs();
-        if (left <= 0) return 0;
+        if (left <= 0 || s_sdl.tick_soon.exchange(false) || prv_sink_became_ready()) return 0;
         Ov_Vos_SemaphoreTake(&s_sdl.wake, (uint32_t)left);
     }
 }
@@ -814,6 +823,11 @@ int Ov_ServiceSdl_PushEvent(SDL_Event *event) {
 
 void Ov_ServiceSdl_WakeEventLoop() {
     if (s_sdl.locks_created) Ov_Vos_SemaphoreGiveMax(&s_sdl.wake, 1);
+}
+
+void Ov_ServiceSdl_TickSoon() {
+    s_sdl.tick_soon.store(true);
+    Ov_ServiceSdl_WakeEventLoop();
 }
 
 void Ov_ServiceSdl_AcquireGl() {

@@ -156,6 +156,8 @@ uint32_t Ov_ServiceSdl_RunEventLoop();
 // PushEvent answers as SDL_PushEvent; WakeEventLoop follows events added by other means.
 int Ov_ServiceSdl_PushEvent(union SDL_Event *event);
 void Ov_ServiceSdl_WakeEventLoop();
+// The next frame tick comes at once instead of at its time (the first frame that shows something).
+void Ov_ServiceSdl_TickSoon();
 
 // The GL context: whoever holds "ov_service_sdl_gl" has the window's context current.
 void Ov_ServiceSdl_AcquireGl();
