@@ -87,6 +87,14 @@ template <typename T> void WM_SetPayload(WM_Message *message, const T &value) {
     memcpy(message->payload, &value, sizeof value);
 }
 
+// The payload of the edge swipe the system app is sent (type 109; subtype 2 down, 3 up, from
+// the screen's top edge): the point the swipe has reached, in screen pixels.
+struct sOvWmEdgeSwipe {
+    int32_t x;
+    int32_t y;
+};
+static_assert(sizeof(sOvWmEdgeSwipe) == 8, "an edge swipe is the point in two words");
+
 // Queue subtype of type 73 that tells an owner its window's slide ended (no payload).
 constexpr int16_t kWmSlideEndedSubtype = 11;
 
