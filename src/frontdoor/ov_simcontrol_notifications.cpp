@@ -20,6 +20,7 @@
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_status.h"
+#include "vos/ov_vos_queue.h"
 
 namespace {
 
@@ -176,8 +177,7 @@ void prv_simctl_notify_app_event(OvJsonRpcContext *endpoint, int16_t event, cons
     OvUtil_JsonWriter_String(&out, "status", status, false);
     // The app may be gone already when a removal is reported late; it is then not announced
     // rather than described wrongly.
-    OvUuid uuid;
-    memcpy(uuid.bytes, payload, sizeof(uuid.bytes));
+    OvUuid uuid = Ov_Vos_MsgPayload<OvAppEvent>(payload, length).uuid;
     if (Ovsys_Appmgr_GetLocalIdByUuid(&uuid, &app_id) != kov_ok ||
         !prv_simctl_write_app(&out, "app", app_id, true)) {
         OV_LOGE("app.status %s: the app cannot be described", status);

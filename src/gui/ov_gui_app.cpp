@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "gui/ov_gui.h"
+#include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_gui_hooks.h"
 #include "gui/ov_wm.h"
 #include "host/ov_service_key.h"
@@ -46,11 +47,11 @@ constexpr size_t kUnopenedTextSize = 96;
 // The toolkit event the views of an app receive when its window is hidden.
 constexpr int32_t kAppEventPause = 40;
 
-uint32_t prv_notify(int16_t subtype, const uint32_t *words, uint32_t count) {
+uint32_t prv_notify(int16_t subtype, const void *payload, uint32_t length) {
     uint32_t queue = Ov_Gui_SystemApp_GetQueue();
     if (!queue) return kPostFailed;
-    uint32_t status = Ov_Vos_MsgQueueSend(queue, kov_msg_launcher, subtype, Ov_Vos_TimeGetMs(),
-                                          words, count * sizeof(uint32_t));
+    uint32_t status =
+        Ov_Vos_MsgQueueSend(queue, kov_msg_launcher, subtype, Ov_Vos_TimeGetMs(), payload, length);
     return status == kov_ok ? kov_ok : kPostFailed;
 }
 
@@ -501,31 +502,31 @@ uint32_t Ov_Gui_App_EnableToolkitOption12(AppCommon *ctx) {
 }
 
 uint32_t Ov_Gui_App_NotifyCreated(int32_t window, uint32_t queue) {
-    uint32_t words[3] = {Ov_Vos_ProcessGetCurrentId(), (uint32_t)window, queue};
-    return prv_notify(kOvLauncherMsgCreated, words, 3);
+    sOvLauncherCreatedNotice notice = {Ov_Vos_ProcessGetCurrentId(), (uint32_t)window, queue};
+    return prv_notify(kOvLauncherMsgCreated, &notice, sizeof notice);
 }
 
 uint32_t Ov_Gui_App_NotifyForegroundDone() {
-    uint32_t words[1] = {Ov_Vos_ProcessGetCurrentId()};
-    return prv_notify(kOvLauncherMsgForegroundDone, words, 1);
+    sOvLauncherAppNotice notice = {Ov_Vos_ProcessGetCurrentId()};
+    return prv_notify(kOvLauncherMsgForegroundDone, &notice, sizeof notice);
 }
 
 uint32_t Ov_Gui_App_NotifyBackgroundDone() {
-    uint32_t words[1] = {Ov_Vos_ProcessGetCurrentId()};
-    return prv_notify(kOvLauncherMsgBackgroundDone, words, 1);
+    sOvLauncherAppNotice notice = {Ov_Vos_ProcessGetCurrentId()};
+    return prv_notify(kOvLauncherMsgBackgroundDone, &notice, sizeof notice);
 }
 
 uint32_t Ov_Gui_App_RequestExit(uint32_t reason) {
-    uint32_t words[2] = {Ov_Vos_ProcessGetCurrentId(), reason};
-    return prv_notify(kOvLauncherMsgRequestExit, words, 2);
+    sOvLauncherExitRequest request = {Ov_Vos_ProcessGetCurrentId(), reason, 0};
+    return prv_notify(kOvLauncherMsgRequestExit, &request, kOvLauncherAppExitRequestSize);
 }
 
 uint32_t Ov_Gui_App_RequestKeepAlive() {
-    uint32_t words[1] = {Ov_Vos_ProcessGetCurrentId()};
-    return prv_notify(kOvLauncherMsgKeepAlive, words, 1);
+    sOvLauncherAppNotice notice = {Ov_Vos_ProcessGetCurrentId()};
+    return prv_notify(kOvLauncherMsgKeepAlive, &notice, sizeof notice);
 }
 
 uint32_t Ov_Gui_App_NotifyFirstFrame() {
-    uint32_t words[1] = {Ov_Vos_ProcessGetCurrentId()};
-    return prv_notify(kOvLauncherMsgFirstFrame, words, 1);
+    sOvLauncherAppNotice notice = {Ov_Vos_ProcessGetCurrentId()};
+    return prv_notify(kOvLauncherMsgFirstFrame, &notice, sizeof notice);
 }

@@ -151,15 +151,16 @@ void prv_set_state(uint32_t state) {
     RunningAppSlot &r = s_l.running;
     if (r.state == state) return;
     r.state = state;
-    uint32_t notice[4] = {r.appId, state, r.animation,
-                          state == kLauncherExitRequested ? r.exitReason : r.launchSource};
+    sOvLauncherStateNotice notice = {r.appId, state, r.animation,
+                                     state == kLauncherExitRequested ? r.exitReason
+                                                                     : r.launchSource};
     // The switcher runs on the system app's queue.
     Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kAppLifecycleStateNotice, Ov_Vos_TimeGetMs(),
-                        notice, sizeof notice);
+                        &notice, sizeof notice);
     if (r.queue) {
-        uint32_t app_notice[4] = {0, state, 0, 0};
+        sOvLauncherStateNotice app_notice = {0, state, 0, 0};
         Ov_Vos_MsgQueueSend(r.queue, kov_msg_launcher, kAppLifecycleStateNotice, Ov_Vos_TimeGetMs(),
-                            app_notice, sizeof app_notice);
+                            &app_notice, sizeof app_notice);
     }
     if (prv_hooks()->notify_app_state) prv_hooks()->notify_app_state(r.appId, state);
     if (state == kLauncherCreated) {
@@ -366,11 +367,11 @@ bool prv_is_running_app(uint32_t app) {
     return true;
 }
 
-void prv_on_created(const uint32_t *words) {
+void prv_on_created(const sOvLauncherCreatedNotice &notice) {
     RunningAppSlot &r = s_l.running;
     if (r.state != kLauncherCreated) return;
-    r.window = words[1];
-    r.queue = words[2];
+    r.window = notice.window;
+    r.queue = notice.queue;
     r.ticks = 0;
     r.keepAliveUsed = 0;
     s_l.launchDuration = Ov_Vos_TimeGetMs() - r.launchTime;
@@ -437,8 +438,6 @@ void Ov_Gui_Launcher_Stop() {
 uint32_t Ov_Gui_Launcher_ProcessEvent(int16_t type, int16_t subtype, const void *payload,
                                       uint32_t length) {
     if (!s_l.started) return kOvMsgNotConsumed;
-    uint32_t words[4] = {0, 0, 0, 0};
-    if (payload) memcpy(words, payload, length < sizeof words ? length : sizeof words);
     uint32_t answer = kOvMsgNotConsumed;
     prv_lock();
     if (type == kov_msg_timer) {
@@ -448,8 +447,9 @@ uint32_t Ov_Gui_Launcher_ProcessEvent(int16_t type, int16_t subtype, const void 
         }
     } else if (type == kov_msg_process) {
         OV_ASSERT_LOG(kOvGuiAssertType, 0 == subtype);
-        if (s_l.running.inUse && s_l.running.appId == words[0]) {
-            uint32_t status = length >= 8 ? words[1] : 0;
+        const auto notice = Ov_Vos_MsgPayload<sOvProcessExitNotice>(payload, length);
+        if (s_l.running.inUse && s_l.running.appId == notice.app_id) {
+            uint32_t status = length >= sizeof notice ? notice.status : 0;
             uint32_t reason = status == 10   ? kOvExitReasonBadSyscall
                               : status == 11 ? kOvExitReasonRequested
                               : status == 12 ? kOvExitReasonMemoryFault
@@ -461,17 +461,21 @@ uint32_t Ov_Gui_Launcher_ProcessEvent(int16_t type, int16_t subtype, const void 
         answer = kOvMsgConsumed;
     } else if (type == kov_msg_launcher) {
         answer = kOvMsgConsumed;
+        // Every launcher message that carries a payload starts with the app's id.
+        const uint32_t app = Ov_Vos_MsgPayload<sOvLauncherAppNotice>(payload, length).app_id;
         switch (subtype) {
-        case kOvLauncherMsgClose:
+        case kOvLauncherMsgClose: {
             // A close posted for a launch that has ended since (its process exit came first and
             // a new launch of the app may hold the slot now) has nothing left to close.
-            if (s_l.running.inUse && s_l.running.appId == words[0] &&
-                words[1] != s_l.launchSerial) {
-                OV_LOGD("Launcher: close of an ended launch of app_id %u dropped", words[0]);
-            } else if (prv_is_running_app(words[0])) {
+            const auto close = Ov_Vos_MsgPayload<sOvLauncherCloseNotice>(payload, length);
+            if (s_l.running.inUse && s_l.running.appId == app &&
+                close.launch_serial != s_l.launchSerial) {
+                OV_LOGD("Launcher: close of an ended launch of app_id %u dropped", app);
+            } else if (prv_is_running_app(app)) {
                 OV_ASSERT_FATAL(s_l.running.state == kLauncherExitRequested);
             }
             break;
+        }
         case kOvLauncherMsgShutDown:
             s_l.shuttingDown = true;
             if (s_l.running.inUse && s_l.running.state != kLauncherCreating &&
@@ -484,36 +488,37 @@ uint32_t Ov_Gui_Launcher_ProcessEvent(int16_t type, int16_t subtype, const void 
             answer = kShutDownAnswer;
             break;
         case kOvLauncherMsgCreated:
-            if (prv_is_running_app(words[0])) prv_on_created(words);
+            if (prv_is_running_app(app))
+                prv_on_created(Ov_Vos_MsgPayload<sOvLauncherCreatedNotice>(payload, length));
             break;
         case kOvLauncherMsgForegroundDone:
-            if (prv_is_running_app(words[0])) {
+            if (prv_is_running_app(app)) {
                 if (s_l.running.state == kLauncherForegrounding) prv_set_state(kLauncherForeground);
                 s_l.running.ticks = 0;
             }
             break;
         case kOvLauncherMsgBackgroundDone:
-            if (prv_is_running_app(words[0])) {
+            if (prv_is_running_app(app)) {
                 if (s_l.running.state == kLauncherBackgrounding) prv_set_state(kLauncherBackground);
                 s_l.running.ticks = 0;
             }
             break;
         case kOvLauncherMsgRequestExit: {
-            sOvLauncherExitRequest request; // a short payload leaves the serial 0
-            memcpy(&request, words, sizeof request);
+            // An app's own request leaves the serial 0.
+            const auto request = Ov_Vos_MsgPayload<sOvLauncherExitRequest>(payload, length);
             prv_request_exit(request.app_id, Ov_Vos_TimeGetMs(), request.exit_reason,
                              request.launch_serial);
             break;
         }
         case kOvLauncherMsgKeepAlive:
-            if (prv_is_running_app(words[0]) && !s_l.running.keepAliveUsed) {
+            if (prv_is_running_app(app) && !s_l.running.keepAliveUsed) {
                 s_l.running.ticks = 0;
                 s_l.running.keepAliveUsed = 1;
             }
             answer = kOvMsgNotConsumed;
             break;
         case kOvLauncherMsgFirstFrame:
-            if (prv_is_running_app(words[0])) s_l.firstFrameDrawn = true;
+            if (prv_is_running_app(app)) s_l.firstFrameDrawn = true;
             break;
         default:
             answer = kOvMsgNotConsumed;
@@ -592,9 +597,9 @@ eOvStatus Ov_Gui_Launcher_CloseApp(uint32_t app_id) {
     eOvStatus status = kov_invalid_handle;
     if (s_l.running.inUse && s_l.running.appId == app_id &&
         s_l.running.state == kLauncherExitRequested) {
-        uint32_t words[2] = {app_id, s_l.launchSerial};
+        sOvLauncherCloseNotice close = {app_id, s_l.launchSerial};
         OV_ASSERT_FATAL(Ov_Vos_MsgQueueSend(s_l.queue, kov_msg_launcher, kOvLauncherMsgClose,
-                                            Ov_Vos_TimeGetMs(), words, sizeof words) == kov_ok);
+                                            Ov_Vos_TimeGetMs(), &close, sizeof close) == kov_ok);
         status = prv_send_lifecycle(kAppLifecycleClose);
     }
     prv_unlock();

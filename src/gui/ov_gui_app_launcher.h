@@ -1,6 +1,7 @@
 // The launcher: decides which app runs in front and ends it on request.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vos/ov_status.h"
@@ -96,6 +97,37 @@ struct sOvLauncherExitRequest {
     uint32_t launch_serial; // 0: any launch
 };
 static_assert(sizeof(sOvLauncherExitRequest) == 12, "an exit request is three words");
+// An app's own exit request carries the first two words alone.
+constexpr uint32_t kOvLauncherAppExitRequestSize = offsetof(sOvLauncherExitRequest, launch_serial);
+
+// The payload of an app's notices {12, 104}, {12, 105}, {12, 107} and {12, 108}: its id.
+struct sOvLauncherAppNotice {
+    uint32_t app_id;
+};
+static_assert(sizeof(sOvLauncherAppNotice) == 4, "an app's notice is its id");
+// The payload of an app's created notice {12, 103}: its id, its window and its queue.
+struct sOvLauncherCreatedNotice {
+    uint32_t app_id;
+    uint32_t window;
+    uint32_t queue;
+};
+static_assert(sizeof(sOvLauncherCreatedNotice) == 12, "a created notice is three words");
+// The payload of the close {12, 100} the launcher posts itself: the app and the launch it ends.
+struct sOvLauncherCloseNotice {
+    uint32_t app_id;
+    uint32_t launch_serial;
+};
+static_assert(sizeof(sOvLauncherCloseNotice) == 8, "a close is two words");
+// The payload of the state notice {12, 101}. The switcher is sent the app, its new state, the
+// launch animation and, in state 6, the exit reason, else the launch source; an app is sent its
+// new state alone, the other words 0.
+struct sOvLauncherStateNotice {
+    uint32_t app_id;
+    uint32_t state;
+    uint32_t animation;
+    uint32_t reason_or_source;
+};
+static_assert(sizeof(sOvLauncherStateNotice) == 16, "a state notice is four words");
 
 // ---- the launcher's own operations
 // Launcher states of the running slot.

@@ -74,6 +74,16 @@ struct __attribute__((packed)) WM_ButtonPayload {
 static_assert(sizeof(WM_ButtonPayload) == 6 && offsetof(WM_ButtonPayload, held) == 4,
               "a button payload is the code and the held mask in 6 bytes");
 
+// The payload of the snapshot's end (kWmMsgSnapshotDone): the window taken, the surface it was
+// drawn into and 1 when it was taken.
+struct __attribute__((packed)) WM_SnapshotDonePayload {
+    uint32_t window;
+    uint32_t surface;
+    uint8_t success;
+};
+static_assert(sizeof(WM_SnapshotDonePayload) == 9 && offsetof(WM_SnapshotDonePayload, success) == 8,
+              "a snapshot's end is the window, the surface and the result in 9 bytes");
+
 // The typed payload of a message, and a message's payload from one: copies, since the payload
 // bytes carry no alignment of their own.
 template <typename T> T WM_GetPayload(const WM_Message *message) {
@@ -86,6 +96,14 @@ template <typename T> void WM_SetPayload(WM_Message *message, const T &value) {
     static_assert(sizeof(T) <= sizeof message->payload, "the payload fits the message");
     memcpy(message->payload, &value, sizeof value);
 }
+
+// The payload of the edge swipe the system app is sent (type 109; subtype 2 down, 3 up, from
+// the screen's top edge): the point the swipe has reached, in screen pixels.
+struct sOvWmEdgeSwipe {
+    int32_t x;
+    int32_t y;
+};
+static_assert(sizeof(sOvWmEdgeSwipe) == 8, "an edge swipe is the point in two words");
 
 // Queue subtype of type 73 that tells an owner its window's slide ended (no payload).
 constexpr int16_t kWmSlideEndedSubtype = 11;

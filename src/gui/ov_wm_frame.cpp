@@ -288,9 +288,9 @@ void prv_take_snapshot_if_requested() {
         done.type = kWmMsgSnapshotDone;
         done.target = g_wm.snapshotRequester;
         done.source = g_wm.desktop->handle;
-        uint32_t words[2] = {(uint32_t)g_wm.snapshotWindow, g_wm.snapshotSurface};
-        memcpy(done.payload, words, sizeof words);
-        done.payload[sizeof words] = success ? 1 : 0;
+        WM_SetPayload(&done,
+                      WM_SnapshotDonePayload{(uint32_t)g_wm.snapshotWindow, g_wm.snapshotSurface,
+                                             (uint8_t)(success ? 1 : 0)});
         if (Ov_WM_SendMessage(&done) != kov_ok)
             ASSERT_Log(kOvGuiAssertType, OV_HERE(), __FILE__, __LINE__, "TakeSnapshotIfRequested",
                        "status == kov_ok");

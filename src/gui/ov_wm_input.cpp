@@ -167,9 +167,9 @@ void prv_edge_swipe(uint32_t phase, int16_t x, int16_t y) {
         if (std::abs(dy) >= dx && dy > kSwipeDistance) {
             uint32_t queue = Ov_Gui_SystemApp_GetQueue();
             if (queue) {
-                int32_t payload[2] = {x, y};
+                sOvWmEdgeSwipe swipe = {x, y};
                 Ov_Vos_MsgQueueSend(queue, kSwipeMsgType, phase == kPhaseUp ? 3 : 2,
-                                    Ov_Vos_TimeGetMs(), payload, sizeof payload);
+                                    Ov_Vos_TimeGetMs(), &swipe, sizeof swipe);
                 g_wm.swipeActive = true;
             }
             g_wm.swipeCandidate = false;

@@ -24,7 +24,6 @@ PopupmgrManager g_popupmgr;
 namespace {
 
 constexpr uint32_t kEventCategory = 84;
-constexpr uint32_t kEventRecordSize = 13;
 constexpr int32_t kNoNotice = -0x20000;
 constexpr uint32_t kActionFatal = 0xfffe0000;
 // Actions that insert a popup that is not queued: show, refresh, re-sort, reload, show on top,
@@ -284,14 +283,12 @@ void Pm_AssertContext(const PopupContext *c) {
 
 void Pm_ReportEvent(uint32_t type, const PopupContext *c, const PopupDescriptor *descriptor,
                     uint32_t value, uint16_t sub_kind) {
-    uint8_t record[kEventRecordSize] = {};
-    uint32_t id = Pm_PopupId(c ? c->descriptor : descriptor);
-    uint8_t priority = c ? c->priority : (descriptor ? descriptor->defaultPriority : 0);
-    memcpy(record, &id, 4);
-    record[4] = priority;
-    memcpy(record + 5, &value, 4);
-    if (type == 8 || type == 9) memcpy(record + 9, &sub_kind, 2);
-    Ov_EventLog_Record(nullptr, kEventCategory, type, record, sizeof record);
+    sPmEventRecord record = {};
+    record.popup_id = Pm_PopupId(c ? c->descriptor : descriptor);
+    record.priority = c ? c->priority : (descriptor ? descriptor->defaultPriority : 0);
+    record.value = value;
+    if (type == 8 || type == 9) record.sub_kind = sub_kind;
+    Ov_EventLog_Record(nullptr, kEventCategory, type, &record, sizeof record);
 }
 
 void Pm_ClearContext(PopupContext *c) {

@@ -2,6 +2,7 @@
 // the queue, the views and the requests call of each other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gui/ovgui_popupmgr.h"
@@ -96,6 +97,18 @@ const char *Pm_Name(const PopupContext *context);
 int Pm_PositionOf(const PopupContext *context);
 // The first context, positions 0 to 4 and then preparing, neither held nor suppressed.
 PopupContext *Pm_FirstUnheld();
+// The popup manager's diagnostic event record: the popup, its priority, the event's value and,
+// for events 8 and 9, the notice's sub-kind, packed as the record was always laid out.
+struct __attribute__((packed)) sPmEventRecord {
+    uint32_t popup_id;
+    uint8_t priority;
+    uint32_t value;
+    uint16_t sub_kind;
+    uint8_t spare[2];
+};
+static_assert(sizeof(sPmEventRecord) == 13 && offsetof(sPmEventRecord, value) == 5 &&
+                  offsetof(sPmEventRecord, sub_kind) == 9,
+              "an event record is 13 bytes");
 void Pm_ReportEvent(uint32_t type, const PopupContext *context, const PopupDescriptor *descriptor,
                     uint32_t value, uint16_t sub_kind);
 // (context or none, descriptor, kind, type, sub-kind, data, default) -> result.

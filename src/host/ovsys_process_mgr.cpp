@@ -109,9 +109,9 @@ void Ovsys_ProcessMgr_AppThread(void *start_record) {
     if (!abandoned) Ovsys_ResourceMgr_AppExited(record->app_id);
     uint32_t queue = abandoned ? 0 : s_exit_queue.load();
     if (queue != 0) {
-        uint32_t app_id = record->app_id;
-        eOvStatus sent = Ov_Vos_MsgQueueSend(queue, kov_msg_process, 0, Ov_Vos_TimeGetMs(), &app_id,
-                                             sizeof app_id);
+        sOvProcessExitNotice notice = {record->app_id, 0};
+        eOvStatus sent = Ov_Vos_MsgQueueSend(queue, kov_msg_process, 0, Ov_Vos_TimeGetMs(), &notice,
+                                             kOvProcessExitNoticeSize);
         OV_ASSERT_FATAL(sent == kov_ok);
     }
     t_record = nullptr;

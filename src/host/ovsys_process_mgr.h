@@ -1,6 +1,7 @@
 // App processes: each app runs as one virtual-OS thread "SIMAPP" whose process id is the app id.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vos/ov_status.h"
@@ -12,6 +13,15 @@ uint32_t Ovsys_ProcessMgr_LaunchApp(uint32_t app_id, void *unused, const char *c
 // The body of an app process: its folders, the app runner, the resource clean-up and the
 // process-exit message {54, 0, ms time, u32 app id} to the exit queue.
 void Ovsys_ProcessMgr_AppThread(void *start_record);
+// The payload of the process-exit message. The launcher, the one reader, also takes an exit
+// status word after the id (10, 11, 12: a bad call, a request, a memory fault), which the desktop
+// never sends: its apps' ends carry the id alone.
+struct sOvProcessExitNotice {
+    uint32_t app_id;
+    uint32_t status;
+};
+static_assert(sizeof(sOvProcessExitNotice) == 8, "a process exit is the id and a status word");
+constexpr uint32_t kOvProcessExitNoticeSize = offsetof(sOvProcessExitNotice, status); // the id
 // The launcher's queue that learns of ended apps; one at a time (a second registration, or
 // unregistering another queue, is fatal). 0.
 uint32_t Ovsys_ProcessMgr_RegisterExitQueue(uint32_t queue);

@@ -15,6 +15,7 @@
 #include "toolkit/event/event_elements.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/svgml/lookup_element_name.h"
+#include "vos/ov_vos_queue.h"
 
 namespace {
 
@@ -189,9 +190,8 @@ uint32_t AodClock_NoticeAction(uint32_t kind, PopupContext *context, uint32_t ty
             return 0;
         }
         if (type == kov_msg_wm && payload) {
-            uint32_t message = 0;
-            memcpy(&message, (const void *)payload, sizeof message);
-            return message == kAodLeft ? (uint32_t)kPopupActionDiscard : 0u;
+            const auto message = Ov_Vos_MsgPayload<WM_Message>((const void *)payload);
+            return (uint32_t)message.type == kAodLeft ? (uint32_t)kPopupActionDiscard : 0u;
         }
         return 0;
     case 20: {

@@ -422,9 +422,10 @@ uint32_t prv_clock_notice(AppCommon *context, tOvSwitcherAppData *data, uint32_t
     }
 }
 
-uint32_t prv_launcher_notice(AppCommon *context, const uint32_t *words) {
+uint32_t prv_launcher_notice(AppCommon *context, const sOvLauncherStateNotice &notice) {
     tOvSwitcherAppData *data = Switcher_GetData(context);
-    uint32_t app = words[0], state = words[1], animation = words[2], kind = words[3];
+    uint32_t app = notice.app_id, state = notice.state, animation = notice.animation,
+             kind = notice.reason_or_source;
     if (app == data->running_clock_id) return prv_clock_notice(context, data, app, state);
     switch (state) {
     case kLauncherCreated: {
@@ -648,7 +649,8 @@ uint32_t prv_on_message(AppCommon *context, int16_t type, int16_t subtype, const
     }
     case kov_msg_launcher:
         if (subtype == 0 || subtype == 1) return kOvMsgConsumed;
-        if (subtype == kAppLifecycleStateNotice) return prv_launcher_notice(context, words);
+        if (subtype == kAppLifecycleStateNotice)
+            return prv_launcher_notice(context, Ov_Vos_MsgPayload<sOvLauncherStateNotice>(payload));
         return kOvMsgNotConsumed;
     case kov_msg_timer:
         return prv_timer_message(context, subtype);
@@ -690,7 +692,8 @@ uint32_t prv_on_message(AppCommon *context, int16_t type, int16_t subtype, const
         if ((subtype & 2) && !Switcher_Transition(context, kTransitionQuery) &&
             data->touch_decision != 1 && !Switcher_Settings_IsSwipeUpApp(Switcher_RunningAppId())) {
             OV_LOGI("Switcher: edge swipe down shows the notification centre");
-            Ovgui_Popupmgr_ShowShortcut(kSwitcherShortcutNotifCenter, (subtype & 1) ? 0 : words[1]);
+            const uint32_t y = (uint32_t)Ov_Vos_MsgPayload<sOvWmEdgeSwipe>(payload).y;
+            Ovgui_Popupmgr_ShowShortcut(kSwitcherShortcutNotifCenter, (subtype & 1) ? 0 : y);
         }
         return kOvMsgNotConsumed;
     default:

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <pthread.h>
 
 #include "vos/ov_handle.h"
@@ -18,6 +19,14 @@ struct sOvVosMsg {
     uint8_t payload[3];
 };
 static_assert(sizeof(sOvVosMsg) == 12, "an entry is the maximum payload plus 12 bytes");
+
+// A received payload as its typed view: a copy, since payload bytes carry no alignment of their
+// own. A payload shorter than the view leaves the rest of the view 0.
+template <typename T> T Ov_Vos_MsgPayload(const void *payload, uint32_t length = sizeof(T)) {
+    T view = {};
+    if (payload) memcpy(&view, payload, length < sizeof view ? length : sizeof view);
+    return view;
+}
 
 // The entry size is held in one byte, so a payload of more than 243 bytes cannot be stored:
 // larger data travels as a heap pointer inside the payload and the receiver frees it.

@@ -13,16 +13,16 @@ uint8_t s_bpm = 65;
 int32_t s_client_queue;
 int32_t s_control_queue;
 
-uint32_t prv_encode_reading(uint8_t bpm) {
-    if (bpm == kNoReading) return 0x100FF;
-    if (bpm < kLowRate) return bpm | 0x90100u;
-    return bpm | 0x110200u;
+sOvHrmReading prv_encode_reading(uint8_t bpm) {
+    if (bpm == kNoReading) return {kNoReading, 0x00, 0x01, 0};
+    if (bpm < kLowRate) return {bpm, 0x01, 0x09, 0};
+    return {bpm, 0x02, 0x11, 0};
 }
 
 eOvStatus prv_post_reading(int32_t queue) {
-    uint32_t word = prv_encode_reading(s_bpm);
+    sOvHrmReading reading = prv_encode_reading(s_bpm);
     return Ov_SimNotify_ToClient(queue, kov_msg_hrm, kOvHrmReadingSubtype, Ov_SimClock_GetUtc(),
-                                 &word, sizeof word);
+                                 &reading, sizeof reading);
 }
 
 } // namespace

@@ -154,6 +154,17 @@ void qmem_unregister_free_unused_memory_callback(qmem_free_unused_memory_callbac
 // ---- Magic strings and text validation ----
 void quoll_register_magic_strings(const uint8_t *const *strings_p, uint32_t count,
                                   const uint32_t *sizes_p);
+// The engine's own names are the ids below quoll_get_builtin_magic_string_count(); the names
+// registered above are ids of their own, below the count registered.
+uint32_t quoll_get_builtin_magic_string_count(void);
+// The string value of the engine's own name with that id.
+quoll_value_t quoll_create_builtin_magic_string(uint32_t id);
+// The string value of the registered name with that id (a new reference).
+quoll_value_t quoll_create_external_magic_string(uint32_t id);
+// The id of the engine's own name that the value is held as; the builtin count when it is none.
+uint32_t quoll_get_builtin_magic_string_id(const quoll_value_t value);
+// The id of the registered name of these UTF-8 bytes; the registered count when none is.
+uint32_t quoll_find_external_magic_string(const uint8_t *bytes_p, uint32_t size);
 bool quoll_is_valid_utf8_string(const uint8_t *bytes_p, size_t size);
 bool quoll_is_valid_cesu8_string(const uint8_t *bytes_p, size_t size);
 

@@ -167,6 +167,28 @@ quoll_value_t quoll_create_string_sz_from_utf8(const uint8_t *str_p, size_t str_
         ecma_new_ecma_string_from_utf8_converted_to_cesu8(str_p, (lit_utf8_size_t)str_size));
 }
 
+uint32_t quoll_get_builtin_magic_string_count(void) {
+    return LIT_MAGIC_STRING__COUNT;
+}
+
+quoll_value_t quoll_create_builtin_magic_string(uint32_t id) {
+    return ecma_make_string_value(ecma_get_magic_string((lit_magic_string_id_t)id));
+}
+
+quoll_value_t quoll_create_external_magic_string(uint32_t id) {
+    return ecma_make_string_value(ecma_new_ecma_string_from_magic_string_ex_id(id));
+}
+
+uint32_t quoll_get_builtin_magic_string_id(const quoll_value_t value) {
+    if (!ecma_is_value_string(value)) return LIT_MAGIC_STRING__COUNT;
+    lit_magic_string_id_t id = ecma_get_string_magic(ecma_get_string_from_value(value));
+    return id < LIT_MAGIC_STRING__COUNT ? (uint32_t)id : (uint32_t)LIT_MAGIC_STRING__COUNT;
+}
+
+uint32_t quoll_find_external_magic_string(const uint8_t *bytes_p, uint32_t size) {
+    return lit_is_ex_utf8_string_magic(bytes_p, size);
+}
+
 uint32_t quoll_get_string_size(const quoll_value_t value) {
     if (!ecma_is_value_string(value)) return 0;
     return ecma_string_get_size(ecma_get_string_from_value(value));

@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "js/engine/ecma_globals.h"
-#include "js/engine/ecma_string.h"
-#include "js/engine/ecma_value.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 
@@ -683,11 +680,10 @@ void Ov_JsAPI_MagicStr_Register() {
 }
 
 quoll_value_t Ov_JsAPI_MagicStr_ToValue(tolva_magic_id_t id) {
-    if (id < kOvJsMagicStrCount)
-        return ecma_make_string_value(ecma_new_ecma_string_from_magic_string_ex_id(id));
-    if (id >= kOvJsMagicStrEngineBase && id - kOvJsMagicStrEngineBase < LIT_MAGIC_STRING__COUNT)
-        return ecma_make_string_value(
-            ecma_get_magic_string((lit_magic_string_id_t)(id - kOvJsMagicStrEngineBase)));
+    if (id < kOvJsMagicStrCount) return quoll_create_external_magic_string(id);
+    if (id >= kOvJsMagicStrEngineBase &&
+        (uint32_t)(id - kOvJsMagicStrEngineBase) < quoll_get_builtin_magic_string_count())
+        return quoll_create_builtin_magic_string(id - kOvJsMagicStrEngineBase);
     char text[32];
     snprintf(text, sizeof text, "Invalid magic id: 0x%x\n", (unsigned)id);
     Ov_DebugLog_PrintText(text);
@@ -702,12 +698,12 @@ const char *Ov_JsAPI_MagicStr_ToCString(tolva_magic_id_t id) {
 
 tolva_magic_id_t Ov_JsAPI_MagicStr_FromValue(quoll_value_t value) {
     if (!quoll_value_is_string(value)) return TOLVA_INVALID_MAGIC_ID;
-    lit_magic_string_id_t engine = ecma_get_string_magic(ecma_get_string_from_value(value));
-    if (engine < LIT_MAGIC_STRING__COUNT)
+    uint32_t engine = quoll_get_builtin_magic_string_id(value);
+    if (engine < quoll_get_builtin_magic_string_count())
         return (tolva_magic_id_t)(kOvJsMagicStrEngineBase + engine);
     uint8_t text[kNameTextMax];
     if (quoll_get_utf8_string_size(value) > sizeof text) return TOLVA_INVALID_MAGIC_ID;
     uint32_t size = quoll_string_to_utf8_char_buffer(value, text, sizeof text);
-    uint32_t id = lit_is_ex_utf8_string_magic(text, size);
+    uint32_t id = quoll_find_external_magic_string(text, size);
     return id < kOvJsMagicStrCount ? (tolva_magic_id_t)id : TOLVA_INVALID_MAGIC_ID;
 }

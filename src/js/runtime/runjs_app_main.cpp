@@ -50,6 +50,7 @@
 #include "vfs/ovpub_file_stub.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
+#include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"
 #include "vos/ov_vos_time.h"
 
@@ -293,8 +294,7 @@ uint32_t Ovapp_RunJs_HandleMessage(AppCommon *app, int16_t type, int16_t subtype
         break;
     case kov_msg_wm: {
         // The display transitions of the always-on display.
-        int32_t kind = 0;
-        if (payload) memcpy(&kind, payload, sizeof kind);
+        const int32_t kind = Ov_Vos_MsgPayload<WM_Message>(payload).type;
         if (kind == kWmMsgAodEnter || kind == kWmMsgAodLeave) Ov_JsAPI_Display_OnAodTransition();
         prv_lifecycle(app, subtype);
         break;

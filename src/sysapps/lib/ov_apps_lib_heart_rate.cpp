@@ -1,8 +1,5 @@
 // Heart-rate library: one app's shared subscription to the heart-rate monitor.
 #include "sysapps/lib/ov_apps_lib_heart_rate.h"
-
-#include <cstring>
-
 #include "gui/ov_gui_app_common.h"
 #include "host/sim/ov_sim_heart_rate.h"
 #include "host/sim/ov_sim_hrm.h"
@@ -10,6 +7,7 @@
 #include "toolkit/glue/ov_gui_glue.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
+#include "vos/ov_vos_queue.h"
 
 namespace {
 
@@ -166,12 +164,11 @@ uint32_t Ovapps_Lib_HeartRateHandleMessage(AppCommon *context, uint16_t subtype,
         s.quality = 0;
         s.flags = 0;
     } else if (subtype == kSubtypeReading) {
-        uint32_t word;
-        memcpy(&word, payload, sizeof word);
-        s.flags = static_cast<uint8_t>(word >> 8);
+        const auto reading = Ov_Vos_MsgPayload<sOvHrmReading>(payload);
+        s.flags = reading.flags;
         s.has_reading = s.flags != 0;
-        s.heart_rate = static_cast<uint8_t>(word);
-        s.quality = (word >> 19) & 3;
+        s.heart_rate = reading.bpm;
+        s.quality = (reading.quality >> kOvHrmQualityShift) & kOvHrmQualityMask;
     } else {
         return kOvMsgNotConsumed;
     }
