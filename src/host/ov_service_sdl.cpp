@@ -187,14 +187,6 @@ const sOvGlEntryPoint kGlEntryPoints[] = {
 #undef OV_GL_ENTRY
 static_assert(sizeof kGlEntryPoints / sizeof kGlEntryPoints[0] == kOvGlEntryPointCount);
 
-void prv_lock(sOvVosMutex *mutex) {
-    OV_ASSERT_FATAL(Ov_Vos_MutexLock(mutex, kOvVosWaitForever) == kov_ok);
-}
-
-void prv_unlock(sOvVosMutex *mutex) {
-    OV_ASSERT_FATAL(Ov_Vos_MutexUnlock(mutex) == kov_ok);
-}
-
 // Looks every entry point up once; a missing one is reported and ends the event loop at once,
 // since the renderer would otherwise call through a null pointer.
 void prv_load_gl() {
@@ -401,7 +393,7 @@ uint32_t prv_open_window() {
         return kov_fail;
     }
 
-    prv_lock(&s_sdl.gl_lock);
+    Ov_Vos_MutexMustLock(&s_sdl.gl_lock);
     SDL_GL_MakeCurrent(s_sdl.window, s_sdl.context);
     if (!s_sdl.gl_loaded) prv_load_gl();
     SDL_SetWindowSize(s_sdl.window, s_sdl.screen_width * kOvServiceSdlScale,
@@ -413,7 +405,7 @@ uint32_t prv_open_window() {
         SDL_ShowCursor(SDL_DISABLE);
     }
     SDL_GL_MakeCurrent(s_sdl.window, nullptr);
-    prv_unlock(&s_sdl.gl_lock);
+    Ov_Vos_MutexMustUnlock(&s_sdl.gl_lock);
     Ov_GfxAccel_SetFrameAccess(kOvServiceSdlScale, s_sdl.screen_width, prv_accel_read,
                                prv_accel_write);
 
@@ -499,17 +491,17 @@ void prv_frame_tick_always() {
     prv_check_sink_ready();
     tOvServiceSdlFrameTickCallback callback = s_sdl.frame_tick_callback.load();
     if (!callback) return;
-    prv_lock(&s_sdl.lock);
-    prv_unlock(&s_sdl.lock);
+    Ov_Vos_MutexMustLock(&s_sdl.lock);
+    Ov_Vos_MutexMustUnlock(&s_sdl.lock);
     callback(1);
 }
 
 void prv_frame_tick_if_enabled() {
     tOvServiceSdlFrameTickCallback callback = s_sdl.frame_tick_callback.load();
     if (!callback) return;
-    prv_lock(&s_sdl.lock);
+    Ov_Vos_MutexMustLock(&s_sdl.lock);
     uint8_t enabled = s_sdl.frame_tick;
-    prv_unlock(&s_sdl.lock);
+    Ov_Vos_MutexMustUnlock(&s_sdl.lock);
     if (enabled) callback(1);
 }
 
@@ -646,9 +638,9 @@ uint32_t prv_start() {
         s_sdl.locks_created = true;
     }
 
-    prv_lock(&s_sdl.lock);
+    Ov_Vos_MutexMustLock(&s_sdl.lock);
     s_sdl.frame_tick = 1;
-    prv_unlock(&s_sdl.lock);
+    Ov_Vos_MutexMustUnlock(&s_sdl.lock);
 
     status = prv_open_window();
     if (status != kov_ok && !s_sdl.window && prv_may_use_offscreen()) {
@@ -831,19 +823,19 @@ void Ov_ServiceSdl_TickSoon() {
 }
 
 void Ov_ServiceSdl_AcquireGl() {
-    prv_lock(&s_sdl.gl_lock);
+    Ov_Vos_MutexMustLock(&s_sdl.gl_lock);
     SDL_GL_MakeCurrent(s_sdl.window, s_sdl.context);
 }
 
 void Ov_ServiceSdl_ReleaseGl() {
     SDL_GL_MakeCurrent(s_sdl.window, nullptr);
-    prv_unlock(&s_sdl.gl_lock);
+    Ov_Vos_MutexMustUnlock(&s_sdl.gl_lock);
 }
 
 void Ov_ServiceSdl_PresentFrame(const void *region) {
     (void)region;
-    prv_lock(&s_sdl.lock);
-    prv_lock(&s_sdl.gl_lock);
+    Ov_Vos_MutexMustLock(&s_sdl.lock);
+    Ov_Vos_MutexMustLock(&s_sdl.gl_lock);
     SDL_GL_MakeCurrent(s_sdl.window, s_sdl.context);
 
     tOvServiceSdlFrameSinkState sink_state = s_frame_sink_state.load();
@@ -862,8 +854,8 @@ void Ov_ServiceSdl_PresentFrame(const void *region) {
 
     SDL_GL_SwapWindow(s_sdl.window);
     SDL_GL_MakeCurrent(s_sdl.window, nullptr);
-    prv_unlock(&s_sdl.gl_lock);
-    prv_unlock(&s_sdl.lock);
+    Ov_Vos_MutexMustUnlock(&s_sdl.gl_lock);
+    Ov_Vos_MutexMustUnlock(&s_sdl.lock);
 }
 
 void Ov_ServiceSdl_ClearFrame() {
@@ -879,16 +871,16 @@ uint32_t Ov_ServiceSdl_GetFrameBufferId() {
 
 void Ov_ServiceSdl_EnableFrameTick(uint32_t n) {
     if (n != 1) return;
-    prv_lock(&s_sdl.lock);
+    Ov_Vos_MutexMustLock(&s_sdl.lock);
     s_sdl.frame_tick = 1;
-    prv_unlock(&s_sdl.lock);
+    Ov_Vos_MutexMustUnlock(&s_sdl.lock);
 }
 
 void Ov_ServiceSdl_DisableFrameTick(uint32_t n) {
     if (n != 1) return;
-    prv_lock(&s_sdl.lock);
+    Ov_Vos_MutexMustLock(&s_sdl.lock);
     s_sdl.frame_tick = 0;
-    prv_unlock(&s_sdl.lock);
+    Ov_Vos_MutexMustUnlock(&s_sdl.lock);
 }
 
 bool Ov_ServiceSdl_IsDisplayPresent() {

@@ -14,6 +14,7 @@
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/gravulib/gravulib.h"
+#include "util/ovutil_png.h"
 
 namespace {
 
@@ -123,12 +124,6 @@ void prv_png_free(png_structp png, png_voidp block) {
     Ov_Gui_Glue_Free((GravuInstance *)png_get_mem_ptr(png), block);
 }
 
-void prv_png_error(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-
-void prv_png_warning(png_structp, png_const_charp) {}
-
 void prv_png_info(png_structp png, png_infop info) {
     PngJob *job = (PngJob *)png_get_progressive_ptr(png);
     png_uint_32 width = 0, height = 0;
@@ -187,9 +182,9 @@ void prv_png_end(png_structp, png_infop) {}
 int decode_png_asset(GravuAssetCache *cache, GravuCacheEntry *entry, FILE *file) {
     PngJob job = {};
     job.target = Target{cache, entry};
-    job.png =
-        png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, prv_png_error, prv_png_warning,
-                                 cache->instance, prv_png_malloc, prv_png_free);
+    job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OvUtil_Png_Error,
+                                       OvUtil_Png_IgnoreWarning, cache->instance, prv_png_malloc,
+                                       prv_png_free);
     if (!job.png) return kGravuNoMemory;
     job.info = png_create_info_struct(job.png);
     if (!job.info) {

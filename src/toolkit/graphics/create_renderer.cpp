@@ -22,10 +22,6 @@ constexpr uint16_t kFeatureMask = 0x3f;
 
 constexpr const char *kEmptyFamily = "";
 
-int32_t prv_mul(int32_t a, int32_t b) {
-    return (int32_t)((int64_t)a * b / 65536);
-}
-
 bool prv_keyword_given(uint8_t value) {
     return (value & 0xbf) != kGravuKwUnset;
 }
@@ -178,9 +174,9 @@ int renderer_pop_state(GravuRenderer *renderer) {
     GravuRenderLevel &level = renderer->levels[renderer->level];
     GravuRenderLevel &parent = renderer->levels[renderer->level - 1];
     if (level.flags & kGravuLevelTranslated) {
-        parent.running_x += prv_mul((int16_t)level.running_x, level.scale_x);
-        parent.running_y += prv_mul((int16_t)level.running_y, level.scale_y);
-        parent.running_z += prv_mul((int16_t)level.running_z, level.scale_z);
+        parent.running_x += graphics_mul_fixed((int16_t)level.running_x, level.scale_x);
+        parent.running_y += graphics_mul_fixed((int16_t)level.running_y, level.scale_y);
+        parent.running_z += graphics_mul_fixed((int16_t)level.running_z, level.scale_z);
     }
     prv_switch_features(renderer, level.features & (uint16_t)~parent.features, false);
     uint16_t popped_features = level.features;
@@ -229,14 +225,14 @@ int renderer_set_paint(GravuRenderer *renderer, uint8_t display, uint8_t visibil
     if (prv_keyword_given(display)) l->display = display;
     if (prv_keyword_given(visibility)) l->visibility = visibility;
     if (brightness == kGravuInherit) {
-        l->brightness = prv_mul(l->brightness, l->brightness);
+        l->brightness = graphics_mul_fixed(l->brightness, l->brightness);
     } else if (brightness != kGravuUnset) {
-        l->brightness = prv_mul(brightness, l->brightness);
+        l->brightness = graphics_mul_fixed(brightness, l->brightness);
     }
     if (opacity == kGravuInherit) {
-        l->opacity = prv_mul(l->opacity, l->opacity);
+        l->opacity = graphics_mul_fixed(l->opacity, l->opacity);
     } else if (opacity != kGravuUnset) {
-        l->opacity = prv_mul(opacity, l->opacity);
+        l->opacity = graphics_mul_fixed(opacity, l->opacity);
     }
     if (fill != (uint32_t)kGravuUnset && fill != (uint32_t)kGravuInherit) l->fill = fill;
     if (fill_opacity != kGravuUnset && fill_opacity != kGravuInherit)
@@ -377,9 +373,9 @@ int renderer_scale(GravuRenderer *renderer, int32_t x, int32_t y, int32_t z) {
     if (x == kGravuUnset) x = kGravuOne;
     if (y == kGravuUnset) y = x;
     if (z == kGravuUnset) z = x;
-    l->scale_x = prv_mul(l->scale_x, x);
-    l->scale_y = prv_mul(l->scale_y, y);
-    l->scale_z = prv_mul(l->scale_z, z);
+    l->scale_x = graphics_mul_fixed(l->scale_x, x);
+    l->scale_y = graphics_mul_fixed(l->scale_y, y);
+    l->scale_z = graphics_mul_fixed(l->scale_z, z);
     if ((int64_t)l->scale_x * l->scale_y < 0) {
         // A mirrored level winds its shapes the other way round.
         l->front_face = l->front_face == 1 ? 2 : 1;

@@ -19,6 +19,11 @@ inline int graphics_fail(int error) {
     return error;
 }
 
+// The product of a value and a 16.16 fixed-point factor.
+inline int32_t graphics_mul_fixed(int32_t a, int32_t b) {
+    return (int32_t)((int64_t)a * b / 65536);
+}
+
 // The program a primitive draws with: clipping picks the clipped variant.
 inline int graphics_program(const GravuGraphics *graphics, int index) {
     return graphics->clipping ? index : index + kGravuUnclippedProgramOffset;

@@ -5,14 +5,6 @@
 #include "toolkit/graphics/graphics_private.h"
 #include "toolkit/graphics/gravu_renderer.h"
 
-namespace {
-
-int32_t prv_mul(int32_t a, int32_t b) {
-    return (int32_t)((int64_t)a * b / 65536);
-}
-
-} // namespace
-
 bool length_is_unset(int32_t value) {
     return value == kGravuUnset;
 }
@@ -50,14 +42,14 @@ uint32_t renderer_resolve_color(GravuRenderer *renderer, uint8_t visibility, int
     if (opacity == kGravuUnset) {
         a = level->opacity;
     } else if (opacity == kGravuInherit) {
-        a = prv_mul(level->opacity, level->opacity);
+        a = graphics_mul_fixed(level->opacity, level->opacity);
     } else {
-        a = prv_mul(opacity, level->opacity);
+        a = graphics_mul_fixed(opacity, level->opacity);
     }
     if (visibility == kGravuKwHidden || fill == kGravuColorNone) a = 0;
     a = std::clamp(a, 0, kGravuOne);
     if (!(a >= kGravuOne && fill_opacity >= kGravuOne))
-        a = prv_mul(a, std::clamp(fill_opacity, 0, kGravuOne));
+        a = graphics_mul_fixed(a, std::clamp(fill_opacity, 0, kGravuOne));
     // The fill's own top byte is dropped: alpha comes only from the opacities and visibility.
     return (uint32_t)((a * 255) >> 16) << 24 | (fill & 0x00ffffffu);
 }
@@ -68,9 +60,9 @@ int32_t renderer_resolve_brightness(GravuRenderer *renderer, int32_t brightness)
     if (brightness == kGravuUnset) {
         b = level->brightness;
     } else if (brightness == kGravuInherit) {
-        b = prv_mul(level->brightness, level->brightness);
+        b = graphics_mul_fixed(level->brightness, level->brightness);
     } else {
-        b = prv_mul(brightness, level->brightness);
+        b = graphics_mul_fixed(brightness, level->brightness);
     }
     return std::clamp(b, 0, kGravuOne);
 }

@@ -7,6 +7,7 @@
 
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/graphics/graphics_private.h"
+#include "util/ovutil_png.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ png_voidp prv_png_alloc(png_structp png, png_alloc_size_t size) {
 void prv_png_free(png_structp png, png_voidp block) {
     if (block) Ov_Gui_Glue_Free((GravuInstance *)png_get_mem_ptr(png), block);
 }
-
-[[noreturn]] void prv_png_error(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-
-void prv_png_warning(png_structp, png_const_charp) {}
 
 // The frame on screen as window pixels (top row first), read from the front buffer, which
 // holds the frame last presented. Where the surface has no separate front buffer the frame
@@ -58,9 +53,9 @@ int graphics_write_png(GravuGraphics *graphics, FILE *file) {
     if (!prv_read_front(graphics, width * scale, height * scale, &window))
         return graphics_fail(kGravuInvalid);
 
-    png_structp png =
-        png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, prv_png_error, prv_png_warning,
-                                  graphics->instance, prv_png_alloc, prv_png_free);
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OvUtil_Png_Error,
+                                                OvUtil_Png_IgnoreWarning, graphics->instance,
+                                                prv_png_alloc, prv_png_free);
     if (!png) return graphics_fail(kGravuInvalid);
     png_infop info = png_create_info_struct(png);
     png_bytep volatile row = nullptr; // read again after a long jump
