@@ -15,9 +15,6 @@ namespace {
 std::atomic<sOvVosFlags *> s_rx_group{nullptr};
 std::atomic<uint8_t> s_rx_bits{0};
 
-// How long one wait for input lasts before it looks again.
-constexpr int kReadPollMs = 50;
-
 // Bytes that the standard-input stream has read ahead and not handed out yet.
 bool prv_buffered() {
 #ifdef __GLIBC__
@@ -33,8 +30,9 @@ bool prv_buffered() {
 void prv_wait_readable() {
     for (;;) {
         if (prv_buffered()) return;
+        // No time-out: the end of the input or a byte ends the wait, and an idle console sleeps.
         struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-        int ready = poll(&input, 1, kReadPollMs);
+        int ready = poll(&input, 1, -1);
         if (ready > 0 || (ready < 0 && errno != EINTR)) return;
     }
 }
