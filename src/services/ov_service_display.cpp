@@ -39,7 +39,6 @@ constexpr int32_t kAmbientIdlePeriodMs = 30;
 constexpr int32_t kAmbientStop = -1;
 constexpr uint32_t kAmbientKickSlackMs = 10;
 constexpr uint8_t kMaxPercent = 100;
-constexpr eOvStatus kDisplayOff = (eOvStatus)15;
 // Latency marks around the display transitions.
 constexpr uint32_t kMarkOnStart = 10, kMarkOnEnd = 11, kMarkOffStart = 12, kMarkOffEnd = 13;
 
@@ -341,12 +340,12 @@ eOvStatus Ovpub_Backlight_SetBrightness(uint8_t level) {
 
 eOvStatus Ov_ServiceDisplay_SetLowPowerLevel(uint32_t level) {
     if (level > 2) return kov_invalid_param;
-    if (!s_state.display_on) return kDisplayOff;
+    if (!s_state.display_on) return kOvServiceDisplayOff;
     return prv_post(kOvDisplayReqLowPowerLevel, level, "Ov_ServiceDisplay_SetLowPowerLevel");
 }
 
 eOvStatus Ov_ServiceDisplay_SetAodDim(bool dim) {
-    if (!s_state.display_on) return kDisplayOff;
+    if (!s_state.display_on) return kOvServiceDisplayOff;
     return prv_post(kOvDisplayReqLowPowerLevel, dim ? 0 : 1, "Ov_ServiceDisplay_SetAodDim");
 }
 
