@@ -24,7 +24,6 @@ namespace {
 
 constexpr uint32_t kOwner = kov_swb_owner_popup_mgr;
 constexpr uint32_t kRingPattern = 2;
-constexpr uint32_t kDismissMs = 60000;
 constexpr uint32_t kCallerText = 128;
 // Unexpected messages are reported, not fatal: a stray event must not end the system.
 constexpr uint32_t kTemplateTag = 5;
@@ -153,7 +152,7 @@ uint32_t prv_insert(PopupContext *context, const sOvSwbRouterMsg *message) {
         Ov_Vibe_PlayPattern(kRingPattern);
         Ov_ServiceDisplay_Poke();
     }
-    Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+    Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
     return kPopupActionDefault;
 }
 

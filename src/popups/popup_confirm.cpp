@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kShownDismissMs = 10000;
 constexpr uint32_t kFirstDismissMs = 60000;
 constexpr uint32_t kChangeDisplayWake = 0x80041;
 constexpr uint32_t kChangeSystem = 0x8000;
@@ -98,7 +97,7 @@ bool prv_record(sOvConfirmData *data, uint32_t type, uint16_t sub_kind, uintptr_
 void prv_confirm_deadline(PopupContext *context, const sOvConfirmData *data, uint32_t kind) {
     Ov_ServiceDisplay_Poke();
     bool shown = data && data->shown && kind != 49;
-    Ovgui_Popupmgr_SetDismissTimeout(context, shown ? kShownDismissMs : kFirstDismissMs);
+    Ovgui_Popupmgr_SetDismissTimeout(context, shown ? kPopupShownDismissMs : kFirstDismissMs);
     prv_confirm_vibe(data);
 }
 
@@ -263,7 +262,7 @@ int Confirm_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t time
     } else if (data && !popup && event == kEvSignal) {
         if (a1 == kPopupSignalActivated) {
             data->shown = 1;
-            Ovgui_Popupmgr_SetDismissTimeout(context, kShownDismissMs);
+            Ovgui_Popupmgr_SetDismissTimeout(context, kPopupShownDismissMs);
         } else if (a1 == kPopupSignalReactivated) {
             data->shown = 1;
         } else if (a1 == kPopupSignalDeactivated || a1 == kPopupSignalUnloadNow ||
@@ -335,7 +334,7 @@ uint32_t AppCloseConfirm_NoticeAction(uint32_t kind, PopupContext *context, uint
     case 22:
         if (payload == 2) Ovgui_Popupmgr_SetDismissTimeout(context, 0);
         if (payload == 1024) return kPopupActionDiscard;
-        if (payload == 3) Ovgui_Popupmgr_SetDismissTimeout(context, kShownDismissMs);
+        if (payload == 3) Ovgui_Popupmgr_SetDismissTimeout(context, kPopupShownDismissMs);
         return kPopupActionDefault;
     case 80:
         if (data) AppCloseConfirm_ReleaseArgs(data);

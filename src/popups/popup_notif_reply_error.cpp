@@ -27,7 +27,6 @@ namespace {
 
 constexpr uint32_t kOwner = kov_swb_owner_popup_mgr;
 constexpr uint32_t kVibePattern = 6;
-constexpr uint32_t kDismissMs = 60000;
 constexpr uint32_t kTemplateTag = 6;
 constexpr uint32_t kNotifCommonType = 36;
 // The state notice's value when notifications become suppressed.
@@ -204,7 +203,7 @@ uint32_t prv_insert(PopupContext *context, const sOvSwbRouterMsg *message) {
     if (status != 0 || Ovgui_Popupmgr_IsNotifSuppressed()) return kPopupActionDiscard;
     Ov_Vibe_PlayPattern(kVibePattern);
     Ov_ServiceDisplay_Poke();
-    Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+    Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
     return kPopupActionDefault;
 }
 

@@ -29,6 +29,8 @@ enum : int16_t {
 
 // Power observer notices: class 75, subtype 1 display on, 0 display off.
 constexpr int16_t kOvMsgDisplayPower = 75;
+// The type in assertion reports of the display service and of the idle logic that drives it.
+constexpr uint32_t kOvServiceDisplayAssertType = 9;
 // The ambient-light timer's subtype on "dispsvQ".
 constexpr int16_t kOvDisplayAmbientTimerSubtype = 4;
 // Brightness values: a percentage, or not set (for the driver: automatic).
