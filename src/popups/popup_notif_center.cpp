@@ -35,7 +35,6 @@
 namespace {
 
 constexpr uint32_t kOwner = kov_swb_owner_popup_mgr;
-constexpr uint32_t kGlueTag = 0x4e43; // "NC"
 constexpr uint8_t kToastPriority = 5;
 // The status bar's time formats, by the clock-format setting (the popups' language table).
 constexpr uint32_t kTextTime24 = 59934826, kTextTime12 = 1012657622;
@@ -47,7 +46,6 @@ constexpr uint32_t kToastHoldMs = 3000;
 constexpr uint32_t kModeToast = 3;
 constexpr uint32_t kModeListFromToast = 4;
 constexpr uint32_t kModeUserList = 5;
-constexpr uint32_t kDismissEventsField = 3;
 // Answers of the PIN pad to a request.
 constexpr uint32_t kPinPadShown = 0;
 constexpr uint32_t kPinNotNeeded = 18;
@@ -597,7 +595,7 @@ int32_t prv_tile_of_section(svgml *view, sOvNotifCenterData *data, uint32_t sect
 }
 
 void prv_dismiss_section(PopupContext *context, uint32_t section) {
-    if (section && NotifCenter_DispatchSectionEvents(section, kDismissEventsField) != 0)
+    if (section && NotifCenter_DispatchSectionEvents(section, kNotifCenterDismissEventsField) != 0)
         OV_ASSERT_REPORT(kPopupAssertModule, "kov_ok == rc");
     Ovgui_Popupmgr_RequestDiscard(context);
 }
@@ -680,7 +678,7 @@ void prv_activated(svgml *view, PopupContext *context, sOvNotifCenterData *data)
             if (n == 0) data->ncFlags |= kNcEmpty;
         } else if (n == 0 && data->tie.state == kPopupTieIdle) {
             // A toast with nothing to show.
-            Ov_Gui_Glue_ReportError(22, kGlueTag);
+            Ov_Gui_Glue_ReportError(22, kNotifCenterGlueTag);
             Ovgui_Popupmgr_RequestDiscard(context);
         } else {
             prv_status_bar(view, kEvDisable);
