@@ -15,8 +15,6 @@
 namespace {
 
 constexpr uint32_t kFirstDismissMs = 60000;
-constexpr uint32_t kChangeDisplayWake = 0x80041;
-constexpr uint32_t kChangeSystem = 0x8000;
 constexpr uint32_t kTextAudioConnected = 909615065;
 constexpr uint32_t kTextAudioFailed = 758004347;
 constexpr uint32_t kTextTransferDone = 730702543;
@@ -215,7 +213,8 @@ uint32_t Confirm_NoticeAction(uint32_t kind, PopupContext *context, uint32_t typ
         prv_confirm_deadline(context, data, kind);
         return kPopupActionDefault;
     case 22:
-        if (payload == kChangeDisplayWake || payload == kChangeSystem) prv_confirm_vibe(data);
+        if (payload == kPopupChangeRelaxEnded || payload == kPopupChangeFocusReleased)
+            prv_confirm_vibe(data);
         return kPopupActionDefault;
     default:
         return kPopupActionDefault;
@@ -279,7 +278,7 @@ uint32_t SystemDialog_NoticeAction(uint32_t kind, PopupContext *, uint32_t, uint
                                    uintptr_t payload) {
     bool buzz = kind == 1 || kind == 17 || kind == 49 || kind == 50 || kind == 52;
     if (buzz && (Ovgui_Popupmgr_GetState() & (1u << 15)) == 0) Ov_Vibe_PlayPattern(kPopupVibeNudge);
-    if (kind == 22 && payload == kChangeSystem) Ov_Vibe_PlayPattern(kPopupVibeNudge);
+    if (kind == 22 && payload == kPopupChangeFocusReleased) Ov_Vibe_PlayPattern(kPopupVibeNudge);
     return kPopupActionDefault;
 }
 

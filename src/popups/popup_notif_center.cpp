@@ -50,13 +50,7 @@ constexpr uint32_t kModeUserList = 5;
 constexpr uint32_t kPinPadShown = 0;
 constexpr uint32_t kPinNotNeeded = 18;
 constexpr uint32_t kCallerPinPad = kPopupIdPinPad;
-// State changes of notice 22.
 constexpr uintptr_t kChangeLocked = 4;
-constexpr uintptr_t kChangeUnlocked = 5;
-constexpr uintptr_t kChangeTouchTimeout = 0x400;
-constexpr uintptr_t kChangeFocusReleased = 0x8000;
-constexpr uintptr_t kChangeRelaxStarted = 0x80040;
-constexpr uintptr_t kChangeRelaxEnded = 0x80041;
 // The second word of the notifications setting: bit 2 keeps notifications private while locked.
 constexpr uint32_t kNotifPrivateBit = 1u << 2;
 constexpr uint32_t kNotifDefaultSecondWord = 3;
@@ -286,23 +280,23 @@ uint32_t prv_state_change(PopupContext *context, sOvNotifCenterData *data, uintp
             return action;
         }
     }
-    case kChangeUnlocked:
+    case kPopupChangeUnlocked:
         if (!(data->ncFlags & kNcLockMask)) return 0;
         return prv_release_waiting(data);
-    case kChangeTouchTimeout:
+    case kPopupChangeTouchTimeout:
         return Ovgui_Popupmgr_GetDismissTimeRemaining(context) == 0 ? (uint32_t)kPopupActionDiscard
                                                                     : 0u;
-    case kChangeFocusReleased:
+    case kPopupChangeFocusReleased:
         if ((data->ncFlags & (kNcSingleAbove | kNcToast)) == kNcToast && !prv_list_mode(data) &&
             data->tie.state == kPopupTieInitialised) {
             prv_vibrate(kPopupVibePing);
             return kPopupActionResort;
         }
         return 0;
-    case kChangeRelaxStarted:
+    case kPopupChangeRelaxStarted:
         data->ncFlags = (data->ncFlags & ~kNcLockMask) | kNcLockRelax;
         return prv_toast(data) ? (uint32_t)kPopupActionHold : 0u;
-    case kChangeRelaxEnded: {
+    case kPopupChangeRelaxEnded: {
         uint32_t lock = NotifCenter_LockState();
         data->ncFlags = (data->ncFlags & ~kNcLockMask) | lock;
         if (lock != kNcLockPrivate && !(prv_list_mode(data) && lock == kNcLockOther)) {

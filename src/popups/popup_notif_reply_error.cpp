@@ -29,8 +29,6 @@ constexpr uint32_t kOwner = kov_swb_owner_popup_mgr;
 constexpr uint32_t kVibePattern = 6;
 constexpr uint32_t kTemplateTag = 6;
 constexpr uint32_t kNotifCommonType = 36;
-// The state notice's value when notifications become suppressed.
-constexpr uintptr_t kNotifsSuppressed = 512;
 // Error kinds of the template: the view's own text, or the text the template carries.
 constexpr uint32_t kErrorTextDefault = 0;
 constexpr uint32_t kErrorTextGiven = 1;
@@ -249,7 +247,7 @@ uint32_t NotifReplyError_NoticeAction(uint32_t kind, PopupContext *context, uint
                        : 0u;
         return 0;
     case kPopupNoticeState:
-        return data == kNotifsSuppressed ? kPopupActionDiscard : 0u;
+        return data == kPopupChangeSuppressed ? kPopupActionDiscard : 0u;
     case kPopupNoticeInserted | kPopupNoticeSend:
         if (!message) return kPopupActionDefault;
         OV_ASSERT_FATAL(prv_is_show_event(type, sub_kind, message));

@@ -18,7 +18,6 @@ constexpr const char *kGoalMetView = "./Resources/popups/popup_rtm_goal_met.gui"
 constexpr const char *kPerfectDayView = "./Resources/popups/popup_rtm_perfect_day.gui";
 constexpr uint32_t kEventCategory = 45;
 constexpr uint32_t kReasonOffWrist = 1, kReasonAsleep = 2, kReasonExercising = 3;
-constexpr uint32_t kChangeDisplayWake = 0x80041, kChangeSystem = 0x8000;
 constexpr uint32_t kTextTitle = 155080318;
 constexpr uint32_t kTextPerfectMiddle = 995642564, kTextPerfectEnd = 232571087;
 constexpr uint32_t kTextLeftHead = 22768739, kTextLeftTail = 622551023;
@@ -130,7 +129,8 @@ uint32_t NoticeAction(uint32_t kind, PopupContext *context, uint32_t, uint16_t s
         Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
         return kPopupActionDefault;
     case 22:
-        if (!PopupSys_IsQuiet() && (data == kChangeDisplayWake || data == kChangeSystem))
+        if (!PopupSys_IsQuiet() &&
+            (data == kPopupChangeRelaxEnded || data == kPopupChangeFocusReleased))
             Ov_Vibe_PlayPattern(prv_pattern(rtm ? rtm->viewPath : kAlertView));
         return kPopupActionDefault;
     default:
