@@ -20,7 +20,6 @@ constexpr uint32_t kTextAudioFailed = 758004347;
 constexpr uint32_t kTextTransferDone = 730702543;
 constexpr uint32_t kTextDialogHeader = 730702543, kTextDialogSecondary = 671720467;
 constexpr uint32_t kDialogHeaderFill = 0xFF7DE35B;
-constexpr uint32_t kCardTypeTransitA = 2, kCardTypeTransitB = 3;
 
 enum : uint32_t {
     kResultOk = 0,
@@ -246,7 +245,7 @@ int Confirm_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t time
         } else if (data->result == kResultTransit) {
             char issuer[33] = "";
             uint32_t type = Ov_Pay_GetCardType(data->cardIndex);
-            if (type == kCardTypeTransitA || type == kCardTypeTransitB) {
+            if (type == kOvPayCardTransit || type == kOvPayCardTransit2) {
                 if (Ov_Pay_GetIssuerName(data->cardIndex, issuer, sizeof issuer) != kov_ok)
                     snprintf(issuer, sizeof issuer, "%s", "iPass");
             }
