@@ -24,6 +24,8 @@ struct AppFileTransferEvent {
 };
 
 constexpr uint32_t kOvAppFileTransferListeners = 10;
+// The phone's answer for an outgoing file was neither complete nor expire.
+constexpr eOvStatus kOvAppFileTransferNoAction = (eOvStatus)4;
 constexpr uint32_t kOvAppFileTransferPathSize = 102; // 101 characters and the terminator
 constexpr uint32_t kOvAppFileTransferNameMax = 64;
 constexpr uint16_t kOvAppFileTransferIdMax = 800;
@@ -100,7 +102,7 @@ eOvStatus Ov_AppFileTransferOutgoing_EnumerateStagedFiles(uint32_t max_count,
 // The phone's answer for a staged file: 1 transfer started, 2 complete, 3 expired, 4 removed;
 // 0 also when no app has the id; 3 for another event.
 eOvStatus Ov_AppFileTransferOutgoing_NotifyApplication(int32_t file_id, uint32_t event);
-// Action 1 completes the file, 2 expires it; anything else answers 4.
+// Action 1 completes the file, 2 expires it; anything else answers kOvAppFileTransferNoAction.
 eOvStatus Ov_AppFileTransferOutgoing_HandleMobileAction(int32_t file_id, uint32_t action);
 eOvStatus Ov_AppFileTransferOutgoing_NotifyMobile();
 void Ov_AppFileTransferOutgoing_ClearMobileNotified();

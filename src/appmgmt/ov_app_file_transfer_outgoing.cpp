@@ -473,7 +473,7 @@ eOvStatus Ov_AppFileTransferOutgoing_HandleMobileAction(int32_t file_id, uint32_
     if (action == 1) return Ov_AppFileTransferOutgoing_NotifyApplication(file_id, 2);
     if (action == 2) return Ov_AppFileTransferOutgoing_NotifyApplication(file_id, 3);
     if (action == 0) OV_LOGI("No valid action was received");
-    return (eOvStatus)4;
+    return kOvAppFileTransferNoAction;
 }
 
 eOvStatus Ov_AppFileTransferOutgoing_NotifyMobile() {

@@ -13,16 +13,16 @@
 #include "console/ovsys_mftest_tables.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "services/ov_system_settings.h"
+#include "toolkit/i18n/uifwk_i18n.h"
 #include "util/ovutil_bits.h"
 #include "util/ovutil_uuid.h"
 #include "vos/ov_debug_log.h"
 
 namespace {
 
-constexpr uint32_t kLocaleCount = 18;
-const char *const kLocales[kLocaleCount] = {"ro_ro", "ru_ru", "ko_kr", "pt_br", "fr_fr", "zh_cn",
-                                            "fi_fi", "id_id", "da_dk", "zh_tw", "it_it", "sv_se",
-                                            "no_no", "ja_jp", "nl_nl", "en_us", "de_de", "es_es"};
+const char *const kLocales[kUifwkLocaleCount] = {
+    "ro_ro", "ru_ru", "ko_kr", "pt_br", "fr_fr", "zh_cn", "fi_fi", "id_id", "da_dk",
+    "zh_tw", "it_it", "sv_se", "no_no", "ja_jp", "nl_nl", "en_us", "de_de", "es_es"};
 
 // Decimal separator, group separator and group size by locale.
 struct sPrvNumberFormat {
@@ -74,7 +74,7 @@ bool prv_current_locale(char *text) {
 void prv_print_locale_list() {
     OV_LOGI("Please use an offset from the list below.");
     OV_LOGI("Use 'locale [locale_offset]' to set to new language:");
-    for (uint32_t i = 0; i < kLocaleCount; i++) OV_LOGI("  %d: %.5s", (int)i, kLocales[i]);
+    for (uint32_t i = 0; i < kUifwkLocaleCount; i++) OV_LOGI("  %d: %.5s", (int)i, kLocales[i]);
 }
 
 int prv_clear(int, char **) {
@@ -110,12 +110,12 @@ int prv_locale(int argc, char **argv) {
     const char *word = argv[1];
     char *end = nullptr;
     (void)strtoul(word, &end, 0);
-    uint64_t offset = kLocaleCount;
+    uint64_t offset = kUifwkLocaleCount;
     bool have_locale = true;
     if (end != word && *end == '\0') {
         // A number that does not fit reads as out of range, never as a wrapped offset.
         if (!Ovsys_MftestTable_ReadUnsigned(word, UINT64_MAX, &offset, kOvMftestBaseC))
-            offset = kLocaleCount;
+            offset = kUifwkLocaleCount;
     } else {
         if (strlen(word) == 5 && word[2] == '_') {
             char code[6] = {word[0],
@@ -124,8 +124,8 @@ int prv_locale(int argc, char **argv) {
                             (char)tolower((unsigned char)word[3]),
                             (char)tolower((unsigned char)word[4]),
                             '\0'};
-            offset = kLocaleCount;
-            for (uint32_t i = 0; i < kLocaleCount; i++) {
+            offset = kUifwkLocaleCount;
+            for (uint32_t i = 0; i < kUifwkLocaleCount; i++) {
                 if (strcmp(kLocales[i], code) == 0) offset = i;
             }
         } else {
@@ -133,7 +133,7 @@ int prv_locale(int argc, char **argv) {
             have_locale = false;
         }
     }
-    if (have_locale && offset >= kLocaleCount) {
+    if (have_locale && offset >= kUifwkLocaleCount) {
         OV_LOGE("New locale out of range or not found!");
         have_locale = false;
     }

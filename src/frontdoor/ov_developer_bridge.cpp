@@ -162,7 +162,7 @@ sOvHandleSlot g_snapshot_slots[1];
 
 eOvStatus prv_post(int16_t subtype, const void *payload, uint32_t length) {
     uint32_t queue = g_bridge.queue.load();
-    if (queue == 0) return kov_devbridge_not_initialised;
+    if (queue == 0) return kOvDevBridgeNotInitialised;
     return Ov_Vos_MsgQueueSend(queue, kov_msg_devbridge, subtype, Ov_Vos_TimeGetMs(), payload,
                                length);
 }
@@ -625,7 +625,7 @@ eOvStatus prv_pub_get_last_close_code(uint16_t *out_code) {
 
 eOvStatus prv_pub_get_timestamp(uint32_t *out_seconds, uint32_t *out_ms) {
     uint32_t at = g_bridge.initialized_at.load();
-    if (!prv_is_initialized() || at == 0) return kov_devbridge_not_initialised;
+    if (!prv_is_initialized() || at == 0) return kOvDevBridgeNotInitialised;
     uint32_t elapsed = Ov_Vos_TimeDiff(Ov_Vos_TimeGetMs(), at);
     if (out_seconds) *out_seconds = elapsed / 1000;
     if (out_ms) *out_ms = elapsed % 1000;
@@ -633,7 +633,7 @@ eOvStatus prv_pub_get_timestamp(uint32_t *out_seconds, uint32_t *out_ms) {
 }
 
 eOvStatus prv_pub_send_console_message(const OvDevBridgeConsoleMessage *message) {
-    if (!prv_is_initialized()) return kov_devbridge_not_initialised;
+    if (!prv_is_initialized()) return kOvDevBridgeNotInitialised;
     if (!message) return kov_invalid_param;
     sConsoleMsg posted = {*message, prv_posting_app()};
     OvDevBridgeConsoleMessage &copy = posted.message;
@@ -649,7 +649,7 @@ eOvStatus prv_pub_send_console_message(const OvDevBridgeConsoleMessage *message)
 }
 
 eOvStatus prv_pub_send_trace_message(const OvDevBridgeTraceMessage *trace) {
-    if (!prv_is_initialized()) return kov_devbridge_not_initialised;
+    if (!prv_is_initialized()) return kOvDevBridgeNotInitialised;
     if (!trace) return kov_invalid_param;
     OvDevBridgeTraceMessage copy = *trace;
     copy.message = prv_copy_string(trace->message);
@@ -694,7 +694,7 @@ eOvStatus prv_pub_send_trace_message(const OvDevBridgeTraceMessage *trace) {
 }
 
 eOvStatus prv_pub_send_eval_result(bool success, const char *text, const char *request_id) {
-    if (!prv_is_initialized()) return kov_devbridge_not_initialised;
+    if (!prv_is_initialized()) return kOvDevBridgeNotInitialised;
     if (success != (text != nullptr)) return kov_invalid_param;
     OvDevBridgeEvalResult *result = (OvDevBridgeEvalResult *)calloc(1, sizeof *result);
     if (!result) {
@@ -724,7 +724,7 @@ eOvStatus prv_pub_send_app_lifecycle(int32_t app_id, uint32_t event) {
 }
 
 eOvStatus prv_pub_send_heap_snapshot_result(bool success, int32_t handle) {
-    if (!prv_is_initialized()) return kov_devbridge_not_initialised;
+    if (!prv_is_initialized()) return kOvDevBridgeNotInitialised;
     sSnapshotMsg message = {handle, (uint8_t)(success ? 1 : 0)};
     return prv_post(kMsgHeapSnapshot, &message, sizeof message);
 }

@@ -125,7 +125,7 @@ uint32_t Ov_Gui_App_AddMember(AppCommon *ctx, const void *key, uint64_t size) {
     if (!ctx || !key || size == 0) return kov_invalid_param;
     AppMember *free_slot = nullptr;
     for (AppMember &m : ctx->members) {
-        if (m.key == key) return kov_eviction_refused;
+        if (m.key == key) return kOvAppMemberExists;
         if (!m.key && !free_slot) free_slot = &m;
     }
     if (!free_slot) return kov_not_ready;

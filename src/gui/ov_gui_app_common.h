@@ -110,8 +110,10 @@ struct AppCommon {
 // ---- context (app thread)
 AppCommon *appCommon_InitContext(const AppDescriptor *descriptor);
 void Ov_Gui_App_ReleaseContext(AppCommon *context);
-// 1 for a missing context or key or size 0, 17 for a key already present, 18 when all four
-// slots are taken, 2 when the allocation fails; else 0.
+// A member block under that key exists already.
+constexpr eOvStatus kOvAppMemberExists = kov_in_use;
+// 1 for a missing context or key or size 0, kOvAppMemberExists for a key already present, 18
+// when all four slots are taken, 2 when the allocation fails; else 0.
 uint32_t Ov_Gui_App_AddMember(AppCommon *context, const void *key, uint64_t size);
 void *Ov_Gui_App_GetMember(AppCommon *context, const void *key);
 void *Ov_Gui_App_GetPrivateData(AppCommon *context);

@@ -12,7 +12,7 @@ constexpr eOvStatus kOvLauncherPending = (eOvStatus)11;
 // No app runs in the running slot (or it is not yet up).
 constexpr eOvStatus kOvLauncherNoApp = (eOvStatus)8;
 // An app's launch by UUID that was not queued behind the running app.
-constexpr eOvStatus kOvLauncherNotQueued = (eOvStatus)15;
+constexpr eOvStatus kOvLauncherNotQueued = kov_wrong_state;
 
 // Why an app was ended (the exit reason of an exit request and of the state notice in state 6).
 enum eOvExitReason : uint32_t {

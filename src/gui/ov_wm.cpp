@@ -837,7 +837,8 @@ uint32_t WM_SendMessage(WM_Window *window, WM_Window *source, WM_Message *messag
     if (!prv_is_system(caller) && !prv_is_system(window->ownerProcess) &&
         caller != window->ownerProcess)
         return kov_not_permitted;
-    if (!(window->flags & kWmFlagActive) && message->type != kWmMsgRemoved) return 15;
+    if (!(window->flags & kWmFlagActive) && message->type != kWmMsgRemoved)
+        return kWmWindowInactive;
     message->target = window->handle;
     if (source) message->source = source->handle;
     uint32_t status = Ov_Vos_MsgQueueSend(window->ownerQueue, kov_msg_wm, 0, Ov_Vos_TimeGetMs(),

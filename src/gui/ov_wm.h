@@ -223,8 +223,10 @@ uint32_t Ovpub_WM_Execute(int32_t window, int32_t command_queue);
 uint32_t Ov_WM_ForEachWindow(void (*function)(int32_t window, const char *name), uint32_t order);
 
 // ---- messages
+// An inactive window takes no message but its removal (8).
+constexpr eOvStatus kWmWindowInactive = kov_wrong_state;
 // Posts the message to the target's owner; 7 when the target does not resolve, 6 when neither
-// side is a system process and they differ, 15 for an inactive target (except message 8).
+// side is a system process and they differ, kWmWindowInactive for an inactive target.
 uint32_t Ov_WM_SendMessage(const WM_Message *message);
 typedef void (*tOvWmMessageHandler)(int16_t type, int16_t subtype, uint32_t value,
                                     const void *payload);
@@ -286,7 +288,7 @@ eOvStatus Ov_WM_IsButtonClaimed(bool *out_claimed, uint32_t button, uint32_t eve
 // Display transitions asked for by the display service and the idle state machine; each waits
 // up to 30 s for the GUI thread to carry it out. 0 when done, kWmAlreadyThere when already in that
 // state, 18 when the transition did not reach it or one of the same kind is already pending.
-constexpr eOvStatus kWmAlreadyThere = (eOvStatus)15;
+constexpr eOvStatus kWmAlreadyThere = kov_wrong_state;
 eOvStatus Ov_WM_DisplayOn();
 eOvStatus Ov_WM_DisplayOff();
 eOvStatus Ov_WM_EnterAod();

@@ -61,6 +61,23 @@ enum : uint32_t {
     kPopupNoticeDiscard = 80,
 };
 
+// The data of a state notice (22): the state bits that changed, with bit 0 set when they were
+// cleared (0x80000 marks the bits that the suppression of notifications is derived from); or
+// the suppression itself, or a focus holder above that released focus.
+enum : uint32_t {
+    kPopupChangeUnlocked = 0x5,
+    kPopupChangePowerGoodSet = 0x10,
+    kPopupChangePowerGoodCleared = 0x11,
+    kPopupChangeTouchTimeout = 0x400,
+    kPopupChangeVoltageLowSet = 0x800,
+    kPopupChangeVoltageLowCleared = 0x801,
+    kPopupChangeRelaxStarted = 0x80040,
+    kPopupChangeRelaxEnded = 0x80041,
+    kPopupChangeSuppressed = 512,
+    kPopupChangeUnsuppressed = 513,
+    kPopupChangeFocusReleased = 0x8000,
+};
+
 enum : uint32_t {
     kPopupActionPriorityMask = 0xf000,
     kPopupActionShow = 0x10000,

@@ -15,8 +15,6 @@ constexpr uint32_t kClearBit = 0x1;
 constexpr uint32_t kDeriveBit = 0x80000;
 // Flags above this name only bits the popups are not told about one by one.
 constexpr uint32_t kRawNoticeLimit = 0x80fff;
-constexpr uint32_t kSuppressionOn = 512;
-constexpr uint32_t kSuppressionOff = 513;
 constexpr uint32_t kDisplayOffFlags = 3;
 constexpr uint32_t kShortcutVibe = 2;
 constexpr uint32_t kShortcutVibePattern = 7;
@@ -70,7 +68,7 @@ uint32_t Ovgui_Popupmgr_UpdateSystemState(uint32_t flags, uint32_t default_actio
             M.state |= kPmNotifSuppressed;
         else
             M.state &= ~kPmNotifSuppressed;
-        if (before != after) changed = after ? kSuppressionOn : kSuppressionOff;
+        if (before != after) changed = after ? kPopupChangeSuppressed : kPopupChangeUnsuppressed;
     }
     Pm_Enter();
     PopupContext *queued[kPopupQueueLength];

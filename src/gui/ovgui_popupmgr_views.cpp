@@ -506,7 +506,8 @@ void Pm_ClearPopupFlags(PopupContext *c, uint32_t mask) {
     }
     M.state |= kPmArrange;
     if (mask == kPopupFlagSuppressed)
-        Pm_DeliverNotice(c, nullptr, kPopupNoticeState, 0, 0, 0x8000, kPopupActionResort);
+        Pm_DeliverNotice(c, nullptr, kPopupNoticeState, 0, 0, kPopupChangeFocusReleased,
+                         kPopupActionResort);
 }
 
 void Pm_SetPopupFocusStep(PopupContext *c) {

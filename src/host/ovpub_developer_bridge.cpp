@@ -40,17 +40,17 @@ const char *Ov_DeveloperBridge_StateName(OvDevBridgeState state) {
 
 eOvStatus Ovpub_DeveloperBridge_Connect() {
     const sOvDevBridgeHooks *hooks = prv_hooks();
-    return hooks ? hooks->connect() : kov_devbridge_not_initialised;
+    return hooks ? hooks->connect() : kOvDevBridgeNotInitialised;
 }
 
 eOvStatus Ovpub_DeveloperBridge_Disconnect() {
     const sOvDevBridgeHooks *hooks = prv_hooks();
-    return hooks ? hooks->disconnect() : kov_devbridge_not_initialised;
+    return hooks ? hooks->disconnect() : kOvDevBridgeNotInitialised;
 }
 
 eOvStatus Ovpub_DeveloperBridge_SetUrl(const char *url) {
     const sOvDevBridgeHooks *hooks = prv_hooks();
-    return hooks ? hooks->set_url(url) : kov_devbridge_not_initialised;
+    return hooks ? hooks->set_url(url) : kOvDevBridgeNotInitialised;
 }
 
 uint32_t Ovpub_DeveloperBridge_GetUrl(char *buffer, uint32_t size) {
@@ -81,43 +81,41 @@ bool Ovpub_DeveloperBridge_IsInitialized() {
 
 eOvStatus Ovpub_DeveloperBridge_GetTimestamp(uint32_t *out_seconds, uint32_t *out_ms) {
     const sOvDevBridgeHooks *hooks = prv_hooks();
-    return hooks ? hooks->get_timestamp(out_seconds, out_ms) : kov_devbridge_not_initialised;
+    return hooks ? hooks->get_timestamp(out_seconds, out_ms) : kOvDevBridgeNotInitialised;
 }
 
 eOvStatus Ovpub_DeveloperBridge_SendConsoleMessage(const OvDevBridgeConsoleMessage *message) {
     const sOvDevBridgeHooks *hooks = prv_hooks();
-    return hooks ? hooks->send_console_message(message) : kov_devbridge_not_initialised;
+    return hooks ? hooks->send_console_message(message) : kOvDevBridgeNotInitialised;
 }
 
 eOvStatus Ovpub_DeveloperBridge_SendTraceMessage(const OvDevBridgeTraceMessage *trace) {
     const sOvDevBridgeHooks *hooks = prv_hooks();
-    return hooks ? hooks->send_trace_message(trace) : kov_devbridge_not_initialised;
+    return hooks ? hooks->send_trace_message(trace) : kOvDevBridgeNotInitialised;
 }
 
 eOvStatus Ovpub_DeveloperBridge_SendEvalResult(bool success, const char *text,
                                                const char *request_id) {
     const sOvDevBridgeHooks *hooks = prv_hooks();
-    return hooks ? hooks->send_eval_result(success, text, request_id)
-                 : kov_devbridge_not_initialised;
+    return hooks ? hooks->send_eval_result(success, text, request_id) : kOvDevBridgeNotInitialised;
 }
 
 eOvStatus Ovpub_DeveloperBridge_SendAppLifecycle(int32_t app_id, uint32_t event) {
     const sOvDevBridgeHooks *hooks = prv_hooks();
-    return hooks ? hooks->send_app_lifecycle(app_id, event) : kov_devbridge_not_initialised;
+    return hooks ? hooks->send_app_lifecycle(app_id, event) : kOvDevBridgeNotInitialised;
 }
 
 eOvStatus Ovpub_DeveloperBridge_SendHeapSnapshotResult(bool success, int32_t handle) {
     const sOvDevBridgeHooks *hooks = prv_hooks();
-    return hooks ? hooks->send_heap_snapshot_result(success, handle)
-                 : kov_devbridge_not_initialised;
+    return hooks ? hooks->send_heap_snapshot_result(success, handle) : kOvDevBridgeNotInitialised;
 }
 
 eOvStatus Ovpub_DeveloperBridge_Register(uint32_t queue) {
     const sOvDevBridgeHooks *hooks = prv_hooks();
-    return hooks ? hooks->register_queue(queue) : kov_devbridge_not_initialised;
+    return hooks ? hooks->register_queue(queue) : kOvDevBridgeNotInitialised;
 }
 
 eOvStatus Ovpub_DeveloperBridge_Unregister(uint32_t queue) {
     const sOvDevBridgeHooks *hooks = prv_hooks();
-    return hooks ? hooks->unregister_queue(queue) : kov_devbridge_not_initialised;
+    return hooks ? hooks->unregister_queue(queue) : kOvDevBridgeNotInitialised;
 }

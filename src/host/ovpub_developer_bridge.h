@@ -73,8 +73,9 @@ static_assert(sizeof(OvDevBridgeTraceMessage) == 48, "trace messages travel as 4
 // Strings handed to the posting calls are cut to this many characters.
 constexpr uint32_t kOvDevBridgeStringMax = 255;
 
-// Called from any thread. 15 (kov_devbridge_not_initialised) means the bridge is not
-// initialised: before its thread has started, or, where stated, outside state 4.
+// Called from any thread. kOvDevBridgeNotInitialised means the bridge is not initialised:
+// before its thread has started, or, where stated, outside state 4.
+constexpr eOvStatus kOvDevBridgeNotInitialised = kov_wrong_state;
 
 // Asks the bridge to connect (message {85, 0} to its thread); the post's status.
 eOvStatus Ovpub_DeveloperBridge_Connect();

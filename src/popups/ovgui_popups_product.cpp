@@ -42,7 +42,6 @@
 namespace {
 
 constexpr uint32_t kDismissExtendMs = 3000;
-constexpr uint32_t kAssertModuleDefault = 71;
 
 // Kinds whose behaviour is not part of this build: they have no notice action and no view, so
 // they are never asked and the manager discards one shown by id.
@@ -106,7 +105,7 @@ PopupContext *prv_context_of(svgml *view) {
 void prv_default_signal(svgml *view, PopupContext *context, intptr_t signal) {
     int32_t popup = gravuFindElement(view, 0, 4, "popup");
     if (!popup) {
-        ASSERT_Log(kAssertModuleDefault, OV_HERE(), __FILE__, __LINE__, __func__, "false");
+        ASSERT_Log(kPopupAssertModule, OV_HERE(), __FILE__, __LINE__, __func__, "false");
         if (context) Ovgui_Popupmgr_RequestDiscard(context);
     }
     int32_t mode = 0;

@@ -10,6 +10,11 @@
 // Module code of the popups' assertion reports.
 constexpr uint32_t kPopupAssertModule = 71;
 
+// Auto-dismiss times the popups share: the usual one, restarted on every interaction, and the
+// short one of a popup that has been shown.
+constexpr uint32_t kPopupDismissMs = 60000;
+constexpr uint32_t kPopupShownDismissMs = 10000;
+
 constexpr uint32_t kPopupCount = 35;
 constexpr uint32_t kPopupShortcutCount = 10;
 

@@ -13,10 +13,6 @@ namespace {
 
 constexpr uint32_t kResultDelayMs = 60000;
 constexpr uint32_t kCalibratingMs = 20000;
-// Popup-manager state changes: charger connected or disconnected, charger fault set or cleared.
-constexpr uint32_t kChangePowerGoodSet = 16, kChangePowerGoodCleared = 17;
-constexpr uint32_t kChangeVoltageLowSet = 2048, kChangeVoltageLowCleared = 2049;
-constexpr uint32_t kChangeDisplayWake = 0x80041;
 
 const char *const kViews[] = {
     nullptr,
@@ -103,8 +99,8 @@ uint32_t Calibrate_NoticeAction(uint32_t kind, PopupContext *context, uint32_t t
         return kPopupActionDefault;
     case 22: {
         uint32_t change = (uint32_t)data;
-        if (change == kChangePowerGoodSet || change == kChangePowerGoodCleared ||
-            change == kChangeVoltageLowSet || change == kChangeVoltageLowCleared) {
+        if (change == kPopupChangePowerGoodSet || change == kPopupChangePowerGoodCleared ||
+            change == kPopupChangeVoltageLowSet || change == kPopupChangeVoltageLowCleared) {
             bool plugged = prv_IsPlugged();
             if (state == kCalibInstructions && plugged) {
                 Ovgui_Popupmgr_SetTimerNotice(context, kCalibratingMs);
@@ -118,8 +114,9 @@ uint32_t Calibrate_NoticeAction(uint32_t kind, PopupContext *context, uint32_t t
             }
             return kPopupActionDefault;
         }
-        if (change == kChangeDisplayWake && (state == kCalibStart || state == kCalibCalibrating ||
-                                             state == kCalibSuccess || state == kCalibFailure))
+        if (change == kPopupChangeRelaxEnded &&
+            (state == kCalibStart || state == kCalibCalibrating || state == kCalibSuccess ||
+             state == kCalibFailure))
             PopupSys_VibeIfAllowed(kPopupVibeNudge);
         return kPopupActionDefault;
     }

@@ -24,14 +24,11 @@ namespace {
 
 constexpr uint32_t kOwner = kov_swb_owner_popup_mgr;
 constexpr uint32_t kRingPattern = 2;
-constexpr uint32_t kDismissMs = 60000;
 constexpr uint32_t kCallerText = 128;
 // Unexpected messages are reported, not fatal: a stray event must not end the system.
 constexpr uint32_t kTemplateTag = 5;
 constexpr uint32_t kAcceptTag = 3;
 constexpr uint32_t kRejectTag = 4;
-// The state notice's value when notifications become suppressed.
-constexpr uintptr_t kNotifsSuppressed = 512;
 
 const char *kCallView = "./Resources/popups/call_alert.gui";
 const char *const kHiddenAtLoad[] = {"dismiss-button", "primary-button", "secondary-button",
@@ -153,7 +150,7 @@ uint32_t prv_insert(PopupContext *context, const sOvSwbRouterMsg *message) {
         Ov_Vibe_PlayPattern(kRingPattern);
         Ov_ServiceDisplay_Poke();
     }
-    Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+    Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
     return kPopupActionDefault;
 }
 
@@ -203,7 +200,7 @@ uint32_t Call_NoticeAction(uint32_t kind, PopupContext *context, uint32_t type, 
     case kPopupNoticeSend | kPopupNoticeQueued:
         return prv_while_shown(context, type, sub_kind, message);
     case kPopupNoticeState:
-        return data == kNotifsSuppressed ? kPopupActionDiscard : 0u;
+        return data == kPopupChangeSuppressed ? kPopupActionDiscard : 0u;
     case kPopupNoticeShowById: {
         sOvSwbRouterMsg found = {};
         if (Ovgui_Popups_FindRecordForPopup(Ovgui_Popupmgr_GetPopupDescriptor(context), &found)) {

@@ -14,16 +14,12 @@
 
 namespace {
 
-constexpr uint32_t kShownDismissMs = 10000;
 constexpr uint32_t kFirstDismissMs = 60000;
-constexpr uint32_t kChangeDisplayWake = 0x80041;
-constexpr uint32_t kChangeSystem = 0x8000;
 constexpr uint32_t kTextAudioConnected = 909615065;
 constexpr uint32_t kTextAudioFailed = 758004347;
 constexpr uint32_t kTextTransferDone = 730702543;
 constexpr uint32_t kTextDialogHeader = 730702543, kTextDialogSecondary = 671720467;
 constexpr uint32_t kDialogHeaderFill = 0xFF7DE35B;
-constexpr uint32_t kCardTypeTransitA = 2, kCardTypeTransitB = 3;
 
 enum : uint32_t {
     kResultOk = 0,
@@ -98,7 +94,7 @@ bool prv_record(sOvConfirmData *data, uint32_t type, uint16_t sub_kind, uintptr_
 void prv_confirm_deadline(PopupContext *context, const sOvConfirmData *data, uint32_t kind) {
     Ov_ServiceDisplay_Poke();
     bool shown = data && data->shown && kind != 49;
-    Ovgui_Popupmgr_SetDismissTimeout(context, shown ? kShownDismissMs : kFirstDismissMs);
+    Ovgui_Popupmgr_SetDismissTimeout(context, shown ? kPopupShownDismissMs : kFirstDismissMs);
     prv_confirm_vibe(data);
 }
 
@@ -216,7 +212,8 @@ uint32_t Confirm_NoticeAction(uint32_t kind, PopupContext *context, uint32_t typ
         prv_confirm_deadline(context, data, kind);
         return kPopupActionDefault;
     case 22:
-        if (payload == kChangeDisplayWake || payload == kChangeSystem) prv_confirm_vibe(data);
+        if (payload == kPopupChangeRelaxEnded || payload == kPopupChangeFocusReleased)
+            prv_confirm_vibe(data);
         return kPopupActionDefault;
     default:
         return kPopupActionDefault;
@@ -248,7 +245,7 @@ int Confirm_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t time
         } else if (data->result == kResultTransit) {
             char issuer[33] = "";
             uint32_t type = Ov_Pay_GetCardType(data->cardIndex);
-            if (type == kCardTypeTransitA || type == kCardTypeTransitB) {
+            if (type == kOvPayCardTransit || type == kOvPayCardTransit2) {
                 if (Ov_Pay_GetIssuerName(data->cardIndex, issuer, sizeof issuer) != kov_ok)
                     snprintf(issuer, sizeof issuer, "%s", "iPass");
             }
@@ -263,7 +260,7 @@ int Confirm_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t time
     } else if (data && !popup && event == kEvSignal) {
         if (a1 == kPopupSignalActivated) {
             data->shown = 1;
-            Ovgui_Popupmgr_SetDismissTimeout(context, kShownDismissMs);
+            Ovgui_Popupmgr_SetDismissTimeout(context, kPopupShownDismissMs);
         } else if (a1 == kPopupSignalReactivated) {
             data->shown = 1;
         } else if (a1 == kPopupSignalDeactivated || a1 == kPopupSignalUnloadNow ||
@@ -280,7 +277,7 @@ uint32_t SystemDialog_NoticeAction(uint32_t kind, PopupContext *, uint32_t, uint
                                    uintptr_t payload) {
     bool buzz = kind == 1 || kind == 17 || kind == 49 || kind == 50 || kind == 52;
     if (buzz && (Ovgui_Popupmgr_GetState() & (1u << 15)) == 0) Ov_Vibe_PlayPattern(kPopupVibeNudge);
-    if (kind == 22 && payload == kChangeSystem) Ov_Vibe_PlayPattern(kPopupVibeNudge);
+    if (kind == 22 && payload == kPopupChangeFocusReleased) Ov_Vibe_PlayPattern(kPopupVibeNudge);
     return kPopupActionDefault;
 }
 
@@ -335,7 +332,7 @@ uint32_t AppCloseConfirm_NoticeAction(uint32_t kind, PopupContext *context, uint
     case 22:
         if (payload == 2) Ovgui_Popupmgr_SetDismissTimeout(context, 0);
         if (payload == 1024) return kPopupActionDiscard;
-        if (payload == 3) Ovgui_Popupmgr_SetDismissTimeout(context, kShownDismissMs);
+        if (payload == 3) Ovgui_Popupmgr_SetDismissTimeout(context, kPopupShownDismissMs);
         return kPopupActionDefault;
     case 80:
         if (data) AppCloseConfirm_ReleaseArgs(data);

@@ -148,7 +148,7 @@ uint32_t prv_update_state(PopupContext *context, sOvDictationData *data,
             uint32_t status = DICT_CALL(StartListening);
             if (status == 0) {
                 next = kStateConnecting;
-            } else if (status == 17) {
+            } else if (status == kOvDictationNotYet) {
                 data->waitingForService = 1;
                 next = kStateConnecting;
             } else if (status == 10) {

@@ -32,7 +32,6 @@ constexpr uint32_t kRingNoticeMs = 60000;
 constexpr uint32_t kVibeAlert = 3;
 constexpr uint32_t kShowWindowS = 1800;  // older alerts are not shown
 constexpr uint32_t kEventWindowS = 7200; // older assistant alerts send no events
-constexpr uint32_t kRelaxEnded = 0x80041;
 constexpr uint32_t kTimerAppId = 0x13ED;
 constexpr uint32_t kText12Hour = 1019844046;
 constexpr uint32_t kText24Hour = 649605218;
@@ -569,7 +568,7 @@ uint32_t prv_popup_expired_notice_action(uint32_t kind, PopupContext *context, u
         if (data) prv_dismiss_current_items(context, data, prv_ignored_action);
         return 0;
     case kPopupNoticeState:
-        if (payload == kRelaxEnded) {
+        if (payload == kPopupChangeRelaxEnded) {
             OV_LOGI("%s: Vibe+poke+timeout done now as relax ended",
                     "prv_popup_expired_notice_action");
             prv_ring(context);

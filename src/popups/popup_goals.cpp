@@ -18,7 +18,6 @@
 namespace {
 
 constexpr uint32_t kDismissMs = 30000;
-constexpr uint32_t kChangeDisplayWake = 0x80041, kChangeSystem = 0x8000;
 constexpr uint32_t kGoalCount = 5;
 constexpr uint32_t kNumberSize = 10;
 
@@ -149,7 +148,8 @@ uint32_t Goals_NoticeAction(uint32_t kind, PopupContext *context, uint32_t, uint
         return data && data->runState == kGoalsStopped ? (uint32_t)kPopupActionDefault
                                                        : (uint32_t)kPopupActionDiscard;
     case 22:
-        if (!PopupSys_IsQuiet() && (payload == kChangeDisplayWake || payload == kChangeSystem))
+        if (!PopupSys_IsQuiet() &&
+            (payload == kPopupChangeRelaxEnded || payload == kPopupChangeFocusReleased))
             Ov_Vibe_PlayPattern(kPopupVibeCelebrationLong);
         return kPopupActionDefault;
     case 80:

@@ -35,7 +35,6 @@
 namespace {
 
 constexpr uint32_t kOwner = kov_swb_owner_popup_mgr;
-constexpr uint32_t kGlueTag = 0x4e43; // "NC"
 constexpr uint8_t kToastPriority = 5;
 // The status bar's time formats, by the clock-format setting (the popups' language table).
 constexpr uint32_t kTextTime24 = 59934826, kTextTime12 = 1012657622;
@@ -47,18 +46,11 @@ constexpr uint32_t kToastHoldMs = 3000;
 constexpr uint32_t kModeToast = 3;
 constexpr uint32_t kModeListFromToast = 4;
 constexpr uint32_t kModeUserList = 5;
-constexpr uint32_t kDismissEventsField = 3;
 // Answers of the PIN pad to a request.
 constexpr uint32_t kPinPadShown = 0;
 constexpr uint32_t kPinNotNeeded = 18;
 constexpr uint32_t kCallerPinPad = kPopupIdPinPad;
-// State changes of notice 22.
 constexpr uintptr_t kChangeLocked = 4;
-constexpr uintptr_t kChangeUnlocked = 5;
-constexpr uintptr_t kChangeTouchTimeout = 0x400;
-constexpr uintptr_t kChangeFocusReleased = 0x8000;
-constexpr uintptr_t kChangeRelaxStarted = 0x80040;
-constexpr uintptr_t kChangeRelaxEnded = 0x80041;
 // The second word of the notifications setting: bit 2 keeps notifications private while locked.
 constexpr uint32_t kNotifPrivateBit = 1u << 2;
 constexpr uint32_t kNotifDefaultSecondWord = 3;
@@ -288,23 +280,23 @@ uint32_t prv_state_change(PopupContext *context, sOvNotifCenterData *data, uintp
             return action;
         }
     }
-    case kChangeUnlocked:
+    case kPopupChangeUnlocked:
         if (!(data->ncFlags & kNcLockMask)) return 0;
         return prv_release_waiting(data);
-    case kChangeTouchTimeout:
+    case kPopupChangeTouchTimeout:
         return Ovgui_Popupmgr_GetDismissTimeRemaining(context) == 0 ? (uint32_t)kPopupActionDiscard
                                                                     : 0u;
-    case kChangeFocusReleased:
+    case kPopupChangeFocusReleased:
         if ((data->ncFlags & (kNcSingleAbove | kNcToast)) == kNcToast && !prv_list_mode(data) &&
             data->tie.state == kPopupTieInitialised) {
             prv_vibrate(kPopupVibePing);
             return kPopupActionResort;
         }
         return 0;
-    case kChangeRelaxStarted:
+    case kPopupChangeRelaxStarted:
         data->ncFlags = (data->ncFlags & ~kNcLockMask) | kNcLockRelax;
         return prv_toast(data) ? (uint32_t)kPopupActionHold : 0u;
-    case kChangeRelaxEnded: {
+    case kPopupChangeRelaxEnded: {
         uint32_t lock = NotifCenter_LockState();
         data->ncFlags = (data->ncFlags & ~kNcLockMask) | lock;
         if (lock != kNcLockPrivate && !(prv_list_mode(data) && lock == kNcLockOther)) {
@@ -597,7 +589,7 @@ int32_t prv_tile_of_section(svgml *view, sOvNotifCenterData *data, uint32_t sect
 }
 
 void prv_dismiss_section(PopupContext *context, uint32_t section) {
-    if (section && NotifCenter_DispatchSectionEvents(section, kDismissEventsField) != 0)
+    if (section && NotifCenter_DispatchSectionEvents(section, kNotifCenterDismissEventsField) != 0)
         OV_ASSERT_REPORT(kPopupAssertModule, "kov_ok == rc");
     Ovgui_Popupmgr_RequestDiscard(context);
 }
@@ -680,7 +672,7 @@ void prv_activated(svgml *view, PopupContext *context, sOvNotifCenterData *data)
             if (n == 0) data->ncFlags |= kNcEmpty;
         } else if (n == 0 && data->tie.state == kPopupTieIdle) {
             // A toast with nothing to show.
-            Ov_Gui_Glue_ReportError(22, kGlueTag);
+            Ov_Gui_Glue_ReportError(22, kNotifCenterGlueTag);
             Ovgui_Popupmgr_RequestDiscard(context);
         } else {
             prv_status_bar(view, kEvDisable);

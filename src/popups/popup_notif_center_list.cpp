@@ -27,10 +27,6 @@
 namespace {
 
 constexpr uint32_t kOwner = kov_swb_owner_notification_center;
-// Reports of this module do not stop the program.
-constexpr uint32_t kGlueTag = 0x4e43; // "NC"
-constexpr uint32_t kOpenEventsField = 2;
-constexpr uint32_t kDismissEventsField = 3;
 // Index changes of a rebuilt list slide the tiles in and out.
 constexpr uint32_t kAnimatedChange = 0x30003;
 constexpr uint32_t kSwipedAway = 0x10000;
@@ -118,7 +114,7 @@ bool prv_before(const sOvNotifListEntry &a, const sOvNotifListEntry &b) {
 }
 
 void prv_report_glue() {
-    Ov_Gui_Glue_ReportError(22, kGlueTag);
+    Ov_Gui_Glue_ReportError(22, kNotifCenterGlueTag);
 }
 
 int32_t prv_list(sOvNotifCenterData *data) {
@@ -473,7 +469,7 @@ int TileListButtonEvent(svgml *view, int32_t element, PopupContext *context) {
     int32_t index = kSvgmlNone;
     uint32_t s = GetNotifCenterSectionFromWidget(view, element, data, &index);
     if (s == 0) return 0;
-    uint32_t rc = NotifCenter_DispatchSectionEvents(s, kOpenEventsField);
+    uint32_t rc = NotifCenter_DispatchSectionEvents(s, kNotifCenterOpenEventsField);
     if (rc != 0) return (int)rc;
     uint32_t record_id = 0;
     if (Ov_Switchboard_DataAccess_GetSectionRecordId(s, &record_id) == kov_ok)
@@ -487,7 +483,7 @@ int TileListSwipeEvent(svgml *view, int32_t element, PopupContext *context, int3
     int32_t i = kSvgmlNone;
     uint32_t s = GetNotifCenterSectionFromWidget(view, element, data, &i);
     if (s == 0) return 0;
-    if (NotifCenter_DispatchSectionEvents(s, kDismissEventsField) != 0)
+    if (NotifCenter_DispatchSectionEvents(s, kNotifCenterDismissEventsField) != 0)
         OV_ASSERT_REPORT(kPopupAssertModule, "kov_ok == rc");
     if (event != kEvActivate) return 0;
     int32_t list = prv_list(data);

@@ -41,3 +41,8 @@ uint32_t SetupViewData(svgml *view, sOvNotifCenterData *data, PopupContext *cont
 void NotifCenter_TrayFollows(svgml *view, sOvNotifCenterData *data);
 // Dispatches the events of a section's event-list field for its record (owner: the centre).
 uint32_t NotifCenter_DispatchSectionEvents(uint32_t section_id, uint32_t field);
+// The section fields whose events a tap and a dismissal dispatch.
+constexpr uint32_t kNotifCenterOpenEventsField = 2;
+constexpr uint32_t kNotifCenterDismissEventsField = 3;
+// The centre's caller tag in glue error reports, which do not stop the program ("NC").
+constexpr uint32_t kNotifCenterGlueTag = 0x4e43;

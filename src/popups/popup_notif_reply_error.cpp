@@ -27,11 +27,8 @@ namespace {
 
 constexpr uint32_t kOwner = kov_swb_owner_popup_mgr;
 constexpr uint32_t kVibePattern = 6;
-constexpr uint32_t kDismissMs = 60000;
 constexpr uint32_t kTemplateTag = 6;
 constexpr uint32_t kNotifCommonType = 36;
-// The state notice's value when notifications become suppressed.
-constexpr uintptr_t kNotifsSuppressed = 512;
 // Error kinds of the template: the view's own text, or the text the template carries.
 constexpr uint32_t kErrorTextDefault = 0;
 constexpr uint32_t kErrorTextGiven = 1;
@@ -204,7 +201,7 @@ uint32_t prv_insert(PopupContext *context, const sOvSwbRouterMsg *message) {
     if (status != 0 || Ovgui_Popupmgr_IsNotifSuppressed()) return kPopupActionDiscard;
     Ov_Vibe_PlayPattern(kVibePattern);
     Ov_ServiceDisplay_Poke();
-    Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+    Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
     return kPopupActionDefault;
 }
 
@@ -250,7 +247,7 @@ uint32_t NotifReplyError_NoticeAction(uint32_t kind, PopupContext *context, uint
                        : 0u;
         return 0;
     case kPopupNoticeState:
-        return data == kNotifsSuppressed ? kPopupActionDiscard : 0u;
+        return data == kPopupChangeSuppressed ? kPopupActionDiscard : 0u;
     case kPopupNoticeInserted | kPopupNoticeSend:
         if (!message) return kPopupActionDefault;
         OV_ASSERT_FATAL(prv_is_show_event(type, sub_kind, message));

@@ -52,8 +52,6 @@ constexpr uint32_t kDisabledVibe = 4;
 constexpr int64_t kDismissTimerArgument = 170;
 // Animation trigger flags: no sound, straight to the animation's end.
 constexpr uint32_t kTriggerAtOnce = 3;
-constexpr uint32_t kStateChangeTouchTimeout = 1024;
-constexpr uint32_t kStateChangeKept = 0x8000;
 // Setting "voice_reply": 0 dictation switched off, 1 on with a language choice, 2 no voice reply.
 constexpr uint32_t kVoiceReplyOff = 0;
 constexpr uint32_t kVoiceReplyChoice = 1;
@@ -611,8 +609,8 @@ uint32_t NotifSingle_NoticeAction(uint32_t kind, PopupContext *context, uint32_t
         if (!data || data->viewState != kNotifViewReply) return kPopupActionDefault;
         return prv_send_reply(context, data);
     case kPopupNoticeState:
-        if (payload == kStateChangeTouchTimeout) return kPopupActionDiscard;
-        if (payload == kStateChangeKept) return 0;
+        if (payload == kPopupChangeTouchTimeout) return kPopupActionDiscard;
+        if (payload == kPopupChangeFocusReleased) return 0;
         return kPopupActionDefault;
     case kPopupNoticeDiscard:
         if (!data) return kPopupActionDefault;

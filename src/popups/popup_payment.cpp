@@ -24,7 +24,6 @@ constexpr int64_t kTimerSettle = 1, kTimerActivation = 0;
 constexpr uint16_t kCommandSelected = 32;
 constexpr uint32_t kTextReady = 209976470, kTextFailed = 629266888;
 constexpr uint32_t kTextSplashCopy = 770667542, kTextSplashHeader = 372042414;
-constexpr uint32_t kCardTypeTransitA = 2, kCardTypeTransitB = 3;
 constexpr uint8_t kKeptFlags = 0xC0;
 enum { kHeaderNone = 0, kHeaderReady = 1, kHeaderFailed = 2 };
 
@@ -160,7 +159,7 @@ void prv_populate(svgml *view, int32_t selector, PopupContext *context, sOvPayme
                 continue;
             }
             uint32_t type = Ov_Pay_GetCardType(i);
-            bool transit = type == kCardTypeTransitA || type == kCardTypeTransitB;
+            bool transit = type == kOvPayCardTransit || type == kOvPayCardTransit2;
             char digits[13] = "", text[32];
             Ov_Pay_GetCardDigits(i, digits, sizeof digits);
             snprintf(text, sizeof text, transit ? "%s" : "\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7%s",

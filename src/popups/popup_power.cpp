@@ -14,9 +14,6 @@
 namespace {
 
 constexpr uint32_t kSources = 5;
-// Popup-manager state changes: bit 4 power good, bit 11 voltage low, bit 0 set when cleared.
-constexpr uintptr_t kChangePowerGoodSet = 16, kChangePowerGoodCleared = 17;
-constexpr uintptr_t kChangeVoltageLowSet = 2048, kChangeVoltageLowCleared = 2049;
 constexpr uint32_t kTextTitleHead = 909261997, kTextTitleTail = 583379391;
 constexpr uint32_t kTextSourceNames[4] = {97124102, 461580078, 215103796, 953862692};
 constexpr uint32_t kTextPaused = 881895742;
@@ -175,8 +172,8 @@ uint32_t Battery_NoticeAction(uint32_t kind, PopupContext *context, uint32_t typ
         Ovgui_Popupmgr_SetDismissTimeout(context, kBatteryPopupDismissMs);
         return kPopupActionDefault;
     case 22:
-        return data == kChangePowerGoodCleared ? (uint32_t)kPopupActionDiscard
-                                               : (uint32_t)kPopupActionDefault;
+        return data == kPopupChangePowerGoodCleared ? (uint32_t)kPopupActionDiscard
+                                                    : (uint32_t)kPopupActionDefault;
     default:
         return kPopupActionDefault;
     }
@@ -219,8 +216,8 @@ uint32_t ChargerFault_NoticeAction(uint32_t kind, PopupContext *context, uint32_
         Ovgui_Popupmgr_SetDismissTimeout(context, kChargerFaultDismissMs);
         return kPopupActionDefault;
     case 22:
-        return data == kChangeVoltageLowCleared ? (uint32_t)kPopupActionDiscard
-                                                : (uint32_t)kPopupActionDefault;
+        return data == kPopupChangeVoltageLowCleared ? (uint32_t)kPopupActionDiscard
+                                                     : (uint32_t)kPopupActionDefault;
     default:
         return kPopupActionDefault;
     }
@@ -234,8 +231,8 @@ uint32_t CriticalBattery_NoticeAction(uint32_t kind, PopupContext *, uint32_t ty
         if (prv_is_show_request(type, sub_kind, data)) ((PopupRequest *)data)->result = 0;
         return kind == 17 ? (uint32_t)kPopupActionRefresh : (uint32_t)kPopupActionDefault;
     case 22:
-        return data == kChangePowerGoodSet ? (uint32_t)kPopupActionDiscard
-                                           : (uint32_t)kPopupActionDefault;
+        return data == kPopupChangePowerGoodSet ? (uint32_t)kPopupActionDiscard
+                                                : (uint32_t)kPopupActionDefault;
     default:
         return kPopupActionDefault;
     }
@@ -266,7 +263,7 @@ uint32_t DownloadPaused_NoticeAction(uint32_t kind, PopupContext *, uint32_t, ui
         Ov_ServiceDisplay_Poke();
         return kPopupActionDefault;
     case 22:
-        return data == kChangeVoltageLowSet || data == kChangePowerGoodSet
+        return data == kPopupChangeVoltageLowSet || data == kPopupChangePowerGoodSet
                    ? (uint32_t)kPopupActionDiscard
                    : (uint32_t)kPopupActionDefault;
     default:

@@ -16,11 +16,8 @@ namespace {
 constexpr const char *kAlertView = "./Resources/popups/popup_rtm_alert.gui";
 constexpr const char *kGoalMetView = "./Resources/popups/popup_rtm_goal_met.gui";
 constexpr const char *kPerfectDayView = "./Resources/popups/popup_rtm_perfect_day.gui";
-constexpr uint32_t kDismissMs = 60000;
-constexpr uint32_t kShownDismissMs = 10000;
 constexpr uint32_t kEventCategory = 45;
 constexpr uint32_t kReasonOffWrist = 1, kReasonAsleep = 2, kReasonExercising = 3;
-constexpr uint32_t kChangeDisplayWake = 0x80041, kChangeSystem = 0x8000;
 constexpr uint32_t kTextTitle = 155080318;
 constexpr uint32_t kTextPerfectMiddle = 995642564, kTextPerfectEnd = 232571087;
 constexpr uint32_t kTextLeftHead = 22768739, kTextLeftTail = 622551023;
@@ -119,7 +116,7 @@ uint32_t NoticeAction(uint32_t kind, PopupContext *context, uint32_t, uint16_t s
             Ov_Vibe_PlayPattern(prv_pattern(views[sub_kind]));
             PopupSys_PokeIfAod();
         }
-        Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+        Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
         return kPopupActionReload;
     }
     case 50:
@@ -129,10 +126,11 @@ uint32_t NoticeAction(uint32_t kind, PopupContext *context, uint32_t, uint16_t s
             Ov_Vibe_PlayPattern(kPopupVibeNudge);
             PopupSys_PokeIfAod();
         }
-        Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+        Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
         return kPopupActionDefault;
     case 22:
-        if (!PopupSys_IsQuiet() && (data == kChangeDisplayWake || data == kChangeSystem))
+        if (!PopupSys_IsQuiet() &&
+            (data == kPopupChangeRelaxEnded || data == kPopupChangeFocusReleased))
             Ov_Vibe_PlayPattern(prv_pattern(rtm ? rtm->viewPath : kAlertView));
         return kPopupActionDefault;
     default:
@@ -194,7 +192,7 @@ int Rtm_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t time, in
     if (name && strcmp(name, "popup") == 0)
         PopupEvent(view, element, context, event, a3);
     else if (event == kEvSignal && a1 == kPopupSignalActivated)
-        Ovgui_Popupmgr_SetDismissTimeout(context, kShownDismissMs);
+        Ovgui_Popupmgr_SetDismissTimeout(context, kPopupShownDismissMs);
     return Ovgui_Popups_DefaultCallback(view, element, target, time, event, a1, a2, a3);
 }
 

@@ -25,7 +25,6 @@ constexpr int64_t kElapsedTimerTag = 0xBEEF;
 constexpr int64_t kGpsTimerTag = 0xDEAD;
 constexpr uint16_t kRunStopped = 4, kRunStarted = 16;
 constexpr uint32_t kLaunchBusy = 18;
-constexpr uint32_t kChangeSystem = 0x8000;
 constexpr uint32_t kTextFirstUseSeen = 924058505, kTextFirstUse = 668025926;
 
 sOvRunDetectData *prv_data(PopupContext *context) {
@@ -104,7 +103,7 @@ uint32_t RunDetect_NoticeAction(uint32_t kind, PopupContext *context, uint32_t t
     case 20:
         return RunDetect_StartExercise(0) ? (uint32_t)kPopupActionDiscard : 0u;
     case 22:
-        if (data == kChangeSystem) Ov_Vibe_PlayPattern(kPopupVibeNudge);
+        if (data == kPopupChangeFocusReleased) Ov_Vibe_PlayPattern(kPopupVibeNudge);
         return kPopupActionDefault;
     case 49:
     case 50:

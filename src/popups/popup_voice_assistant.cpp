@@ -70,15 +70,12 @@ namespace {
 
 using namespace va;
 
-constexpr uint32_t kDismissMs = 60000;
 constexpr uint32_t kIdleNoticeMs = 1000;
 constexpr uint32_t kErrorNoticeMs = 10000;
-constexpr uint32_t kIdleCloseMs = 30000;
 constexpr uint32_t kListenNoticeMs = 10000;
 constexpr uint8_t kFocusPriority = 4;
 constexpr uint8_t kOwnPriority = 11;
 constexpr uint32_t kVibeListen = 12;
-constexpr uint32_t kAssertModule = 71;
 
 constexpr const char *kSetupView = "./Resources/popups/popup_voice_assistant_setup.gui";
 constexpr const char *kMainView = "./Resources/popups/popup_voice_assistant_main.gui";
@@ -118,13 +115,13 @@ void prv_release_focus(PopupContext *context, sOvPopupVaData *data) {
 // an idle-like state closes or steps back.
 void prv_release_with_dismiss(PopupContext *context, sOvPopupVaData *data) {
     prv_release_focus(context, data);
-    Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+    Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
     if (data->idleCloseArmed) Ovgui_Popupmgr_SetTimerNotice(context, kIdleCloseMs);
 }
 
 bool prv_welcome_state_end(PopupContext *context, sOvPopupVaData *data) {
     if (data->state != kVaWelcome) {
-        ASSERT_Log(kAssertModule, OV_HERE(), __FILE__, __LINE__, __func__, "0");
+        ASSERT_Log(kPopupAssertModule, OV_HERE(), __FILE__, __LINE__, __func__, "0");
         OV_LOGE("%s: We are in %d state not in welcome state", "prv_popup_va_welcome_state_end",
                 (int)data->state);
         return false;
@@ -136,7 +133,7 @@ bool prv_welcome_state_end(PopupContext *context, sOvPopupVaData *data) {
         return false;
     }
     StartListeningStep(context, data, 0);
-    Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+    Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
     Ov_ServiceDisplay_Poke();
     return true;
 }
@@ -238,7 +235,7 @@ uint32_t prv_timer_notice(PopupContext *context, sOvPopupVaData *data) {
         HandleBack(context, data, false);
         return kPopupActionDefault;
     case kVaAlertList:
-        Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+        Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
         if (data->idleCloseArmed) Ovgui_Popupmgr_SetTimerNotice(context, kIdleCloseMs);
         if (data->focusHeld) {
             prv_release_focus(context, data);
@@ -256,7 +253,7 @@ uint32_t prv_timer_notice(PopupContext *context, sOvPopupVaData *data) {
             return kPopupActionDefault;
         }
         data->idleCloseArmed = 1;
-        Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+        Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
         Ovgui_Popupmgr_SetTimerNotice(context, kIdleCloseMs);
         return 0;
     }
@@ -474,7 +471,7 @@ void WelcomeTimer(PopupContext *context, sOvPopupVaData *data) {
     }
     if (!data->serviceReady && GetState(nullptr) == 1) {
         data->serviceReady = 1;
-        ASSERT_Log(kAssertModule, OV_HERE(), __FILE__, __LINE__, __func__, "0");
+        ASSERT_Log(kPopupAssertModule, OV_HERE(), __FILE__, __LINE__, __func__, "0");
     }
     if (data->state == kVaWelcome) prv_welcome_state_end(context, data);
     Ovgui_Popupmgr_SetActionFlags(context, kPopupActionRefresh);
@@ -501,7 +498,7 @@ uint32_t prv_popup_va_notice_action(uint32_t kind, PopupContext *context, uint32
             data->serviceReady = 0;
             data->error = 0;
         }
-        Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+        Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
         return kPopupActionDefault;
     }
     case kPopupNoticeShortcut: {
@@ -532,7 +529,7 @@ uint32_t prv_popup_va_notice_action(uint32_t kind, PopupContext *context, uint32
     case kPopupNoticeSend | kPopupNoticeQueued:
         switch (type) {
         case 105:
-            Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+            Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
             if (sub_kind == 1) return ProcessPayload(context, data, (sOvVaDelivery *)payload);
             if (!data) return 0;
             if (sub_kind == 0) return prv_service_state(context, data);
@@ -543,7 +540,7 @@ uint32_t prv_popup_va_notice_action(uint32_t kind, PopupContext *context, uint32
             return 0;
         case 31:
             if (data && data->state == kVaAlertList) {
-                Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+                Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
                 return kPopupActionDefault;
             }
             return 0;

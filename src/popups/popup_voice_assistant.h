@@ -96,6 +96,9 @@ uint16_t PopupVa_RepeatFlags(uint32_t days);
 
 // Shared between the session, the responses and the views (the popup-manager thread only).
 namespace va {
+// With nothing going on, the popup closes after this long.
+constexpr uint32_t kIdleCloseMs = 30000;
+
 // The service calls: the simulator's override while it is active, else the service.
 uint32_t StartSession();
 uint32_t EndSession();

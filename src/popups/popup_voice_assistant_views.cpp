@@ -31,8 +31,6 @@ namespace {
 
 using namespace va;
 
-constexpr uint32_t kDismissMs = 60000;
-constexpr uint32_t kIdleCloseMs = 30000;
 constexpr int64_t kWelcomeTimerId = 153;
 constexpr int64_t kTimerListTimerId = 102;
 constexpr uint32_t kWelcomeMs = 1000;
@@ -844,7 +842,7 @@ int prv_va_element_event(svgml *view, int32_t element, int32_t target, int64_t t
         }
     } else if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         HandleBack(context, data, true);
-        Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+        Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
     } else if (Popup_NameIs(name, "timer-list")) {
         if (loaded) prv_populate_timer_list(view, element, event);
     } else if (Popup_NameIs(name, "alarm-list-button") ||
@@ -861,7 +859,7 @@ int prv_va_element_event(svgml *view, int32_t element, int32_t target, int64_t t
         if (group && event == kEvUnhighlight) gravuAnimateWidget(view, group, kEvCollapse, 0);
     } else if (Popup_NameIs(name, "popup")) {
         if (event == kEvMouseDown) {
-            Ovgui_Popupmgr_SetDismissTimeout(context, kDismissMs);
+            Ovgui_Popupmgr_SetDismissTimeout(context, kPopupDismissMs);
             if (data->idleCloseArmed) Ovgui_Popupmgr_SetTimerNotice(context, kIdleCloseMs);
             prv_enable(view, prv_find(view, 0, "more-indication"), false);
         }

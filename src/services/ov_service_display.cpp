@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 9;
 constexpr uint32_t kLockTimeoutMs = 30000;
 constexpr int16_t kQueueDepth = 8;
 constexpr uint8_t kQueuePayload = 4;
@@ -39,7 +38,6 @@ constexpr int32_t kAmbientIdlePeriodMs = 30;
 constexpr int32_t kAmbientStop = -1;
 constexpr uint32_t kAmbientKickSlackMs = 10;
 constexpr uint8_t kMaxPercent = 100;
-constexpr eOvStatus kDisplayOff = (eOvStatus)15;
 // Latency marks around the display transitions.
 constexpr uint32_t kMarkOnStart = 10, kMarkOnEnd = 11, kMarkOffStart = 12, kMarkOffEnd = 13;
 
@@ -70,7 +68,8 @@ eOvStatus prv_post(int16_t subtype, uint32_t payload, const char *func) {
     eOvStatus status =
         Ov_Vos_MsgQueueSend(s_state.queue, kov_msg_display, subtype, 0, &payload, sizeof payload);
     if (status != kov_ok)
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, func, "status == kov_ok");
+        ASSERT_Log(kOvServiceDisplayAssertType, OV_HERE(), __FILE__, __LINE__, func,
+                   "status == kov_ok");
     return status;
 }
 
@@ -125,7 +124,8 @@ void prv_ambient_update(bool rearm) {
 }
 
 void prv_read_failed() {
-    ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_ServiceDisplay_UpdateSetting", "0");
+    ASSERT_Log(kOvServiceDisplayAssertType, OV_HERE(), __FILE__, __LINE__,
+               "Ov_ServiceDisplay_UpdateSetting", "0");
 }
 
 // Follows the sleep-mode, backlight and always-on settings.
@@ -261,8 +261,8 @@ void prv_handle_display_msg(int16_t subtype, uint32_t payload) {
         Ov_DisplayDriver_SetLowPowerLevel(payload);
         break;
     default:
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_ServiceDisplay_HandleDisplayMsg",
-                   "0");
+        ASSERT_Log(kOvServiceDisplayAssertType, OV_HERE(), __FILE__, __LINE__,
+                   "Ov_ServiceDisplay_HandleDisplayMsg", "0");
         break;
     }
 }
@@ -311,8 +311,8 @@ eOvStatus Ov_ServiceDisplay_Enable(bool on, uint32_t reason) {
     eOvStatus status =
         Ov_Vos_MsgQueueSend(s_state.queue, kov_msg_display, subtype, 0, &reason, sizeof reason);
     if (status != kov_ok && status != kov_queue_full)
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_ServiceDisplay_Enable",
-                   "status == kov_ok || status == kov_queue_full");
+        ASSERT_Log(kOvServiceDisplayAssertType, OV_HERE(), __FILE__, __LINE__,
+                   "Ov_ServiceDisplay_Enable", "status == kov_ok || status == kov_queue_full");
     return status;
 }
 
@@ -341,12 +341,12 @@ eOvStatus Ovpub_Backlight_SetBrightness(uint8_t level) {
 
 eOvStatus Ov_ServiceDisplay_SetLowPowerLevel(uint32_t level) {
     if (level > 2) return kov_invalid_param;
-    if (!s_state.display_on) return kDisplayOff;
+    if (!s_state.display_on) return kOvServiceDisplayOff;
     return prv_post(kOvDisplayReqLowPowerLevel, level, "Ov_ServiceDisplay_SetLowPowerLevel");
 }
 
 eOvStatus Ov_ServiceDisplay_SetAodDim(bool dim) {
-    if (!s_state.display_on) return kDisplayOff;
+    if (!s_state.display_on) return kOvServiceDisplayOff;
     return prv_post(kOvDisplayReqLowPowerLevel, dim ? 0 : 1, "Ov_ServiceDisplay_SetAodDim");
 }
 
@@ -509,12 +509,13 @@ void Ov_ServiceDisplay_Thread(void *) {
             if (subtype == kOvDisplayAmbientTimerSubtype) {
                 if (s_state.display_on) prv_ambient_update(true);
             } else {
-                ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__,
+                ASSERT_Log(kOvServiceDisplayAssertType, OV_HERE(), __FILE__, __LINE__,
                            "Ov_ServiceDisplay_HandleTimerMsg", "0");
             }
             break;
         default:
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ov_ServiceDisplay_thread", "0");
+            ASSERT_Log(kOvServiceDisplayAssertType, OV_HERE(), __FILE__, __LINE__,
+                       "Ov_ServiceDisplay_thread", "0");
             break;
         }
         prv_unlock();

@@ -29,6 +29,8 @@ enum : int16_t {
 
 // Power observer notices: class 75, subtype 1 display on, 0 display off.
 constexpr int16_t kOvMsgDisplayPower = 75;
+// The type in assertion reports of the display service and of the idle logic that drives it.
+constexpr uint32_t kOvServiceDisplayAssertType = 9;
 // The ambient-light timer's subtype on "dispsvQ".
 constexpr int16_t kOvDisplayAmbientTimerSubtype = 4;
 // Brightness values: a percentage, or not set (for the driver: automatic).
@@ -78,9 +80,11 @@ eOvStatus Ov_ServiceDisplay_ForceBacklightBrightness(uint8_t level);
 eOvStatus Ov_ServiceDisplay_ForceBacklightBrightnessNit(uint16_t nits);
 // 7 for a level above 100 other than 255 (255 ends the app's request).
 eOvStatus Ovpub_Backlight_SetBrightness(uint8_t level);
-// 1 for a level above 2; 15 while the display is off.
+// The always-on levels cannot be set while the display is off.
+constexpr eOvStatus kOvServiceDisplayOff = kov_wrong_state;
+// 1 for a level above 2; kOvServiceDisplayOff while the display is off.
 eOvStatus Ov_ServiceDisplay_SetLowPowerLevel(uint32_t level);
-// The always-on display's dim (or normal) level; 15 while the display is off.
+// The always-on display's dim (or normal) level; kOvServiceDisplayOff while the display is off.
 eOvStatus Ov_ServiceDisplay_SetAodDim(bool dim);
 
 // -- queries and forwards

@@ -95,7 +95,7 @@ eOvStatus prv_system_op_a(OvSettingsClient *, uint64_t, uint16_t, uint64_t) {
     return kov_nothing_to_do;
 }
 eOvStatus prv_system_op_b(OvSettingsClient *, uint64_t) {
-    return (eOvStatus)12;
+    return kOvSettingsSystemOpBAnswer;
 }
 eOvStatus prv_system_op_c(OvSettingsClient *, uint64_t, uint8_t) {
     return kov_not_permitted;

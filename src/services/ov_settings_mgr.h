@@ -16,6 +16,9 @@ enum : uint32_t {
 constexpr uint32_t kOvSettingsClientCount = 10;
 constexpr uint8_t kOvSettingsHandleType = 15;
 
+// The system store's fixed answer to the second further operation, which nothing calls.
+constexpr eOvStatus kOvSettingsSystemOpBAnswer = (eOvStatus)12;
+
 // Message class 60, subtype 0, value 0, payload the u16 setting id: sent to every subscribed
 // client when a setting changed.
 constexpr int16_t kOvSettingsChangedSubtype = 0;
@@ -73,7 +76,8 @@ eOvStatus Ov_SettingsMgr_Set(int32_t handle, uint16_t key, const void *buffer, u
 // Set with key 37 (aod_app_available).
 eOvStatus Ov_SettingsMgr_SetAodAppAvailable(int32_t handle, const void *buffer, uint16_t length);
 bool Ov_SettingsMgr_IsValidHandle(int32_t handle);
-// The three further store operations through a handle; 14 for a bad handle.
+// The three further store operations through a handle; 14 for a bad handle. The system store
+// answers them with fixed codes: 13, kOvSettingsSystemOpBAnswer and 6.
 eOvStatus Ov_SettingsMgr_OpA(int32_t handle, uint64_t a, uint16_t b, uint64_t c);
 eOvStatus Ov_SettingsMgr_OpB(int32_t handle, uint64_t a);
 eOvStatus Ov_SettingsMgr_OpC(int32_t handle, uint64_t a, uint8_t b);

@@ -12,7 +12,7 @@
 // Status codes the switchboard adds to the common set.
 constexpr eOvStatus kov_end_of_iteration = (eOvStatus)8;
 constexpr eOvStatus kov_not_started = (eOvStatus)16;
-constexpr eOvStatus kov_already_exists = (eOvStatus)17; // also: already started
+constexpr eOvStatus kov_already_exists = kov_in_use; // also: already started
 constexpr eOvStatus kov_table_full = (eOvStatus)18;
 constexpr eOvStatus kov_cache_changed = (eOvStatus)20;
 

@@ -1,6 +1,7 @@
 // Switchboard router: the queue of each event, events sent with a reference, record-change notices.
 #include "services/ov_switchboard_router.h"
 
+#include "services/ov_switchboard_record.h"
 #include "services/ov_switchboard_recordstore.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
@@ -67,7 +68,7 @@ int32_t Ov_SwitchboardRouter_Register(uint32_t event_id, uint32_t queue, uint32_
     for (sRoute &route : s_routes) {
         if (route.in_use && route.event_id == event_id) {
             Ov_Vos_MutexMustUnlock(&s_lock);
-            return 17;
+            return kov_already_exists;
         }
         if (!route.in_use) {
             free_slot = &route;
@@ -76,7 +77,7 @@ int32_t Ov_SwitchboardRouter_Register(uint32_t event_id, uint32_t queue, uint32_
     }
     if (!free_slot) {
         Ov_Vos_MutexMustUnlock(&s_lock);
-        return prv_find(event_id) ? 17 : 18;
+        return prv_find(event_id) ? kov_already_exists : kov_table_full;
     }
     int32_t channel =
         Ov_Vos_MsgChannelOpen(queue, kov_msg_switchboard_endpoint, prv_on_close, free_slot);

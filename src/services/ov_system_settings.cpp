@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 6;
 constexpr int16_t kSettingSetSubtype = 0;
 constexpr uint32_t kSecondsPerMinute = 60;
 
@@ -129,8 +128,8 @@ eOvStatus OvSystemSettings_PutIfNewer(OvSystemSettingId id, const void *value, u
 uint32_t OvSystemSettings_Get_Primitive(OvSystemSettingId id) {
     uint32_t size = OvSystemSettings_GetSize(id);
     if (size != 1 && size != 2 && size != 4) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "OvSystemSettings_Get_Primitive",
-                   "false");
+        ASSERT_Log(kOvSystemSettingsAssertType, OV_HERE(), __FILE__, __LINE__,
+                   "OvSystemSettings_Get_Primitive", "false");
         return 0xFFFFFFFF;
     }
     uint32_t value = 0; // little-endian: the low bytes take a shorter value
@@ -150,7 +149,8 @@ eOvStatus OvSystemSettings_Reset() {
     for (uint32_t position = 0; position < kOvSystemSettingCount; position++) {
         eOvStatus status = OvSystemSettings_StoreForget(OvSystemSettings_GetDefinitionAt(position));
         if (status != kov_ok && status != (eOvStatus)kov_kv_key_not_found) {
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "OvSystemSettings_Reset",
+            ASSERT_Log(kOvSystemSettingsAssertType, OV_HERE(), __FILE__, __LINE__,
+                       "OvSystemSettings_Reset",
                        "status == kov_ok || status == kov_kv_key_not_found");
         }
     }

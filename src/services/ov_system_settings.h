@@ -61,6 +61,8 @@ enum : OvSystemSettingId {
     kov_system_setting_exercise_shortcut = 47,
 };
 constexpr uint32_t kOvSystemSettingCount = 48;
+// The system settings' type in assertion reports.
+constexpr uint32_t kOvSystemSettingsAssertType = 6;
 
 // Status codes of the settings (from 832).
 constexpr eOvStatus kov_settings_timestamp_older = (eOvStatus)832; // a stored change is newer

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 6;
-
 // Every record is a u32 change timestamp and the value, padded to an even length: the store
 // takes only even lengths.
 constexpr uint32_t kTimestampSize = 4;
@@ -225,7 +223,8 @@ bool _ValPrimitive(const OvSystemSettingDef *def, const void *value) {
         number = *(const uint8_t *)value;
         break;
     default:
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "_ValPrimitive", "false");
+        ASSERT_Log(kOvSystemSettingsAssertType, OV_HERE(), __FILE__, __LINE__, "_ValPrimitive",
+                   "false");
         return false;
     }
     return number >= def->minimum && number <= def->maximum;
@@ -280,7 +279,8 @@ bool _ValVaStatus(const OvSystemSettingDef *, const void *value) {
 
 eOvStatus _allocate(const OvSystemSettingDef *def) {
     if (s_next_free > kImageLastStart) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "_allocate", "false");
+        ASSERT_Log(kOvSystemSettingsAssertType, OV_HERE(), __FILE__, __LINE__, "_allocate",
+                   "false");
         return kov_no_mem;
     }
     s_offsets[def->id] = (uint16_t)s_next_free;
@@ -306,10 +306,12 @@ eOvStatus _kvGet(const OvSystemSettingDef *def) {
             return kov_ok;
         if (result != kov_ok && result != kov_kv_key_not_found &&
             result != kov_kv_more_data_than_allocated) {
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "_kvGet", "false");
+            ASSERT_Log(kOvSystemSettingsAssertType, OV_HERE(), __FILE__, __LINE__, "_kvGet",
+                       "false");
         }
     } else {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "_kvGet", "s_store != 0");
+        ASSERT_Log(kOvSystemSettingsAssertType, OV_HERE(), __FILE__, __LINE__, "_kvGet",
+                   "s_store != 0");
     }
     memset(record, 0, length);
     uint32_t timestamp = Ov_Vos_TimeGetUtc(nullptr) - kDefaultAge;
@@ -318,7 +320,8 @@ eOvStatus _kvGet(const OvSystemSettingDef *def) {
     if (s_store != 0) {
         Ov_Kv_Delete(s_store, prv_key(def));
         if (Ov_Kv_Write(s_store, prv_key(def), length, record) != kov_ok)
-            ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "_kvGet", "false");
+            ASSERT_Log(kOvSystemSettingsAssertType, OV_HERE(), __FILE__, __LINE__, "_kvGet",
+                       "false");
     }
     return kov_ok;
 }
@@ -369,13 +372,13 @@ eOvStatus OvSystemSettings_StoreRead(const OvSystemSettingDef *def, void *value,
 eOvStatus OvSystemSettings_StoreWrite(const OvSystemSettingDef *def, const void *value,
                                       uint32_t timestamp) {
     if (!def->validator(def, value)) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "OvSystemSettings_StoreWrite",
-                   "false");
+        ASSERT_Log(kOvSystemSettingsAssertType, OV_HERE(), __FILE__, __LINE__,
+                   "OvSystemSettings_StoreWrite", "false");
         return kov_invalid_param;
     }
     if (s_store == 0) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "OvSystemSettings_StoreWrite",
-                   "s_store != 0");
+        ASSERT_Log(kOvSystemSettingsAssertType, OV_HERE(), __FILE__, __LINE__,
+                   "OvSystemSettings_StoreWrite", "s_store != 0");
         return kov_settings_store_closed;
     }
     eOvStatus result = kov_ok;

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 9;
 constexpr uint32_t kDefaultBacklightDelayMs = 10000;
 constexpr uint32_t kAodTimeoutMs = 1500;
 constexpr uint32_t kPowerDownSlot = 2;
@@ -66,7 +65,8 @@ eOvStatus prv_post(int16_t subtype, uint32_t payload, const char *func) {
     eOvStatus status =
         Ov_Vos_MsgQueueSend(prv_queue(), kov_msg_app_idle, subtype, 0, &payload, sizeof payload);
     if (status != kov_ok)
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, func, "status == kov_ok");
+        ASSERT_Log(kOvServiceDisplayAssertType, OV_HERE(), __FILE__, __LINE__, func,
+                   "status == kov_ok");
     return status;
 }
 
@@ -272,8 +272,8 @@ void Ovsys_AppIdle_HandleTimerAlarmMsg(uint32_t message_id) {
 
 void Ovsys_AppIdle_HandleFwUpMsg(int16_t message_class, int16_t subtype) {
     if (message_class != kOvMsgFirmwareUpdate) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ovsys_AppIdle_HandleFwUpMsg",
-                   "message_class == 63");
+        ASSERT_Log(kOvServiceDisplayAssertType, OV_HERE(), __FILE__, __LINE__,
+                   "Ovsys_AppIdle_HandleFwUpMsg", "message_class == 63");
         return;
     }
     s_state.fwup_running = subtype == 1 || subtype == 2;
@@ -305,8 +305,8 @@ uint32_t Ovsys_AppIdle_UpdateBacklightDelay() {
     uint16_t delay = 0;
     eOvStatus ret = OvSystemSettings_Get(kov_system_setting_backlight_delay, &delay, sizeof delay);
     if (ret != kov_ok) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ovsys_AppIdle_UpdateBacklightDelay",
-                   "ret == kov_ok");
+        ASSERT_Log(kOvServiceDisplayAssertType, OV_HERE(), __FILE__, __LINE__,
+                   "Ovsys_AppIdle_UpdateBacklightDelay", "ret == kov_ok");
         return kDefaultBacklightDelayMs;
     }
     return delay;
@@ -376,8 +376,8 @@ void Ovsys_AppIdle_HandleAppIdleMsg(int16_t subtype, uint32_t payload) {
         // The desktop hands out no flag group (-1): nobody waits for the answer.
         break;
     default:
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ovsys_AppIdle_HandleAppIdleMsg",
-                   "0");
+        ASSERT_Log(kOvServiceDisplayAssertType, OV_HERE(), __FILE__, __LINE__,
+                   "Ovsys_AppIdle_HandleAppIdleMsg", "0");
         break;
     }
 }
@@ -462,8 +462,8 @@ void Ovsys_AppIdle_UpdateDisplayState(uint32_t event) {
         }
         break;
     default:
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "Ovsys_AppIdle_UpdateDisplayState",
-                   "0");
+        ASSERT_Log(kOvServiceDisplayAssertType, OV_HERE(), __FILE__, __LINE__,
+                   "Ovsys_AppIdle_UpdateDisplayState", "0");
         prv_restart(false);
         break;
     }

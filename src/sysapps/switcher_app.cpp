@@ -41,6 +41,7 @@
 #include "sysapps/widgets/system_widgets.h"
 #include "toolkit/font/ov_gui_font_ft.h"
 #include "toolkit/glue/ov_gui_glue.h"
+#include "toolkit/i18n/uifwk_i18n.h"
 #include "util/ovutil_uuid.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_assert.h"
@@ -145,8 +146,7 @@ void prv_start_early() {
 
 // The two text tables: one file per locale, named with the country in capitals; the rows carry
 // the locale codes in lower case and each file's size, taken when the switcher registers.
-constexpr uint32_t kLocaleCount = 18;
-const char *const kLocaleFiles[kLocaleCount] = {
+const char *const kLocaleFiles[kUifwkLocaleCount] = {
     "ro_RO", "ru_RU", "ko_KR", "pt_BR", "fr_FR", "zh_CN", "fi_FI", "id_ID", "da_DK",
     "zh_TW", "it_IT", "sv_SE", "no_NO", "ja_JP", "nl_NL", "en_US", "de_DE", "es_ES"};
 constexpr const char *kSystemTableFolder = "/mnt/sysassets/system/lang/";
@@ -154,9 +154,9 @@ constexpr const char *kSwitcherTableFolder = "/mnt/sysassets/switcher/lang/";
 constexpr size_t kLangPathSize = 64;
 
 struct sLangRows {
-    char codes[kLocaleCount][6];
-    char paths[kLocaleCount][kLangPathSize];
-    AppLangEntry rows[kLocaleCount];
+    char codes[kUifwkLocaleCount][6];
+    char paths[kUifwkLocaleCount][kLangPathSize];
+    AppLangEntry rows[kUifwkLocaleCount];
     AppLangInfo info;
 };
 sLangRows s_system_lang;
@@ -167,7 +167,7 @@ std::once_flag s_lang_prepared;
 uint8_t *s_retired_system_table;
 
 void prv_prepare_rows(sLangRows *table, const char *folder, uint64_t largest) {
-    for (uint32_t i = 0; i < kLocaleCount; i++) {
+    for (uint32_t i = 0; i < kUifwkLocaleCount; i++) {
         for (uint32_t c = 0; c < 5; c++)
             table->codes[i][c] = (char)tolower((unsigned char)kLocaleFiles[i][c]);
         table->codes[i][5] = 0;
@@ -179,7 +179,7 @@ void prv_prepare_rows(sLangRows *table, const char *folder, uint64_t largest) {
                             : 0;
         table->rows[i] = {table->codes[i], size, table->paths[i]};
     }
-    table->info = {largest, 0, kLocaleCount, table->rows};
+    table->info = {largest, 0, kUifwkLocaleCount, table->rows};
 }
 
 void prv_prepare_lang() {

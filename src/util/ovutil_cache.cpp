@@ -172,7 +172,7 @@ eOvStatus OvUtil_Cache_EvictOne(sOvUtilCache *cache) {
     sOvUtilListNode *entry = nullptr;
     if (OvUtil_List_Last(&cache->lru_list, &entry) != kov_ok) return kov_not_found;
     while (entry && cache->evict &&
-           cache->evict(cache->evict_context, prv_cache_data(entry)) == kov_eviction_refused)
+           cache->evict(cache->evict_context, prv_cache_data(entry)) == kOvUtilCacheEvictionRefused)
         OvUtil_List_Prev(&cache->lru_list, &entry);
     if (!entry) return kov_not_found;
 
@@ -195,7 +195,7 @@ eOvStatus OvUtil_Cache_EvictOne(sOvUtilCache *cache) {
 eOvStatus OvUtil_Cache_Destroy(sOvUtilCache *cache) {
     if (!cache) return kov_invalid_param;
     while (cache->count > 0) {
-        if (OvUtil_Cache_EvictOne(cache) != kov_ok) return kov_eviction_refused;
+        if (OvUtil_Cache_EvictOne(cache) != kov_ok) return kOvUtilCacheEvictionRefused;
     }
     for (uint32_t i = 0; i < cache->block_count; i++) {
         cache->free(cache->allocator_context, cache->blocks[i].pointers);

@@ -9,7 +9,8 @@
 
 typedef void *(*tOvUtilCacheAllocate)(void *context, void *argument, size_t size);
 typedef void (*tOvUtilCacheFree)(void *context, void *pointer);
-// Asked before an entry is evicted; 17 keeps the entry.
+// Asked before an entry is evicted; kOvUtilCacheEvictionRefused keeps the entry.
+constexpr eOvStatus kOvUtilCacheEvictionRefused = kov_in_use;
 typedef uint32_t (*tOvUtilCacheEvict)(void *context, void *data);
 // -1, 0 or 1 when a sorts before, equal to or after b (entry data, compared by key).
 typedef int (*tOvUtilCacheCompare)(const void *a, const void *b);
@@ -57,7 +58,8 @@ void *OvUtil_Cache_Insert(sOvUtilCache *cache, const void *data);
 eOvStatus OvUtil_Cache_Find(sOvUtilCache *cache, const void *key, void **out_data);
 // Evicts the least recently used entry that the evict callback lets go; 14 when there is none.
 eOvStatus OvUtil_Cache_EvictOne(sOvUtilCache *cache);
-// Evicts every entry and frees everything; 17 (only the evicted entries gone) when one refuses.
+// Evicts every entry and frees everything; kOvUtilCacheEvictionRefused (only the evicted entries
+// gone) when one refuses.
 eOvStatus OvUtil_Cache_Destroy(sOvUtilCache *cache);
 // One more block; 2 at the maximum or when memory runs out.
 eOvStatus OvUtil_Cache_AddBlock(sOvUtilCache *cache);

@@ -18,9 +18,10 @@ enum eOvStatus : uint32_t {
     kov_not_supported = 9,  // the desktop cannot serve this device interface
     kov_nothing_to_do = 13,
     kov_not_found = 14,
-    kov_devbridge_not_initialised = 15,
+    // 15 and 17 mean one thing per owner, which names it in its own header.
+    kov_wrong_state = 15, // the call does not fit the state it finds
     kov_list_corrupt = 16,
-    kov_eviction_refused = 17,
+    kov_in_use = 17,    // taken already: busy, bound, existing, or kept by its owner
     kov_not_ready = 18, // not ready, or shutting down
     kov_buffer_too_small = 22,
     kov_queue_full = 256,  // the queue's ring is full; the message was not stored

@@ -53,20 +53,20 @@ eOvStatus prv_bridge_register(uint32_t) {
 // The calls the control server does not make answer as a bridge not yet started.
 const sOvDevBridgeHooks kBridgeHooks = {
     prv_bridge_connect,
-    [] { return kov_devbridge_not_initialised; },
+    [] { return kOvDevBridgeNotInitialised; },
     prv_bridge_set_url,
     [](char *, uint32_t) { return 0u; },
     prv_bridge_get_state,
     prv_bridge_get_last_close_code,
     [] { return false; },
-    [](uint32_t *, uint32_t *) { return kov_devbridge_not_initialised; },
-    [](const OvDevBridgeConsoleMessage *) { return kov_devbridge_not_initialised; },
-    [](const OvDevBridgeTraceMessage *) { return kov_devbridge_not_initialised; },
-    [](bool, const char *, const char *) { return kov_devbridge_not_initialised; },
-    [](int32_t, uint32_t) { return kov_devbridge_not_initialised; },
-    [](bool, int32_t) { return kov_devbridge_not_initialised; },
+    [](uint32_t *, uint32_t *) { return kOvDevBridgeNotInitialised; },
+    [](const OvDevBridgeConsoleMessage *) { return kOvDevBridgeNotInitialised; },
+    [](const OvDevBridgeTraceMessage *) { return kOvDevBridgeNotInitialised; },
+    [](bool, const char *, const char *) { return kOvDevBridgeNotInitialised; },
+    [](int32_t, uint32_t) { return kOvDevBridgeNotInitialised; },
+    [](bool, int32_t) { return kOvDevBridgeNotInitialised; },
     prv_bridge_register,
-    [](uint32_t) { return kov_devbridge_not_initialised; },
+    [](uint32_t) { return kOvDevBridgeNotInitialised; },
 };
 
 } // namespace

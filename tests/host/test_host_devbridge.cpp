@@ -276,7 +276,7 @@ TEST_F(DevBridge, HandshakeHeadersInitializeAndPing) {
     EXPECT_EQ(field(connected, "User-Agent"), "Orvek Tessen/35.255.1.1207-sim-d2b0f0bc9f");
     EXPECT_EQ(field(connected, "Authorization"), kToken);
     EXPECT_FALSE(Ovpub_DeveloperBridge_IsInitialized());
-    EXPECT_EQ(Ovpub_DeveloperBridge_GetTimestamp(nullptr, nullptr), kov_devbridge_not_initialised);
+    EXPECT_EQ(Ovpub_DeveloperBridge_GetTimestamp(nullptr, nullptr), kOvDevBridgeNotInitialised);
 
     std::string reply = initialize("{\"additionalEncodings\":[\"base64\",\"none\"]}");
     EXPECT_EQ(unescape(field(reply, "raw")),
@@ -969,7 +969,7 @@ TEST_F(DevBridge, ConsoleTraceAndLifecycleNotifications) {
     line.column = 5;
     line.kind = kOvDevBridgeConsoleWarn;
     line.message = (char *)"hello";
-    EXPECT_EQ(Ovpub_DeveloperBridge_SendConsoleMessage(&line), kov_devbridge_not_initialised);
+    EXPECT_EQ(Ovpub_DeveloperBridge_SendConsoleMessage(&line), kOvDevBridgeNotInitialised);
 
     run_js_app();
     connect_initialized();

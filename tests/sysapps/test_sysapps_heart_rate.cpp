@@ -124,7 +124,7 @@ void ppg_callback(const void *, void *user) {
 
 TEST_F(HeartRate, PpgClientsAndTheSimulatorsMissingSensor) {
     ASSERT_EQ(Ovapps_Lib_PpgInit(&app.context, Ovapps_Lib_PpgGetChannelCount()), kov_ok);
-    EXPECT_EQ(Ovapps_Lib_PpgInit(&app.context, 0), kov_devbridge_not_initialised);
+    EXPECT_EQ(Ovapps_Lib_PpgInit(&app.context, 0), kOvLibPpgInitialisedAlready);
     ASSERT_EQ(Ovapps_Lib_PpgRegisterCallback(&app.context, ppg_callback, &s_a, true), kov_ok);
     ASSERT_EQ(Ovapps_Lib_PpgRegisterCallback(&app.context, ppg_callback, &s_a, false), kov_ok);
     EXPECT_EQ(s_called, (std::vector<int>{1}));

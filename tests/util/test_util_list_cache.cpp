@@ -97,7 +97,7 @@ struct CacheFixture : testing::Test {
     }
     static uint32_t Evict(void *context, void *data) {
         CacheFixture *self = (CacheFixture *)context;
-        if (self->refuse) return kov_eviction_refused;
+        if (self->refuse) return kOvUtilCacheEvictionRefused;
         self->evicted.push_back(((Entry *)data)->key);
         return kov_ok;
     }
@@ -166,7 +166,7 @@ TEST_F(CacheFixture, RefusedEvictionsKeepEverything) {
     for (uint32_t key : {5u, 1u, 3u}) Insert(key);
     refuse = true;
     EXPECT_EQ(OvUtil_Cache_EvictOne(cache), kov_not_found);
-    EXPECT_EQ(OvUtil_Cache_Destroy(cache), kov_eviction_refused);
+    EXPECT_EQ(OvUtil_Cache_Destroy(cache), kOvUtilCacheEvictionRefused);
     EXPECT_EQ(SortedKeys(), (std::vector<uint32_t>{1, 3, 5}));
     // Evicting from the middle keeps the rest sorted and findable.
     refuse = false;

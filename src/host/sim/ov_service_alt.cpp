@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr eOvStatus kBusy = (eOvStatus)17;
-
 int32_t s_client_queue;
 int32_t s_control_queue;
 // Written by the control server, read by the client's thread: a whole reading at a time.
@@ -18,7 +16,7 @@ sOvAltReading s_reading;
 } // namespace
 
 eOvStatus Ov_ServiceAlt_RegisterClient(int32_t queue, uint32_t) {
-    if (s_client_queue > 0) return kBusy;
+    if (s_client_queue > 0) return kOvAltHasClient;
     s_client_queue = queue;
     Ov_SimNotify_ToControl(s_control_queue, kov_msg_altimeter, 0, nullptr, 0);
     return kov_ok;

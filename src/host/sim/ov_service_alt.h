@@ -13,7 +13,10 @@ struct sOvAltReading {
 
 // Messages of class 3: to the control client subtype 0 start and 1 stop; to the client
 // subtype 0, a new reading. None carries a payload.
-// 17 when a client is registered; else stores it and asks the control client to start; 0.
+// The altimeter takes one client at a time.
+constexpr eOvStatus kOvAltHasClient = kov_in_use;
+// kOvAltHasClient when a client is registered; else stores it and asks the control client to
+// start; 0.
 eOvStatus Ov_ServiceAlt_RegisterClient(int32_t queue, uint32_t unused);
 // 7 without a client; else forgets it and asks the control client to stop; 0.
 eOvStatus Ov_ServiceAlt_UnregisterClient();

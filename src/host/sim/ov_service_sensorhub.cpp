@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kHandleSlots = 128;
 constexpr uint8_t kHandleType = 0;
-constexpr eOvStatus kBusy = (eOvStatus)17;
 
 struct sSensor {
     int16_t message_class;
@@ -64,7 +63,7 @@ eOvStatus Ov_ServiceSensorhub_Open(uint32_t sensor, int32_t client_queue, uint16
                                    int32_t *out_handle) {
     sSensor *s = prv_sensor(sensor);
     if (!s || !out_handle) return kov_invalid_param;
-    if (s->client_queue > 0) return kBusy;
+    if (s->client_queue > 0) return kOvSensorhubHasClient;
     uint32_t caller = Ov_Vos_ProcessGetCurrentId();
     tOvHandle handle =
         Ov_Handle_Create(&s_handles, s, caller, kHandleType, 0, prv_on_handle_deleted);
@@ -142,7 +141,7 @@ eOvStatus Ov_ServiceSensorhub_PushSamples(uint32_t sensor, const OvSensorSampleB
     Ov_Vos_MutexLock(&s->mutex, kOvVosWaitForever);
     if ((uint32_t)s->batch.count + batch->count > kOvSensorBatchMax) {
         Ov_Vos_MutexUnlock(&s->mutex);
-        return kBusy;
+        return kOvSensorhubBatchFull;
     }
     memcpy(&s->batch.samples[s->batch.count], batch->samples,
            batch->count * sizeof(OvSensorSample));

@@ -43,8 +43,10 @@ struct OvSensorSampleBatch {
 // Creates the handle table "SmSnsHb" and the sensors' locks; failures are fatal. Called once
 // at start-up; a later call only clears the clients.
 void Ov_ServiceSensorhub_Init();
-// 1 for a bad sensor, 17 when the sensor already has a client; else stores the queue and rate
-// and hands out a handle owned by the calling process; 0.
+// A sensor takes one client at a time.
+constexpr eOvStatus kOvSensorhubHasClient = kov_in_use;
+// 1 for a bad sensor, kOvSensorhubHasClient when the sensor already has a client; else stores the
+// queue and rate and hands out a handle owned by the calling process; 0.
 eOvStatus Ov_ServiceSensorhub_Open(uint32_t sensor, int32_t client_queue, uint16_t rate_hz,
                                    int32_t *out_handle);
 // 7 when the sensor has no client or the handle is not the caller's handle of this sensor;
@@ -63,8 +65,11 @@ eOvStatus Ov_ServiceSensorhub_Stop(uint32_t sensor);
 // sensor.
 eOvStatus Ov_ServiceSensorhub_ReadSamples(uint32_t sensor, OvSensorSampleBatch *out_batch,
                                           int32_t handle);
-// Appends the batch: 17 (nothing changes) when the pending samples and these would exceed 14;
-// keeps the newer newest timestamp and tells an open client (the post's result), else 0.
+// The pending samples and a pushed batch would not fit together.
+constexpr eOvStatus kOvSensorhubBatchFull = kov_in_use;
+// Appends the batch: kOvSensorhubBatchFull (nothing changes) when the pending samples and these
+// would exceed 14; keeps the newer newest timestamp and tells an open client (the post's
+// result), else 0.
 eOvStatus Ov_ServiceSensorhub_PushSamples(uint32_t sensor, const OvSensorSampleBatch *batch);
 eOvStatus Ov_ServiceSensorhub_RegisterSimControlQueue(int32_t queue);
 // The hub never reports a fault: writes 0; 7 for a missing pointer.

@@ -40,7 +40,9 @@ static_assert(sizeof(sOvAppCommDataMsg) == 32, "companion messages carry 32 byte
 // The owner of app-to-phone data objects.
 constexpr uint32_t kOvAppCommPeerOwner = 126;
 // An app message refused because another is still on its way.
-constexpr eOvStatus kOvAppCommBusy = (eOvStatus)17;
+constexpr eOvStatus kOvAppCommBusy = kov_in_use;
+// A refusal the watch's service gives for its state; the simulation never gives it.
+constexpr eOvStatus kOvAppCommWrongState = kov_wrong_state;
 
 eOvStatus Ov_AppComm_Init();
 // The running app's messaging client; a second registration is a programming error (fatal).

@@ -41,27 +41,30 @@ const sScanRow kScanPages[kOvBtScanPages][kOvBtScanPageSize] = {
 
 constexpr const char *kFailureName = "failure";
 
-// Pairing results and the status codes the callers get for them.
+// Pairing results and the status codes the callers get for them. Only the simulation's own
+// results occur here; the rest keep the codes the watch's pairing gives them.
 enum : int32_t {
+    kPairNotReady = -3,
     kPairNoAddress = -2,
     kPairFull = -1,
     kPairDone = 0,
+    kPairResultOne = 1,
 };
 
 eOvStatus prv_pair_status(int32_t result) {
     switch (result) {
-    case -3:
+    case kPairNotReady:
         return kov_not_ready;
-    case -2:
+    case kPairNoAddress:
         return kov_invalid_param;
-    case -1:
+    case kPairFull:
         return kov_fail;
-    case 0:
+    case kPairDone:
         return kov_ok;
-    case 1:
-        return (eOvStatus)11;
+    case kPairResultOne:
+        return kOvBtPairResultOne;
     default:
-        return (eOvStatus)12;
+        return kOvBtPairResultOther;
     }
 }
 

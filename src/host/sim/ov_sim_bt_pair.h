@@ -10,6 +10,11 @@ constexpr uint32_t kOvBtScanPages = 5;
 constexpr uint32_t kOvBtScanPageSize = 4;
 constexpr uint32_t kOvBtScanNameSize = 36;
 
+// Codes that pairing forwards for results the simulation never gives: result 1, and any
+// result without a code of its own.
+constexpr eOvStatus kOvBtPairResultOne = (eOvStatus)11;
+constexpr eOvStatus kOvBtPairResultOther = (eOvStatus)12;
+
 // One scan result as the pairing screen copies it.
 struct sOvBtScanEntry {
     uint8_t reserved0[24];

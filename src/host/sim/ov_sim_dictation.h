@@ -5,6 +5,9 @@
 
 #include "vos/ov_status.h"
 
+// The watch's StartListening answer while it cannot listen yet (it tells the watcher later).
+constexpr eOvStatus kOvDictationNotYet = kov_in_use;
+
 // 9 (not supported): the popups use the simulated dictation instead.
 eOvStatus Ov_Dictation_RegisterWatcher(int32_t queue);
 eOvStatus Ov_Dictation_StartSession();

@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint8_t kFullTries = 10;
 constexpr int32_t kLowBalance = 300;
-constexpr eOvStatus kBusy = (eOvStatus)17;
 constexpr eOvStatus kPinWrong = (eOvStatus)4;
 constexpr eOvStatus kBlocked = (eOvStatus)6;
 constexpr uint32_t kAssertType = 0;
@@ -182,13 +181,13 @@ eOvStatus Ov_Pay_CheckUnlocked() {
 eOvStatus Ov_Pay_GetWalletState(uint32_t *out_state) {
     if (!out_state) return kov_invalid_param;
     *out_state = s_wallet.lock_state;
-    return s_wallet.busy ? kBusy : kov_ok;
+    return s_wallet.busy ? kOvPayBusy : kov_ok;
 }
 
 eOvStatus Ov_Pay_GetActivationState(uint32_t *out_state) {
     if (!out_state) return kov_invalid_param;
     *out_state = s_wallet.activation;
-    return s_wallet.busy ? kBusy : kov_ok;
+    return s_wallet.busy ? kOvPayBusy : kov_ok;
 }
 
 bool Ov_Pay_HasCardsInactive() {

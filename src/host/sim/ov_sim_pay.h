@@ -99,7 +99,9 @@ bool Ov_Pay_IsWalletBlocked();
 uint32_t Ov_Pay_GetLockState();
 // 0 when unlocked, else 6.
 eOvStatus Ov_Pay_CheckUnlocked();
-// Write the state; 17 while the wallet is busy, else 0.
+// The console has marked the simulated wallet busy.
+constexpr eOvStatus kOvPayBusy = kov_in_use;
+// Write the state; kOvPayBusy while the wallet is busy, else 0.
 eOvStatus Ov_Pay_GetWalletState(uint32_t *out_state);
 eOvStatus Ov_Pay_GetActivationState(uint32_t *out_state);
 bool Ov_Pay_HasCardsInactive();

@@ -8,5 +8,5 @@
 // Any pattern number is accepted and nothing plays; 0.
 eOvStatus Ov_Vibe_PlayPattern(uint32_t pattern);
 // 0, or kOvVibeNotPlaying when nothing played.
-constexpr eOvStatus kOvVibeNotPlaying = (eOvStatus)15;
+constexpr eOvStatus kOvVibeNotPlaying = kov_wrong_state;
 eOvStatus Ov_Vibe_Stop();

@@ -220,7 +220,7 @@ bool Ov_Tolvaport_Ppg_Start() {
     if (app == nullptr) return false;
     eOvStatus status = Ovapps_Lib_PpgInit(app, Ovapps_Lib_PpgGetChannelCount());
     // An app that started before keeps its library member.
-    if (status != kov_ok && status != kov_devbridge_not_initialised) return false;
+    if (status != kov_ok && status != kOvLibPpgInitialisedAlready) return false;
     if (Ovapps_Lib_PpgRegisterCallback(app, prv_on_hrm_ppg_msg, nullptr, false) != kov_ok)
         return false;
     if (Ovapps_Lib_PpgRegister(app) != kov_ok) {

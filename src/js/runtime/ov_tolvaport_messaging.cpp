@@ -12,9 +12,7 @@ namespace {
 
 // The session state that means open.
 constexpr uint32_t kSessionOpen = 2;
-// Send statuses of the service that the port tells apart.
-constexpr int32_t kStatusBusy = 17;
-constexpr int32_t kStatus15 = 15;
+// The service answers 7 when no peer takes the message.
 constexpr int32_t kStatusNoPeer = 7;
 
 // The session handle of the running app (only one JavaScript app runs at a time); 0 for none.
@@ -63,9 +61,9 @@ uint32_t Ov_Tolvaport_Messaging_Send(const uint8_t *bytes, uint32_t size) {
     switch (status) {
     case kov_ok:
         return kOvJsSendDone;
-    case kStatusBusy:
+    case kOvAppCommBusy:
         return kOvJsSendBusy;
-    case kStatus15:
+    case kOvAppCommWrongState:
         return kOvJsSendStatus15;
     case kStatusNoPeer:
         return kOvJsSendNoService;

@@ -80,7 +80,7 @@ eOvStatus Ovapps_Lib_HeartRateRegisterCallback(AppCommon *context, tHeartRateCal
                                                void *user_data, bool call_now) {
     if (!context || !callback) return kov_invalid_param;
     sMember *m = prv_member(context);
-    if (!m) return kov_devbridge_not_initialised;
+    if (!m) return kOvLibHeartRateNotInitialised;
     sHeartRateClient **tail = &m->clients;
     for (; *tail; tail = &(*tail)->next) {
         if ((*tail)->callback == callback && (*tail)->user_data == user_data) return kov_ok;
@@ -103,7 +103,7 @@ eOvStatus Ovapps_Lib_HeartRateUnregisterCallback(AppCommon *context, tHeartRateC
                                                  void *user_data) {
     if (!context || !callback) return kov_invalid_param;
     sMember *m = prv_member(context);
-    if (!m) return kov_devbridge_not_initialised;
+    if (!m) return kOvLibHeartRateNotInitialised;
     for (sHeartRateClient **link = &m->clients; *link; link = &(*link)->next) {
         sHeartRateClient *c = *link;
         if (c->callback != callback || c->user_data != user_data) continue;
@@ -131,7 +131,7 @@ eOvStatus Ovapps_Lib_HeartRateUnregisterWithCallback(AppCommon *context,
 eOvStatus Ovapps_Lib_HeartRateStart(AppCommon *context) {
     if (!context) return kov_invalid_param;
     sMember *m = prv_member(context);
-    if (!m) return kov_devbridge_not_initialised;
+    if (!m) return kOvLibHeartRateNotInitialised;
     if (m->sample.monitor_handle != 0) return kov_ok;
     if (Ov_Hrm_RegisterClient(static_cast<int32_t>(Ov_Gui_App_GetQueue(context))) != kov_ok)
         ASSERT_Log_Brief(0, OV_HERE());
@@ -142,7 +142,7 @@ eOvStatus Ovapps_Lib_HeartRateStart(AppCommon *context) {
 eOvStatus Ovapps_Lib_HeartRateStop(AppCommon *context) {
     if (!context) return kov_invalid_param;
     sMember *m = prv_member(context);
-    if (!m) return kov_devbridge_not_initialised;
+    if (!m) return kOvLibHeartRateNotInitialised;
     if (m->clients || m->sample.monitor_handle == 0) return kov_ok;
     eOvStatus rc = Ov_Hrm_Stop();
     if (rc != kov_ok) Ov_DebugLog_Log(40, "Failed to stop hrm, status = %d", rc);

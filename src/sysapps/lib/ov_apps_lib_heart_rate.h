@@ -17,6 +17,9 @@ static_assert(sizeof(tOvLibHeartRateSample) == 16, "a heart-rate sample is 16 by
 
 struct AppCommon;
 
+// The app has no heart-rate member block: the library was not initialised.
+constexpr eOvStatus kOvLibHeartRateNotInitialised = kov_wrong_state;
+
 typedef void (*tHeartRateCallback)(const tOvLibHeartRateSample *sample, void *user_data);
 
 // The zone of the current heart rate: bit 0 custom zones, bits 1-2 the zone 0 to 3; and how far

@@ -46,7 +46,7 @@ uint32_t Ovapps_Lib_PpgGetChannelCount() {
 
 eOvStatus Ovapps_Lib_PpgInit(AppCommon *context, uint32_t) {
     if (!context) return kov_invalid_param;
-    if (prv_member(context)) return kov_devbridge_not_initialised;
+    if (prv_member(context)) return kOvLibPpgInitialisedAlready;
     uint32_t channels = Ovpub_Ppg_GetChannelCount();
     uint64_t size = sizeof(sMember) + prv_block_size(channels);
     if (size > kMemberLimit) return kov_fail;
@@ -64,7 +64,7 @@ eOvStatus Ovapps_Lib_PpgRegisterCallback(AppCommon *context, tOvLibPpgCallback c
                                          void *user_data, bool call_now) {
     if (!context || !callback) return kov_invalid_param;
     sMember *m = prv_member(context);
-    if (!m) return kov_devbridge_not_initialised;
+    if (!m) return kOvLibPpgNotInitialised;
     sPpgClient **tail = &m->clients;
     bool known = false;
     for (; *tail; tail = &(*tail)->next) {
@@ -90,7 +90,7 @@ eOvStatus Ovapps_Lib_PpgUnregisterCallback(AppCommon *context, tOvLibPpgCallback
                                            void *user_data) {
     if (!context || !callback) return kov_invalid_param;
     sMember *m = prv_member(context);
-    if (!m) return kov_devbridge_not_initialised;
+    if (!m) return kOvLibPpgNotInitialised;
     for (sPpgClient **link = &m->clients; *link; link = &(*link)->next) {
         sPpgClient *c = *link;
         if (c->callback != callback || c->user_data != user_data) continue;
@@ -104,7 +104,7 @@ eOvStatus Ovapps_Lib_PpgUnregisterCallback(AppCommon *context, tOvLibPpgCallback
 
 eOvStatus Ovapps_Lib_PpgRegister(AppCommon *context) {
     sMember *m = prv_member(context);
-    if (!m) return context ? kov_devbridge_not_initialised : kov_invalid_param;
+    if (!m) return context ? kOvLibPpgNotInitialised : kov_invalid_param;
     int32_t id = Ovpub_Ppg_Register(static_cast<int32_t>(Ov_Gui_App_GetQueue(context)));
     // A refused subscription (the simulator has no optical sensor) is a failure, not a start.
     if (id <= 0) return kov_not_supported;

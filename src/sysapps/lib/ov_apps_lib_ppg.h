@@ -7,6 +7,10 @@
 
 struct AppCommon;
 
+// The app's PPG member block is missing (not initialised), or, from Init, there already.
+constexpr eOvStatus kOvLibPpgNotInitialised = kov_wrong_state;
+constexpr eOvStatus kOvLibPpgInitialisedAlready = kov_wrong_state;
+
 // A sample block: a 16-byte header whose first u16 is the channel count, then 208 bytes a
 // channel in the PPG service's layout.
 constexpr uint32_t kOvLibPpgHeaderBytes = 16;

@@ -34,7 +34,6 @@ constexpr uint32_t kInPointer = 1u << 0;
 constexpr uint32_t kPressed = 1u << 1;
 constexpr uint32_t kDragging = 1u << 2;
 
-constexpr uint32_t kAssertType = 2;
 // A move must go this far to the right before the row follows it, and a mostly vertical move
 // of this much leaves the row to the list that scrolls it.
 constexpr int32_t kDragSlop = 20;
@@ -220,13 +219,13 @@ GRAVU_WIDGET(dynamic_resize_event) {
 
 GRAVU_WIDGET(swipe_right_event) {
     if (!sw_is_widget(view, element)) {
-        OV_ASSERT_REPORT(kAssertType, "false");
+        OV_ASSERT_REPORT(kOvGuiGlueAssertType, "false");
         return kGravuInvalid;
     }
     uint8_t *data = sw_data(view, element, kSwipeDataSize);
     if (!data) {
         int32_t expected = kSwipeDataSize;
-        ASSERT_Log_Data(kAssertType, OV_HERE(), __FILE__, __LINE__, __func__, "data size",
+        ASSERT_Log_Data(kOvGuiGlueAssertType, OV_HERE(), __FILE__, __LINE__, __func__, "data size",
                         &expected, sizeof expected);
         return kGravuInvalid;
     }

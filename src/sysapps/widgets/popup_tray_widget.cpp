@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int32_t kTrayDataSize = 100;
-constexpr uint32_t kAssertType = 2;
 
 // The widget's data area. The record fields hold element offsets (0 for none): records move
 // when the view's buffer grows, offsets do not.
@@ -629,7 +628,7 @@ int prv_start(svgml *view, int32_t element) {
     set_attribute_length(view, element, kAttrHeight, sw_length(0, height));
     int32_t content = ev_find(view, element, "content", false, true);
     if (content == kSvgmlNone || !sw_is_widget(view, content)) {
-        ASSERT_Log(kAssertType, (const void *)PopupTrayWidget_Register, __FILE__, __LINE__,
+        ASSERT_Log(kOvGuiGlueAssertType, (const void *)PopupTrayWidget_Register, __FILE__, __LINE__,
                    __func__, "content");
         return kGravuInvalid;
     }
@@ -657,7 +656,7 @@ int prv_start(svgml *view, int32_t element) {
 
 bool prv_check(svgml *view, int32_t element) {
     if (!sw_is_widget(view, element)) {
-        ASSERT_Log(kAssertType, (const void *)PopupTrayWidget_Register, __FILE__, __LINE__,
+        ASSERT_Log(kOvGuiGlueAssertType, (const void *)PopupTrayWidget_Register, __FILE__, __LINE__,
                    __func__, "use or svg");
         return false;
     }
@@ -665,8 +664,8 @@ bool prv_check(svgml *view, int32_t element) {
         uint8_t expected[4];
         uint32_t size = kTrayDataSize;
         memcpy(expected, &size, 4);
-        ASSERT_Log_Data(kAssertType, (const void *)PopupTrayWidget_Register, __FILE__, __LINE__,
-                        __func__, "data-size", expected, 4);
+        ASSERT_Log_Data(kOvGuiGlueAssertType, (const void *)PopupTrayWidget_Register, __FILE__,
+                        __LINE__, __func__, "data-size", expected, 4);
         return false;
     }
     return true;
@@ -710,8 +709,8 @@ GRAVU_WIDGET(popup_tray_event) {
         return kGravuOk;
     case kEvSetPosition:
         if (d->flags & kPressed)
-            ASSERT_Log(kAssertType, (const void *)PopupTrayWidget_Register, __FILE__, __LINE__,
-                       __func__, "!pressed");
+            ASSERT_Log(kOvGuiGlueAssertType, (const void *)PopupTrayWidget_Register, __FILE__,
+                       __LINE__, __func__, "!pressed");
         else
             d->flags |= kDraggableMoving;
         return kGravuOk;
@@ -739,7 +738,7 @@ int PopupTrayWidget_Register(GravuInstance *instance) {
 
 int PopupTrayWidget_SetContent(svgml *view, int32_t tray, int32_t group) {
     if (!view || !prv_check(view, tray) || !sw_is_widget(view, group)) {
-        ASSERT_Log(kAssertType, (const void *)PopupTrayWidget_Register, __FILE__, __LINE__,
+        ASSERT_Log(kOvGuiGlueAssertType, (const void *)PopupTrayWidget_Register, __FILE__, __LINE__,
                    __func__, "tray and group");
         return sw_fail(kGravuInvalid);
     }

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kNoCallerTag = 0;
 constexpr int8_t kFreshAge = 127;
 // A full cache and a slot being loaded elsewhere are waited for, 100 ms at a time.
 constexpr int kWaitStepMs = 100;
@@ -47,7 +46,7 @@ GravuCacheEntry *prv_drop(GravuAssetCache *cache, GravuCacheEntry *entry) {
 
 GravuCacheEntry *acquire_cache_entry(GravuAssetCache *cache, const char *path, int mode) {
     if (!cache || !path) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return nullptr;
     }
     if (mode == kGravuAcquireLoad1) mode = kGravuAcquireLoad;
@@ -93,7 +92,7 @@ GravuCacheEntry *acquire_cache_entry(GravuAssetCache *cache, const char *path, i
         if (!found->loading && found->data) return found;
         return prv_drop(cache, found);
     }
-    glue_error(kGravuNoMemory, kNoCallerTag);
+    glue_error(kGravuNoMemory, kGravuNoCallerTag);
     return nullptr;
 }
 
@@ -108,7 +107,7 @@ int release_cache_entry(GravuAssetCache *cache, GravuCacheEntry *entry) {
         entry->references--;
     }
     mutex_unlock(cache->lock);
-    if (result) glue_error(result, kNoCallerTag);
+    if (result) glue_error(result, kGravuNoCallerTag);
     return result;
 }
 

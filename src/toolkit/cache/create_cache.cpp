@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kNoCallerTag = 0;
 constexpr const char *kSourcePath = "source/gravu/libgravu/cache/create_cache";
 constexpr int kCacheClass = 5;
 constexpr int kLockClass = 0;
@@ -47,7 +46,7 @@ GravuAssetCache *create_cache(GravuInstance *instance) {
     GravuAssetCache *cache =
         (GravuAssetCache *)Ov_Gui_Glue_AllocArray(instance, 1, sizeof(GravuAssetCache));
     if (!cache) {
-        glue_error(kGravuNoMemory, kNoCallerTag);
+        glue_error(kGravuNoMemory, kGravuNoCallerTag);
         return nullptr;
     }
     cache->instance = instance;
@@ -59,7 +58,7 @@ GravuAssetCache *create_cache(GravuInstance *instance) {
         Ov_Gui_Glue_Free(instance, cache->slots);
         Ov_Gui_Glue_Free(instance, cache->lock);
         Ov_Gui_Glue_Free(instance, cache);
-        glue_error(kGravuNoMemory, kNoCallerTag);
+        glue_error(kGravuNoMemory, kGravuNoCallerTag);
         return nullptr;
     }
     cache->slot_count = kGravuCacheSlots;
@@ -77,7 +76,7 @@ GravuAssetCache *create_cache(GravuInstance *instance) {
 
 int destroy_cache(GravuAssetCache *cache) {
     if (!cache) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return kGravuInvalid;
     }
     cache->state = kGravuCacheClosing;
@@ -100,7 +99,7 @@ int destroy_cache(GravuAssetCache *cache) {
 
 int resize_cache(GravuAssetCache *cache, int32_t slots) {
     if (!cache) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return kGravuInvalid;
     }
     if (slots > 0 && slots + 1 == cache->slot_count) return 0;
@@ -138,14 +137,14 @@ int resize_cache(GravuAssetCache *cache, int32_t slots) {
     }
     mutex_unlock(cache->lock);
     cache->state = previous_state;
-    if (result) glue_error(result, kNoCallerTag);
+    if (result) glue_error(result, kGravuNoCallerTag);
     return result;
 }
 
 int reset_cache_entry(GravuCacheEntry *entry, bool free_data) {
     if (!entry) return kGravuInvalid;
     if (prv_table_entry(entry)) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return kGravuInvalid;
     }
     if (entry->references > 0) return kGravuInvalid;
@@ -217,11 +216,11 @@ int set_entry_table(GravuAssetCache *cache, int table, GravuCacheEntry *entries)
 
 GravuCacheEntry *get_table_entry(GravuAssetCache *cache, int table, int32_t index) {
     if (!cache || (table != 0 && table != 1)) {
-        glue_error(6, kNoCallerTag);
+        glue_error(6, kGravuNoCallerTag);
         return nullptr;
     }
     if (index < 1 || index >= get_table_entry_count(cache, table)) {
-        glue_error(9, kNoCallerTag);
+        glue_error(9, kGravuNoCallerTag);
         return nullptr;
     }
     return &cache->tables[table][index];
@@ -243,7 +242,7 @@ int32_t table_of_entry(GravuAssetCache *cache, const GravuCacheEntry *entry) {
 
 GravuCacheEntry *get_cache_slot(GravuAssetCache *cache, int32_t index) {
     if (!cache || index < 1 || index >= cache->slot_count) {
-        glue_error(9, kNoCallerTag);
+        glue_error(9, kGravuNoCallerTag);
         return nullptr;
     }
     return &cache->slots[index];

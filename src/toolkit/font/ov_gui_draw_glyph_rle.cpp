@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "toolkit/glue/ov_gui_glue.h"
 #include "vos/ov_assert.h"
 
 namespace {
 
-constexpr uint32_t kAssertType = 2;
 constexpr const char *kSourceFile = "../../products/common/src/ov_gui/ov_gui_draw_glyph_rle";
 constexpr uint32_t kFlushLine = 77;
 // A packet is written only when it leaves this many bytes spare.
@@ -19,7 +19,7 @@ void prv_emit(OvRleWriter *w, bool run, uint32_t count, const uint8_t *values) {
     if (w->stopped || count == 0) return;
     uint32_t bytes = 1 + (run ? 1 : count);
     if (w->used + bytes + kSpareBytes > w->capacity) {
-        ASSERT_Log(kAssertType, OV_HERE(), kSourceFile, kFlushLine, "rle_flush", "0");
+        ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), kSourceFile, kFlushLine, "rle_flush", "0");
         uint32_t remaining =
             w->pixels_total > w->pixels_written ? w->pixels_total - w->pixels_written : 0;
         if (remaining > kOvRlePacketMax) remaining = kOvRlePacketMax;

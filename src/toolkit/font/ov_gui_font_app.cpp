@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "toolkit/glue/ov_gui_glue.h"
 #include "vos/ov_assert.h"
 
 namespace {
 
-constexpr uint32_t kAssertType = 2;
 constexpr uint32_t kGlyphEntrySize = 64;
 constexpr uint32_t kKernEntrySize = 20;
 // Glyph data blocks keep their own address in front of the data, for freeing.
@@ -118,7 +118,7 @@ OvGlyphCache *Ov_Gui_FontGlyphCacheCreate(uint32_t capacity, void *user, int rec
                                           int data_class, tOvFontCacheAlloc allocate,
                                           tOvFontCacheFree free) {
     if (capacity == 0 || capacity > UINT16_MAX || !allocate || !free) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, __func__, "false");
+        ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), __FILE__, __LINE__, __func__, "false");
         return nullptr;
     }
     OvGlyphCache *cache = (OvGlyphCache *)allocate(user, record_class, sizeof(OvGlyphCache));
@@ -127,7 +127,7 @@ OvGlyphCache *Ov_Gui_FontGlyphCacheCreate(uint32_t capacity, void *user, int rec
     if (OvUtil_Cache_Create(kGlyphEntrySize, (uint16_t)capacity, 1, cache, nullptr,
                             prv_glyph_record_alloc, prv_glyph_record_free, cache, prv_glyph_evict,
                             prv_glyph_compare, &cache->cache) != kov_ok) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, __func__, "false");
+        ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), __FILE__, __LINE__, __func__, "false");
         free(user, cache);
         return nullptr;
     }
@@ -194,7 +194,7 @@ uint32_t Ov_Gui_FontGlyphCacheCount(const OvGlyphCache *cache) {
 OvKernCache *Ov_Gui_FontKernCacheCreate(uint32_t capacity, void *user, int alloc_class,
                                         tOvFontCacheAlloc allocate, tOvFontCacheFree free) {
     if (capacity == 0 || capacity > UINT16_MAX || !allocate || !free) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, __func__, "false");
+        ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), __FILE__, __LINE__, __func__, "false");
         return nullptr;
     }
     OvKernCache *cache = (OvKernCache *)allocate(user, alloc_class, sizeof(OvKernCache));
@@ -203,7 +203,7 @@ OvKernCache *Ov_Gui_FontKernCacheCreate(uint32_t capacity, void *user, int alloc
     if (OvUtil_Cache_Create(kKernEntrySize, (uint16_t)capacity, 1, cache, nullptr, prv_kern_alloc,
                             prv_kern_free, cache, prv_kern_evict, prv_kern_compare,
                             &cache->cache) != kov_ok) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, __func__, "false");
+        ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), __FILE__, __LINE__, __func__, "false");
         free(user, cache);
         return nullptr;
     }

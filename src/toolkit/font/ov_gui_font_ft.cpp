@@ -16,6 +16,7 @@
 #include "toolkit/font/ov_gui_draw_glyph_rle.h"
 #include "toolkit/font/ov_gui_font_ftsystem.h"
 #include "toolkit/font/ov_gui_font_table.h"
+#include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/i18n/uifwk_i18n.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_vos_mutex.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr const char *kSourceFile = "../../products/common/src/ov_gui/ov_gui_font_ft";
-constexpr uint32_t kAssertType = 2;
 constexpr uint32_t kWaitForever = 0xFFFFFFFF;
 
 // Handle table "Font": 4 slots, at most 2 handles per app and 4 for the system.
@@ -74,7 +74,7 @@ FontEngine s_engine;
 }
 
 void prv_report(const char *function, const char *expression) {
-    ASSERT_Log(kAssertType, OV_HERE(), kSourceFile, __LINE__, function, expression);
+    ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), kSourceFile, __LINE__, function, expression);
 }
 
 void prv_lock() {
@@ -227,7 +227,7 @@ void prv_face_init(OvFontFace *face, const char *path, uint32_t index) {
     strcpy(face->file_name, path);
     OvUtil_List_NodeInit(&face->lru_link);
     if (prv_open_face(face, true) != 0) {
-        ASSERT_Log(kAssertType, OV_HERE(), kSourceFile, __LINE__, "_fontFaceInit",
+        ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), kSourceFile, __LINE__, "_fontFaceInit",
                    "(font_info_ptr == NULL)");
         face->state = kOvFontFaceUnusable;
         face->file_name[0] = 0;
@@ -353,7 +353,7 @@ uint32_t prv_create_glyph(OvFontFace *face, uint32_t index, uint16_t size, uint3
         needed = (uint32_t)glyph->rows + (uint32_t)glyph->width * (uint32_t)glyph->rows;
     } else if (slot->format == FT_GLYPH_FORMAT_BITMAP) {
         if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_BGRA) {
-            ASSERT_Log(kAssertType, OV_HERE(), kSourceFile, 1237, "_glyphCreate", "false");
+            ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), kSourceFile, 1237, "_glyphCreate", "false");
             return kov_invalid_handle;
         }
         glyph->format = kOvGlyphFormatBgra;
@@ -364,7 +364,7 @@ uint32_t prv_create_glyph(OvFontFace *face, uint32_t index, uint16_t size, uint3
         glyph->stride = (uint32_t)glyph->width * 4;
         needed = (uint32_t)glyph->rows * glyph->stride;
     } else {
-        ASSERT_Log(kAssertType, OV_HERE(), kSourceFile, 1246, "_glyphCreate", "false");
+        ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), kSourceFile, 1246, "_glyphCreate", "false");
         return kov_invalid_handle;
     }
     if (!glyph->data) {
@@ -607,7 +607,8 @@ uint32_t Ov_Gui_FontGetKerning(tOvHandle handle, uint16_t size, uint32_t left, u
     if (!prv_ready(face, size)) return 0;
     FT_Vector kerning = {};
     if (FT_Get_Kerning(face->ft_face, left_index, right_index, FT_KERNING_DEFAULT, &kerning) != 0) {
-        ASSERT_Log(kAssertType, OV_HERE(), kSourceFile, __LINE__, "_glyphKerningGet", "(rc == 0)");
+        ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), kSourceFile, __LINE__, "_glyphKerningGet",
+                   "(rc == 0)");
         return 0;
     }
     *out_kerning = prv_round_26_6(kerning.x);
@@ -651,7 +652,7 @@ uint32_t Ov_Gui_FontGlyphLoad(tOvHandle handle, uint16_t size, uint32_t code_poi
         }
         if (!source) {
             uint32_t missing = code_point;
-            ASSERT_Log_Data(kAssertType, OV_HERE(), kSourceFile, __LINE__, "_glyphCreate",
+            ASSERT_Log_Data(kOvGuiGlueAssertType, OV_HERE(), kSourceFile, __LINE__, "_glyphCreate",
                             "(glyph_index!=0)", &missing, sizeof missing);
             source = face;
             index = 0;

@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 
 #include "toolkit/font/ov_gui_font_ft.h"
+#include "toolkit/glue/ov_gui_glue.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_vos_pool.h"
 
 namespace {
 
-constexpr uint32_t kAssertType = 2;
 constexpr FT_Error kStreamNoRecord = 40;  // FT_Err_Invalid_Stream_Handle
 constexpr FT_Error kStreamNoFile = 1;     // FT_Err_Cannot_Open_Resource
 constexpr FT_Error kStreamEmptyFile = 81; // FT_Err_Invalid_Stream_Operation
@@ -54,13 +54,13 @@ unsigned long prv_read(FT_Stream stream, unsigned long offset, unsigned char *bu
     if (count == 0 && offset > stream->size) return 1;
     if (!file) return 0;
     if ((unsigned long)ftell(file) != offset && fseek(file, (long)offset, SEEK_SET) != 0) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "ft_fseek", "false");
+        ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), __FILE__, __LINE__, "ft_fseek", "false");
         return count == 0 ? 1 : 0;
     }
     if (count == 0) return 0;
     size_t got = fread(buffer, 1, count, file);
     if (got != count) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "ft_fread", "false");
+        ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), __FILE__, __LINE__, "ft_fread", "false");
         return 0;
     }
     return count;

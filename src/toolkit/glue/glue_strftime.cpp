@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 2;
 // Names and separators are read into buffers of this size before they are copied out.
 constexpr size_t kNameSize = 64;
 // The time separator takes at most 4 bytes.
@@ -141,7 +140,7 @@ size_t _formatConversion(GravuInstance *, char *out, size_t room, const char **f
     if (strchr("aAbBh", conversion) && (*p == 'U' || *p == 'u')) suffix = *p++;
     *format = p;
     if (misuse) {
-        ASSERT_Log(kAssertType, OV_HERE(), __FILE__, __LINE__, "_formatConversion", "0");
+        ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), __FILE__, __LINE__, "_formatConversion", "0");
         return 0;
     }
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kNoCallerTag = 0;
 constexpr float kMinScale = 0.0001f;
 constexpr int32_t kStepMs = 10;
 
@@ -20,7 +19,7 @@ constexpr int kRomFilesLine = 631;
 
 bool prv_checked(const GravuInstance *instance) {
     if (gravu_instance_valid(instance)) return true;
-    glue_error(kGravuInvalid, kNoCallerTag);
+    glue_error(kGravuInvalid, kGravuNoCallerTag);
     return false;
 }
 
@@ -78,7 +77,7 @@ int set_display_param(GravuInstance *instance, uint32_t code, int32_t value) {
         instance->display_param13 = (uint32_t)value;
         break;
     default:
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         break;
     }
     return kGravuOk;

@@ -209,6 +209,9 @@ void Ov_Gui_Glue_Free(GravuInstance *instance, void *block);
 uint32_t Ov_Gui_Glue_GetTimeMs(GravuInstance *instance);
 // The hook every toolkit failure is reported through ("Critical glue error").
 void Ov_Gui_Glue_ReportError(int error, uint32_t caller_tag);
+// The toolkit's type in assertion reports: the glue's error reports and the toolkit's own
+// assertions, also those of the system's widget classes.
+constexpr uint32_t kOvGuiGlueAssertType = 2;
 // Reports the error as above and answers it, for a failure path's return.
 int Ov_Gui_Glue_Fail(int error, uint32_t caller_tag);
 // Formats one error line, sends it to the developer bridge's console and prints it through the

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kNoCallerTag = 0;
 constexpr const char *kSourcePath = "../../ov_gui/ov_gui_glue_vellor_common";
 
 // Colour depth the toolkit gives its graphics context.
@@ -64,7 +63,7 @@ const sOvGuiGlueHooks *s_hooks;
 // The glue's fields of a valid instance, or null after reporting 22.
 sOvGuiLattixCtx *prv_ctx(GravuInstance *instance) {
     if (!gravu_instance_valid(instance) || !instance->app_context) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return nullptr;
     }
     return (sOvGuiLattixCtx *)instance->app_context;
@@ -124,7 +123,7 @@ sOvGuiLattixCtx *Ov_Gui_Glue_GetLattixCtx(GravuInstance *instance) {
 GravuInstance *Ov_Gui_Glue_CreateContext() {
     GravuInstance *instance = (GravuInstance *)calloc(1, sizeof(GravuInstance));
     if (!instance) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return nullptr;
     }
     instance->tag = kGravuInstanceTag;
@@ -178,7 +177,7 @@ uint32_t Ov_Gui_Glue_GetDisplayParam(GravuInstance *instance, uint32_t code) {
     }
     OvGuiGlueRect rect{};
     if (!prv_window_rect(ctx, &rect)) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return kGravuInvalid;
     }
     switch (code) {
@@ -195,7 +194,7 @@ uint32_t Ov_Gui_Glue_GetDisplayParam(GravuInstance *instance, uint32_t code) {
     case 10:
         return rect.height;
     default:
-        glue_error(0, kNoCallerTag);
+        glue_error(0, kGravuNoCallerTag);
         return 0;
     }
 }
@@ -337,7 +336,7 @@ int Ov_Gui_Glue_SetTimer(GravuInstance *instance, uint32_t delay_ms,
     sOvGuiLattixCtx *ctx = prv_ctx(instance);
     if (!ctx) return kGravuInvalid;
     if (!callback) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return kGravuInvalid;
     }
     for (sOvGuiGlueTimer &slot : ctx->timers) {
@@ -348,7 +347,7 @@ int Ov_Gui_Glue_SetTimer(GravuInstance *instance, uint32_t delay_ms,
         prv_invalidate(ctx, delay_ms ? delay_ms : kMinInvalidateDelayMs);
         return 0;
     }
-    glue_error(kGravuBusy, kNoCallerTag);
+    glue_error(kGravuBusy, kGravuNoCallerTag);
     return kGravuBusy;
 }
 
@@ -425,7 +424,7 @@ uint32_t Ov_Gui_Glue_GetKeyModifiers(GravuInstance *instance) {
 
 uint32_t Ov_Gui_Glue_GetLocale(GravuInstance *instance) {
     if (!gravu_instance_valid(instance)) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return kUifwkLocaleEnUs;
     }
     if (!instance->app_context) return kUifwkLocaleEnUs;
@@ -454,7 +453,7 @@ int Ov_Gui_Glue_PushAutoreleasePool(void **out_pool) {
     void *pool = autorelease_pool_push();
     if (out_pool) *out_pool = pool;
     if (!pool) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return kGravuInvalid;
     }
     return 0;

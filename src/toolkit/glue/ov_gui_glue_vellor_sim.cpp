@@ -19,14 +19,12 @@
 
 namespace {
 
-constexpr uint32_t kNoCallerTag = 0;
 // Assertion reports of the glue carry this type code.
-constexpr uint32_t kGlueAssertType = 2;
 constexpr const char *kCriticalGlueError = "Critical glue error";
 
 bool prv_valid(GravuInstance *instance) {
     if (gravu_instance_valid(instance)) return true;
-    glue_error(kGravuInvalid, kNoCallerTag);
+    glue_error(kGravuInvalid, kGravuNoCallerTag);
     return false;
 }
 
@@ -97,7 +95,7 @@ int64_t Ov_Gui_Glue_FileSize(GravuInstance *, FILE *stream) {
     // open through the public file interface, and the glue's streams never are.
     struct stat st;
     if (!stream || Ov_Vfs_Fstat(fileno(stream), &st) != 0) {
-        glue_error(errno ? errno : kGravuInvalid, kNoCallerTag);
+        glue_error(errno ? errno : kGravuInvalid, kGravuNoCallerTag);
         return -1;
     }
     return (int64_t)st.st_size;
@@ -105,7 +103,7 @@ int64_t Ov_Gui_Glue_FileSize(GravuInstance *, FILE *stream) {
 
 int Ov_Gui_Glue_GetFsRoot(GravuInstance *, char *buffer, size_t length) {
     int result = prv_fs_root(buffer, length);
-    if (result) glue_error(result, kNoCallerTag);
+    if (result) glue_error(result, kGravuNoCallerTag);
     return result;
 }
 
@@ -122,21 +120,21 @@ size_t Ov_Gui_Glue_FreeViewImage(GravuInstance *, void *, size_t size) {
 void *Ov_Gui_Glue_HeapAlloc(GravuInstance *instance, int, size_t size) {
     if (!prv_valid(instance)) return nullptr;
     void *block = malloc(size ? size : 1);
-    if (!block) glue_error(kGravuNoMemory, kNoCallerTag);
+    if (!block) glue_error(kGravuNoMemory, kGravuNoCallerTag);
     return block;
 }
 
 void *Ov_Gui_Glue_HeapCalloc(GravuInstance *instance, size_t count, size_t size) {
     if (!prv_valid(instance)) return nullptr;
     void *block = calloc(count ? count : 1, size ? size : 1);
-    if (!block) glue_error(kGravuNoMemory, kNoCallerTag);
+    if (!block) glue_error(kGravuNoMemory, kGravuNoCallerTag);
     return block;
 }
 
 void *Ov_Gui_Glue_HeapRealloc(GravuInstance *instance, int, void *block, size_t size) {
     if (!prv_valid(instance)) return nullptr;
     void *grown = realloc(block, size ? size : 1);
-    if (!grown) glue_error(kGravuNoMemory, kNoCallerTag);
+    if (!grown) glue_error(kGravuNoMemory, kGravuNoCallerTag);
     return grown;
 }
 
@@ -173,7 +171,7 @@ uint32_t Ov_Gui_Glue_GetTimeMs(GravuInstance *instance) {
 void Ov_Gui_Glue_ReportError(int error, uint32_t caller_tag) {
     Ov_Gui_Glue_FormatError(nullptr, 0, error, kCriticalGlueError, nullptr, nullptr);
     int32_t data = error;
-    ASSERT_Log_Data(kGlueAssertType, (const void *)(uintptr_t)caller_tag, "", 0, "",
+    ASSERT_Log_Data(kOvGuiGlueAssertType, (const void *)(uintptr_t)caller_tag, "", 0, "",
                     kCriticalGlueError, &data, sizeof data);
 }
 

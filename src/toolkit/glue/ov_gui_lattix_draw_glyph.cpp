@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kNoCallerTag = 0;
 constexpr uint32_t kSoftHyphen = 0x00AD;
 constexpr uint32_t kFaceStyle = 0;
 constexpr uint32_t kFaceWidth = 5;
@@ -54,7 +53,7 @@ LattixFontState *prv_state(GravuGraphics *graphics) {
 LattixFontState *prv_current(GravuGraphics *graphics, uint16_t font) {
     LattixFontState *state = prv_state(graphics);
     if (!state || font == 0 || state->generation != font) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return nullptr;
     }
     return state;
@@ -196,7 +195,7 @@ uint16_t Ov_Gui_LattixFont_Select(GravuGraphics *graphics, const char *family, i
     uint32_t status = Ov_Gui_FontGetMetrics(state->face, (uint16_t)size, &state->metrics);
     if (status != 0) {
         state->requested_size = 0;
-        glue_error((int)status, kNoCallerTag);
+        glue_error((int)status, kGravuNoCallerTag);
         return 0;
     }
     return state->generation;
@@ -289,7 +288,7 @@ int32_t Ov_Gui_LattixFont_MeasureTextRange(GravuGraphics *graphics, const char *
                                            const char *text, int32_t *out_advance) {
     // A bad range measures nothing; its error goes to the glue's hook.
     if (!prv_range_ok(start, count, total, text)) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return 0;
     }
     return Ov_Gui_LattixFont_MeasureText(graphics, family, size, flags, letter_spacing, count,
@@ -303,7 +302,7 @@ int32_t Ov_Gui_LattixFont_FitText(GravuGraphics *graphics, const char *family, i
     if (out_used) *out_used = 0;
     if (out_full) *out_full = 0;
     if (!prv_range_ok(start, count, total, text)) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return 0;
     }
     if (Ov_Gui_LattixFont_Select(graphics, family, size, flags) == 0) return 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "toolkit/glue/ov_gui_glue.h"
 #include "vos/ov_assert.h"
 
 namespace {
@@ -12,7 +13,6 @@ constexpr uint32_t kBlockMarker = 0xCAFECAFE;
 constexpr uint64_t kAlign = 8;
 // A request this small counts as the smallest block when a block is resized.
 constexpr size_t kReallocMinimumRequest = 9;
-constexpr uint32_t kMemAssertType = 2;
 
 // What stands in front of every payload: the owning pool, the block's size, the marker and a
 // pointer back to the block's start.
@@ -192,7 +192,8 @@ void *OvGui_LattixMem_Realloc(void *block, size_t size, sOvGuiLattixPool *pool) 
     }
     void *moved = OvGui_LattixMem_Alloc(size, pool ? pool : own);
     if (!moved) {
-        ASSERT_Log(kMemAssertType, OV_HERE(), __FILE__, __LINE__, __func__, "(NULL != block)");
+        ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), __FILE__, __LINE__, __func__,
+                   "(NULL != block)");
         return nullptr;
     }
     uint64_t old_payload = current - sizeof(UsedHeader);

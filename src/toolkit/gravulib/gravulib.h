@@ -15,6 +15,8 @@
 typedef void (*GravuGlueErrorHook)(int error, uint32_t caller_tag);
 void set_glue_error_hook(GravuGlueErrorHook hook);
 void glue_error(int error, uint32_t caller_tag);
+// The caller tag of a report that names no caller.
+constexpr uint32_t kGravuNoCallerTag = 0;
 
 // Log printer: one line per call to standard error when that is a terminal, else one entry in
 // the system log. Writes nothing while the log switch is 0.

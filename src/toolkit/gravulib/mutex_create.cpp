@@ -6,10 +6,9 @@
 namespace {
 
 // Failures carry no caller tag of their own here.
-constexpr uint32_t kNoCallerTag = 0;
 
 int prv_checked(int error) {
-    if (error) glue_error(error, kNoCallerTag);
+    if (error) glue_error(error, kGravuNoCallerTag);
     return error;
 }
 

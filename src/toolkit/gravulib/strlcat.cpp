@@ -9,7 +9,6 @@ namespace {
 const char kStrlcatSource[] = "source/gravu/libgravu/gravulib/strlcat";
 constexpr int kTruncatedLine = 63;
 constexpr int kUnterminatedLine = 76;
-constexpr uint32_t kNoCallerTag = 0;
 
 } // namespace
 
@@ -47,7 +46,7 @@ size_t strlcpy_checked(char *destination, const char *source, size_t size) {
 size_t strlcat_bounded(char *destination, const char *source, size_t size, size_t capacity) {
     if (!destination || !source || size > capacity ||
         strnlen(destination, size) + strlen(source) >= size) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return 0;
     }
     return strlcat_checked(destination, source, size);
@@ -55,13 +54,13 @@ size_t strlcat_bounded(char *destination, const char *source, size_t size, size_
 
 size_t strlcpy_bounded(char *destination, const char *source, size_t size, size_t limit) {
     size_t result = strlcpy_checked(destination, source, size);
-    if (destination && source && result >= limit) glue_error(kGravuInvalid, kNoCallerTag);
+    if (destination && source && result >= limit) glue_error(kGravuInvalid, kGravuNoCallerTag);
     return result;
 }
 
 char *strlcpy_or_null(char *destination, const char *source, size_t size) {
     if (!destination || !source || strlcpy_checked(destination, source, size) >= size) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return nullptr;
     }
     return destination;

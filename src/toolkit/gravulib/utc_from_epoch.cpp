@@ -12,7 +12,6 @@ constexpr int64_t kDaysPer400Years = 146097;
 constexpr int64_t kDaysPer100Years = 36524;
 constexpr int64_t kDaysPer4Years = 1461;
 constexpr int64_t kDaysPerYear = 365;
-constexpr uint32_t kNoCallerTag = 0;
 
 bool prv_is_leap(int64_t year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -22,7 +21,7 @@ bool prv_is_leap(int64_t year) {
 
 struct tm *utc_from_epoch(const int64_t *seconds, struct tm *calendar) {
     if (!seconds || !calendar || *seconds < -kEpochFromYearOne) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return nullptr;
     }
     int64_t total = *seconds + kEpochFromYearOne;

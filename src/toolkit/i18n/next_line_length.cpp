@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kNoCallerTag = 0;
 constexpr uint32_t kSoftHyphen = 0x00AD;
 constexpr int32_t kHyphenUnknown = -1;
 const char kEllipsis[] = "\xE2\x80\xA6";
@@ -239,7 +238,7 @@ int32_t next_line_length(GravuGraphics *graphics, int32_t max_width, const char 
                          int32_t start, int32_t remaining, int32_t total, const char *text) {
     if (remaining == 0 || total == 0 || !text) return 0;
     if (start < 0 || remaining < 0 || total < start + remaining) {
-        glue_error(kGravuInvalid, kNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag);
         return 0;
     }
     int32_t run = remaining;

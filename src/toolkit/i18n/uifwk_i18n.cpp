@@ -12,7 +12,6 @@
 namespace {
 
 // Assertion reports of the toolkit's localisation carry the toolkit's type code.
-constexpr uint32_t kAssertType = 2;
 constexpr const char *kSourceFile = "uifwk_i18n";
 
 // Words are summed in blocks short enough that the 32-bit sums cannot overflow before folding.
@@ -28,7 +27,7 @@ const char *const kLocaleNames[kUifwkLocaleCount] = {
 };
 
 void prv_log(uint32_t line, const char *function) {
-    ASSERT_Log(kAssertType, OV_HERE(), kSourceFile, line, function, "false");
+    ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), kSourceFile, line, function, "false");
 }
 
 uint16_t prv_u16(const uint8_t *p) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kAssertType = 2;
-
 // Installed by the switcher from whichever thread loads the language; read by every app.
 std::atomic<const Uifwk_I18n_Table *> s_system_table{nullptr};
 
@@ -31,7 +29,7 @@ int Uifwk_I18n_SysLocaleGetText(uint32_t id, char *buffer, uint64_t size, uint32
     size_t length = strlen(text);
     if (out_length) *out_length = (uint32_t)length;
     if (!buffer || size < length + 1) {
-        ASSERT_Log(kAssertType, OV_HERE(), "uifwk_i18n_sys", __LINE__, __func__, "false");
+        ASSERT_Log(kOvGuiGlueAssertType, OV_HERE(), "uifwk_i18n_sys", __LINE__, __func__, "false");
         return 2;
     }
     memcpy(buffer, text, length + 1);
