@@ -88,6 +88,14 @@ struct sConsoleMsg {
     uint32_t emitter; // prv_posting_app
 };
 static_assert(sizeof(sConsoleMsg) <= kBridgePayload, "a console line fits one message");
+
+// Console lines that found the bridge's queue full wait here in order, and go out once the lines
+// queued before them are out: an install runs on the bridge thread, and an app that an upgrade
+// ends prints on until it has ended. Only beyond the backlog's limit is a line lost.
+constexpr size_t kConsoleBacklogMax = 4096;
+std::mutex g_console_lock;
+std::deque<sConsoleMsg> g_console_backlog;
+uint32_t g_console_queued = 0; // console lines in the queue; under g_console_lock
 // Payload of {85, 4}: the trace's fields, with the emitter where the record leaves room.
 struct sTraceMsg {
     uint32_t kind;
@@ -440,6 +448,26 @@ OvJsonRpcContext *prv_live_endpoint() {
     return prv_is_initialized() ? g_bridge.endpoint : nullptr;
 }
 
+void prv_send_console(sConsoleMsg *line) {
+    Ov_DevBridgeProtocol_SendConsole(prv_live_endpoint(), &line->message, line->emitter);
+    free(line->message.source);
+    free(line->message.message);
+}
+
+// The backlog's lines go out once no console line is queued ahead of them.
+void prv_send_console_backlog() {
+    for (;;) {
+        sConsoleMsg line;
+        {
+            std::lock_guard<std::mutex> guard(g_console_lock);
+            if (g_console_queued > 0 || g_console_backlog.empty()) return;
+            line = g_console_backlog.front();
+            g_console_backlog.pop_front();
+        }
+        prv_send_console(&line);
+    }
+}
+
 void prv_on_bridge_message(int16_t subtype, const uint8_t *payload, uint32_t length) {
     switch (subtype) {
     case kMsgConnect:
@@ -466,9 +494,11 @@ void prv_on_bridge_message(int16_t subtype, const uint8_t *payload, uint32_t len
     case kMsgConsole: {
         sConsoleMsg posted;
         memcpy(&posted, payload, sizeof posted);
-        Ov_DevBridgeProtocol_SendConsole(prv_live_endpoint(), &posted.message, posted.emitter);
-        free(posted.message.source);
-        free(posted.message.message);
+        {
+            std::lock_guard<std::mutex> guard(g_console_lock);
+            g_console_queued--;
+        }
+        prv_send_console(&posted);
         break;
     }
     case kMsgTrace: {
@@ -639,12 +669,23 @@ eOvStatus prv_pub_send_console_message(const OvDevBridgeConsoleMessage *message)
     OvDevBridgeConsoleMessage &copy = posted.message;
     copy.source = prv_copy_string(message->source);
     copy.message = prv_copy_string(message->message);
-    if ((message->source && !copy.source) || (message->message && !copy.message) ||
-        prv_post(kMsgConsole, &posted, sizeof posted) != kov_ok) {
+    if ((message->source && !copy.source) || (message->message && !copy.message)) {
         free(copy.source);
         free(copy.message);
         return kov_fail;
     }
+    std::lock_guard<std::mutex> guard(g_console_lock);
+    // Behind a backlog a line joins it, so that the lines keep their order.
+    if (g_console_backlog.empty() && prv_post(kMsgConsole, &posted, sizeof posted) == kov_ok) {
+        g_console_queued++;
+        return kov_ok;
+    }
+    if (g_console_backlog.size() >= kConsoleBacklogMax) {
+        free(copy.source);
+        free(copy.message);
+        return kov_fail;
+    }
+    g_console_backlog.push_back(posted);
     return kov_ok;
 }
 
@@ -831,6 +872,7 @@ void Ov_DeveloperBridge_Thread(void *) {
         default:
             break;
         }
+        prv_send_console_backlog();
         Ov_DeveloperBridge_ReplyFinishedInstalls();
     }
 }

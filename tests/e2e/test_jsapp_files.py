@@ -104,6 +104,11 @@ setInterval(function () {
   console.log("saved " + n);
 }, 2);
 """
+# The same, with ten more lines printed before each save's: while the upgrade waits for the app
+# to end, its lines come faster than the bridge can take them at that moment.
+CHATTY_SAVER = SAVER.replace(b'  console.log("saved " + n);',
+                             b'  for (var i = 0; i < 10; i++) console.log("line " + n + "." + i);\n'
+                             b'  console.log("saved " + n);')
 SAVED = re.compile(rb"> saved (\d+)\r\n")
 
 
@@ -112,44 +117,48 @@ class UpgradeOfARunningApp(SwitcherCase):
     transition before the upgrade goes on."""
 
     def test_the_app_keeps_what_it_saved_and_the_host_hears_all_it_printed(self):
-        async def scenario():
-            watch = self.start()
-            await watch.open(bridge=True)
-            heard, receive = [], watch.bridge.receive
+        self.run_async(self.upgrades_of_a_running(SAVER))
 
-            async def keep(timeout=15.0):
-                heard.append(await receive(timeout))
-                return heard[-1]
-            watch.bridge.receive = keep
-            installer = BridgeInstaller(self, watch.bridge)
-            self.assertIn("result", await installer.install(app_bundle({"app/index.js": SAVER})))
-            upgrades = [("failed", app_bundle({"app/index.js": SAVER}, build_id=2, drop=("name",))),
-                        ("done", app_bundle({"app/index.js": SAVER}, build_id=3))]
-            for label, data in upgrades:
-                runs = len(SAVED.findall(watch.sim.stdout()))
-                launched = await watch.bridge.call("app.launchComponent",
-                                                   {"component": "app", "uuid": UUID})
-                self.assertIn("result", launched, launched)
-                await watch.until(lambda: len(SAVED.findall(watch.sim.stdout())) > runs + 20,
-                                  what="twenty saves")
-                answer = await installer.install(data)
-                self.assertEqual("error" in answer, label == "failed", (label, answer))
-                # The upgrade ended the app before it went on.
-                printed = [int(n) for n in SAVED.findall(watch.sim.stdout())]
-                found = glob.glob(os.path.join(watch.folder, "apps", "*", "private", "data",
-                                               "count.txt"))
-                with open(found[0], "rb") as count:
-                    saved = int(count.read())
-                # The last save may not have reached its line when the app ended.
-                self.assertIn(saved - printed[-1], (0, 1), (label, saved, printed[-1]))
-                # Every line the app printed reached the bridge host, those of its last moments
-                # too.
-                self.assertIsNone((await watch.bridge.call("ping"))["result"])
-                forwarded = {m["params"]["message"][0] for m in heard
-                             if m.get("method") == "console.message"}
-                missing = [n for n in printed if "saved %d" % n not in forwarded]
-                self.assertEqual(missing, [], label)
-        self.run_async(scenario())
+    def test_a_chatty_app_ended_by_an_upgrade_has_all_its_lines_heard(self):
+        self.run_async(self.upgrades_of_a_running(CHATTY_SAVER))
+
+    async def upgrades_of_a_running(self, source):
+        watch = self.start()
+        await watch.open(bridge=True)
+        heard, receive = [], watch.bridge.receive
+
+        async def keep(timeout=15.0):
+            heard.append(await receive(timeout))
+            return heard[-1]
+        watch.bridge.receive = keep
+        installer = BridgeInstaller(self, watch.bridge)
+        self.assertIn("result", await installer.install(app_bundle({"app/index.js": source})))
+        upgrades = [("failed", app_bundle({"app/index.js": source}, build_id=2, drop=("name",))),
+                    ("done", app_bundle({"app/index.js": source}, build_id=3))]
+        for label, data in upgrades:
+            runs = len(SAVED.findall(watch.sim.stdout()))
+            launched = await watch.bridge.call("app.launchComponent",
+                                               {"component": "app", "uuid": UUID})
+            self.assertIn("result", launched, launched)
+            await watch.until(lambda: len(SAVED.findall(watch.sim.stdout())) > runs + 20,
+                              what="twenty saves")
+            answer = await installer.install(data)
+            self.assertEqual("error" in answer, label == "failed", (label, answer))
+            # The upgrade ended the app before it went on.
+            printed = [int(n) for n in SAVED.findall(watch.sim.stdout())]
+            found = glob.glob(os.path.join(watch.folder, "apps", "*", "private", "data",
+                                           "count.txt"))
+            with open(found[0], "rb") as count:
+                saved = int(count.read())
+            # The last save may not have reached its line when the app ended.
+            self.assertIn(saved - printed[-1], (0, 1), (label, saved, printed[-1]))
+            # Every line the app printed reached the bridge host, those of its last moments
+            # too.
+            self.assertIsNone((await watch.bridge.call("ping"))["result"])
+            forwarded = {m["params"]["message"][0] for m in heard
+                         if m.get("method") == "console.message"}
+            missing = [n for n in printed if "saved %d" % n not in forwarded]
+            self.assertEqual(missing, [], label)
 
 
 class JsAppFiles(test_jsapp.JsAppHarness):
