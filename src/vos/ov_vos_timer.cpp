@@ -3,12 +3,15 @@
 // The table mutex comes before a queue's mutex: the timer thread posts while it holds it.
 #include "vos/ov_vos_timer.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include "vos/ov_assert.h"
-#include "vos/ov_vos_cond.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_time.h"
 
@@ -34,30 +37,29 @@ constexpr sOvVosTimerPeriodRow kPeriods[] = {
 sOvVosTimer s_timers[kOvVosTimerSlots];
 uint32_t s_next_id = 1;
 pthread_mutex_t s_mutex = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t s_cond;
 pthread_once_t s_once = PTHREAD_ONCE_INIT;
 volatile uint8_t s_stop = 0;
-// When the timer thread's wait ends on the monotonic clock (INT64_MAX while it waits for ever),
-// so that arming a timer for later than that need not wake it: at that moment it scans again
-// anyway. A timer re-armed for every message of a stream (an inactivity time-out) then costs no
-// wake-up each time. Monotonic, so that a change of the wall clock never keeps a wake-up back.
+// The timer thread sleeps on a monotonic kernel timer set to the moment of its next scan. Arming
+// a timer sets that moment earlier when it must be, without waking the thread: a timer re-armed
+// after each expiry (a sampling period) costs the thread one wake-up per expiry, not two.
+int s_wake_fd = -1;
+// When the thread's next scan comes on the monotonic clock (INT64_MAX when none is set), so that
+// arming a timer for later than that changes nothing: the scan then sees it. Monotonic, so that a
+// change of the wall clock never keeps a wake-up back.
 int64_t s_wait_ends_ns = 0;
 
-void prv_init_cond() {
-    Ov_Vos_CondInit(&s_cond);
+void prv_init_wake_fd() {
+    s_wake_fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    OV_ASSERT_FATAL(s_wake_fd >= 0);
 }
 
 void prv_lock() {
-    pthread_once(&s_once, prv_init_cond);
+    pthread_once(&s_once, prv_init_wake_fd);
     OV_ASSERT_FATAL(pthread_mutex_lock(&s_mutex) == 0);
 }
 
 void prv_unlock() {
     OV_ASSERT_FATAL(pthread_mutex_unlock(&s_mutex) == 0);
-}
-
-void prv_wake() {
-    OV_ASSERT_FATAL(pthread_cond_signal(&s_cond) == 0);
 }
 
 int64_t prv_wall_ns() {
@@ -72,9 +74,40 @@ int64_t prv_monotonic_ns() {
     return (int64_t)now.tv_sec * kNsPerSecond + now.tv_nsec;
 }
 
-// Wakes the timer thread unless its wait ends before a timer due in delay_ns. Under the mutex.
+// The thread's next scan at that monotonic time (INT64_MAX: none). Under the mutex.
+void prv_scan_at(int64_t when_ns) {
+    struct itimerspec setting = {};
+    if (when_ns != INT64_MAX) {
+        // A zero expiry would disarm the kernel timer: the earliest moment is 1 ns.
+        int64_t at = when_ns > 0 ? when_ns : 1;
+        setting.it_value.tv_sec = at / kNsPerSecond;
+        setting.it_value.tv_nsec = at % kNsPerSecond;
+    }
+    OV_ASSERT_FATAL(timerfd_settime(s_wake_fd, TFD_TIMER_ABSTIME, &setting, nullptr) == 0);
+    s_wait_ends_ns = when_ns;
+}
+
+// The thread scans at once. Under the mutex.
+void prv_wake() {
+    prv_scan_at(prv_monotonic_ns());
+}
+
+// Sleeps until the kernel timer expires; the mutex is not held meanwhile.
+void prv_sleep_until_scan() {
+    prv_unlock();
+    struct pollfd wake = {s_wake_fd, POLLIN, 0};
+    while (poll(&wake, 1, -1) < 0) OV_ASSERT_FATAL(errno == EINTR);
+    uint64_t expirations = 0;
+    // Nothing to read when the timer was set again after it expired: the scan is due anyway.
+    if (read(s_wake_fd, &expirations, sizeof expirations) < 0)
+        OV_ASSERT_FATAL(errno == EAGAIN || errno == EINTR);
+    prv_lock();
+}
+
+// Brings the thread's next scan forward to a timer due in delay_ns. Under the mutex.
 void prv_wake_for(int64_t delay_ns) {
-    if (prv_monotonic_ns() + delay_ns < s_wait_ends_ns) prv_wake();
+    int64_t due = prv_monotonic_ns() + delay_ns;
+    if (due < s_wait_ends_ns) prv_scan_at(due);
 }
 
 sOvVosTimer *prv_find(uint32_t id) {
@@ -256,11 +289,10 @@ bool Ov_Vos_TimerIsActiveDaily(uint32_t id) {
 void Ov_VosTimers_Service(void *) {
     s_stop = 0;
     prv_lock();
-    // The first pass scans at once: timers armed before the thread ran woke nobody.
-    uint32_t wait_ms = 0;
+    // The first pass scans at once: timers armed before the thread ran set no scan.
+    prv_wake();
     for (;;) {
-        // Arming wakes the wait early; the scan below then recomputes it.
-        Ov_Vos_CondTimedWait(&s_cond, &s_mutex, wait_ms, nullptr, 0);
+        prv_sleep_until_scan();
         if (s_stop) break;
         int64_t now = prv_wall_ns();
         int64_t wait_ns = -1; // -1: nothing armed
@@ -282,13 +314,7 @@ void Ov_VosTimers_Service(void *) {
             }
             if (wait_ns < 0 || left < wait_ns) wait_ns = left;
         }
-        if (wait_ns < 0) {
-            wait_ms = kOvVosWaitForever;
-            s_wait_ends_ns = INT64_MAX;
-        } else {
-            wait_ms = (uint32_t)((wait_ns + kNsPerMs - 1) / kNsPerMs);
-            s_wait_ends_ns = prv_monotonic_ns() + wait_ns;
-        }
+        prv_scan_at(wait_ns < 0 ? INT64_MAX : prv_monotonic_ns() + wait_ns);
     }
     prv_unlock();
 }
