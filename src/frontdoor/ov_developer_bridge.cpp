@@ -96,6 +96,7 @@ constexpr size_t kConsoleBacklogMax = 4096;
 std::mutex g_console_lock;
 std::deque<sConsoleMsg> g_console_backlog;
 uint32_t g_console_queued = 0; // console lines in the queue; under g_console_lock
+
 // Payload of {85, 4}: the trace's fields, with the emitter where the record leaves room.
 struct sTraceMsg {
     uint32_t kind;
@@ -448,10 +449,14 @@ OvJsonRpcContext *prv_live_endpoint() {
     return prv_is_initialized() ? g_bridge.endpoint : nullptr;
 }
 
-void prv_send_console(sConsoleMsg *line) {
-    Ov_DevBridgeProtocol_SendConsole(prv_live_endpoint(), &line->message, line->emitter);
+void prv_free_console(sConsoleMsg *line) {
     free(line->message.source);
     free(line->message.message);
+}
+
+void prv_send_console(sConsoleMsg *line) {
+    Ov_DevBridgeProtocol_SendConsole(prv_live_endpoint(), &line->message, line->emitter);
+    prv_free_console(line);
 }
 
 // The backlog's lines go out once no console line is queued ahead of them.
@@ -670,8 +675,7 @@ eOvStatus prv_pub_send_console_message(const OvDevBridgeConsoleMessage *message)
     copy.source = prv_copy_string(message->source);
     copy.message = prv_copy_string(message->message);
     if ((message->source && !copy.source) || (message->message && !copy.message)) {
-        free(copy.source);
-        free(copy.message);
+        prv_free_console(&posted);
         return kov_fail;
     }
     std::lock_guard<std::mutex> guard(g_console_lock);
@@ -681,8 +685,7 @@ eOvStatus prv_pub_send_console_message(const OvDevBridgeConsoleMessage *message)
         return kov_ok;
     }
     if (g_console_backlog.size() >= kConsoleBacklogMax) {
-        free(copy.source);
-        free(copy.message);
+        prv_free_console(&posted);
         return kov_fail;
     }
     g_console_backlog.push_back(posted);

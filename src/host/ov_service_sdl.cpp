@@ -479,9 +479,14 @@ void prv_read_frame(SDL_Surface *target) {
                        target->w, target->h);
 }
 
-void prv_check_sink_ready() {
+// A frame sink is registered and its client initialised: frames go to it.
+bool prv_sink_ready() {
     tOvServiceSdlFrameSinkState sink_state = s_frame_sink_state.load();
-    bool ready = sink_state && sink_state() == kSimControlInitialised;
+    return sink_state && sink_state() == kSimControlInitialised;
+}
+
+void prv_check_sink_ready() {
+    bool ready = prv_sink_ready();
     tOvServiceSdlSinkReadyHandler handler = s_sink_ready_handler.load();
     if (ready && !s_sink_was_ready && handler) handler();
     s_sink_was_ready = ready;
@@ -539,8 +544,7 @@ void prv_dispatch_window_event(const SDL_Event *event) {
 // A frame sink (the control client) that has just become ready gets the screen at once, not at
 // the next tick.
 bool prv_sink_became_ready() {
-    tOvServiceSdlFrameSinkState sink_state = s_frame_sink_state.load();
-    return !s_sink_was_ready && sink_state && sink_state() == kSimControlInitialised;
+    return !s_sink_was_ready && prv_sink_ready();
 }
 
 // One event within the time-out: 1, or 0 when it is time for a frame tick (the time-out passed,
@@ -838,9 +842,8 @@ void Ov_ServiceSdl_PresentFrame(const void *region) {
     Ov_Vos_MutexMustLock(&s_sdl.gl_lock);
     SDL_GL_MakeCurrent(s_sdl.window, s_sdl.context);
 
-    tOvServiceSdlFrameSinkState sink_state = s_frame_sink_state.load();
     tOvServiceSdlFrameSinkPush sink_push = s_frame_sink_push.load();
-    if (sink_state && sink_push && sink_state() == kSimControlInitialised) {
+    if (sink_push && prv_sink_ready()) {
         prv_read_frame(s_sdl.frame_surface);
         sink_push(s_sdl.frame_surface->pixels,
                   (uint32_t)(s_sdl.frame_surface->pitch * s_sdl.frame_surface->h));
