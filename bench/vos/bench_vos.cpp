@@ -1,5 +1,6 @@
 // Virtual-OS benchmarks: a message round trip between two VOS threads through named queues,
-// and how late a timer's expiry message arrives after its planned time.
+// how late a timer's expiry message arrives after its planned time, and what the wake-ups of an
+// idle program cost the machine: a sampling timer, a frame tick, and a bare sleep under both.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +16,19 @@
 namespace {
 
 constexpr int16_t kPing = 1, kPong = 2, kQuit = 3;
+
+int64_t prv_process_cpu_ns() {
+    struct timespec used;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return (int64_t)used.tv_sec * 1000000000 + used.tv_nsec;
+}
+
+// The CPU time the whole process spent per period, and that as a share of one core.
+void prv_report_cpu(benchmark::State &state, int64_t used_ns, int64_t period_ms) {
+    double per_period_us = (double)used_ns / 1e3 / (double)state.iterations();
+    state.counters["cpu_us_per_period"] = per_period_us;
+    state.counters["core_share_pct"] = per_period_us / ((double)period_ms * 1e3) * 100.0;
+}
 
 int64_t prv_wall_us() {
     struct timespec now;
@@ -132,6 +146,78 @@ void BM_TimerLateness(benchmark::State &state) {
     Ov_Vos_MsgQueueDelete(queue);
 }
 BENCHMARK(BM_TimerLateness)->Arg(0)->Arg(7)->Arg(20)->UseManualTime()->Iterations(100);
+
+// A sampling timer as the display service runs one: a one-shot timer re-armed by its owner on
+// each expiry. Each period wakes the timer thread, which posts, and the owner, which re-arms:
+// the process's CPU time per period is the price of those two wake-ups on this machine.
+void BM_SamplingTimerCpu(benchmark::State &state) {
+    prv_vos_up();
+    int32_t queue = Ov_Vos_MsgQueueCreate("bench_sampling", 4, 8);
+    uint32_t id = 0;
+    Ov_Vos_TimerCreate(&id, queue, kov_msg_js_timer);
+    int64_t start_ns = prv_process_cpu_ns();
+    for (auto _ : state) {
+        Ov_Vos_TimerEnableRelNow(id, (uint32_t)state.range(0));
+        int16_t type, subtype;
+        uint32_t value, length;
+        uint8_t payload[8];
+        Ov_Vos_MsgQueueReceive(queue, -1, &type, &subtype, &value, payload, sizeof payload,
+                               &length);
+    }
+    prv_report_cpu(state, prv_process_cpu_ns() - start_ns, state.range(0));
+    Ov_Vos_TimerDelete(id);
+    Ov_Vos_MsgQueueDelete(queue);
+}
+BENCHMARK(BM_SamplingTimerCpu)->Arg(30)->UseRealTime()->Iterations(100);
+
+// A frame tick as the window loop gives one: a thread waits for its period on a semaphore that
+// nobody gives, then posts a message to a second thread, which receives it and does nothing.
+void prv_tick_receiver_entry(void *raw) {
+    sOvVosSemaphore *done = (sOvVosSemaphore *)raw;
+    uint32_t queue = Ov_Vos_MsgQueueFindByName("bench_ticks");
+    for (;;) {
+        int16_t type, subtype;
+        uint32_t value, length;
+        uint8_t payload[8];
+        if (Ov_Vos_MsgQueueReceive(queue, -1, &type, &subtype, &value, payload, sizeof payload,
+                                   &length) == kov_ok &&
+            type == kQuit)
+            break;
+    }
+    Ov_Vos_SemaphoreGive(done);
+}
+
+void BM_FrameTickCpu(benchmark::State &state) {
+    prv_vos_up();
+    int32_t queue = Ov_Vos_MsgQueueCreate("bench_ticks", 4, 8);
+    sOvVosSemaphore idle, done;
+    Ov_Vos_SemaphoreCreate(&idle, "bench_idle", 0);
+    Ov_Vos_SemaphoreCreate(&done, "bench_done", 0);
+    static const sOvVosThreadDesc receiver = {0, "BenchTicks", prv_tick_receiver_entry, 0, 0, 112,
+                                              1};
+    Ov_Vos_ThreadCreate(&receiver, &done, nullptr);
+    int64_t start_ns = prv_process_cpu_ns();
+    for (auto _ : state) {
+        Ov_Vos_SemaphoreTake(&idle, (uint32_t)state.range(0));
+        Ov_Vos_MsgQueueSend((uint32_t)queue, kPing, 0, Ov_Vos_TimeGetMs(), nullptr, 0);
+    }
+    prv_report_cpu(state, prv_process_cpu_ns() - start_ns, state.range(0));
+    Ov_Vos_MsgQueueSend((uint32_t)queue, kQuit, 0, 0, nullptr, 0);
+    Ov_Vos_SemaphoreTake(&done, kOvVosWaitForever);
+    Ov_Vos_SemaphoreDelete(&idle);
+    Ov_Vos_SemaphoreDelete(&done);
+    Ov_Vos_MsgQueueDelete(queue);
+}
+BENCHMARK(BM_FrameTickCpu)->Arg(33)->UseRealTime()->Iterations(100);
+
+// The floor under both: one thread that sleeps for the period and wakes, with nothing to do.
+void BM_BareSleepCpu(benchmark::State &state) {
+    const struct timespec period = {0, state.range(0) * 1000000};
+    int64_t start_ns = prv_process_cpu_ns();
+    for (auto _ : state) nanosleep(&period, nullptr);
+    prv_report_cpu(state, prv_process_cpu_ns() - start_ns, state.range(0));
+}
+BENCHMARK(BM_BareSleepCpu)->Arg(30)->UseRealTime()->Iterations(100);
 
 } // namespace
 
