@@ -30,6 +30,17 @@ void prv_report_cpu(benchmark::State &state, int64_t used_ns, int64_t period_ms)
     state.counters["core_share_pct"] = per_period_us / ((double)period_ms * 1e3) * 100.0;
 }
 
+// Waits for the next message of at most 8 bytes on the queue: its type, or 0 when none came.
+int16_t prv_receive_small(int32_t queue) {
+    int16_t type = 0, subtype = 0;
+    uint32_t value = 0, length = 0;
+    uint8_t payload[8];
+    if (Ov_Vos_MsgQueueReceive((uint32_t)queue, -1, &type, &subtype, &value, payload,
+                               sizeof payload, &length) != kov_ok)
+        return 0;
+    return type;
+}
+
 int64_t prv_wall_us() {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
@@ -129,11 +140,7 @@ void BM_TimerLateness(benchmark::State &state) {
         // The planned expiry: the wall clock just before arming plus the delay.
         int64_t planned_us = prv_wall_us() + state.range(0) * 1000;
         Ov_Vos_TimerEnableRelNow(id, (uint32_t)state.range(0));
-        int16_t type, subtype;
-        uint32_t value, length;
-        uint8_t payload[8];
-        Ov_Vos_MsgQueueReceive(queue, -1, &type, &subtype, &value, payload, sizeof payload,
-                               &length);
+        prv_receive_small(queue);
         int64_t late_us = prv_wall_us() - planned_us;
         if (late_us < 0) late_us = 0;
         worst_us = late_us > worst_us ? late_us : worst_us;
@@ -158,11 +165,7 @@ void BM_SamplingTimerCpu(benchmark::State &state) {
     int64_t start_ns = prv_process_cpu_ns();
     for (auto _ : state) {
         Ov_Vos_TimerEnableRelNow(id, (uint32_t)state.range(0));
-        int16_t type, subtype;
-        uint32_t value, length;
-        uint8_t payload[8];
-        Ov_Vos_MsgQueueReceive(queue, -1, &type, &subtype, &value, payload, sizeof payload,
-                               &length);
+        prv_receive_small(queue);
     }
     prv_report_cpu(state, prv_process_cpu_ns() - start_ns, state.range(0));
     Ov_Vos_TimerDelete(id);
@@ -174,15 +177,9 @@ BENCHMARK(BM_SamplingTimerCpu)->Arg(30)->UseRealTime()->Iterations(100);
 // nobody gives, then posts a message to a second thread, which receives it and does nothing.
 void prv_tick_receiver_entry(void *raw) {
     sOvVosSemaphore *done = (sOvVosSemaphore *)raw;
-    uint32_t queue = Ov_Vos_MsgQueueFindByName("bench_ticks");
+    int32_t queue = (int32_t)Ov_Vos_MsgQueueFindByName("bench_ticks");
     for (;;) {
-        int16_t type, subtype;
-        uint32_t value, length;
-        uint8_t payload[8];
-        if (Ov_Vos_MsgQueueReceive(queue, -1, &type, &subtype, &value, payload, sizeof payload,
-                                   &length) == kov_ok &&
-            type == kQuit)
-            break;
+        if (prv_receive_small(queue) == kQuit) break;
     }
     Ov_Vos_SemaphoreGive(done);
 }
