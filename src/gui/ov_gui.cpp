@@ -46,7 +46,7 @@ std::atomic<bool> s_system_running{false};
 std::atomic<bool> s_stop_only{false};
 // The font engine starts with the first system app and serves every later one.
 std::atomic<bool> s_fonts_started{false};
-// Set once the system app takes its first message: its endpoints (the popups' show events among
+// Set when the system app starts taking its messages: its endpoints (the popups' show events among
 // them) are registered by then, so what is sent to them from then on reaches them.
 std::mutex s_up_mutex;
 std::condition_variable s_up_changed;

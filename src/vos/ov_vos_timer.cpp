@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -49,7 +48,7 @@ int s_wake_fd = -1;
 int64_t s_wait_ends_ns = 0;
 
 void prv_init_wake_fd() {
-    s_wake_fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    s_wake_fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
     OV_ASSERT_FATAL(s_wake_fd >= 0);
 }
 
@@ -92,15 +91,12 @@ void prv_wake() {
     prv_scan_at(prv_monotonic_ns());
 }
 
-// Sleeps until the kernel timer expires; the mutex is not held meanwhile.
+// Sleeps until the kernel timer expires; the mutex is not held meanwhile. The read blocks until
+// then, and a new setting made meanwhile is the one it waits for.
 void prv_sleep_until_scan() {
     prv_unlock();
-    struct pollfd wake = {s_wake_fd, POLLIN, 0};
-    while (poll(&wake, 1, -1) < 0) OV_ASSERT_FATAL(errno == EINTR);
     uint64_t expirations = 0;
-    // Nothing to read when the timer was set again after it expired: the scan is due anyway.
-    if (read(s_wake_fd, &expirations, sizeof expirations) < 0)
-        OV_ASSERT_FATAL(errno == EAGAIN || errno == EINTR);
+    while (read(s_wake_fd, &expirations, sizeof expirations) < 0) OV_ASSERT_FATAL(errno == EINTR);
     prv_lock();
 }
 
