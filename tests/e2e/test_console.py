@@ -7,6 +7,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
@@ -802,6 +803,35 @@ class ButtonsAlarmsAndApps(ConsoleTest):
         self.assertTrue(console.sim.wait_for_output_after(PASS.encode() + b"\r\n", console.seen,
                                                           30), console.sim.stdout()[console.seen:])
         self.assertEqual(console.sim.process.wait(timeout=60), 0)
+
+    def test_a_hundred_stops_and_starts_of_the_system_app_leave_it_whole_and_quit_ends_it(self):
+        console = self.start(resources=True)
+        self.wait_for_system_app(console)
+
+        def expect_pass(line, cycle):
+            out = console.run(line, timeout=60)
+            self.assertEqual(records(out)[-1] if records(out) else "", PASS,
+                             "cycle %d: %r answered %r; reports %r" % (
+                                 cycle, line, out[-2000:], console.sim.assertion_reports()[-5:]))
+
+        # Each stop is typed as soon as the start before it has answered: the system app has
+        # given back what it took (its timers among them) and comes up again each time.
+        for cycle in range(100):
+            expect_pass("gfx shutdown", cycle)
+            expect_pass("gfx launchsys", cycle)
+        self.wait_for_system_app(console)
+        self.check_table(console, [("popup queue", [PASS])])
+        self.assertEqual(console.sim.assertion_reports(), [])
+        # A quit typed together with the start it follows ends the program.
+        expect_pass("gfx shutdown", 100)
+        console.sim.process.stdin.write(b"gfx launchsys\nquit\n")
+        console.sim.process.stdin.flush()
+        try:
+            status = console.sim.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.fail("quit did not end the program: %r" % console.sim.stdout()[console.seen:])
+        self.assertEqual(status, 0, console.sim.stdout()[console.seen:])
+        self.assertEqual(console.sim.assertion_reports(), [])
 
     def test_install_list_and_delete_a_real_bundle(self):
         staging = os.path.join(self.folder, "staging")
