@@ -499,6 +499,34 @@ class ButtonsAlarmsAndApps(ConsoleTest):
         self.check_table(console, [("alarms delete 0", [PASS]),
                                    ("alarms clear", [PASS], ["*hdr,index,"])])
 
+    def test_a_one_time_alarm_is_given_no_expiry_that_is_not_in_the_future(self):
+        console = self.start()
+
+        def alarm():
+            rows = [r for r in records(console.run("alarms list")) if r.startswith("*hdr,index,")]
+            self.assertEqual(len(rows), 1, rows)
+            head, data = rows[0].split("|*dat,")
+            return dict(zip(head.split(",")[1:], data.split(",")))
+
+        self.check_table(console, [("alarms create 07:30 norep", [PASS])])
+        before = alarm()
+        # A time in the past would ring the alarm at once and end it; a word that is not a
+        # number ("1e9" reads as 1) is refused as well.
+        self.check_table(console, [
+            ("alarms set_unix_time 0 1000", ["must be in the future", fail(1)], ["*hdr,index,"]),
+            ("alarms set_unix_time 0 0", ["must be in the future", fail(1)], ["*hdr,index,"]),
+            ("alarms set_unix_time 0 1e9", ["Not a unix time: 1e9", fail(1)], ["*hdr,index,"]),
+            ("alarms set_creation_time 0 12abc", ["Not a unix time: 12abc", fail(1)],
+             ["*hdr,index,"]),
+        ])
+        self.assertEqual(alarm(), before)
+        # A time to come is taken, and the alarm waits for it.
+        later = int(time.time()) + 86400
+        self.check_table(console, [("alarms set_unix_time 0 %d" % later, [PASS])])
+        after = alarm()
+        self.assertEqual((after["unix_time"], after["alert_state"], after["snooze_active"]),
+                         (str(later), "0", "OFF"), after)
+
     def test_js_repl_without_a_js_app_and_app_commands(self):
         console = self.start()
         out = console.run("js repl")
