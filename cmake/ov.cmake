@@ -12,8 +12,11 @@ if(OV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(OV_FUZZ)
-  # Every library is instrumented for coverage; only the fuzz targets link the fuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Every library is instrumented for coverage; only the fuzz targets link the fuzzer's main. An
+  # undefined behaviour ends the target as a crash, so that the fuzzer keeps the input and the
+  # run fails, as in the sanitizer build.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

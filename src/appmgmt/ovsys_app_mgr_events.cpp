@@ -440,8 +440,12 @@ eOvStatus _Appmgr_StartAppRemoval(uint32_t app_id) {
     if (app_id < 1 || app_id > kOvAppIdSystemLast) OV_APPMGR_FATAL("bad id to remove");
     OvUuid uuid = {};
     uint8_t type = 0;
-    if (Ovsys_Appmgr_GetAppUuid(app_id, &uuid) != kov_ok ||
-        Ovsys_Appmgr_GetAppType(app_id, &type) != kov_ok) {
+    // An empty slot holds no records to read (a fresh database is cleared id by id): that is
+    // what removing it finds, not a fault. A record that is there and cannot be read is one.
+    eOvStatus uuid_status = Ovsys_Appmgr_GetAppUuid(app_id, &uuid);
+    eOvStatus type_status = Ovsys_Appmgr_GetAppType(app_id, &type);
+    if ((uuid_status != kov_ok && uuid_status != kov_kv_key_not_found) ||
+        (type_status != kov_ok && type_status != kov_kv_key_not_found)) {
         OV_ASSERT_REPORT(kOvAppmgrAssertType, "kov_ok == status");
     }
     uint32_t found = kOvAppIdNone;

@@ -391,17 +391,25 @@ int prv_set_type(int argc, char **argv) {
     return 0;
 }
 
+bool prv_all_digits(const char *word) {
+    if (!*word) return false;
+    for (const char *c = word; *c; c++)
+        if (*c < '0' || *c > '9') return false;
+    return true;
+}
+
 int prv_set_time_field(int argc, char **argv, bool creation) {
     // The row takes the alarm alone; without a time there is nothing to set.
     if (argc < 3) {
         Ovsys_Mftest_ReportUsage("<alarm_id> <unix_time>", 1);
         return 0;
     }
-    // A time beyond 32 bits is refused: cut to its low bits it would be another moment, and a
-    // one-time alarm in the past rings at once and is gone.
+    // The time is decimal digits and nothing else, and fits 32 bits: "1e9" read as far as it
+    // goes would be 1, and a time cut to its low bits would be another moment.
     uint64_t id = 0;
     uint32_t time = 0;
-    if (!Ovsys_MftestTable_ReadU32(argv[2], UINT32_MAX, &time)) {
+    if (!prv_all_digits(argv[2]) || !Ovsys_MftestTable_ReadU32(argv[2], UINT32_MAX, &time)) {
+        Ovsys_Mftest_Printf("Not a unix time: %s\r\n", argv[2]);
         Ovsys_Mftest_ReportFail(1);
         return 0;
     }
@@ -409,6 +417,15 @@ int prv_set_time_field(int argc, char **argv, bool creation) {
     OvAlarmInfo info;
     eOvStatus status = Ovpub_AlarmMgr_GetAlarm(&id, &info);
     if (status == kov_ok) {
+        // A one-time alarm given a time that has come already would ring at once and be gone;
+        // it keeps the time it has.
+        uint32_t now = Ov_Vos_TimeGetUtc(nullptr);
+        if (!creation && !(info.day_flags & kOvAlarmRepeat) && time <= now) {
+            Ovsys_Mftest_Printf("Single shot times must be in the future: %u is not after %u\r\n",
+                                (unsigned)time, (unsigned)now);
+            Ovsys_Mftest_ReportFail(1);
+            return 0;
+        }
         if (creation) {
             info.creation_ts = time;
         } else {

@@ -687,7 +687,9 @@ int prv_launchsys(int, char **) {
         return 0;
     }
     Ov_Gui_SystemApp_Launch();
-    Ovsys_Mftest_ReportPass();
+    // PASS once the system app takes its messages, as at the program's start: a command typed
+    // next (a shutdown, a quit, a popup) finds its launcher and its endpoints there.
+    Ovsys_Mftest_ReportStatus(Ov_Gui_SystemApp_WaitUp(kOvGuiSystemAppUpWaitMs) ? 0 : 3);
     return 0;
 }
 

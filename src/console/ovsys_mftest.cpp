@@ -80,16 +80,23 @@ int prv_quit(int argc, char **) {
         return 0;
     }
     uint8_t running = 0;
-    if (Ov_Gui_SystemApp_IsRunning(&running) != kov_ok || !running) {
-        // No system app to end the process (the console stopped it): it ends here. Other
-        // threads still run, so no exit handlers.
-        Ovsys_Mftest_ReportPass();
-        fflush(nullptr);
-        _exit(0);
+    // A system app that is still starting takes the shut-down message once it is up.
+    if (Ov_Gui_SystemApp_IsRunning(&running) == kov_ok && running &&
+        Ov_Gui_SystemApp_WaitUp(kOvGuiSystemAppUpWaitMs)) {
+        // The system app ends the process once it has ended the app in front.
+        eOvStatus posted = Ov_Gui_Launcher_ExitForegroundApp();
+        if (posted == kov_ok) {
+            Ovsys_Mftest_ReportPass();
+            return 0;
+        }
+        OV_LOGE("quit: the system app did not take its shut-down message (%u); ending here",
+                (unsigned)posted);
     }
-    // The system app ends the process once it has ended the app in front.
-    Ovsys_Mftest_ReportStatus(Ov_Gui_Launcher_ExitForegroundApp());
-    return 0;
+    // No system app to end the process (the console stopped it, or it does not answer): it
+    // ends here. Other threads still run, so no exit handlers.
+    Ovsys_Mftest_ReportPass();
+    fflush(nullptr);
+    _exit(0);
 }
 
 void prv_print_banner() {

@@ -200,7 +200,11 @@ uint32_t Ov_Gui_SystemApp_IsRunning(uint8_t *out_running) {
 
 uint32_t Ov_Gui_SystemApp_Shutdown(uint32_t wait_ms) {
     if (!s_system_thread.load()) return kSystemAppNotStarted;
+    uint32_t started = Ov_Vos_TickGetMs();
     if (s_system_running.load()) {
+        // A system app that is still starting has no launcher yet to take the shut-down
+        // message: it is given the wait to come up first.
+        Ov_Gui_SystemApp_WaitUp(wait_ms);
         s_stop_only.store(true);
         // A shut-down message that did not reach the system app (its queue stayed full) would
         // leave it running while the caller waits for its end.
@@ -211,7 +215,6 @@ uint32_t Ov_Gui_SystemApp_Shutdown(uint32_t wait_ms) {
             return posted;
         }
     }
-    uint32_t started = Ov_Vos_TickGetMs();
     while (s_system_running.load() && Ov_Vos_TickGetMs() - started < wait_ms)
         Ov_Vos_ThreadSleep(kShutdownPollMs);
     if (s_system_running.load()) {

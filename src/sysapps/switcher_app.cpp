@@ -362,9 +362,15 @@ void prv_on_create(AppCommon *context) {
 void prv_on_destroy(AppCommon *context) {
     tOvSwitcherAppData *data = Switcher_GetData(context);
     if (!data) return;
+    // Every timer of the switcher goes with it: each lives on its queue, and the 32 timer slots
+    // are shared by the whole system, so a stopped and started system app must give back what
+    // it took.
     Ov_Vos_TimerDelete(data->display_off_timer);
     Ov_Vos_TimerDelete(data->force_quit_timer);
     Ov_Vos_TimerDelete(data->return_to_clock_timer);
+    Ov_Vos_TimerDelete(data->scheduler_timer);
+    prv_CalibrationStop(data);
+    Switcher_DeleteCoverTimer();
     Ov_OffWrist_RegisterSystemQueue(0);
     OV_ASSERT_FATAL(Ovsys_Appmgr_UnregisterListener(s_queue) == kov_ok);
     Switcher_Settings_Close();
@@ -902,8 +908,12 @@ void prv_CalibrationAppEnded(tOvSwitcherAppData *data) {
 }
 
 void prv_CalibrationHandleSuccess(AppCommon *context, tOvSwitcherAppData *data) {
-    tOvSwitcherCalibration &c = data->calibration;
     Ovapps_Lib_HeartRateStop(context);
+    prv_CalibrationStop(data);
+}
+
+void prv_CalibrationStop(tOvSwitcherAppData *data) {
+    tOvSwitcherCalibration &c = data->calibration;
     if (c.startup_timer == -1) {
         if (c.daily_timer != kNoDailyTimer) Ov_Vos_TimerDeleteDaily(c.daily_timer);
         c.daily_timer = kNoDailyTimer;

@@ -193,6 +193,9 @@ void _startForceQuitTimer(tOvSwitcherAppData *data);
 // 0 ms: the limit of a cover animation.
 void Switcher_ArmCoverTimer(uint32_t ms);
 void Switcher_CoverTimer(AppCommon *context);
+// The switcher's end: the cover timer lives on its queue, and a later switcher has a queue of
+// its own.
+void Switcher_DeleteCoverTimer();
 void _stopForceQuitTimer(tOvSwitcherAppData *data);
 
 // ---- settings, calibration, debug commands and wallet keys (switcher_app)
@@ -210,6 +213,8 @@ void prv_CalibrationHandleDailyTimer(tOvSwitcherAppData *data);
 // When an app other than the clock face has ended.
 void prv_CalibrationAppEnded(tOvSwitcherAppData *data);
 void prv_CalibrationHandleSuccess(AppCommon *context, tOvSwitcherAppData *data);
+// The switcher's end: the reminder's timers go with its queue.
+void prv_CalibrationStop(tOvSwitcherAppData *data);
 
 // A debug command (message 59 subtype 40): u32 command, u8 argument, u8 flag, then a u64 value.
 struct sSwitcherDebugCommand {

@@ -382,6 +382,12 @@ void Switcher_ArmCoverTimer(uint32_t ms) {
     Ov_Vos_TimerEnableRelNow(s_cover_timer, ms ? ms : kAnimationLimitMs);
 }
 
+void Switcher_DeleteCoverTimer() {
+    if (!s_cover_timer_made) return;
+    Ov_Vos_TimerDelete(s_cover_timer);
+    s_cover_timer_made = false;
+}
+
 void Switcher_CoverTimer(AppCommon *context) {
     tOvSwitcherAppData *data = Switcher_GetData(context);
     uint32_t ts = data->transition_state;

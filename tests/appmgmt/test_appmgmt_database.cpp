@@ -9,6 +9,7 @@
 #include "appmgmt/ovsys_permission_migration.h"
 #include "appmgmt_test_support.h"
 #include "services/ov_system_settings.h"
+#include "support/capture.h"
 #include "vfs/ovutil_filesystem_sim.h"
 
 using apptest::Listener;
@@ -285,6 +286,22 @@ TEST_F(Database, StartUpRepairsAnOutdatedOrHalfDoneDatabase) {
     ASSERT_EQ(Ovsys_Appmgr_WriteInfo(&info), kov_ok);
     Ovsys_Appmgr_Init();
     EXPECT_EQ(apptest::info().app_count, 1u);
+}
+
+TEST_F(Database, AFreshDatabaseIsBuiltWithoutAnAssertionReport) {
+    // Clearing the ids one by one meets empty slots only, and a later start finds nothing to
+    // repair: neither says a word on the terminal where the reports are written. Each start runs
+    // in a child process, whose standard error is that terminal.
+    OvAppmgrInfo info = apptest::info();
+    info.version = 4;
+    ASSERT_EQ(Ovsys_Appmgr_WriteInfo(&info), kov_ok);
+    for (const char *start : {"first", "second"}) {
+        ovtest::Captured run = ovtest::run_captured([] { Ovsys_Appmgr_Init(); });
+        ASSERT_TRUE(run.exited_ok()) << start << ": " << run.err;
+        EXPECT_EQ(run.err.find("ASSERT"), std::string::npos) << start << ": " << run.err;
+    }
+    Ovsys_Appmgr_Init();
+    EXPECT_EQ(apptest::info().version, 5);
 }
 
 TEST_F(Database, SideloadPolicyStartsAtItsDefault) {

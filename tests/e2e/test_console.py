@@ -7,6 +7,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
@@ -498,6 +499,34 @@ class ButtonsAlarmsAndApps(ConsoleTest):
         self.check_table(console, [("alarms delete 0", [PASS]),
                                    ("alarms clear", [PASS], ["*hdr,index,"])])
 
+    def test_a_one_time_alarm_is_given_no_expiry_that_is_not_in_the_future(self):
+        console = self.start()
+
+        def alarm():
+            rows = [r for r in records(console.run("alarms list")) if r.startswith("*hdr,index,")]
+            self.assertEqual(len(rows), 1, rows)
+            head, data = rows[0].split("|*dat,")
+            return dict(zip(head.split(",")[1:], data.split(",")))
+
+        self.check_table(console, [("alarms create 07:30 norep", [PASS])])
+        before = alarm()
+        # A time in the past would ring the alarm at once and end it; a word that is not a
+        # number ("1e9" reads as 1) is refused as well.
+        self.check_table(console, [
+            ("alarms set_unix_time 0 1000", ["must be in the future", fail(1)], ["*hdr,index,"]),
+            ("alarms set_unix_time 0 0", ["must be in the future", fail(1)], ["*hdr,index,"]),
+            ("alarms set_unix_time 0 1e9", ["Not a unix time: 1e9", fail(1)], ["*hdr,index,"]),
+            ("alarms set_creation_time 0 12abc", ["Not a unix time: 12abc", fail(1)],
+             ["*hdr,index,"]),
+        ])
+        self.assertEqual(alarm(), before)
+        # A time to come is taken, and the alarm waits for it.
+        later = int(time.time()) + 86400
+        self.check_table(console, [("alarms set_unix_time 0 %d" % later, [PASS])])
+        after = alarm()
+        self.assertEqual((after["unix_time"], after["alert_state"], after["snooze_active"]),
+                         (str(later), "0", "OFF"), after)
+
     def test_js_repl_without_a_js_app_and_app_commands(self):
         console = self.start()
         out = console.run("js repl")
@@ -802,6 +831,35 @@ class ButtonsAlarmsAndApps(ConsoleTest):
         self.assertTrue(console.sim.wait_for_output_after(PASS.encode() + b"\r\n", console.seen,
                                                           30), console.sim.stdout()[console.seen:])
         self.assertEqual(console.sim.process.wait(timeout=60), 0)
+
+    def test_a_hundred_stops_and_starts_of_the_system_app_leave_it_whole_and_quit_ends_it(self):
+        console = self.start(resources=True)
+        self.wait_for_system_app(console)
+
+        def expect_pass(line, cycle):
+            out = console.run(line, timeout=60)
+            self.assertEqual(records(out)[-1] if records(out) else "", PASS,
+                             "cycle %d: %r answered %r; reports %r" % (
+                                 cycle, line, out[-2000:], console.sim.assertion_reports()[-5:]))
+
+        # Each stop is typed as soon as the start before it has answered: the system app has
+        # given back what it took (its timers among them) and comes up again each time.
+        for cycle in range(100):
+            expect_pass("gfx shutdown", cycle)
+            expect_pass("gfx launchsys", cycle)
+        self.wait_for_system_app(console)
+        self.check_table(console, [("popup queue", [PASS])])
+        self.assertEqual(console.sim.assertion_reports(), [])
+        # A quit typed together with the start it follows ends the program.
+        expect_pass("gfx shutdown", 100)
+        console.sim.process.stdin.write(b"gfx launchsys\nquit\n")
+        console.sim.process.stdin.flush()
+        try:
+            status = console.sim.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.fail("quit did not end the program: %r" % console.sim.stdout()[console.seen:])
+        self.assertEqual(status, 0, console.sim.stdout()[console.seen:])
+        self.assertEqual(console.sim.assertion_reports(), [])
 
     def test_install_list_and_delete_a_real_bundle(self):
         staging = os.path.join(self.folder, "staging")

@@ -154,6 +154,29 @@ class StartUp(unittest.TestCase):
         with socket.create_connection(("127.0.0.1", port), timeout=5):
             pass
 
+    def test_a_fresh_run_folder_starts_without_a_report_and_so_does_the_next_start(self):
+        folder = tempfile.mkdtemp(prefix="ovsim-clean-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        copy_run_resources(os.path.join(folder, "Resources"))
+        for start in ("first", "second"):
+            sim = Simulator(folder=folder)
+            try:
+                self.assertTrue(sim.wait_for_output(STARTED, 120),
+                                "%s start: %r" % (start, sim.stdout()[-2000:]))
+                # A console answer after the start: what the start reported came before it.
+                sim.wait_for_console()
+                sim.process.stdin.write(b"hrm g.hrm\n")
+                sim.process.stdin.flush()
+                self.assertTrue(sim.wait_for_output(b"*hdr,hrm|", 60),
+                                "%s start: %r" % (start, sim.stdout()[-2000:]))
+                reports = re.findall(rb"(?:ASSERT_Log|OV_Assert_Fatal|GRAVU:)[^\r\n]*",
+                                     sim.stderr())
+                self.assertEqual(reports, [], "%s start" % start)
+                if start == "first":
+                    self.assertIn(b"_Appmgr_RemoveAllApps() is complete.", sim.stdout())
+            finally:
+                sim.stop(remove=False)
+
     def test_control_host_option_alone_uses_the_default_port(self):
         port = 63981
         with socket.socket() as probe:

@@ -35,10 +35,16 @@ inline FILE *as_file(const uint8_t *data, size_t size) {
     return file;
 }
 
-// An empty slot to decode into, emptied again after use.
+// An empty slot to decode into, emptied again after use. The decoders run here without the
+// loader around them, which books the buffer a decode leaves into the cache's total: it is booked
+// here instead, so that emptying the slot takes back only what was added. Between inputs the
+// total is what the empty slots hold: nothing.
 inline GravuCacheEntry *slot() {
-    GravuCacheEntry *entry = get_cache_slot(world().cache, 1);
+    GravuAssetCache *cache = world().cache;
+    GravuCacheEntry *entry = get_cache_slot(cache, 1);
+    cache->total += entry->capacity;
     reset_cache_entry(entry, true);
+    if (cache->total != 0) __builtin_trap();
     return entry;
 }
 

@@ -1,6 +1,8 @@
 """scripts/check-layering on a small house of its own: a clean house passes, and each way of
-breaking the floors (an upward include, an upward link, a circle of links, a hook that the code
-no longer matches, a folder with no floor) fails and says where; and this checkout passes."""
+breaking the floors (an upward include however it is written, an include it cannot place, an
+upward link, a circle of links, a hook that the code no longer matches, a folder with no floor)
+fails and says where; its figures count the upward includes of every form; and this checkout
+passes."""
 import os
 import subprocess
 import tempfile
@@ -35,6 +37,11 @@ FILES = {
     "src/low/CMakeLists.txt": "ov_library(lib_low low.cpp)\n",
     "src/low/low.h": "// The ground.\nvoid Low_SetHook(void (*hook)());\n",
     "src/low/low.cpp": '#include "low/low.h"\n#include "high/piece.h"\n',
+    # A system header, a header beside the file and one generated from the folder's .proto.
+    "src/low/near.cpp": '#include <cstdio>\n#include "near.h"\n#include "rec.pb.h"\n',
+    "src/low/near.h": "// Beside its unit.\n",
+    "src/low/rec.proto": 'syntax = "proto2";\n',
+    "src/high/msg.proto": 'syntax = "proto2";\n',
     "src/high/CMakeLists.txt": ("ov_library(lib_high high.cpp)\n"
                                 "target_link_libraries(lib_high PUBLIC lib_low lib_piece)\n"
                                 "ov_library(lib_piece piece.cpp)\n"),
@@ -64,6 +71,21 @@ class CheckLayering(unittest.TestCase):
         cases = [
             ("an upward include", {"src/low/low.cpp": lambda t: t + '#include "high/high.h"\n'},
              "src/low/low.cpp:3 includes high/high.h, a higher floor"),
+            ("an upward include written relative to the file",
+             {"src/low/low.cpp": lambda t: t + '#include "../high/high.h"\n'},
+             "src/low/low.cpp:3 includes high/high.h, a higher floor"),
+            ("an upward include in angle brackets",
+             {"src/low/low.cpp": lambda t: t + "#include <high/high.h>\n"},
+             "src/low/low.cpp:3 includes high/high.h, a higher floor"),
+            ("an upward include of a generated header",
+             {"src/low/low.cpp": lambda t: t + '#include "msg.pb.h"\n'},
+             "src/low/low.cpp:3 includes high/msg.pb.h, a higher floor"),
+            ("a project include that names no header",
+             {"src/low/low.cpp": lambda t: t + '#include "high/gone.h"\n'},
+             'src/low/low.cpp:3 includes "high/gone.h", which it cannot place'),
+            ("a project include that leaves src/",
+             {"src/low/low.cpp": lambda t: t + '#include "../../docs/architecture.md"\n'},
+             'src/low/low.cpp:3 includes "../../docs/architecture.md", which it cannot place'),
             ("an upward link", {"src/low/CMakeLists.txt":
                                 lambda t: t + "target_link_libraries(lib_low PUBLIC lib_high)\n"},
              "library lib_low (floor 1) links lib_high (floor 2)"),
@@ -92,6 +114,17 @@ class CheckLayering(unittest.TestCase):
                 broken = check(folder)
                 self.assertEqual(broken.returncode, 1, broken.stdout + broken.stderr)
                 self.assertIn(said, broken.stdout)
+
+    def test_the_figures_count_the_upward_includes_of_every_form(self):
+        with tempfile.TemporaryDirectory() as folder:
+            build_house(folder, {"src/low/low.cpp": lambda t: t + '#include "../high/high.h"\n'
+                                 '#include <high/high.h>\n#include "high/high.h"\n'})
+            result = subprocess.run(["python3", CHECK, "--figures", folder], capture_output=True,
+                                    text=True, timeout=60)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("upward includes: 3 across 1 folder pairs (relative and angle-bracket "
+                      "names placed: 1 written relative, 1 in angle brackets)", result.stdout)
+        self.assertIn("   3 low -> high", result.stdout)
 
     def test_this_checkout_holds_to_its_floors(self):
         result = check(ROOT)

@@ -35,8 +35,8 @@ int32_t sw_child(svgml *view, int32_t element, const char *id, GravuElementCode 
     return find_element_in_subtree(view, element, 0, kFindDescendants, code, id);
 }
 
-int sw_fail(int error) {
-    return Ov_Gui_Glue_Fail(error, kSysWidgetCallerTag);
+int sw_fail(int error, GravuCaller where) {
+    return Ov_Gui_Glue_Fail(error, kSysWidgetCallerTag, where);
 }
 
 int sw_register_direct(GravuInstance *instance, const char *name, GravuWidgetHandler handler) {

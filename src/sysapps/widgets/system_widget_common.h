@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "toolkit/event/register_widget_type.h"
+#include "toolkit/gravulib/gravulib.h"
 #include "toolkit/svgml/svgml.h"
 
 // The caller tag of the reports the system widget classes make through the glue.
@@ -19,7 +20,7 @@ int32_t sw_data_size(svgml *view, int32_t element);
 // The first descendant with the id (and, unless 0, of the element kind); kSvgmlNone if absent.
 int32_t sw_child(svgml *view, int32_t element, const char *id, GravuElementCode code = 0);
 // Reports the error through the glue and answers it.
-int sw_fail(int error);
+int sw_fail(int error, GravuCaller where = GravuCaller::here());
 // Registers with the instance itself.
 int sw_register_direct(GravuInstance *instance, const char *name, GravuWidgetHandler handler);
 // Registers through the instance's head view (22 when the instance has no view).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sysapps/widgets/tile_list_widget.h"
+#include "toolkit/gravulib/gravulib.h"
 #include "toolkit/svgml/svgml.h"
 
 // Shared between the tile list's modules (the GUI thread only).
@@ -30,7 +31,7 @@ struct Work {
 };
 
 // ---- records and chains (tile_list_records)
-int prv_fail(int error);
+int prv_fail(int error, GravuCaller where = GravuCaller::here());
 tOvTileListData *prv_list_data(svgml *view, int32_t list);
 tOvTileListItemData *prv_item(svgml *view, int32_t tile);
 tOvTileListPoolData *prv_pool(svgml *view, int32_t pool);

@@ -80,8 +80,8 @@ void prv_unlink(const Work &w, int32_t tile) {
 
 namespace tile_list {
 
-int prv_fail(int error) {
-    return sw_fail(error);
+int prv_fail(int error, GravuCaller where) {
+    return sw_fail(error, where);
 }
 
 tOvTileListData *prv_list_data(svgml *view, int32_t list) {

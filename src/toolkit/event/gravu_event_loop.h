@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "toolkit/event/register_widget_type.h"
+#include "toolkit/gravulib/gravulib.h"
 #include "toolkit/svgml/svgml.h"
 
 // Event codes: the DOM-like events 1-41 and the widget events 0, 33, 34, 42-63.
@@ -184,7 +185,8 @@ struct GravuEventLoop {
 };
 
 // The event loop of the view's instance, null (with 22 reported when `report`) without one.
-GravuEventLoop *view_event_loop(svgml *view, bool report = true);
+GravuEventLoop *view_event_loop(svgml *view, bool report = true,
+                                GravuCaller where = GravuCaller::here());
 // A fresh zeroed event loop for the instance (the creation routine hosts may use): 0, 12 or 22.
 int create_event_loop(GravuInstance *instance);
 void destroy_event_loop(GravuInstance *instance);

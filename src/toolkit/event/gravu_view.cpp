@@ -26,9 +26,9 @@ namespace {
 constexpr uint32_t kCallerTag = 0x47505542; // "GPUB"
 constexpr uint32_t kLoadViewAllowed = 0x01df006f;
 
-bool prv_view(svgml *view) {
+bool prv_view(svgml *view, GravuCaller where = GravuCaller::here()) {
     if (view && view->doc) return true;
-    Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
+    Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag, where);
     return false;
 }
 
@@ -36,11 +36,12 @@ int32_t prv_target(int32_t element) {
     return element == 0 ? kSvgmlNone : element;
 }
 
-int prv_send(svgml *view, int32_t element, int32_t code, intptr_t a1, intptr_t a2, intptr_t a3) {
-    if (!prv_view(view)) return kGravuInvalid;
+int prv_send(svgml *view, int32_t element, int32_t code, intptr_t a1, intptr_t a2, intptr_t a3,
+             GravuCaller where = GravuCaller::here()) {
+    if (!prv_view(view, where)) return kGravuInvalid;
     int status = send_event(view, kEvApplication, prv_target(element),
                             event_time_now(view->instance), code, a1, a2, a3);
-    if (status != 0) Ov_Gui_Glue_ReportError(status, kCallerTag);
+    if (status != 0) Ov_Gui_Glue_ReportError(status, kCallerTag, where);
     return status;
 }
 

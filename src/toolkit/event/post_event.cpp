@@ -58,14 +58,15 @@ bool prv_active(const svgml *view) {
 }
 
 // The checks of send and post: the event loop, or null with the status to answer.
-GravuEventLoop *prv_checked(svgml *view, int32_t source, int32_t target, int *status) {
+GravuEventLoop *prv_checked(svgml *view, int32_t source, int32_t target, int *status,
+                            GravuCaller where = GravuCaller::here()) {
     *status = kGravuInvalid;
     if (!view || !view->doc) {
-        Ov_Gui_Glue_ReportError(kGravuInvalid, kCallerTag);
+        Ov_Gui_Glue_ReportError(kGravuInvalid, kCallerTag, where);
         return nullptr;
     }
     if (!prv_endpoint(view, source, false) || !prv_endpoint(view, target, true)) return nullptr;
-    return view_event_loop(view);
+    return view_event_loop(view, true, where);
 }
 
 void prv_deliver(const GravuEvent &e) {

@@ -17,9 +17,9 @@ constexpr const char *kArgumentsSource = "source/gravu/libgravu/glue/glue_common
 constexpr int kAutotestLine = 620;
 constexpr int kRomFilesLine = 631;
 
-bool prv_checked(const GravuInstance *instance) {
+bool prv_checked(const GravuInstance *instance, GravuCaller where = GravuCaller::here()) {
     if (gravu_instance_valid(instance)) return true;
-    glue_error(kGravuInvalid, kGravuNoCallerTag);
+    glue_error(kGravuInvalid, kGravuNoCallerTag, where);
     return false;
 }
 

@@ -39,9 +39,9 @@ constexpr int64_t kTimerSlackMs = 5;
 constexpr uint32_t kDefinitionsFlags = 0x4b;
 constexpr uint32_t kNotRead = kOpenNoReset; // 0x10: a view not to be read
 
-GravuEventLoop *prv_loop(GravuInstance *instance) {
+GravuEventLoop *prv_loop(GravuInstance *instance, GravuCaller where = GravuCaller::here()) {
     if (!gravu_instance_valid(instance) || !instance->event_loop) {
-        Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
+        Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag, where);
         return nullptr;
     }
     return instance->event_loop;
@@ -341,10 +341,10 @@ void prv_reset_views(GravuInstance *instance, GravuEventLoop *loop, uint64_t cod
 
 } // namespace
 
-GravuEventLoop *view_event_loop(svgml *view, bool report) {
+GravuEventLoop *view_event_loop(svgml *view, bool report, GravuCaller where) {
     GravuInstance *instance = view ? view->instance : nullptr;
     if (!gravu_instance_valid(instance) || !instance->event_loop) {
-        if (report) Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
+        if (report) Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag, where);
         return nullptr;
     }
     return instance->event_loop;
@@ -849,6 +849,8 @@ int gravuOpen(svgml *placeholder, const char *name, int32_t width, int32_t heigh
         if (status && !first_error) first_error = status;
     }
     process_event_loop(instance, loop, event_time_now(instance));
-    if (ready && instance->view_list) Ov_Gui_Glue_DrawNow(instance);
+    // An instance that holds only its widget definitions (the system app's before its first
+    // popup) has nothing to show: a frame drawn now would only find no view to draw.
+    if (ready && find_bottom_drawn_view(instance->view_list)) Ov_Gui_Glue_DrawNow(instance);
     return first_error;
 }

@@ -8,6 +8,7 @@
 
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/glue/ov_gui_lattix_ctx.h"
+#include "toolkit/gravulib/gravulib.h"
 
 struct GravuInstance;
 struct svgml;
@@ -207,13 +208,15 @@ void Ov_Gui_Glue_Free(GravuInstance *instance, void *block);
 
 // The frozen clock when set, else the system tick.
 uint32_t Ov_Gui_Glue_GetTimeMs(GravuInstance *instance);
-// The hook every toolkit failure is reported through ("Critical glue error").
-void Ov_Gui_Glue_ReportError(int error, uint32_t caller_tag);
+// The hook every toolkit failure is reported through ("Critical glue error"), naming where it
+// was reported.
+void Ov_Gui_Glue_ReportError(int error, uint32_t caller_tag,
+                             GravuCaller where = GravuCaller::here());
 // The toolkit's type in assertion reports: the glue's error reports and the toolkit's own
 // assertions, also those of the system's widget classes.
 constexpr uint32_t kOvGuiGlueAssertType = 2;
 // Reports the error as above and answers it, for a failure path's return.
-int Ov_Gui_Glue_Fail(int error, uint32_t caller_tag);
+int Ov_Gui_Glue_Fail(int error, uint32_t caller_tag, GravuCaller where = GravuCaller::here());
 // Formats one error line, sends it to the developer bridge's console and prints it through the
 // toolkit's reporter. Name and location are optional; file and line count only for ".gui" files.
 void Ov_Gui_Glue_FormatError(const char *file, int line, int error, const char *message,

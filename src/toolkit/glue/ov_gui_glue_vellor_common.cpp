@@ -61,9 +61,9 @@ const VibeName kVibeNames[] = {
 const sOvGuiGlueHooks *s_hooks;
 
 // The glue's fields of a valid instance, or null after reporting 22.
-sOvGuiLattixCtx *prv_ctx(GravuInstance *instance) {
+sOvGuiLattixCtx *prv_ctx(GravuInstance *instance, GravuCaller where = GravuCaller::here()) {
     if (!gravu_instance_valid(instance) || !instance->app_context) {
-        glue_error(kGravuInvalid, kGravuNoCallerTag);
+        glue_error(kGravuInvalid, kGravuNoCallerTag, where);
         return nullptr;
     }
     return (sOvGuiLattixCtx *)instance->app_context;

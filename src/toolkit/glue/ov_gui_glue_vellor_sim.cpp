@@ -22,9 +22,9 @@ namespace {
 // Assertion reports of the glue carry this type code.
 constexpr const char *kCriticalGlueError = "Critical glue error";
 
-bool prv_valid(GravuInstance *instance) {
+bool prv_valid(GravuInstance *instance, GravuCaller where = GravuCaller::here()) {
     if (gravu_instance_valid(instance)) return true;
-    glue_error(kGravuInvalid, kGravuNoCallerTag);
+    glue_error(kGravuInvalid, kGravuNoCallerTag, where);
     return false;
 }
 
@@ -168,15 +168,20 @@ uint32_t Ov_Gui_Glue_GetTimeMs(GravuInstance *instance) {
 
 // ---- errors
 
-void Ov_Gui_Glue_ReportError(int error, uint32_t caller_tag) {
-    Ov_Gui_Glue_FormatError(nullptr, 0, error, kCriticalGlueError, nullptr, nullptr);
+void Ov_Gui_Glue_ReportError(int error, uint32_t caller_tag, GravuCaller where) {
+    const char *file = where.file ? where.file : "";
+    const char *function = where.function ? where.function : "";
+    // The error line names the reporting code too: it is what a developer's console shows.
+    char location[kOvGuiGlueErrorLineSize];
+    format_text(location, sizeof location, "%s (%s:%u)", function, file, (unsigned)where.line);
+    Ov_Gui_Glue_FormatError(nullptr, 0, error, kCriticalGlueError, nullptr, location);
     int32_t data = error;
-    ASSERT_Log_Data(kOvGuiGlueAssertType, (const void *)(uintptr_t)caller_tag, "", 0, "",
-                    kCriticalGlueError, &data, sizeof data);
+    ASSERT_Log_Data(kOvGuiGlueAssertType, (const void *)(uintptr_t)caller_tag, file, where.line,
+                    function, kCriticalGlueError, &data, sizeof data);
 }
 
-int Ov_Gui_Glue_Fail(int error, uint32_t caller_tag) {
-    Ov_Gui_Glue_ReportError(error, caller_tag);
+int Ov_Gui_Glue_Fail(int error, uint32_t caller_tag, GravuCaller where) {
+    Ov_Gui_Glue_ReportError(error, caller_tag, where);
     return error;
 }
 

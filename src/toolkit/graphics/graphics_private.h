@@ -14,8 +14,8 @@ inline const sOvGlTable *graphics_gl() {
 
 // Passes the error to the glue's error hook and returns it, so a caller reports and returns in
 // one step.
-inline int graphics_fail(int error) {
-    glue_error(error, 0);
+inline int graphics_fail(int error, GravuCaller where = GravuCaller::here()) {
+    glue_error(error, 0, where);
     return error;
 }
 

@@ -10,11 +10,27 @@
 
 #include "toolkit/gravulib/gravu_status.h"
 
+// Where a failure was reported: the file, line and function of the code that reported it. Taken
+// as a default argument, it names the caller of the reporting function, so that every report
+// says where it comes from; a helper that reports for its callers takes one the same way and
+// hands it on.
+struct GravuCaller {
+    const char *file;
+    uint32_t line;
+    const char *function;
+    static constexpr GravuCaller here(const char *file = __builtin_FILE(),
+                                      uint32_t line = __builtin_LINE(),
+                                      const char *function = __builtin_FUNCTION()) {
+        return {file, line, function};
+    }
+};
+
 // The platform glue registers the hook that every library failure is reported through (error
-// number and the reporting caller's tag). Without one, failures are only returned.
-typedef void (*GravuGlueErrorHook)(int error, uint32_t caller_tag);
+// number, the reporting caller's tag and where it was reported). Without one, failures are only
+// returned.
+typedef void (*GravuGlueErrorHook)(int error, uint32_t caller_tag, GravuCaller where);
 void set_glue_error_hook(GravuGlueErrorHook hook);
-void glue_error(int error, uint32_t caller_tag);
+void glue_error(int error, uint32_t caller_tag, GravuCaller where = GravuCaller::here());
 // The caller tag of a report that names no caller.
 constexpr uint32_t kGravuNoCallerTag = 0;
 

@@ -35,9 +35,9 @@ void set_glue_error_hook(GravuGlueErrorHook hook) {
     s_glue_error_hook = hook;
 }
 
-void glue_error(int error, uint32_t caller_tag) {
+void glue_error(int error, uint32_t caller_tag, GravuCaller where) {
     GravuGlueErrorHook hook = s_glue_error_hook;
-    if (hook) hook(error, caller_tag);
+    if (hook) hook(error, caller_tag, where);
 }
 
 int set_log_enabled(int enabled) {

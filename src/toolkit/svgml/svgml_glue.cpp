@@ -29,8 +29,8 @@ GravuAssetCache *prv_cache(GravuInstance *instance) {
 
 } // namespace
 
-void svgml_error(int error) {
-    Ov_Gui_Glue_ReportError(error, kSvgmlCallerTag);
+void svgml_error(int error, GravuCaller where) {
+    Ov_Gui_Glue_ReportError(error, kSvgmlCallerTag, where);
 }
 
 void svgml_format_error(const char *file, int line, int error, const char *message,

@@ -6,16 +6,17 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "toolkit/gravulib/gravulib.h"
 #include "toolkit/svgml/svgml.h"
 
 // The caller tag the markup layer reports its failures with.
 constexpr uint32_t kSvgmlCallerTag = 0x53564d4c; // "SVML"
 
 // The glue's error hook: every failure of the markup layer is passed through it.
-void svgml_error(int error);
+void svgml_error(int error, GravuCaller where = GravuCaller::here());
 // Passes the error to the hook and returns it, for one-step report-and-return.
-inline int svgml_fail(int error) {
-    svgml_error(error);
+inline int svgml_fail(int error, GravuCaller where = GravuCaller::here()) {
+    svgml_error(error, where);
     return error;
 }
 // The glue's formatted reporter: one error line with the file and line it concerns, the

@@ -49,8 +49,8 @@ GravuWallClock s_wall_clock = nullptr;
 
 } // namespace
 
-int widget_fail(int error) {
-    return Ov_Gui_Glue_Fail(error, kWidgetCallerTag);
+int widget_fail(int error, GravuCaller where) {
+    return Ov_Gui_Glue_Fail(error, kWidgetCallerTag, where);
 }
 
 void set_widget_wall_clock(GravuWallClock clock) {

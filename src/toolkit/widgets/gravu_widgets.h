@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "toolkit/gravulib/gravulib.h"
 #include "toolkit/svgml/svgml.h"
 
 #define GRAVU_WIDGET(name)                                                                         \
@@ -59,7 +60,7 @@ int register_mixed_text(GravuInstance *instance);
 
 // Helpers shared by the widget classes.
 // Reports the failure through the glue's error hook and answers it.
-int widget_fail(int error);
+int widget_fail(int error, GravuCaller where = GravuCaller::here());
 // A critically damped spring (rate 16 per 1024 ms) advanced by the elapsed ms.
 void spring_step(int32_t *out_position, int32_t *out_velocity, int32_t position, int32_t velocity,
                  int64_t elapsed_ms);

@@ -167,6 +167,29 @@ TEST_F(CacheTest, AFullCacheGivesUpAfterItsRounds) {
     release_cache_entry(app.cache, b);
 }
 
+TEST_F(CacheTest, ItsTotalIsTheSizeOfTheBuffersItsSlotsHold) {
+    // Two slots reused by loads that succeed and fail, an invalidation and an emptying: the
+    // total books each buffer once and gives it back once.
+    ASSERT_EQ(resize_cache(app.cache, 2), 0);
+    auto held = [&] {
+        int64_t sum = 0;
+        for (int32_t i = 1; i < app.cache->slot_count; i++) sum += app.cache->slots[i].capacity;
+        return sum;
+    };
+    for (int round = 0; round < 3; round++) {
+        for (const char *name : {"rgb.png", "missing.png", "blob.ttf", "badversion.txi",
+                                 "notes.txt", "grey.png", "skipped.txi"}) {
+            GravuCacheEntry *entry = load(name);
+            EXPECT_EQ(app.cache->total, held()) << name;
+            if (entry) release_cache_entry(app.cache, entry);
+        }
+        invalidate_cache_path(app.cache, fixture("grey.png").c_str());
+        EXPECT_EQ(app.cache->total, held());
+    }
+    ASSERT_EQ(resize_cache(app.cache, 0), 0);
+    EXPECT_EQ(app.cache->total, 0);
+}
+
 TEST_F(CacheTest, CacheFileNames) {
     struct Case {
         const char *path;

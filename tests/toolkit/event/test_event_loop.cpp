@@ -1,9 +1,10 @@
 // The event loop around host messages: element timers, the guard of view-changing calls,
 // deferred reads, nested resets, button keys with their long form, and the debug keys with
-// traces and screenshots.
+// traces and screenshots; the first frame of a start.
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "toolkit/event/print_event_trace.h"
 #include "toolkit/widgets/live_view_support.h"
@@ -168,6 +169,44 @@ TEST_F(EventLoop, ScreenshotsAreSavedWhereTheyCanBe) {
         free(saved_home);
     }
     system(("rm -rf " + home).c_str());
+}
+
+std::vector<int> s_glue_errors;
+void prv_record_glue_error(int error, uint32_t, GravuCaller) {
+    s_glue_errors.push_back(error);
+}
+
+class FirstFrame : public LiveView {
+  protected:
+    void SetUp() override {
+        LiveView::SetUp();
+        s_glue_errors.clear();
+        set_glue_error_hook(prv_record_glue_error);
+    }
+    void TearDown() override {
+        set_glue_error_hook(nullptr);
+        LiveView::TearDown();
+    }
+    uint32_t frames() { return get_event_loop(instance)->frame_counter; }
+};
+
+// The start draws its first frame when there is a view to draw. An instance that holds nothing
+// but its widget definitions (the system app before its first popup) has none, and a frame drawn
+// then would only report that no view is there.
+TEST_F(FirstFrame, IsDrawnAtTheStartOnlyWithAViewToDraw) {
+    svgml *placeholder = create_view(instance, "placeholder", livetest::kSize, livetest::kSize, 0,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(gravuOpen(placeholder, "app1", livetest::kSize, livetest::kSize, kSvgmlNone, 0, 0,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(frames(), 0u);
+    EXPECT_EQ(s_glue_errors, std::vector<int>{});
+}
+
+TEST_F(FirstFrame, IsDrawnAtTheStartOfAView) {
+    ASSERT_EQ(open("loop.gui"), 0);
+    EXPECT_EQ(frames(), 1u);
+    EXPECT_EQ(s_glue_errors, std::vector<int>{});
 }
 
 } // namespace

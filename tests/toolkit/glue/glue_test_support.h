@@ -112,9 +112,9 @@ inline const sOvGuiGlueHooks kHooks = {
     fake_text_copy,    fake_locale_text,    fake_result, fake_selector,    fake_console,
 };
 
-inline void record_error(int error, uint32_t tag) {
+inline void record_error(int error, uint32_t tag, GravuCaller where) {
     host().errors.push_back(error);
-    Ov_Gui_Glue_ReportError(error, tag);
+    Ov_Gui_Glue_ReportError(error, tag, where);
 }
 
 // Fresh fakes, hooks registered, and every glue error recorded.

@@ -385,6 +385,37 @@ TEST_F(GlueTest, HeapCallsRefuseABadInstance) {
     EXPECT_EQ(host().errors, std::vector<int>{22});
 }
 
+TEST_F(GlueTest, AnErrorReportNamesTheCodeThatReportedIt) {
+    // Straight from a caller, and through a guard that reports for the public call it serves.
+    GravuInstance forged{};
+    const uint32_t direct_line = __LINE__ + 4;
+    ovtest::Captured out = ovtest::run_captured([&] {
+        set_log_enabled(1);
+        set_glue_error_hook(Ov_Gui_Glue_ReportError);
+        Ov_Gui_Glue_ReportError(2, 0x47505542);
+        Ov_Gui_Glue_HeapAlloc(&forged, 3, 10);
+    });
+    ASSERT_TRUE(out.exited_ok());
+    const std::string here =
+        std::string("file: ") + __FILE__ + ", line: " + std::to_string(direct_line) + ", func: ";
+    EXPECT_NE(out.err.find("func_addr: 0x47505542 lr: 0x00000000, " + here), std::string::npos)
+        << out.err;
+    EXPECT_NE(out.err.find(", func: Ov_Gui_Glue_HeapAlloc, expr: Critical glue error"),
+              std::string::npos)
+        << out.err;
+    EXPECT_NE(out.err.find("Error 22 Critical glue error in Ov_Gui_Glue_HeapAlloc ("),
+              std::string::npos)
+        << out.err;
+    // The developer's console gets the same line.
+    Ov_Gui_Glue_HeapAlloc(&forged, 3, 10);
+    ASSERT_FALSE(host().console.empty());
+    EXPECT_EQ(host().console.back().text.rfind("Error 22 Critical glue error in "
+                                               "Ov_Gui_Glue_HeapAlloc (",
+                                               0),
+              0u)
+        << host().console.back().text;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {

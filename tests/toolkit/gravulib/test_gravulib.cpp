@@ -92,7 +92,7 @@ TEST(GravuStrings, BoundedAppendCutsAndReports) {
 
 namespace {
 int g_hook_error = 0;
-void prv_hook(int error, uint32_t) {
+void prv_hook(int error, uint32_t, GravuCaller) {
     g_hook_error = error;
 }
 } // namespace
