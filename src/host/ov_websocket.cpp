@@ -47,6 +47,7 @@ constexpr unsigned int kWsServiceBufferSize = 65536;
 constexpr const char *kWsCaFile = "Resources/cacert.pem";
 constexpr uint32_t kWsHeaderCopySize = 129; // 128 characters and the terminator
 constexpr uint32_t kWsUserAgentSize = 128;  // 127 characters and the terminator
+constexpr unsigned short kWsHeaderDataSize = 2 * kOvWsGateHeadLimit;
 // When an owner queue is full, announcements wait and are offered again after this delay;
 // meanwhile the connection's input is paused so that the peer cannot run ahead of its owner.
 constexpr lws_usec_t kWsRetryDelayUs = 10 * LWS_US_PER_MS;
@@ -222,6 +223,9 @@ eOvStatus prv_ws_ensure_context() {
     // One read takes in several whole messages of a host streaming a bundle (each about 8 KB)
     // instead of half of one.
     info.pt_serv_buf_size = kWsServiceBufferSize;
+    // The library keeps the values of every header the gate let through (a head of up to
+    // kOvWsGateHeadLimit bytes); the names of headers it does not know are kept with them.
+    info.max_http_header_data = kWsHeaderDataSize;
     struct lws_context *context = lws_create_context(&info);
     if (!context) {
         prv_ws_unlock_sys();
