@@ -49,6 +49,19 @@ class DeveloperBridge(unittest.TestCase):
             "uri": "ws://127.0.0.1:%d%s" % (bridge_port, path), "authorization": authorization}))
         self.assertEqual(json.dumps(answer, separators=(",", ":")), NULL_RESULT)
 
+    async def settled_connect(self, control, params, timeout=60.0):
+        """A connect request's answer once the bridge has ended the attempt before it. A status
+        notice carries the state as it is when it is sent, so the notices of an attempt sent
+        late read the state the next attempt left: an "unauthorized" seen may come before the
+        attempt in flight has ended, and a connect then is refused as "already connecting"."""
+        deadline = time.monotonic() + timeout
+        while True:
+            answer = await control.call(request("devbridge.connect", params))
+            if answer.get("error", {}).get("code") != 1:
+                return answer
+            self.assertLess(time.monotonic(), deadline, "the bridge stayed connecting: %s" % answer)
+            await asyncio.sleep(0.05)
+
     def test_handshake_initialize_ping_screenshot_and_errors(self):
         async def scenario():
             server = BridgeServer()
@@ -173,27 +186,31 @@ class DeveloperBridge(unittest.TestCase):
             await control.status("unauthorized")
             with self.assertRaises(asyncio.TimeoutError):
                 await asyncio.wait_for(server.attempts.get(), 2.5)
-            # A new connect request starts over. Status notices carry the state as it is when
-            # they are sent, so the first attempt's late ones may repeat "unauthorized": only
-            # what comes after the new request counts.
+            # A new connect request starts over, and is refused once more.
+            uri = "ws://127.0.0.1:%d/bridge" % bridge_port
             control.statuses = []
-            await self.connect(control, bridge_port)
+            answer = await self.settled_connect(control, {"uri": uri, "authorization": TOKEN})
+            self.assertEqual(json.dumps(answer, separators=(",", ":")), NULL_RESULT)
             await asyncio.wait_for(server.attempts.get(), 60)
             await control.status("unauthorized")
 
             # An empty authorization is none: the environment's goes in its place.
             control.statuses = []
-            await self.connect(control, bridge_port, authorization="")
+            answer = await self.settled_connect(control, {"uri": uri, "authorization": ""})
+            self.assertEqual(json.dumps(answer, separators=(",", ":")), NULL_RESULT)
             _, headers = await asyncio.wait_for(server.attempts.get(), 60)
             self.assertEqual(headers.get("Authorization"), ENV_TOKEN)
             await control.status("unauthorized")
 
             # URLs of the control client that are no WebSocket URL, or would add lines to the
             # handshake, are refused.
-            for uri in ["http://127.0.0.1:%d/" % bridge_port,
+            for bad in ["http://127.0.0.1:%d/" % bridge_port,
                         "ws://127.0.0.1:%d/x\r\nX-Evil: 1" % bridge_port]:
-                answer = await control.call(request("devbridge.connect", {"uri": uri}))
-                self.assertEqual(answer["error"]["code"], -32603, uri)
+                answer = await self.settled_connect(control, {"uri": bad})
+                self.assertEqual(answer["error"]["code"], -32603, bad)
+            # A host that refused the authorization is never tried again by itself: every
+            # attempt it saw was asked for.
+            self.assertTrue(server.attempts.empty())
             await server.stop(self.sim)
         self.run_async(scenario())
         self.assertNotIn(b"OV_DEVBRIDGE_AUTHORIZATION not set", self.sim.stdout())
