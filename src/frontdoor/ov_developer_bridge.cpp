@@ -151,8 +151,9 @@ struct sBridge {
     sTimer timers[kTimerCount] = {};
     sOvWebSocket *ws = nullptr;
     OvJsonRpcContext *endpoint = nullptr;
-    uint32_t backoff_start = 0; // ms; 0 while no series runs
-    uint32_t backoff_step = 0;  // seconds
+    uint32_t backoff_start = 0;   // ms; 0 while no series runs
+    uint32_t backoff_step = 0;    // seconds
+    char last_url[kUrlSize] = ""; // the URL of the last attempt
     // One byte more than a message may have shows a message that is too long; one more holds
     // the terminator.
     char receive[kOvDevBridgeMessageMax + 2];
@@ -292,9 +293,14 @@ void prv_end_backoff_series() {
     g_bridge.backoff_start = 0;
 }
 
-void prv_schedule_reconnect(int32_t reason, uint32_t retry_after) {
+// Tears the connection down and arms the next try of the series. What ended the connection
+// (why, or null when nothing is worth an error line) and when the next try comes are said in one
+// line: a host that has gone away is tried again and again, and each try is one line.
+void prv_schedule_reconnect(int32_t reason, uint32_t retry_after, const char *why) {
     if (reason == kov_ws_reason_unauthorized) {
         // The server refused our authorization: trying again would only be refused again.
+        OV_LOGE("%s; the host refused the authorization: no retry",
+                why ? why : "Developer bridge connection refused");
         prv_teardown(kOvDevBridgeUnauthorized);
         return;
     }
@@ -308,7 +314,11 @@ void prv_schedule_reconnect(int32_t reason, uint32_t retry_after) {
     if (retry_after != 0 && retry_after >= now_utc) delay = retry_after - now_utc;
     if (delay > kBackoffLimitSeconds) delay = kBackoffLimitSeconds;
 
-    OV_LOGD("Retrying developer bridge connection in %d sec...", (int)delay);
+    if (why) {
+        OV_LOGE("%s; retrying in %d sec...", why, (int)delay);
+    } else {
+        OV_LOGD("Retrying developer bridge connection in %d sec...", (int)delay);
+    }
     prv_teardown(kOvDevBridgeReconnectBackoff);
     if (!g_bridge.timers[kTimerReconnect].exists) prv_timer_create(kTimerReconnect);
     if (g_bridge.timers[kTimerReconnect].exists) {
@@ -320,7 +330,9 @@ void prv_schedule_reconnect(int32_t reason, uint32_t retry_after) {
         step == 0 ? 1 : (step * 2 > kBackoffMaxSeconds ? kBackoffMaxSeconds : step * 2);
 }
 
-void prv_connect() {
+// A connect request's attempt names its URL; the retries of a series name it only when it has
+// changed since (the line of the failed try before says that the next one comes).
+void prv_connect(bool requested) {
     if (g_bridge.state.load() >= kOvDevBridgeWifiConnecting) return;
     prv_timer_delete(kTimerReconnect);
     prv_set_state(kOvDevBridgeWifiConnecting);
@@ -333,7 +345,8 @@ void prv_connect() {
     g_bridge.link.getter = OvUtil_Json_GetRawValue;
     char url[kUrlSize];
     Ovpub_DeveloperBridge_GetUrl(url, sizeof url);
-    OV_LOGA("Connecting to \"%s\"", url);
+    if (requested || strcmp(url, g_bridge.last_url) != 0) OV_LOGA("Connecting to \"%s\"", url);
+    memcpy(g_bridge.last_url, url, sizeof url);
 
     static const OvJsonRpcOps kOps = {
         Ov_DevBridgeProtocol_HandleRequest,
@@ -350,17 +363,18 @@ void prv_connect() {
     ops.user = &g_bridge.link;
     g_bridge.endpoint = Ov_JsonRpc_CreateContext(&ops, &g_bridge.link.getter, g_bridge.output,
                                                  g_bridge.params, (int32_t)kOvDevBridgeMessageMax);
+    const char *failed = nullptr;
     if (!g_bridge.endpoint) {
-        OV_LOGE("JsonRpc create error");
+        failed = "JsonRpc create error";
     } else {
         sOvWebSocketConnectRequest request = {url, nullptr, nullptr, (int32_t)g_bridge.queue.load(),
                                               g_bridge.link.generation};
         g_bridge.ws = Ov_WebSocket_Connect(&request);
-        if (!g_bridge.ws) OV_LOGE("Websocket create / connect error");
+        if (!g_bridge.ws) failed = "Websocket create / connect error";
     }
-    if (!g_bridge.endpoint || !g_bridge.ws) {
+    if (failed) {
         prv_teardown(kOvDevBridgeWebsocketFailed);
-        prv_schedule_reconnect(3, 0);
+        prv_schedule_reconnect(3, 0, failed);
     }
 }
 
@@ -407,11 +421,19 @@ void prv_on_websocket(int16_t subtype, const uint8_t *payload, uint32_t length) 
     case kov_ws_event_closed: {
         sOvWebSocketClosedEvent closed = {};
         memcpy(&closed, payload, length < sizeof closed ? length : sizeof closed);
-        OV_LOGE("Developer bridge websocket closed (reason %d code %d)", (int)closed.reason,
-                (int)closed.close_code);
+        // With the library's reason when the connection could not be made.
+        char error[kOvWebSocketErrorTextSize];
+        char why[kOvWebSocketErrorTextSize + 64];
+        int written =
+            snprintf(why, sizeof why, "Developer bridge websocket closed (reason %d code %d)",
+                     (int)closed.reason, (int)closed.close_code);
+        if (Ov_WebSocket_GetError(g_bridge.ws, error, sizeof error) > 0 && written > 0 &&
+            (size_t)written < sizeof why) {
+            snprintf(why + written, sizeof why - (size_t)written, ": %s", error);
+        }
         Ov_DevBridgeProtocol_AbortInstallStreams();
         g_bridge.last_close_code.store(closed.close_code);
-        prv_schedule_reconnect(closed.reason, closed.retry_after);
+        prv_schedule_reconnect(closed.reason, closed.retry_after, why);
         break;
     }
     default:
@@ -425,11 +447,11 @@ void prv_on_timer(int16_t purpose, const uint8_t *payload, uint32_t length) {
     if (!prv_timer_is_current(purpose, id)) return;
     switch (purpose) {
     case kTimerInitialize:
-        prv_schedule_reconnect(0, 0);
+        prv_schedule_reconnect(0, 0, nullptr);
         break;
     case kTimerInactivity:
-        OV_LOGE("Developer bridge disconnecting due to server inactivity timeout");
-        prv_schedule_reconnect(0, 0);
+        prv_schedule_reconnect(0, 0,
+                               "Developer bridge disconnecting due to server inactivity timeout");
         break;
     case kTimerKeepAlive:
         if (g_bridge.endpoint && prv_is_initialized()) {
@@ -437,7 +459,7 @@ void prv_on_timer(int16_t purpose, const uint8_t *payload, uint32_t length) {
         }
         break;
     case kTimerReconnect:
-        prv_connect();
+        prv_connect(false);
         break;
     default:
         break;
@@ -478,7 +500,7 @@ void prv_on_bridge_message(int16_t subtype, const uint8_t *payload, uint32_t len
     case kMsgConnect:
         prv_end_backoff_series();
         prv_timer_delete(kTimerReconnect);
-        prv_connect();
+        prv_connect(true);
         break;
     case kMsgInitialized:
         prv_timer_delete(kTimerInitialize);

@@ -118,6 +118,7 @@ struct sOvWebSocket {
     uint32_t messages_unannounced;
     uint8_t closed_unannounced;
     sOvWebSocketClosedEvent closed_event;
+    char error[kOvWebSocketErrorTextSize]; // the library's text of a failed connect
 };
 
 namespace {
@@ -568,7 +569,7 @@ uint32_t prv_ws_retry_after(struct lws *wsi) {
 }
 
 int prv_ws_connection_error(sOvWebSocket *ws, struct lws *wsi, const char *error) {
-    OV_LOGE("Websocket client connection error: %s\n", error ? error : "");
+    snprintf(ws->error, sizeof ws->error, "%s", error && error[0] ? error : "no reason given");
     uint32_t retry_after = prv_ws_retry_after(wsi);
     char status[kWsHeaderCopySize];
     int32_t reason = kov_ws_reason_closed;
@@ -804,7 +805,8 @@ int prv_ws_protocol_callback(struct lws *wsi, enum lws_callback_reasons reason, 
         result = prv_ws_append_headers(wsi, in, len);
         break;
     case LWS_CALLBACK_WSI_DESTROY:
-        OV_LOGE("Websocket client destroyed: %s\n", "");
+        // After a failed connect or a close this tells nothing new.
+        if (ws->state != kov_ws_closed) OV_LOGE("Websocket client destroyed");
         ws->wsi = nullptr;
         prv_ws_report_closed(ws, kov_ws_reason_closed, 0, 0);
         break;
@@ -958,6 +960,16 @@ int32_t Ov_WebSocket_GetState(sOvWebSocket *connection) {
     int32_t state = connection->state;
     prv_ws_unlock(connection);
     return state;
+}
+
+uint32_t Ov_WebSocket_GetError(sOvWebSocket *connection, char *buffer, uint32_t size) {
+    if (!buffer || size == 0) return 0;
+    buffer[0] = '\0';
+    if (!connection) return 0;
+    prv_ws_lock(connection);
+    snprintf(buffer, size, "%s", connection->error);
+    prv_ws_unlock(connection);
+    return (uint32_t)strlen(buffer);
 }
 
 void Ov_WebSocket_Close(sOvWebSocket *connection) {

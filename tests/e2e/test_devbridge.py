@@ -14,7 +14,7 @@ import websockets
 
 from control_client import NULL_RESULT, Client, request
 from sim_links import Bridge, BridgeServer, Control  # noqa: F401 (the other suites take them here)
-from simulator_process import Simulator
+from simulator_process import Simulator, free_port
 
 TOKEN = "Bearer e2e-s3cret"
 # The authorization the environment gives, for connect requests that give none.
@@ -175,6 +175,29 @@ class DeveloperBridge(unittest.TestCase):
                 self.assertLess(gap, delay + 3.0)
             await server.stop(self.sim)
         self.run_async(scenario())
+
+    def test_a_host_that_has_gone_away_is_tried_again_with_one_line_a_try(self):
+        dead_port = free_port()  # nothing listens there any more
+        async def scenario():
+            control = await self.control()
+            answer = await control.call(request("devbridge.connect", {
+                "uri": "ws://127.0.0.1:%d/bridge" % dead_port, "authorization": TOKEN}))
+            self.assertEqual(json.dumps(answer, separators=(",", ":")), NULL_RESULT)
+            # The tries of a series come after 0, 1 and 2 seconds.
+            seen = await asyncio.get_running_loop().run_in_executor(
+                None, self.sim.wait_for_output, b"retrying in 4 sec", 60)
+            self.assertTrue(seen, self.sim.stdout()[-3000:])
+        self.run_async(scenario())
+        lines = [line for line in self.sim.stdout().decode(errors="replace").splitlines()
+                 if re.search(r"(?i)websocket|developer bridge|connecting to|retrying", line)
+                 and "Simulator control" not in line]
+        start = next(n for n, line in enumerate(lines) if "Connecting to" in line)
+        tries = lines[start + 1:start + 5]
+        self.assertEqual(len(tries), 4, lines[start:])
+        for line, delay in zip(tries, (0, 1, 2, 4)):
+            # One error line a try, with what went wrong and when the next try comes.
+            self.assertRegex(line, r"^\[E\].*Developer bridge websocket closed \(reason 1 code 0\)"
+                                   r": .+; retrying in %d sec" % delay, lines[start:])
 
     def test_unauthorized_stops_reconnecting(self):
         async def scenario():
