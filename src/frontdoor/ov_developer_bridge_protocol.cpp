@@ -19,6 +19,7 @@
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_pkg_mgr.h"
 #include "gui/ov_gui_app_launcher.h"
+#include "gui/ov_wm.h"
 #include "host/ov_service_sdl.h"
 #include "js/runtime/ov_jsapi_version.h"
 #include "js/runtime/ovsys_js_repl.h"
@@ -99,6 +100,8 @@ constexpr uint32_t kContentsChunkSize = 8064;
 constexpr char kDataClose[] = "\"}";
 constexpr size_t kDataCloseLength = sizeof kDataClose - 1;
 constexpr uint32_t kPpmHeaderMax = 15;
+// How often a screenshot waiting for its frame looks whether the display is still on.
+constexpr uint32_t kScreenshotStepMs = 100;
 // A trace frame is written only while at least its source's length and this much room is left.
 constexpr uint32_t kTraceFrameRoom = 39;
 // A console line's "]}" after its cut text, and the room a trace's cut text leaves for the stack.
@@ -108,6 +111,7 @@ constexpr size_t kTraceStackRoom = 16;
 constexpr int16_t kHeapSnapshotRequest = 106;
 constexpr uint32_t kLaunchAnimation = 3;
 
+constexpr const char *kMsgDisplayOff = "Cannot capture a screenshot: the display is off.";
 constexpr const char *kMsgConcurrentEval = "Concurrent eval requests are not supported.";
 constexpr const char *kMsgEvalAppEnded = "The application ended before the eval completed.";
 constexpr const char *kMsgEvalNotJs =
@@ -898,7 +902,13 @@ int32_t prv_screenshot(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLi
         return kInvalidParams;
     }
     FILE *file = nullptr;
-    if (Ov_ScreenshotFile_Write(kScreenshotPath, &file) != 0 || !file) return kInternalError;
+    uint32_t written = Ov_ScreenshotFile_Write(kScreenshotPath, &file);
+    if (written == kOvScreenshotDisplayOff) {
+        OV_LOGE("Screenshot request failed: %s", kMsgDisplayOff);
+        Ov_JsonRpc_SendError(endpoint, id, kAppError, kMsgDisplayOff, nullptr);
+        return 0;
+    }
+    if (written != 0 || !file) return kInternalError;
     uint16_t width = 0, height = 0;
     if (Ov_ScreenshotFile_ReadHeader(file, &width, &height) != 0) {
         fclose(file);
@@ -1507,14 +1517,27 @@ bool prv_screenshot_host_path(const char *path, char *out /* kOvVfsPathSize */) 
     return length > 0 && length < (int)kOvVfsPathSize;
 }
 
+// Frames are drawn while the display is on or in the always-on display.
+bool prv_display_draws() {
+    return Ov_WM_IsDisplayOn() || Ov_WM_IsAodActive();
+}
+
+// The next frame, waited for in short steps so that a display switched off meanwhile ends the
+// wait at once: 0, kOvScreenshotDisplayOff or kOvScreenshotNoFrame.
+uint32_t prv_screenshot_take(uint8_t *pixels) {
+    for (uint32_t waited = 0; waited < kOvScreenshotFrameWaitMs; waited += kScreenshotStepMs) {
+        if (!prv_display_draws()) return kOvScreenshotDisplayOff;
+        if (Ov_ServiceSdl_TakeSnapshotWithin(pixels, kScreenshotStepMs) == kov_ok) return 0;
+    }
+    return prv_display_draws() ? kOvScreenshotNoFrame : kOvScreenshotDisplayOff;
+}
+
 } // namespace
 
 uint32_t Ov_ScreenshotFile_Write(const char *path, FILE **out_file) {
     if (out_file) *out_file = nullptr;
     char host[kOvVfsPathSize];
     if (!path || !prv_screenshot_host_path(path, host)) return 1;
-    FILE *file = fopen(host, "wb");
-    if (!file) return 1;
     int64_t width = 0, height = 0, row_bytes = 0;
     Ov_ServiceSdl_GetSnapshotInfo(&width, &height, &row_bytes);
     uint8_t *pixels = (uint8_t *)malloc((size_t)(height * row_bytes));
@@ -1522,11 +1545,15 @@ uint32_t Ov_ScreenshotFile_Write(const char *path, FILE **out_file) {
     if (!pixels || !row) {
         free(pixels);
         free(row);
-        fclose(file);
-        remove(host);
         return 2;
     }
-    Ov_ServiceSdl_TakeSnapshot(pixels);
+    uint32_t taken = prv_screenshot_take(pixels);
+    FILE *file = taken == 0 ? fopen(host, "wb") : nullptr;
+    if (!file) {
+        free(pixels);
+        free(row);
+        return taken != 0 ? taken : 1;
+    }
 
     uint8_t header[kOvScreenshotFileHeaderSize];
     header[0] = (uint8_t)kOvScreenshotFileMagic;

@@ -102,7 +102,15 @@ constexpr uint32_t kOvScreenshotFileHeaderSize = 10;
 // Takes a snapshot of the screen and writes it to the device path; a relative path that no
 // device folder serves lands below the host root. With out_file the file is reopened for
 // reading from its start. 0; 1 the file cannot be created; 2 no memory for the
-// pixels; 3 a write or the reopening failed (the file is removed).
+// pixels; 3 a write or the reopening failed (the file is removed); 4 the display is off, so no
+// frame is drawn to capture; 5 no frame was drawn within kOvScreenshotFrameWaitMs.
+enum : uint32_t {
+    kOvScreenshotDisplayOff = 4,
+    kOvScreenshotNoFrame = 5,
+};
+// While the display is on a frame comes at the next tick; a frame that never comes must not
+// hold the bridge, whose requests wait behind the screenshot.
+constexpr uint32_t kOvScreenshotFrameWaitMs = 10000;
 uint32_t Ov_ScreenshotFile_Write(const char *path, FILE **out_file);
 // Reads the 10-byte header: 0 when the magic matches, the pixels have 24 bits and both sizes are
 // not 0, else 1.

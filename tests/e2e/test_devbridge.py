@@ -158,6 +158,43 @@ class DeveloperBridge(unittest.TestCase):
         self.assertIn(b'Connecting to "ws://127.0.0.1:', output)
         self.assertNotIn(b"s3cret", output)
 
+    def test_a_screenshot_while_the_display_is_off_is_refused_at_once(self):
+        async def display(control, on):
+            self.assertIn("result", await control.call(request("display.update", {"on": on}, 3)))
+            # The display service tells the control client once it has switched.
+            while True:
+                message = await control.next(60)
+                if message.get("method") == "display.status" and message["params"]["on"] == on:
+                    return
+
+        async def scenario():
+            server = BridgeServer()
+            bridge_port = await server.start()
+            control = await self.control()
+            await self.connect(control, bridge_port)
+            bridge = Bridge(await asyncio.wait_for(server.connections.get(), 60))
+            self.assertIn("result", await bridge.call("initialize", {}))
+            await display(control, False)
+            answer = await bridge.call("app.screenshot.stream.capture",
+                                       {"stream": 5, "imageFormat": "P6.sRGB"}, timeout=30)
+            self.assertEqual(answer.get("error"), {
+                "code": -1, "message": "Cannot capture a screenshot: the display is off."}, answer)
+            # The bridge is free for what comes next: an install, and a ping.
+            begin = await bridge.call("app.install.stream.begin", {"componentBundle": "app"},
+                                      timeout=30)
+            self.assertIn("result", begin, begin)
+            self.assertEqual((await bridge.call("ping", timeout=30))["result"], None)
+            # With the display on again the screen is captured.
+            await display(control, True)
+            answer = await bridge.call("app.screenshot.stream.capture",
+                                       {"stream": 6, "imageFormat": "P6.sRGB"})
+            self.assertEqual(answer["result"], {"length": 270015})
+            chunks, end = await bridge.stream(6)
+            self.assertEqual(end, "app.screenshot.stream.finalize")
+            self.assertEqual(len(b"".join(chunks[1:])), SCREEN * SCREEN * 3)
+            await server.stop(self.sim)
+        self.run_async(scenario())
+
     def test_reconnect_backoff(self):
         async def scenario():
             server = BridgeServer(close_at_once=True)
