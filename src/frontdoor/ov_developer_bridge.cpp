@@ -162,10 +162,26 @@ struct sBridge {
 };
 
 sBridge g_bridge;
-// Installs whose answer is still to be written: filled by the install work, emptied by the
-// bridge thread after each message it takes.
+// Work whose answer is still to be written: filled by the worker, emptied by the bridge thread
+// after each message it takes, oldest first.
+struct sFinishedWork {
+    tOvDevBridgeReply reply;
+    void *argument;
+};
 std::mutex g_finished_lock;
-std::deque<OvDevBridgeInstallJob *> g_finished;
+std::deque<sFinishedWork> g_finished;
+
+// The bridge's worker "DBridgeWork" runs what may wait long (an install waits for the app it
+// replaces to end) or takes the package manager's lock, which an install holds throughout: the
+// bridge thread goes on answering the host meanwhile. Its queue "DBWork" is made by the bridge
+// thread before the worker starts.
+constexpr int16_t kWorkQueueDepth = 16;
+struct sWorkMsg {
+    tOvDevBridgeWork work;
+    void *argument;
+};
+static_assert(sizeof(sWorkMsg) == 16, "a piece of work is a function and its argument");
+std::atomic<uint32_t> g_work_queue{0};
 
 sOvHandleTable g_snapshot_table;
 sOvHandleSlot g_snapshot_slots[1];
@@ -564,7 +580,7 @@ void prv_on_bridge_message(int16_t subtype, const uint8_t *payload, uint32_t len
         break;
     }
     case kMsgInstallDone:
-        // The finished installs wait in their own list: the message only wakes the thread.
+        // The finished work waits in its own list: the message only wakes the thread.
         break;
     case kMsgHeapSnapshot: {
         sSnapshotMsg message;
@@ -587,16 +603,39 @@ eOvStatus Ov_DeveloperBridge_NotifyInitialized() {
     return prv_post(kMsgInitialized, nullptr, 0);
 }
 
-eOvStatus Ov_DeveloperBridge_PostInstallResult(OvDevBridgeInstallJob *job) {
-    if (!job) return kov_invalid_param;
+eOvStatus Ov_DeveloperBridge_RunInWorker(tOvDevBridgeWork work, void *argument) {
+    if (!work) return kov_invalid_param;
+    uint32_t queue = g_work_queue.load();
+    if (queue == 0) {
+        // A program that serves the handlers on a thread of its own, without the bridge thread.
+        work(argument);
+        return kov_ok;
+    }
+    sWorkMsg message = {work, argument};
+    return Ov_Vos_MsgQueueSend(queue, kov_msg_devbridge, 0, Ov_Vos_TimeGetMs(), &message,
+                               sizeof message);
+}
+
+eOvStatus Ov_DeveloperBridge_PostWorkDone(tOvDevBridgeReply reply, void *argument) {
+    if (!reply) return kov_invalid_param;
     {
         std::lock_guard<std::mutex> guard(g_finished_lock);
-        g_finished.push_back(job);
+        g_finished.push_back({reply, argument});
     }
-    // The install runs on the bridge thread itself, whose queue may be full of console output
-    // meanwhile: a failed wake-up only delays the answer to the next message the thread takes.
+    // The queue may be full of console output meanwhile: a failed wake-up only delays the
+    // answer to the next message the bridge thread takes, and a full queue has one.
     prv_post(kMsgInstallDone, nullptr, 0);
     return kov_ok;
+}
+
+eOvStatus Ov_DeveloperBridge_PostInstallResult(OvDevBridgeInstallJob *job) {
+    if (!job) return kov_invalid_param;
+    return Ov_DeveloperBridge_PostWorkDone(
+        [](OvJsonRpcContext *endpoint, void *argument) {
+            Ov_DevBridgeProtocol_InstallReply(endpoint,
+                                              static_cast<OvDevBridgeInstallJob *>(argument));
+        },
+        job);
 }
 
 uint32_t Ov_DeveloperBridge_CurrentGeneration() {
@@ -851,28 +890,54 @@ void Ov_DeveloperBridge_InitHeapSnapshot() {
                     kov_ok);
 }
 
-// Answers every finished install, oldest first; then removes what the installs discarded, with
-// the answers already on their way. On the bridge thread.
-void Ov_DeveloperBridge_ReplyFinishedInstalls() {
-    bool replied = false;
+// Answers every finished piece of work, oldest first. On the bridge thread.
+void Ov_DeveloperBridge_ReplyFinishedWork() {
     for (;;) {
-        OvDevBridgeInstallJob *job = nullptr;
+        sFinishedWork done;
         {
             std::lock_guard<std::mutex> guard(g_finished_lock);
             if (g_finished.empty()) break;
-            job = g_finished.front();
+            done = g_finished.front();
             g_finished.pop_front();
         }
-        Ov_DevBridgeProtocol_InstallReply(prv_live_endpoint(), job);
-        replied = true;
+        done.reply(prv_live_endpoint(), done.argument);
     }
-    if (replied) Ovsys_PkgMgr_EmptyDiscarded();
 }
+
+namespace {
+
+void prv_worker_thread(void *argument) {
+    uint32_t queue = (uint32_t)(uintptr_t)argument;
+    for (;;) {
+        int16_t type = 0, subtype = 0;
+        uint32_t value = 0, length = 0;
+        alignas(8) uint8_t payload[sizeof(sWorkMsg) + 8];
+        eOvStatus status = Ov_Vos_MsgQueueReceive(queue, -1, &type, &subtype, &value, payload,
+                                                  sizeof payload, &length);
+        if (status != kov_ok || length != sizeof(sWorkMsg)) {
+            OV_LOGE("Developer bridge worker error: %d", (int)status);
+            continue;
+        }
+        sWorkMsg message;
+        memcpy(&message, payload, sizeof message);
+        message.work(message.argument);
+    }
+}
+
+const sOvVosThreadDesc kWorkerThread = {
+    0, "DBridgeWork", prv_worker_thread, 4000, 14, (uint8_t)kOvAppIdSystem, 1};
+
+} // namespace
 
 void Ov_DeveloperBridge_Thread(void *) {
     int32_t queue = Ov_Vos_MsgQueueCreate("DBridge", kBridgeQueueDepth, kBridgePayload);
     OV_ASSERT_FATAL(queue > 0);
     g_bridge.queue.store((uint32_t)queue);
+    int32_t work_queue = Ov_Vos_MsgQueueCreate("DBWork", kWorkQueueDepth, sizeof(sWorkMsg));
+    OV_ASSERT_FATAL(work_queue > 0);
+    OV_ASSERT_FATAL(Ov_Vos_ThreadCreate(&kWorkerThread, (void *)(uintptr_t)work_queue, nullptr) ==
+                    kov_ok);
+    g_work_queue.store((uint32_t)work_queue);
     OV_ASSERT_FATAL(Ovsys_InitTracking_MarkDone(kInitBitBridge) == kov_ok);
     for (;;) {
         int16_t type = 0, subtype = 0;
@@ -898,6 +963,6 @@ void Ov_DeveloperBridge_Thread(void *) {
             break;
         }
         prv_send_console_backlog();
-        Ov_DeveloperBridge_ReplyFinishedInstalls();
+        Ov_DeveloperBridge_ReplyFinishedWork();
     }
 }

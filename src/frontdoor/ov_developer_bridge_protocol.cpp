@@ -12,6 +12,9 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "appmgmt/ov_app_bundle.h"
 #include "appmgmt/ovpub_system.h"
@@ -31,7 +34,6 @@
 #include "util/ovutil_uuid.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_debug_log.h"
-#include "vos/ov_service_thread.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_time.h"
 
@@ -824,7 +826,9 @@ int32_t prv_install_finalize(OvJsonRpcContext *endpoint, const char *id, OvDevBr
     job->generation = link->generation;
     job->request_id = request_id;
     job->stream = stream;
-    if (!Ov_ServiceThread_Run(prv_devbridge_install_done, job)) {
+    // On the worker: the install may wait for the app it replaces to end, and the bridge goes
+    // on answering meanwhile.
+    if (Ov_DeveloperBridge_RunInWorker(prv_devbridge_install_done, job) != kov_ok) {
         OV_LOGE("Could not initiate service thread install for app");
         prv_job_release(job);
         return kInternalError;
@@ -984,7 +988,84 @@ int32_t prv_eval(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink *li
     return 0;
 }
 
-int32_t prv_contents_list(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink *link,
+// A contents listing: its entries are read on the worker under the package manager's lock (an
+// install holds it throughout, and the listing shows the app as the install left it), and
+// streamed by the bridge thread.
+struct sContentsJob {
+    uint32_t generation;
+    char *request_id;
+    uint32_t app_id;
+    int32_t stream;
+    bool plain;
+    bool opened;                     // the manifest could be opened
+    bool complete;                   // its entries ended normally
+    std::vector<std::string> pieces; // the members of "files", each whole
+};
+
+void prv_contents_send_listing(OvJsonRpcContext *endpoint, const sContentsJob *job) {
+    if (!job->opened) {
+        Ov_JsonRpc_SendError(endpoint, job->request_id, kAppError, "Internal Error", nullptr);
+        return;
+    }
+    Ov_JsonRpc_SendResult(endpoint, job->request_id, nullptr);
+    static sContentsWriter writer;
+    prv_contents_init(&writer, endpoint, job->stream, job->plain);
+    prv_devbridge_contents_write(&writer, "{\"files\":{", false);
+    for (const std::string &piece : job->pieces) {
+        prv_devbridge_contents_write(&writer, piece.c_str(), false);
+    }
+    if (job->complete) prv_devbridge_contents_write(&writer, "}}", true);
+    prv_send_stream_end(endpoint,
+                        job->complete && prv_contents_all_sent(&writer)
+                            ? "app.contents.stream.finalize"
+                            : "app.contents.stream.abort",
+                        job->stream);
+}
+
+void prv_contents_collect(void *argument) {
+    sContentsJob *job = static_cast<sContentsJob *>(argument);
+    Ovsys_PkgMgr_Lock();
+    OvAssetManifestHandle *manifest = nullptr;
+    job->opened = Ovsys_AppAssetManifest_Open(job->app_id, &manifest) == kov_ok;
+    if (job->opened) {
+        char name[kOvAssetManifestNameMax + 1];
+        uint8_t digest[kOvAssetManifestDigestSize];
+        // A name escaped (at most six characters each) and quoted, the digest object and a
+        // comma.
+        static char piece[(kOvAssetManifestNameMax + 2) * 6 + 96];
+        eOvStatus status;
+        while ((status = Ovsys_AppAssetManifest_ReadEntry(manifest, name, digest)) == kov_ok) {
+            char hex[kOvAssetManifestDigestSize * 2 + 1];
+            for (uint32_t i = 0; i < kOvAssetManifestDigestSize; i++) {
+                snprintf(hex + 2 * i, sizeof hex - 2 * i, "%02x", digest[i]);
+            }
+            sOvJsonWriter entry;
+            OvUtil_JsonWriter_Start(&entry, piece, sizeof piece);
+            OvUtil_JsonWriter_Object(&entry, name, !job->pieces.empty());
+            OvUtil_JsonWriter_String(&entry, "sha256", hex, false);
+            OvUtil_JsonWriter_ObjectEnd(&entry);
+            // An entry that cannot be written leaves the listing unfinished: the stream aborts.
+            const char *text = OvUtil_JsonWriter_Finish(&entry, "app.contents.stream.list");
+            if (!text) break;
+            job->pieces.emplace_back(text);
+        }
+        job->complete = status == kOvAssetManifestEnd;
+        Ovsys_AppAssetManifest_Close(manifest);
+    }
+    Ovsys_PkgMgr_Unlock();
+    Ov_DeveloperBridge_PostWorkDone(
+        [](OvJsonRpcContext *endpoint, void *done) {
+            sContentsJob *listed = static_cast<sContentsJob *>(done);
+            // An answer for an earlier connection would name a request this one never made.
+            if (endpoint && listed->generation == Ov_DeveloperBridge_CurrentGeneration())
+                prv_contents_send_listing(endpoint, listed);
+            free(listed->request_id);
+            delete listed;
+        },
+        job);
+}
+
+int32_t prv_contents_list(OvJsonRpcContext *, const char *id, OvDevBridgeLink *link,
                           const char *params, uint32_t length) {
     OV_LOGD("Got app.contents.stream.list request");
     if (!params) return kInvalidParams;
@@ -1003,48 +1084,24 @@ int32_t prv_contents_list(OvJsonRpcContext *endpoint, const char *id, OvDevBridg
         OV_LOGE("Failed to find local ID for uuid: %s", uuid_text);
         return kInvalidParams;
     }
-
-    Ovsys_PkgMgr_Lock();
-    OvAssetManifestHandle *manifest = nullptr;
-    if (Ovsys_AppAssetManifest_Open(app_id, &manifest) != kov_ok) {
-        Ovsys_PkgMgr_Unlock();
-        return kAppError;
+    sContentsJob *job = new (std::nothrow) sContentsJob();
+    char *request_id = strdup(id);
+    if (!job || !request_id) {
+        delete job;
+        free(request_id);
+        return kInternalError;
     }
-    Ov_JsonRpc_SendResult(endpoint, id, nullptr);
-
-    static sContentsWriter writer;
-    prv_contents_init(&writer, endpoint, stream, (link->encodings & kOvDevBridgeEncodingNone) != 0);
-    prv_devbridge_contents_write(&writer, "{\"files\":{", false);
-    char name[kOvAssetManifestNameMax + 1];
-    uint8_t digest[kOvAssetManifestDigestSize];
-    // A name escaped (at most six characters each) and quoted, the digest object and a comma.
-    static char piece[(kOvAssetManifestNameMax + 2) * 6 + 96];
-    eOvStatus status;
-    bool first = true;
-    while ((status = Ovsys_AppAssetManifest_ReadEntry(manifest, name, digest)) == kov_ok) {
-        char hex[kOvAssetManifestDigestSize * 2 + 1];
-        for (uint32_t i = 0; i < kOvAssetManifestDigestSize; i++) {
-            snprintf(hex + 2 * i, sizeof hex - 2 * i, "%02x", digest[i]);
-        }
-        sOvJsonWriter entry;
-        OvUtil_JsonWriter_Start(&entry, piece, sizeof piece);
-        OvUtil_JsonWriter_Object(&entry, name, !first);
-        OvUtil_JsonWriter_String(&entry, "sha256", hex, false);
-        OvUtil_JsonWriter_ObjectEnd(&entry);
-        first = false;
-        // An entry that cannot be written leaves the listing unfinished: the stream aborts.
-        const char *text = OvUtil_JsonWriter_Finish(&entry, "app.contents.stream.list");
-        if (!text) break;
-        prv_devbridge_contents_write(&writer, text, false);
+    job->generation = link->generation;
+    job->request_id = request_id;
+    job->app_id = app_id;
+    job->stream = stream;
+    job->plain = (link->encodings & kOvDevBridgeEncodingNone) != 0;
+    if (Ov_DeveloperBridge_RunInWorker(prv_contents_collect, job) != kov_ok) {
+        free(request_id);
+        delete job;
+        return kInternalError;
     }
-    Ovsys_AppAssetManifest_Close(manifest);
-    Ovsys_PkgMgr_Unlock();
-    bool complete = status == kOvAssetManifestEnd;
-    if (complete) prv_devbridge_contents_write(&writer, "}}", true);
-    prv_send_stream_end(endpoint,
-                        complete && prv_contents_all_sent(&writer) ? "app.contents.stream.finalize"
-                                                                   : "app.contents.stream.abort",
-                        stream);
+    // The answer follows when the entries have been read.
     return 0;
 }
 
@@ -1468,6 +1525,9 @@ void Ov_DevBridgeProtocol_InstallReply(OvJsonRpcContext *endpoint, OvDevBridgeIn
         }
     }
     prv_job_release(job);
+    // What the install discarded is removed once its answer is on its way, on the worker: it
+    // takes the package manager's lock, which the next install may hold.
+    Ov_DeveloperBridge_RunInWorker([](void *) { Ovsys_PkgMgr_EmptyDiscarded(); }, nullptr);
 }
 
 void Ov_DevBridgeProtocol_HeapSnapshotReply(OvJsonRpcContext *endpoint, int32_t handle,
