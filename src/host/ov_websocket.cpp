@@ -738,8 +738,15 @@ int prv_ws_peer_close(sOvWebSocket *ws, const void *in, size_t len) {
         return 0;
     }
     const uint8_t *bytes = (const uint8_t *)in;
-    OV_LOGE("Websocket peer initiated close - reason: %.*s\n", (int)(len - 2),
-            (const char *)bytes + 2);
+    if (ws->is_client) {
+        // The owner says it with the close, in one line: a host that closes every connection
+        // is tried again and again.
+        snprintf(ws->error, sizeof ws->error, "the peer closed it (%.*s)", (int)(len - 2),
+                 (const char *)bytes + 2);
+    } else {
+        OV_LOGE("Websocket peer initiated close - reason: %.*s\n", (int)(len - 2),
+                (const char *)bytes + 2);
+    }
     prv_ws_report_closed(ws, kov_ws_reason_closed, (uint16_t)((bytes[0] << 8) | bytes[1]), 0);
     return 0;
 }

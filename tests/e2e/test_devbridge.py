@@ -212,6 +212,11 @@ class DeveloperBridge(unittest.TestCase):
                 self.assertLess(gap, delay + 3.0)
             await server.stop(self.sim)
         self.run_async(scenario())
+        # Each close is one line, with the host's reason.
+        output = self.sim.stdout()
+        self.assertGreaterEqual(output.count(b"Developer bridge websocket closed (reason 1 code "
+                                             b"1000): the peer closed it (bye); retrying in "), 3)
+        self.assertNotIn(b"Websocket peer initiated close", output)
 
     def test_a_host_that_has_gone_away_is_tried_again_with_one_line_a_try(self):
         dead_port = free_port()  # nothing listens there any more
