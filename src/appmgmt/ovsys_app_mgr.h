@@ -21,6 +21,8 @@ constexpr eOvStatus kOvAppmgrMoreData = kov_kv_more_data_than_allocated;
 constexpr eOvStatus kOvAppmgrNotInstalled = (eOvStatus)1280; // kov_appmgr_not_found
 constexpr eOvStatus kOvAppmgrNoFreeId = (eOvStatus)1281;     // kov_appmgr_no_free_id
 constexpr eOvStatus kOvAppmgrPending = (eOvStatus)1283;      // kov_appmgr_operation_pending
+// The app an install or removal replaces could not be ended; its files are left untouched.
+constexpr eOvStatus kOvAppmgrAppStillRunning = kov_in_use;
 
 // The per-app properties of store 114; a record's key is (id << 6) | property.
 enum eOvsysAppProperty : uint16_t {
@@ -258,9 +260,15 @@ typedef void (*tOvAppmgrStartHook)();
 void Ovsys_Appmgr_SetStartHook(tOvAppmgrStartHook hook);
 eOvStatus Ovsys_Appmgr_UnregisterListener(uint32_t queue);
 // Posts the event to every listener and, with wait set, waits for the one answer. An answer
-// that does not come within 5 s is logged and the caller goes on; it is dropped when it comes.
+// that does not come within 5 s is logged; before an install or a removal (events 2 and 3) the
+// app is then ended as a kill ends it and the answer waited for 5 s more. Without an answer the
+// caller goes on; the answer is dropped when it comes.
 void _Appmgr_SendMessages(int16_t event, const OvUuid *uuid, uint32_t app_id, uint32_t value,
                           bool wait);
+// Before an app's files are replaced or removed: waits until no thread runs the app any more,
+// ending it as a kill ends it when it still runs after 5 s. 0; kOvAppmgrAppStillRunning when it
+// has not stopped after 5 s more.
+eOvStatus Ovsys_Appmgr_WaitAppEnded(uint32_t app_id);
 // Tells the listeners that the list of apps changed and waits for the answer.
 void Ovsys_Appmgr_NotifyAppListChanged();
 eOvStatus _Appmgr_StartAppRemoval(uint32_t app_id);

@@ -8,7 +8,9 @@
 #include "appmgmt/ovsys_app_mgr_private.h"
 #include "appmgmt/ovsys_permission_migration.h"
 #include "appmgmt/ovsys_pkg_mgr.h"
+#include "gui/ov_gui_app_launcher.h"
 #include "host/ov_kv.h"
+#include "host/ovsys_process_mgr.h"
 #include "host/sim/ov_mmm.h"
 #include "host/sim/ov_pkg_mgr.h"
 #include "vfs/ov_vfs_sim.h"
@@ -27,6 +29,9 @@ constexpr uint32_t kListenerSlots = 4;
 constexpr uint32_t kPostAttempts = 200;
 constexpr uint32_t kPostRetryMs = 25;
 constexpr int32_t kAnswerTimeoutMs = 5000;
+// How long an app that was asked to end, or ended as a kill ends it, is given until its thread
+// has stopped (a JavaScript app stops at its engine's next step).
+constexpr uint32_t kAppEndWaitMs = 5000;
 constexpr uint16_t kMaxCountedApps = 39;
 constexpr uint32_t kLastInstalledId = 111;
 constexpr uint32_t kPercentCap = 100;
@@ -158,6 +163,39 @@ eOvStatus prv_create_log(uint32_t app_id, uint32_t log_id, uint32_t limit, uint3
     if (status == kov_ok)
         status = Ov_Mmm_CreateRecordLog(app_id, log_id, record_size, records, kRecordLogKind);
     return status;
+}
+
+// Waits up to the time-out for the listener's answer to the event; false when none came.
+bool prv_wait_answer(int16_t event, int32_t timeout_ms) {
+    int16_t type = 0, subtype = 0;
+    uint32_t time_value = 0, length = 0;
+    uint8_t answer[kQueuePayload];
+    uint32_t started = Ov_Vos_TimeGetMs();
+    while (true) {
+        uint32_t waited = Ov_Vos_TimeGetMs() - started;
+        int32_t left = waited < (uint32_t)timeout_ms ? timeout_ms - (int32_t)waited : 0;
+        eOvStatus status = Ov_Vos_MsgQueueReceive(s_queue, left, &type, &subtype, &time_value,
+                                                  answer, sizeof answer, &length);
+        if (status == kov_timeout || status == kov_queue_empty) return false;
+        if (status != kov_ok) {
+            OV_LOGD("status is %u", status);
+            OV_APPMGR_FATAL("no answer from the app manager's listener");
+        }
+        if (type == kOvAppmgrAnswerType && subtype == event) return true;
+        if (s_late_answers > 0) {
+            // The answer to an earlier wait that timed out.
+            s_late_answers--;
+            continue;
+        }
+        OV_APPMGR_FATAL("answer to another app event");
+    }
+}
+
+// The events before which an app of the id must have ended: its files are replaced or removed
+// next.
+bool prv_event_ends_app(int16_t event, uint32_t app_id) {
+    return (event == kOvAppmgrEventInstallStarting || event == kOvAppmgrEventRemoving) &&
+           app_id >= 1 && app_id <= kOvAppIdSystemLast;
 }
 
 } // namespace
@@ -310,6 +348,18 @@ eOvStatus Ovsys_Appmgr_UnregisterListener(uint32_t queue) {
     return kov_ok;
 }
 
+eOvStatus Ovsys_Appmgr_WaitAppEnded(uint32_t app_id) {
+    if (app_id < 1 || app_id > kOvAppIdSystemLast) return kov_ok;
+    if (Ovsys_ProcessMgr_WaitAppEnded(app_id, kAppEndWaitMs)) return kov_ok;
+    // Still running (the listener answered without ending it, or there is no listener): it is
+    // ended as a kill ends it, and given as long again to stop.
+    OV_LOGE("App %u still runs: it is ended now, with the data it last saved", app_id);
+    Ov_Gui_Launcher_TerminateApp(app_id);
+    if (Ovsys_ProcessMgr_WaitAppEnded(app_id, kAppEndWaitMs)) return kov_ok;
+    OV_LOGE("App %u could not be ended: its files are left as they are", app_id);
+    return kOvAppmgrAppStillRunning;
+}
+
 void _Appmgr_SendMessages(int16_t event, const OvUuid *uuid, uint32_t app_id, uint32_t value,
                           bool wait) {
     // One waiting event at a time: the answers carry nothing but the event code, so two threads
@@ -341,36 +391,22 @@ void _Appmgr_SendMessages(int16_t event, const OvUuid *uuid, uint32_t app_id, ui
             OV_LOGE("App event %d not posted to queue %u: %u", event, queue, status);
     }
     if (!wait || s_listener_count == 0) return;
-    int16_t type = 0, subtype = 0;
-    uint32_t time_value = 0, length = 0;
-    uint8_t answer[kQueuePayload];
-    uint32_t started = Ov_Vos_TimeGetMs();
-    while (true) {
-        uint32_t waited = Ov_Vos_TimeGetMs() - started;
-        int32_t left = waited < (uint32_t)kAnswerTimeoutMs ? kAnswerTimeoutMs - (int32_t)waited : 0;
-        eOvStatus status = Ov_Vos_MsgQueueReceive(s_queue, left, &type, &subtype, &time_value,
-                                                  answer, sizeof answer, &length);
-        if (status == kov_timeout || status == kov_queue_empty) {
-            // Waiting longer would hold the caller (the bridge, the control server) for ever on
-            // a listener that may never answer: the change goes ahead without the answer.
-            OV_LOGE("%s: Timed out app response to msg %d ... Are your assets up to date?",
-                    "_Appmgr_SendMessages", event);
-            OV_LOGE("Going on without the answer to msg %d", event);
-            s_late_answers++;
-            return;
-        }
-        if (status != kov_ok) {
-            OV_LOGD("status is %u", status);
-            OV_APPMGR_FATAL("no answer from the app manager's listener");
-        }
-        if (type == kOvAppmgrAnswerType && subtype == event) return;
-        if (s_late_answers > 0) {
-            // The answer to an earlier wait that timed out.
-            s_late_answers--;
-            continue;
-        }
-        OV_APPMGR_FATAL("answer to another app event");
+    if (prv_wait_answer(event, kAnswerTimeoutMs)) return;
+    OV_LOGE("%s: Timed out app response to msg %d ... Are your assets up to date?",
+            "_Appmgr_SendMessages", event);
+    if (prv_event_ends_app(event, app_id)) {
+        // An app slow to end (its unload handler saves on) would go on running beside what
+        // replaces it: it is ended as a kill ends it, keeping what it saved last, and the
+        // listener answers once it has ended.
+        OV_LOGE("App %u has not ended: it is ended now, with the data it last saved", app_id);
+        Ov_Gui_Launcher_TerminateApp(app_id);
+        if (prv_wait_answer(event, kAnswerTimeoutMs)) return;
     }
+    // Waiting longer would hold the caller (the bridge, the control server) for ever on a
+    // listener that may never answer: the change goes ahead without the answer, and the caller
+    // makes sure that the app has ended (Ovsys_Appmgr_WaitAppEnded).
+    OV_LOGE("Going on without the answer to msg %d", event);
+    s_late_answers++;
 }
 
 void Ovsys_Appmgr_NotifyAppListChanged() {
@@ -379,12 +415,14 @@ void Ovsys_Appmgr_NotifyAppListChanged() {
 
 // -- install transitions
 
-void Ovsys_Appmgr_AnnounceInstall(uint32_t app_id, const OvUuid *uuid, uint32_t app_type) {
+eOvStatus Ovsys_Appmgr_AnnounceInstall(uint32_t app_id, const OvUuid *uuid, uint32_t app_type) {
     _Appmgr_SendMessages(kOvAppmgrEventInstallStarting, uuid, app_id, app_type, true);
+    return Ovsys_Appmgr_WaitAppEnded(app_id);
 }
 
 eOvStatus Ovsys_Appmgr_BeginInstall(uint32_t app_id, const OvUuid *uuid, uint32_t app_type) {
-    Ovsys_Appmgr_AnnounceInstall(app_id, uuid, app_type);
+    eOvStatus status = Ovsys_Appmgr_AnnounceInstall(app_id, uuid, app_type);
+    if (status != kov_ok) return status;
     return Ovsys_Appmgr_MarkInstallPending(app_id, uuid, app_type);
 }
 
@@ -451,6 +489,9 @@ eOvStatus _Appmgr_StartAppRemoval(uint32_t app_id) {
     uint32_t found = kOvAppIdNone;
     Ovsys_Appmgr_GetLocalIdByUuid(&uuid, &found);
     _Appmgr_SendMessages(kOvAppmgrEventRemoving, &uuid, found, type, true);
+    // The app's files go next: it must have ended.
+    eOvStatus ended = Ovsys_Appmgr_WaitAppEnded(app_id);
+    if (ended != kov_ok) return ended;
 
     Ovsys_Appmgr_Lock();
     OvAppmgrInfo info;

@@ -34,12 +34,13 @@ void Ovsys_Appmgr_RecordTransition(uint32_t event, uint32_t app_id, const OvUuid
                                    uint32_t status);
 
 // The install transitions. Announce tells the listeners that an install starts and waits for
-// the answer: a running app of the id has ended by then. Mark takes "AppMgr" (kept on success:
+// the answer: a running app of the id has ended by then (0), or could not be ended
+// (kOvAppmgrAppStillRunning, nothing may be touched). Mark takes "AppMgr" (kept on success:
 // the property writes that follow release it), refuses a pending install with 1283, marks an
 // installed id as upgrading and refuses a new id with 1281 when 39 apps are counted, marks the
 // id pending and announces it. Begin is the two in a row. Finish makes the id registered and
 // announces it.
-void Ovsys_Appmgr_AnnounceInstall(uint32_t app_id, const OvUuid *uuid, uint32_t app_type);
+eOvStatus Ovsys_Appmgr_AnnounceInstall(uint32_t app_id, const OvUuid *uuid, uint32_t app_type);
 eOvStatus Ovsys_Appmgr_MarkInstallPending(uint32_t app_id, const OvUuid *uuid, uint32_t app_type);
 eOvStatus Ovsys_Appmgr_BeginInstall(uint32_t app_id, const OvUuid *uuid, uint32_t app_type);
 eOvStatus Ovsys_Appmgr_FinishInstall(uint32_t app_id);

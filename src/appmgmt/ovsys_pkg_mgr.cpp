@@ -312,8 +312,13 @@ eOvStatus prv_start(sOvPkgMgrInstall *install) {
     int32_t type = 0;
     Ov_AppBundle_GetUuid(install->bundle, &uuid);
     Ov_AppBundle_GetAppType(install->bundle, &type);
-    Ovsys_Appmgr_AnnounceInstall(install->app_id, &uuid, (uint32_t)type);
-    eOvStatus status = prv_keep_if_upgrade(install);
+    eOvStatus status = Ovsys_Appmgr_AnnounceInstall(install->app_id, &uuid, (uint32_t)type);
+    if (status != kov_ok) {
+        Ovsys_PkgMgr_SetFailureDetail("the running app could not be ended");
+        install->untouched = true;
+        return status;
+    }
+    status = prv_keep_if_upgrade(install);
     if (status != kov_ok) return status;
     status = Ovsys_Appmgr_MarkInstallPending(install->app_id, &uuid, (uint32_t)type);
     if (status == kOvAppmgrPending)

@@ -151,8 +151,9 @@ struct sBridge {
     sTimer timers[kTimerCount] = {};
     sOvWebSocket *ws = nullptr;
     OvJsonRpcContext *endpoint = nullptr;
-    uint32_t backoff_start = 0; // ms; 0 while no series runs
-    uint32_t backoff_step = 0;  // seconds
+    uint32_t backoff_start = 0;   // ms; 0 while no series runs
+    uint32_t backoff_step = 0;    // seconds
+    char last_url[kUrlSize] = ""; // the URL of the last attempt
     // One byte more than a message may have shows a message that is too long; one more holds
     // the terminator.
     char receive[kOvDevBridgeMessageMax + 2];
@@ -161,10 +162,26 @@ struct sBridge {
 };
 
 sBridge g_bridge;
-// Installs whose answer is still to be written: filled by the install work, emptied by the
-// bridge thread after each message it takes.
+// Work whose answer is still to be written: filled by the worker, emptied by the bridge thread
+// after each message it takes, oldest first.
+struct sFinishedWork {
+    tOvDevBridgeReply reply;
+    void *argument;
+};
 std::mutex g_finished_lock;
-std::deque<OvDevBridgeInstallJob *> g_finished;
+std::deque<sFinishedWork> g_finished;
+
+// The bridge's worker "DBridgeWork" runs what may wait long (an install waits for the app it
+// replaces to end) or takes the package manager's lock, which an install holds throughout: the
+// bridge thread goes on answering the host meanwhile. Its queue "DBWork" is made by the bridge
+// thread before the worker starts.
+constexpr int16_t kWorkQueueDepth = 16;
+struct sWorkMsg {
+    tOvDevBridgeWork work;
+    void *argument;
+};
+static_assert(sizeof(sWorkMsg) == 16, "a piece of work is a function and its argument");
+std::atomic<uint32_t> g_work_queue{0};
 
 sOvHandleTable g_snapshot_table;
 sOvHandleSlot g_snapshot_slots[1];
@@ -292,9 +309,14 @@ void prv_end_backoff_series() {
     g_bridge.backoff_start = 0;
 }
 
-void prv_schedule_reconnect(int32_t reason, uint32_t retry_after) {
+// Tears the connection down and arms the next try of the series. What ended the connection
+// (why, or null when nothing is worth an error line) and when the next try comes are said in one
+// line: a host that has gone away is tried again and again, and each try is one line.
+void prv_schedule_reconnect(int32_t reason, uint32_t retry_after, const char *why) {
     if (reason == kov_ws_reason_unauthorized) {
         // The server refused our authorization: trying again would only be refused again.
+        OV_LOGE("%s; the host refused the authorization: no retry",
+                why ? why : "Developer bridge connection refused");
         prv_teardown(kOvDevBridgeUnauthorized);
         return;
     }
@@ -308,7 +330,11 @@ void prv_schedule_reconnect(int32_t reason, uint32_t retry_after) {
     if (retry_after != 0 && retry_after >= now_utc) delay = retry_after - now_utc;
     if (delay > kBackoffLimitSeconds) delay = kBackoffLimitSeconds;
 
-    OV_LOGD("Retrying developer bridge connection in %d sec...", (int)delay);
+    if (why) {
+        OV_LOGE("%s; retrying in %d sec...", why, (int)delay);
+    } else {
+        OV_LOGD("Retrying developer bridge connection in %d sec...", (int)delay);
+    }
     prv_teardown(kOvDevBridgeReconnectBackoff);
     if (!g_bridge.timers[kTimerReconnect].exists) prv_timer_create(kTimerReconnect);
     if (g_bridge.timers[kTimerReconnect].exists) {
@@ -320,7 +346,9 @@ void prv_schedule_reconnect(int32_t reason, uint32_t retry_after) {
         step == 0 ? 1 : (step * 2 > kBackoffMaxSeconds ? kBackoffMaxSeconds : step * 2);
 }
 
-void prv_connect() {
+// A connect request's attempt names its URL; the retries of a series name it only when it has
+// changed since (the line of the failed try before says that the next one comes).
+void prv_connect(bool requested) {
     if (g_bridge.state.load() >= kOvDevBridgeWifiConnecting) return;
     prv_timer_delete(kTimerReconnect);
     prv_set_state(kOvDevBridgeWifiConnecting);
@@ -333,7 +361,8 @@ void prv_connect() {
     g_bridge.link.getter = OvUtil_Json_GetRawValue;
     char url[kUrlSize];
     Ovpub_DeveloperBridge_GetUrl(url, sizeof url);
-    OV_LOGA("Connecting to \"%s\"", url);
+    if (requested || strcmp(url, g_bridge.last_url) != 0) OV_LOGA("Connecting to \"%s\"", url);
+    memcpy(g_bridge.last_url, url, sizeof url);
 
     static const OvJsonRpcOps kOps = {
         Ov_DevBridgeProtocol_HandleRequest,
@@ -350,17 +379,18 @@ void prv_connect() {
     ops.user = &g_bridge.link;
     g_bridge.endpoint = Ov_JsonRpc_CreateContext(&ops, &g_bridge.link.getter, g_bridge.output,
                                                  g_bridge.params, (int32_t)kOvDevBridgeMessageMax);
+    const char *failed = nullptr;
     if (!g_bridge.endpoint) {
-        OV_LOGE("JsonRpc create error");
+        failed = "JsonRpc create error";
     } else {
         sOvWebSocketConnectRequest request = {url, nullptr, nullptr, (int32_t)g_bridge.queue.load(),
                                               g_bridge.link.generation};
         g_bridge.ws = Ov_WebSocket_Connect(&request);
-        if (!g_bridge.ws) OV_LOGE("Websocket create / connect error");
+        if (!g_bridge.ws) failed = "Websocket create / connect error";
     }
-    if (!g_bridge.endpoint || !g_bridge.ws) {
+    if (failed) {
         prv_teardown(kOvDevBridgeWebsocketFailed);
-        prv_schedule_reconnect(3, 0);
+        prv_schedule_reconnect(3, 0, failed);
     }
 }
 
@@ -407,11 +437,19 @@ void prv_on_websocket(int16_t subtype, const uint8_t *payload, uint32_t length) 
     case kov_ws_event_closed: {
         sOvWebSocketClosedEvent closed = {};
         memcpy(&closed, payload, length < sizeof closed ? length : sizeof closed);
-        OV_LOGE("Developer bridge websocket closed (reason %d code %d)", (int)closed.reason,
-                (int)closed.close_code);
+        // With the library's reason when the connection could not be made.
+        char error[kOvWebSocketErrorTextSize];
+        char why[kOvWebSocketErrorTextSize + 64];
+        int written =
+            snprintf(why, sizeof why, "Developer bridge websocket closed (reason %d code %d)",
+                     (int)closed.reason, (int)closed.close_code);
+        if (Ov_WebSocket_GetError(g_bridge.ws, error, sizeof error) > 0 && written > 0 &&
+            (size_t)written < sizeof why) {
+            snprintf(why + written, sizeof why - (size_t)written, ": %s", error);
+        }
         Ov_DevBridgeProtocol_AbortInstallStreams();
         g_bridge.last_close_code.store(closed.close_code);
-        prv_schedule_reconnect(closed.reason, closed.retry_after);
+        prv_schedule_reconnect(closed.reason, closed.retry_after, why);
         break;
     }
     default:
@@ -425,11 +463,11 @@ void prv_on_timer(int16_t purpose, const uint8_t *payload, uint32_t length) {
     if (!prv_timer_is_current(purpose, id)) return;
     switch (purpose) {
     case kTimerInitialize:
-        prv_schedule_reconnect(0, 0);
+        prv_schedule_reconnect(0, 0, nullptr);
         break;
     case kTimerInactivity:
-        OV_LOGE("Developer bridge disconnecting due to server inactivity timeout");
-        prv_schedule_reconnect(0, 0);
+        prv_schedule_reconnect(0, 0,
+                               "Developer bridge disconnecting due to server inactivity timeout");
         break;
     case kTimerKeepAlive:
         if (g_bridge.endpoint && prv_is_initialized()) {
@@ -437,7 +475,7 @@ void prv_on_timer(int16_t purpose, const uint8_t *payload, uint32_t length) {
         }
         break;
     case kTimerReconnect:
-        prv_connect();
+        prv_connect(false);
         break;
     default:
         break;
@@ -478,7 +516,7 @@ void prv_on_bridge_message(int16_t subtype, const uint8_t *payload, uint32_t len
     case kMsgConnect:
         prv_end_backoff_series();
         prv_timer_delete(kTimerReconnect);
-        prv_connect();
+        prv_connect(true);
         break;
     case kMsgInitialized:
         prv_timer_delete(kTimerInitialize);
@@ -542,7 +580,7 @@ void prv_on_bridge_message(int16_t subtype, const uint8_t *payload, uint32_t len
         break;
     }
     case kMsgInstallDone:
-        // The finished installs wait in their own list: the message only wakes the thread.
+        // The finished work waits in its own list: the message only wakes the thread.
         break;
     case kMsgHeapSnapshot: {
         sSnapshotMsg message;
@@ -565,16 +603,39 @@ eOvStatus Ov_DeveloperBridge_NotifyInitialized() {
     return prv_post(kMsgInitialized, nullptr, 0);
 }
 
-eOvStatus Ov_DeveloperBridge_PostInstallResult(OvDevBridgeInstallJob *job) {
-    if (!job) return kov_invalid_param;
+eOvStatus Ov_DeveloperBridge_RunInWorker(tOvDevBridgeWork work, void *argument) {
+    if (!work) return kov_invalid_param;
+    uint32_t queue = g_work_queue.load();
+    if (queue == 0) {
+        // A program that serves the handlers on a thread of its own, without the bridge thread.
+        work(argument);
+        return kov_ok;
+    }
+    sWorkMsg message = {work, argument};
+    return Ov_Vos_MsgQueueSend(queue, kov_msg_devbridge, 0, Ov_Vos_TimeGetMs(), &message,
+                               sizeof message);
+}
+
+eOvStatus Ov_DeveloperBridge_PostWorkDone(tOvDevBridgeReply reply, void *argument) {
+    if (!reply) return kov_invalid_param;
     {
         std::lock_guard<std::mutex> guard(g_finished_lock);
-        g_finished.push_back(job);
+        g_finished.push_back({reply, argument});
     }
-    // The install runs on the bridge thread itself, whose queue may be full of console output
-    // meanwhile: a failed wake-up only delays the answer to the next message the thread takes.
+    // The queue may be full of console output meanwhile: a failed wake-up only delays the
+    // answer to the next message the bridge thread takes, and a full queue has one.
     prv_post(kMsgInstallDone, nullptr, 0);
     return kov_ok;
+}
+
+eOvStatus Ov_DeveloperBridge_PostInstallResult(OvDevBridgeInstallJob *job) {
+    if (!job) return kov_invalid_param;
+    return Ov_DeveloperBridge_PostWorkDone(
+        [](OvJsonRpcContext *endpoint, void *argument) {
+            Ov_DevBridgeProtocol_InstallReply(endpoint,
+                                              static_cast<OvDevBridgeInstallJob *>(argument));
+        },
+        job);
 }
 
 uint32_t Ov_DeveloperBridge_CurrentGeneration() {
@@ -829,28 +890,54 @@ void Ov_DeveloperBridge_InitHeapSnapshot() {
                     kov_ok);
 }
 
-// Answers every finished install, oldest first; then removes what the installs discarded, with
-// the answers already on their way. On the bridge thread.
-void Ov_DeveloperBridge_ReplyFinishedInstalls() {
-    bool replied = false;
+// Answers every finished piece of work, oldest first. On the bridge thread.
+void Ov_DeveloperBridge_ReplyFinishedWork() {
     for (;;) {
-        OvDevBridgeInstallJob *job = nullptr;
+        sFinishedWork done;
         {
             std::lock_guard<std::mutex> guard(g_finished_lock);
             if (g_finished.empty()) break;
-            job = g_finished.front();
+            done = g_finished.front();
             g_finished.pop_front();
         }
-        Ov_DevBridgeProtocol_InstallReply(prv_live_endpoint(), job);
-        replied = true;
+        done.reply(prv_live_endpoint(), done.argument);
     }
-    if (replied) Ovsys_PkgMgr_EmptyDiscarded();
 }
+
+namespace {
+
+void prv_worker_thread(void *argument) {
+    uint32_t queue = (uint32_t)(uintptr_t)argument;
+    for (;;) {
+        int16_t type = 0, subtype = 0;
+        uint32_t value = 0, length = 0;
+        alignas(8) uint8_t payload[sizeof(sWorkMsg) + 8];
+        eOvStatus status = Ov_Vos_MsgQueueReceive(queue, -1, &type, &subtype, &value, payload,
+                                                  sizeof payload, &length);
+        if (status != kov_ok || length != sizeof(sWorkMsg)) {
+            OV_LOGE("Developer bridge worker error: %d", (int)status);
+            continue;
+        }
+        sWorkMsg message;
+        memcpy(&message, payload, sizeof message);
+        message.work(message.argument);
+    }
+}
+
+const sOvVosThreadDesc kWorkerThread = {
+    0, "DBridgeWork", prv_worker_thread, 4000, 14, (uint8_t)kOvAppIdSystem, 1};
+
+} // namespace
 
 void Ov_DeveloperBridge_Thread(void *) {
     int32_t queue = Ov_Vos_MsgQueueCreate("DBridge", kBridgeQueueDepth, kBridgePayload);
     OV_ASSERT_FATAL(queue > 0);
     g_bridge.queue.store((uint32_t)queue);
+    int32_t work_queue = Ov_Vos_MsgQueueCreate("DBWork", kWorkQueueDepth, sizeof(sWorkMsg));
+    OV_ASSERT_FATAL(work_queue > 0);
+    OV_ASSERT_FATAL(Ov_Vos_ThreadCreate(&kWorkerThread, (void *)(uintptr_t)work_queue, nullptr) ==
+                    kov_ok);
+    g_work_queue.store((uint32_t)work_queue);
     OV_ASSERT_FATAL(Ovsys_InitTracking_MarkDone(kInitBitBridge) == kov_ok);
     for (;;) {
         int16_t type = 0, subtype = 0;
@@ -876,6 +963,6 @@ void Ov_DeveloperBridge_Thread(void *) {
             break;
         }
         prv_send_console_backlog();
-        Ov_DeveloperBridge_ReplyFinishedInstalls();
+        Ov_DeveloperBridge_ReplyFinishedWork();
     }
 }

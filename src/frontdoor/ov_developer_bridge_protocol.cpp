@@ -12,6 +12,9 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "appmgmt/ov_app_bundle.h"
 #include "appmgmt/ovpub_system.h"
@@ -19,6 +22,7 @@
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_pkg_mgr.h"
 #include "gui/ov_gui_app_launcher.h"
+#include "gui/ov_wm.h"
 #include "host/ov_service_sdl.h"
 #include "js/runtime/ov_jsapi_version.h"
 #include "js/runtime/ovsys_js_repl.h"
@@ -30,7 +34,6 @@
 #include "util/ovutil_uuid.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_debug_log.h"
-#include "vos/ov_service_thread.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_time.h"
 
@@ -99,6 +102,8 @@ constexpr uint32_t kContentsChunkSize = 8064;
 constexpr char kDataClose[] = "\"}";
 constexpr size_t kDataCloseLength = sizeof kDataClose - 1;
 constexpr uint32_t kPpmHeaderMax = 15;
+// How often a screenshot waiting for its frame looks whether the display is still on.
+constexpr uint32_t kScreenshotStepMs = 100;
 // A trace frame is written only while at least its source's length and this much room is left.
 constexpr uint32_t kTraceFrameRoom = 39;
 // A console line's "]}" after its cut text, and the room a trace's cut text leaves for the stack.
@@ -108,6 +113,7 @@ constexpr size_t kTraceStackRoom = 16;
 constexpr int16_t kHeapSnapshotRequest = 106;
 constexpr uint32_t kLaunchAnimation = 3;
 
+constexpr const char *kMsgDisplayOff = "Cannot capture a screenshot: the display is off.";
 constexpr const char *kMsgConcurrentEval = "Concurrent eval requests are not supported.";
 constexpr const char *kMsgEvalAppEnded = "The application ended before the eval completed.";
 constexpr const char *kMsgEvalNotJs =
@@ -820,7 +826,9 @@ int32_t prv_install_finalize(OvJsonRpcContext *endpoint, const char *id, OvDevBr
     job->generation = link->generation;
     job->request_id = request_id;
     job->stream = stream;
-    if (!Ov_ServiceThread_Run(prv_devbridge_install_done, job)) {
+    // On the worker: the install may wait for the app it replaces to end, and the bridge goes
+    // on answering meanwhile.
+    if (Ov_DeveloperBridge_RunInWorker(prv_devbridge_install_done, job) != kov_ok) {
         OV_LOGE("Could not initiate service thread install for app");
         prv_job_release(job);
         return kInternalError;
@@ -898,7 +906,13 @@ int32_t prv_screenshot(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLi
         return kInvalidParams;
     }
     FILE *file = nullptr;
-    if (Ov_ScreenshotFile_Write(kScreenshotPath, &file) != 0 || !file) return kInternalError;
+    uint32_t written = Ov_ScreenshotFile_Write(kScreenshotPath, &file);
+    if (written == kOvScreenshotDisplayOff) {
+        OV_LOGE("Screenshot request failed: %s", kMsgDisplayOff);
+        Ov_JsonRpc_SendError(endpoint, id, kAppError, kMsgDisplayOff, nullptr);
+        return 0;
+    }
+    if (written != 0 || !file) return kInternalError;
     uint16_t width = 0, height = 0;
     if (Ov_ScreenshotFile_ReadHeader(file, &width, &height) != 0) {
         fclose(file);
@@ -974,7 +988,84 @@ int32_t prv_eval(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink *li
     return 0;
 }
 
-int32_t prv_contents_list(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink *link,
+// A contents listing: its entries are read on the worker under the package manager's lock (an
+// install holds it throughout, and the listing shows the app as the install left it), and
+// streamed by the bridge thread.
+struct sContentsJob {
+    uint32_t generation;
+    char *request_id;
+    uint32_t app_id;
+    int32_t stream;
+    bool plain;
+    bool opened;                     // the manifest could be opened
+    bool complete;                   // its entries ended normally
+    std::vector<std::string> pieces; // the members of "files", each whole
+};
+
+void prv_contents_send_listing(OvJsonRpcContext *endpoint, const sContentsJob *job) {
+    if (!job->opened) {
+        Ov_JsonRpc_SendError(endpoint, job->request_id, kAppError, "Internal Error", nullptr);
+        return;
+    }
+    Ov_JsonRpc_SendResult(endpoint, job->request_id, nullptr);
+    static sContentsWriter writer;
+    prv_contents_init(&writer, endpoint, job->stream, job->plain);
+    prv_devbridge_contents_write(&writer, "{\"files\":{", false);
+    for (const std::string &piece : job->pieces) {
+        prv_devbridge_contents_write(&writer, piece.c_str(), false);
+    }
+    if (job->complete) prv_devbridge_contents_write(&writer, "}}", true);
+    prv_send_stream_end(endpoint,
+                        job->complete && prv_contents_all_sent(&writer)
+                            ? "app.contents.stream.finalize"
+                            : "app.contents.stream.abort",
+                        job->stream);
+}
+
+void prv_contents_collect(void *argument) {
+    sContentsJob *job = static_cast<sContentsJob *>(argument);
+    Ovsys_PkgMgr_Lock();
+    OvAssetManifestHandle *manifest = nullptr;
+    job->opened = Ovsys_AppAssetManifest_Open(job->app_id, &manifest) == kov_ok;
+    if (job->opened) {
+        char name[kOvAssetManifestNameMax + 1];
+        uint8_t digest[kOvAssetManifestDigestSize];
+        // A name escaped (at most six characters each) and quoted, the digest object and a
+        // comma.
+        static char piece[(kOvAssetManifestNameMax + 2) * 6 + 96];
+        eOvStatus status;
+        while ((status = Ovsys_AppAssetManifest_ReadEntry(manifest, name, digest)) == kov_ok) {
+            char hex[kOvAssetManifestDigestSize * 2 + 1];
+            for (uint32_t i = 0; i < kOvAssetManifestDigestSize; i++) {
+                snprintf(hex + 2 * i, sizeof hex - 2 * i, "%02x", digest[i]);
+            }
+            sOvJsonWriter entry;
+            OvUtil_JsonWriter_Start(&entry, piece, sizeof piece);
+            OvUtil_JsonWriter_Object(&entry, name, !job->pieces.empty());
+            OvUtil_JsonWriter_String(&entry, "sha256", hex, false);
+            OvUtil_JsonWriter_ObjectEnd(&entry);
+            // An entry that cannot be written leaves the listing unfinished: the stream aborts.
+            const char *text = OvUtil_JsonWriter_Finish(&entry, "app.contents.stream.list");
+            if (!text) break;
+            job->pieces.emplace_back(text);
+        }
+        job->complete = status == kOvAssetManifestEnd;
+        Ovsys_AppAssetManifest_Close(manifest);
+    }
+    Ovsys_PkgMgr_Unlock();
+    Ov_DeveloperBridge_PostWorkDone(
+        [](OvJsonRpcContext *endpoint, void *done) {
+            sContentsJob *listed = static_cast<sContentsJob *>(done);
+            // An answer for an earlier connection would name a request this one never made.
+            if (endpoint && listed->generation == Ov_DeveloperBridge_CurrentGeneration())
+                prv_contents_send_listing(endpoint, listed);
+            free(listed->request_id);
+            delete listed;
+        },
+        job);
+}
+
+int32_t prv_contents_list(OvJsonRpcContext *, const char *id, OvDevBridgeLink *link,
                           const char *params, uint32_t length) {
     OV_LOGD("Got app.contents.stream.list request");
     if (!params) return kInvalidParams;
@@ -993,48 +1084,24 @@ int32_t prv_contents_list(OvJsonRpcContext *endpoint, const char *id, OvDevBridg
         OV_LOGE("Failed to find local ID for uuid: %s", uuid_text);
         return kInvalidParams;
     }
-
-    Ovsys_PkgMgr_Lock();
-    OvAssetManifestHandle *manifest = nullptr;
-    if (Ovsys_AppAssetManifest_Open(app_id, &manifest) != kov_ok) {
-        Ovsys_PkgMgr_Unlock();
-        return kAppError;
+    sContentsJob *job = new (std::nothrow) sContentsJob();
+    char *request_id = strdup(id);
+    if (!job || !request_id) {
+        delete job;
+        free(request_id);
+        return kInternalError;
     }
-    Ov_JsonRpc_SendResult(endpoint, id, nullptr);
-
-    static sContentsWriter writer;
-    prv_contents_init(&writer, endpoint, stream, (link->encodings & kOvDevBridgeEncodingNone) != 0);
-    prv_devbridge_contents_write(&writer, "{\"files\":{", false);
-    char name[kOvAssetManifestNameMax + 1];
-    uint8_t digest[kOvAssetManifestDigestSize];
-    // A name escaped (at most six characters each) and quoted, the digest object and a comma.
-    static char piece[(kOvAssetManifestNameMax + 2) * 6 + 96];
-    eOvStatus status;
-    bool first = true;
-    while ((status = Ovsys_AppAssetManifest_ReadEntry(manifest, name, digest)) == kov_ok) {
-        char hex[kOvAssetManifestDigestSize * 2 + 1];
-        for (uint32_t i = 0; i < kOvAssetManifestDigestSize; i++) {
-            snprintf(hex + 2 * i, sizeof hex - 2 * i, "%02x", digest[i]);
-        }
-        sOvJsonWriter entry;
-        OvUtil_JsonWriter_Start(&entry, piece, sizeof piece);
-        OvUtil_JsonWriter_Object(&entry, name, !first);
-        OvUtil_JsonWriter_String(&entry, "sha256", hex, false);
-        OvUtil_JsonWriter_ObjectEnd(&entry);
-        first = false;
-        // An entry that cannot be written leaves the listing unfinished: the stream aborts.
-        const char *text = OvUtil_JsonWriter_Finish(&entry, "app.contents.stream.list");
-        if (!text) break;
-        prv_devbridge_contents_write(&writer, text, false);
+    job->generation = link->generation;
+    job->request_id = request_id;
+    job->app_id = app_id;
+    job->stream = stream;
+    job->plain = (link->encodings & kOvDevBridgeEncodingNone) != 0;
+    if (Ov_DeveloperBridge_RunInWorker(prv_contents_collect, job) != kov_ok) {
+        free(request_id);
+        delete job;
+        return kInternalError;
     }
-    Ovsys_AppAssetManifest_Close(manifest);
-    Ovsys_PkgMgr_Unlock();
-    bool complete = status == kOvAssetManifestEnd;
-    if (complete) prv_devbridge_contents_write(&writer, "}}", true);
-    prv_send_stream_end(endpoint,
-                        complete && prv_contents_all_sent(&writer) ? "app.contents.stream.finalize"
-                                                                   : "app.contents.stream.abort",
-                        stream);
+    // The answer follows when the entries have been read.
     return 0;
 }
 
@@ -1458,6 +1525,9 @@ void Ov_DevBridgeProtocol_InstallReply(OvJsonRpcContext *endpoint, OvDevBridgeIn
         }
     }
     prv_job_release(job);
+    // What the install discarded is removed once its answer is on its way, on the worker: it
+    // takes the package manager's lock, which the next install may hold.
+    Ov_DeveloperBridge_RunInWorker([](void *) { Ovsys_PkgMgr_EmptyDiscarded(); }, nullptr);
 }
 
 void Ov_DevBridgeProtocol_HeapSnapshotReply(OvJsonRpcContext *endpoint, int32_t handle,
@@ -1507,14 +1577,27 @@ bool prv_screenshot_host_path(const char *path, char *out /* kOvVfsPathSize */) 
     return length > 0 && length < (int)kOvVfsPathSize;
 }
 
+// Frames are drawn while the display is on or in the always-on display.
+bool prv_display_draws() {
+    return Ov_WM_IsDisplayOn() || Ov_WM_IsAodActive();
+}
+
+// The next frame, waited for in short steps so that a display switched off meanwhile ends the
+// wait at once: 0, kOvScreenshotDisplayOff or kOvScreenshotNoFrame.
+uint32_t prv_screenshot_take(uint8_t *pixels) {
+    for (uint32_t waited = 0; waited < kOvScreenshotFrameWaitMs; waited += kScreenshotStepMs) {
+        if (!prv_display_draws()) return kOvScreenshotDisplayOff;
+        if (Ov_ServiceSdl_TakeSnapshotWithin(pixels, kScreenshotStepMs) == kov_ok) return 0;
+    }
+    return prv_display_draws() ? kOvScreenshotNoFrame : kOvScreenshotDisplayOff;
+}
+
 } // namespace
 
 uint32_t Ov_ScreenshotFile_Write(const char *path, FILE **out_file) {
     if (out_file) *out_file = nullptr;
     char host[kOvVfsPathSize];
     if (!path || !prv_screenshot_host_path(path, host)) return 1;
-    FILE *file = fopen(host, "wb");
-    if (!file) return 1;
     int64_t width = 0, height = 0, row_bytes = 0;
     Ov_ServiceSdl_GetSnapshotInfo(&width, &height, &row_bytes);
     uint8_t *pixels = (uint8_t *)malloc((size_t)(height * row_bytes));
@@ -1522,11 +1605,15 @@ uint32_t Ov_ScreenshotFile_Write(const char *path, FILE **out_file) {
     if (!pixels || !row) {
         free(pixels);
         free(row);
-        fclose(file);
-        remove(host);
         return 2;
     }
-    Ov_ServiceSdl_TakeSnapshot(pixels);
+    uint32_t taken = prv_screenshot_take(pixels);
+    FILE *file = taken == 0 ? fopen(host, "wb") : nullptr;
+    if (!file) {
+        free(pixels);
+        free(row);
+        return taken != 0 ? taken : 1;
+    }
 
     uint8_t header[kOvScreenshotFileHeaderSize];
     header[0] = (uint8_t)kOvScreenshotFileMagic;

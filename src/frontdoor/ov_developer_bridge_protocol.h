@@ -47,11 +47,22 @@ sOvHandleTable *Ov_DeveloperBridge_SnapshotTable();
 
 // The host's "initialize" was answered: {85, 1} to the bridge thread.
 eOvStatus Ov_DeveloperBridge_NotifyInitialized();
-// A sideload install finished: {85, 7} with the job to the bridge thread.
+// Work of the protocol that may wait (an install, which waits for the app it replaces to end)
+// or takes the package manager's lock runs on the bridge's worker thread, so that the bridge
+// thread goes on answering; its answer is written by the bridge thread, the endpoint's only
+// writer, through a reply posted back. Without the worker (a program that runs the handlers
+// on a thread of its own) the work runs at once on the caller. 0, or the post's status.
+typedef void (*tOvDevBridgeWork)(void *argument);
+eOvStatus Ov_DeveloperBridge_RunInWorker(tOvDevBridgeWork work, void *argument);
+// The reply of finished work, called on the bridge thread with the endpoint (null outside
+// state 4, where only the resources are released). Wakes the bridge thread with {85, 7}; 0.
+typedef void (*tOvDevBridgeReply)(OvJsonRpcContext *endpoint, void *argument);
+eOvStatus Ov_DeveloperBridge_PostWorkDone(tOvDevBridgeReply reply, void *argument);
+// A sideload install finished: its reply (Ov_DevBridgeProtocol_InstallReply) posted back.
 eOvStatus Ov_DeveloperBridge_PostInstallResult(OvDevBridgeInstallJob *job);
-// Answers (or, outside state 4, releases) every install posted so far; the bridge thread calls
-// it after each message it takes.
-void Ov_DeveloperBridge_ReplyFinishedInstalls();
+// Writes the reply of every piece of work finished so far; the bridge thread calls it after
+// each message it takes.
+void Ov_DeveloperBridge_ReplyFinishedWork();
 // The current connection's generation, for answers that must not reach a later connection.
 uint32_t Ov_DeveloperBridge_CurrentGeneration();
 // How many messages the connections have failed to send so far; a stream compares it before
@@ -102,7 +113,15 @@ constexpr uint32_t kOvScreenshotFileHeaderSize = 10;
 // Takes a snapshot of the screen and writes it to the device path; a relative path that no
 // device folder serves lands below the host root. With out_file the file is reopened for
 // reading from its start. 0; 1 the file cannot be created; 2 no memory for the
-// pixels; 3 a write or the reopening failed (the file is removed).
+// pixels; 3 a write or the reopening failed (the file is removed); 4 the display is off, so no
+// frame is drawn to capture; 5 no frame was drawn within kOvScreenshotFrameWaitMs.
+enum : uint32_t {
+    kOvScreenshotDisplayOff = 4,
+    kOvScreenshotNoFrame = 5,
+};
+// While the display is on a frame comes at the next tick; a frame that never comes must not
+// hold the bridge, whose requests wait behind the screenshot.
+constexpr uint32_t kOvScreenshotFrameWaitMs = 10000;
 uint32_t Ov_ScreenshotFile_Write(const char *path, FILE **out_file);
 // Reads the 10-byte header: 0 when the magic matches, the pixels have 24 bits and both sizes are
 // not 0, else 1.

@@ -903,17 +903,29 @@ void Ov_ServiceSdl_GetSnapshotInfo(int64_t *width, int64_t *height, int64_t *byt
 }
 
 uint32_t Ov_ServiceSdl_TakeSnapshot(void *destination) {
+    return Ov_ServiceSdl_TakeSnapshotWithin(destination, kOvVosWaitForever);
+}
+
+uint32_t Ov_ServiceSdl_TakeSnapshotWithin(void *destination, uint32_t timeout_ms) {
     if (!destination) return kov_invalid_param;
     uint32_t flags = 0;
     sOvVosFlags *handshake = &s_sdl.snapshot_flags;
-    OV_ASSERT_FATAL(Ov_Vos_FlagsWait(handshake, kSnapshotIdle, &flags, 0, 1, kOvVosWaitForever) ==
-                    kov_ok);
+    if (Ov_Vos_FlagsWait(handshake, kSnapshotIdle, &flags, 0, 1, timeout_ms) != kov_ok)
+        return kov_timeout;
     OV_ASSERT_FATAL(Ov_Vos_FlagsSet(handshake, kSnapshotRequested, kOvVosFlagsOr) == kov_ok);
     GravuInstance *context = s_sdl.snapshot_context.load();
     tOvServiceSdlInvalidateHandler invalidate = s_invalidate_handler.load();
     if (context && invalidate) invalidate(context);
-    OV_ASSERT_FATAL(Ov_Vos_FlagsWait(handshake, kSnapshotReady, &flags, 0, 1, kOvVosWaitForever) ==
-                    kov_ok);
+    if (Ov_Vos_FlagsWait(handshake, kSnapshotReady, &flags, 0, 1, timeout_ms) != kov_ok) {
+        // The request is withdrawn unless the presenter took it meanwhile: it is reading that
+        // frame now, and the snapshot is ready in a moment.
+        if (Ov_Vos_FlagsWait(handshake, kSnapshotRequested, &flags, 0, 1, 0) == kov_ok) {
+            OV_ASSERT_FATAL(Ov_Vos_FlagsSet(handshake, kSnapshotIdle, kOvVosFlagsOr) == kov_ok);
+            return kov_timeout;
+        }
+        OV_ASSERT_FATAL(
+            Ov_Vos_FlagsWait(handshake, kSnapshotReady, &flags, 0, 1, kOvVosWaitForever) == kov_ok);
+    }
 
     const SDL_Surface *snapshot = s_sdl.snapshot_surface;
     size_t row_bytes = (size_t)s_sdl.screen_width * kBytesPerPixel;

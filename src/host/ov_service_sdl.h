@@ -178,6 +178,9 @@ void Ov_ServiceSdl_GetSnapshotInfo(int64_t *width, int64_t *height, int64_t *byt
 // Blocks until the next presented frame has been captured, then copies height x bytes per row
 // bytes into the destination. 1 for a null destination, else 0.
 uint32_t Ov_ServiceSdl_TakeSnapshot(void *destination);
+// The same, giving up when no frame has been presented within about the time-out (while the
+// display is off none is): 259 (kov_timeout) then, and the request is withdrawn.
+uint32_t Ov_ServiceSdl_TakeSnapshotWithin(void *destination, uint32_t timeout_ms);
 struct GravuInstance;
 // The toolkit instance whose window is invalidated to force a frame for a snapshot.
 void Ov_ServiceSdl_SetSnapshotContext(GravuInstance *context);

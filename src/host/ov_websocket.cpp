@@ -47,6 +47,7 @@ constexpr unsigned int kWsServiceBufferSize = 65536;
 constexpr const char *kWsCaFile = "Resources/cacert.pem";
 constexpr uint32_t kWsHeaderCopySize = 129; // 128 characters and the terminator
 constexpr uint32_t kWsUserAgentSize = 128;  // 127 characters and the terminator
+constexpr unsigned short kWsHeaderDataSize = 2 * kOvWsGateHeadLimit;
 // When an owner queue is full, announcements wait and are offered again after this delay;
 // meanwhile the connection's input is paused so that the peer cannot run ahead of its owner.
 constexpr lws_usec_t kWsRetryDelayUs = 10 * LWS_US_PER_MS;
@@ -117,6 +118,7 @@ struct sOvWebSocket {
     uint32_t messages_unannounced;
     uint8_t closed_unannounced;
     sOvWebSocketClosedEvent closed_event;
+    char error[kOvWebSocketErrorTextSize]; // the library's text of a failed connect
 };
 
 namespace {
@@ -222,6 +224,9 @@ eOvStatus prv_ws_ensure_context() {
     // One read takes in several whole messages of a host streaming a bundle (each about 8 KB)
     // instead of half of one.
     info.pt_serv_buf_size = kWsServiceBufferSize;
+    // The library keeps the values of every header the gate let through (a head of up to
+    // kOvWsGateHeadLimit bytes); the names of headers it does not know are kept with them.
+    info.max_http_header_data = kWsHeaderDataSize;
     struct lws_context *context = lws_create_context(&info);
     if (!context) {
         prv_ws_unlock_sys();
@@ -564,7 +569,7 @@ uint32_t prv_ws_retry_after(struct lws *wsi) {
 }
 
 int prv_ws_connection_error(sOvWebSocket *ws, struct lws *wsi, const char *error) {
-    OV_LOGE("Websocket client connection error: %s\n", error ? error : "");
+    snprintf(ws->error, sizeof ws->error, "%s", error && error[0] ? error : "no reason given");
     uint32_t retry_after = prv_ws_retry_after(wsi);
     char status[kWsHeaderCopySize];
     int32_t reason = kov_ws_reason_closed;
@@ -733,8 +738,15 @@ int prv_ws_peer_close(sOvWebSocket *ws, const void *in, size_t len) {
         return 0;
     }
     const uint8_t *bytes = (const uint8_t *)in;
-    OV_LOGE("Websocket peer initiated close - reason: %.*s\n", (int)(len - 2),
-            (const char *)bytes + 2);
+    if (ws->is_client) {
+        // The owner says it with the close, in one line: a host that closes every connection
+        // is tried again and again.
+        snprintf(ws->error, sizeof ws->error, "the peer closed it (%.*s)", (int)(len - 2),
+                 (const char *)bytes + 2);
+    } else {
+        OV_LOGE("Websocket peer initiated close - reason: %.*s\n", (int)(len - 2),
+                (const char *)bytes + 2);
+    }
     prv_ws_report_closed(ws, kov_ws_reason_closed, (uint16_t)((bytes[0] << 8) | bytes[1]), 0);
     return 0;
 }
@@ -800,7 +812,8 @@ int prv_ws_protocol_callback(struct lws *wsi, enum lws_callback_reasons reason, 
         result = prv_ws_append_headers(wsi, in, len);
         break;
     case LWS_CALLBACK_WSI_DESTROY:
-        OV_LOGE("Websocket client destroyed: %s\n", "");
+        // After a failed connect or a close this tells nothing new.
+        if (ws->state != kov_ws_closed) OV_LOGE("Websocket client destroyed");
         ws->wsi = nullptr;
         prv_ws_report_closed(ws, kov_ws_reason_closed, 0, 0);
         break;
@@ -954,6 +967,16 @@ int32_t Ov_WebSocket_GetState(sOvWebSocket *connection) {
     int32_t state = connection->state;
     prv_ws_unlock(connection);
     return state;
+}
+
+uint32_t Ov_WebSocket_GetError(sOvWebSocket *connection, char *buffer, uint32_t size) {
+    if (!buffer || size == 0) return 0;
+    buffer[0] = '\0';
+    if (!connection) return 0;
+    prv_ws_lock(connection);
+    snprintf(buffer, size, "%s", connection->error);
+    prv_ws_unlock(connection);
+    return (uint32_t)strlen(buffer);
 }
 
 void Ov_WebSocket_Close(sOvWebSocket *connection) {

@@ -80,6 +80,12 @@ uint32_t Ov_WebSocket_SendBinary(sOvWebSocket *connection, const void *bytes, ui
 uint32_t Ov_WebSocket_Receive(sOvWebSocket *connection, void *buffer, uint32_t size);
 // The connection's state (eOvWebSocketState); kov_ws_closed for null.
 int32_t Ov_WebSocket_GetState(sOvWebSocket *connection);
+// Why a client connection could not be made, as the library said it ("Unable to connect"), or
+// the reason its peer gave when it closed it, copied into the buffer (cut to its size); its
+// length, 0 when there is none. The layer does not print it: its owner says in one line what
+// failed and what it does next.
+constexpr uint32_t kOvWebSocketErrorTextSize = 96;
+uint32_t Ov_WebSocket_GetError(sOvWebSocket *connection, char *buffer, uint32_t size);
 // Closes the connection and gives the record back; the caller must not use it afterwards and
 // hears no further events from it.
 void Ov_WebSocket_Close(sOvWebSocket *connection);

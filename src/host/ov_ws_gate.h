@@ -14,9 +14,9 @@
 // receiver owns the socket from then on; the bytes are only valid during the call.
 typedef void (*OvWsGateHandOff)(void *context, int fd, const char *head, uint32_t length);
 
-// The most bytes a client's request head may take (the WebSocket library accepts at most this
-// much already read with a socket it adopts).
-constexpr uint32_t kOvWsGateHeadLimit = 2048;
+// The most bytes a client's request head may take: a browser's head with the cookies of its
+// site runs to a few kilobytes.
+constexpr uint32_t kOvWsGateHeadLimit = 8192;
 
 // Binds host:port (a host name, an address or an interface name) and starts the gate's thread,
 // which runs for the rest of the process. When OV_SIMCONTROL_URI is set at the time a request

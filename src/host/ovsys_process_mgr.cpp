@@ -2,10 +2,13 @@
 #include "host/ovsys_process_mgr.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_assert.h"
@@ -40,6 +43,10 @@ std::atomic<tOvProcessMgrAppRunner> s_runner{nullptr};
 std::atomic<tOvProcessMgrAbandonHook> s_abandon_hook{nullptr};
 // Launch generation per app id: a thread whose generation is no longer current was abandoned.
 std::atomic<uint32_t> s_generation[kOvAppIdNone + 1];
+// The threads that run each app id, abandoned ones included, until they have returned.
+std::mutex s_threads_lock;
+std::condition_variable s_threads_ended;
+uint32_t s_threads[kOvAppIdNone + 1];
 
 // Handed to the new thread, which frees it: the app id, the argument count and the texts.
 struct StartRecord {
@@ -80,6 +87,10 @@ uint32_t Ovsys_ProcessMgr_LaunchApp(uint32_t app_id, void *, const char *const *
     record->argv[0] = prv_copy_text(id_text);
     for (uint32_t i = 0; i < given; i++) record->argv[i + 1] = prv_copy_text(args[i]);
 
+    {
+        std::lock_guard<std::mutex> guard(s_threads_lock);
+        s_threads[app_id]++;
+    }
     s_app_desc.process_id = (uint8_t)app_id;
     eOvStatus status = Ov_Vos_ThreadCreate(&s_app_desc, record, nullptr);
     s_app_desc.process_id = (uint8_t)kOvAppIdNone;
@@ -115,9 +126,13 @@ void Ovsys_ProcessMgr_AppThread(void *start_record) {
         OV_ASSERT_FATAL(sent == kov_ok);
     }
     t_record = nullptr;
+    uint32_t app_id = record->app_id;
     for (uint32_t i = 0; i < record->argc; i++) free(record->argv[i]);
     free(record->argv);
     free(record);
+    std::lock_guard<std::mutex> guard(s_threads_lock);
+    s_threads[app_id]--;
+    s_threads_ended.notify_all();
 }
 
 uint32_t Ovsys_ProcessMgr_RegisterExitQueue(uint32_t queue) {
@@ -148,6 +163,13 @@ void Ovsys_ProcessMgr_SetAbandonHook(tOvProcessMgrAbandonHook hook) {
 bool Ovsys_ProcessMgr_IsCurrentLaunchAbandoned() {
     const StartRecord *record = t_record;
     return record && s_generation[record->app_id].load() != record->generation;
+}
+
+bool Ovsys_ProcessMgr_WaitAppEnded(uint32_t app_id, uint32_t timeout_ms) {
+    if (app_id < kAppIdFirst || app_id >= kOvAppIdNone) return true;
+    std::unique_lock<std::mutex> guard(s_threads_lock);
+    return s_threads_ended.wait_for(guard, std::chrono::milliseconds(timeout_ms),
+                                    [app_id] { return s_threads[app_id] == 0; });
 }
 
 void Ovsys_ProcessMgr_SetAppRunner(tOvProcessMgrAppRunner runner) {

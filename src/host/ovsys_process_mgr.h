@@ -37,6 +37,10 @@ typedef void (*tOvProcessMgrAbandonHook)(uint32_t app_id);
 void Ovsys_ProcessMgr_SetAbandonHook(tOvProcessMgrAbandonHook hook);
 // Whether the launch the calling app thread runs has been abandoned (false on other threads).
 bool Ovsys_ProcessMgr_IsCurrentLaunchAbandoned();
+// Waits until no thread runs the app any more, an abandoned one included (it goes on until its
+// runner has stopped it, and may write the app's files meanwhile): true when none runs by the
+// time-out. What replaces or removes an app's files waits for this.
+bool Ovsys_ProcessMgr_WaitAppEnded(uint32_t app_id, uint32_t timeout_ms);
 
 // The body every app thread runs until its app ends: the program registers the JavaScript app
 // runner (which lives above the host); tests and programs with native apps register their own.

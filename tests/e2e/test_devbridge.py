@@ -14,7 +14,7 @@ import websockets
 
 from control_client import NULL_RESULT, Client, request
 from sim_links import Bridge, BridgeServer, Control  # noqa: F401 (the other suites take them here)
-from simulator_process import Simulator
+from simulator_process import Simulator, free_port
 
 TOKEN = "Bearer e2e-s3cret"
 # The authorization the environment gives, for connect requests that give none.
@@ -48,6 +48,19 @@ class DeveloperBridge(unittest.TestCase):
         answer = await control.call(request("devbridge.connect", {
             "uri": "ws://127.0.0.1:%d%s" % (bridge_port, path), "authorization": authorization}))
         self.assertEqual(json.dumps(answer, separators=(",", ":")), NULL_RESULT)
+
+    async def settled_connect(self, control, params, timeout=60.0):
+        """A connect request's answer once the bridge has ended the attempt before it. A status
+        notice carries the state as it is when it is sent, so the notices of an attempt sent
+        late read the state the next attempt left: an "unauthorized" seen may come before the
+        attempt in flight has ended, and a connect then is refused as "already connecting"."""
+        deadline = time.monotonic() + timeout
+        while True:
+            answer = await control.call(request("devbridge.connect", params))
+            if answer.get("error", {}).get("code") != 1:
+                return answer
+            self.assertLess(time.monotonic(), deadline, "the bridge stayed connecting: %s" % answer)
+            await asyncio.sleep(0.05)
 
     def test_handshake_initialize_ping_screenshot_and_errors(self):
         async def scenario():
@@ -145,6 +158,43 @@ class DeveloperBridge(unittest.TestCase):
         self.assertIn(b'Connecting to "ws://127.0.0.1:', output)
         self.assertNotIn(b"s3cret", output)
 
+    def test_a_screenshot_while_the_display_is_off_is_refused_at_once(self):
+        async def display(control, on):
+            self.assertIn("result", await control.call(request("display.update", {"on": on}, 3)))
+            # The display service tells the control client once it has switched.
+            while True:
+                message = await control.next(60)
+                if message.get("method") == "display.status" and message["params"]["on"] == on:
+                    return
+
+        async def scenario():
+            server = BridgeServer()
+            bridge_port = await server.start()
+            control = await self.control()
+            await self.connect(control, bridge_port)
+            bridge = Bridge(await asyncio.wait_for(server.connections.get(), 60))
+            self.assertIn("result", await bridge.call("initialize", {}))
+            await display(control, False)
+            answer = await bridge.call("app.screenshot.stream.capture",
+                                       {"stream": 5, "imageFormat": "P6.sRGB"}, timeout=30)
+            self.assertEqual(answer.get("error"), {
+                "code": -1, "message": "Cannot capture a screenshot: the display is off."}, answer)
+            # The bridge is free for what comes next: an install, and a ping.
+            begin = await bridge.call("app.install.stream.begin", {"componentBundle": "app"},
+                                      timeout=30)
+            self.assertIn("result", begin, begin)
+            self.assertEqual((await bridge.call("ping", timeout=30))["result"], None)
+            # With the display on again the screen is captured.
+            await display(control, True)
+            answer = await bridge.call("app.screenshot.stream.capture",
+                                       {"stream": 6, "imageFormat": "P6.sRGB"})
+            self.assertEqual(answer["result"], {"length": 270015})
+            chunks, end = await bridge.stream(6)
+            self.assertEqual(end, "app.screenshot.stream.finalize")
+            self.assertEqual(len(b"".join(chunks[1:])), SCREEN * SCREEN * 3)
+            await server.stop(self.sim)
+        self.run_async(scenario())
+
     def test_reconnect_backoff(self):
         async def scenario():
             server = BridgeServer(close_at_once=True)
@@ -162,6 +212,34 @@ class DeveloperBridge(unittest.TestCase):
                 self.assertLess(gap, delay + 3.0)
             await server.stop(self.sim)
         self.run_async(scenario())
+        # Each close is one line, with the host's reason.
+        output = self.sim.stdout()
+        self.assertGreaterEqual(output.count(b"Developer bridge websocket closed (reason 1 code "
+                                             b"1000): the peer closed it (bye); retrying in "), 3)
+        self.assertNotIn(b"Websocket peer initiated close", output)
+
+    def test_a_host_that_has_gone_away_is_tried_again_with_one_line_a_try(self):
+        dead_port = free_port()  # nothing listens there any more
+        async def scenario():
+            control = await self.control()
+            answer = await control.call(request("devbridge.connect", {
+                "uri": "ws://127.0.0.1:%d/bridge" % dead_port, "authorization": TOKEN}))
+            self.assertEqual(json.dumps(answer, separators=(",", ":")), NULL_RESULT)
+            # The tries of a series come after 0, 1 and 2 seconds.
+            seen = await asyncio.get_running_loop().run_in_executor(
+                None, self.sim.wait_for_output, b"retrying in 4 sec", 60)
+            self.assertTrue(seen, self.sim.stdout()[-3000:])
+        self.run_async(scenario())
+        lines = [line for line in self.sim.stdout().decode(errors="replace").splitlines()
+                 if re.search(r"(?i)websocket|developer bridge|connecting to|retrying", line)
+                 and "Simulator control" not in line]
+        start = next(n for n, line in enumerate(lines) if "Connecting to" in line)
+        tries = lines[start + 1:start + 5]
+        self.assertEqual(len(tries), 4, lines[start:])
+        for line, delay in zip(tries, (0, 1, 2, 4)):
+            # One error line a try, with what went wrong and when the next try comes.
+            self.assertRegex(line, r"^\[E\].*Developer bridge websocket closed \(reason 1 code 0\)"
+                                   r": .+; retrying in %d sec" % delay, lines[start:])
 
     def test_unauthorized_stops_reconnecting(self):
         async def scenario():
@@ -173,27 +251,31 @@ class DeveloperBridge(unittest.TestCase):
             await control.status("unauthorized")
             with self.assertRaises(asyncio.TimeoutError):
                 await asyncio.wait_for(server.attempts.get(), 2.5)
-            # A new connect request starts over. Status notices carry the state as it is when
-            # they are sent, so the first attempt's late ones may repeat "unauthorized": only
-            # what comes after the new request counts.
+            # A new connect request starts over, and is refused once more.
+            uri = "ws://127.0.0.1:%d/bridge" % bridge_port
             control.statuses = []
-            await self.connect(control, bridge_port)
+            answer = await self.settled_connect(control, {"uri": uri, "authorization": TOKEN})
+            self.assertEqual(json.dumps(answer, separators=(",", ":")), NULL_RESULT)
             await asyncio.wait_for(server.attempts.get(), 60)
             await control.status("unauthorized")
 
             # An empty authorization is none: the environment's goes in its place.
             control.statuses = []
-            await self.connect(control, bridge_port, authorization="")
+            answer = await self.settled_connect(control, {"uri": uri, "authorization": ""})
+            self.assertEqual(json.dumps(answer, separators=(",", ":")), NULL_RESULT)
             _, headers = await asyncio.wait_for(server.attempts.get(), 60)
             self.assertEqual(headers.get("Authorization"), ENV_TOKEN)
             await control.status("unauthorized")
 
             # URLs of the control client that are no WebSocket URL, or would add lines to the
             # handshake, are refused.
-            for uri in ["http://127.0.0.1:%d/" % bridge_port,
+            for bad in ["http://127.0.0.1:%d/" % bridge_port,
                         "ws://127.0.0.1:%d/x\r\nX-Evil: 1" % bridge_port]:
-                answer = await control.call(request("devbridge.connect", {"uri": uri}))
-                self.assertEqual(answer["error"]["code"], -32603, uri)
+                answer = await self.settled_connect(control, {"uri": bad})
+                self.assertEqual(answer["error"]["code"], -32603, bad)
+            # A host that refused the authorization is never tried again by itself: every
+            # attempt it saw was asked for.
+            self.assertTrue(server.attempts.empty())
             await server.stop(self.sim)
         self.run_async(scenario())
         self.assertNotIn(b"OV_DEVBRIDGE_AUTHORIZATION not set", self.sim.stdout())

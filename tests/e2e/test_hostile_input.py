@@ -15,6 +15,8 @@ from test_devbridge import TOKEN, Bridge, BridgeServer, Control
 
 # Past the largest message the WebSocket layer keeps.
 OVERSIZE = 600000
+# The most bytes a request head may take at the control server's door.
+HEAD_LIMIT = 8192
 
 
 def oversize_request(id_, size=OVERSIZE):
@@ -183,11 +185,40 @@ class ControlDoor(unittest.TestCase):
         self.assertEqual(self.raw_handshake([b"GET //secret-path HTTP/1.1\r\n" + self.HEAD +
                                              b"\r\n"]),
                          b"HTTP/1.1 403 Forbidden")
-        self.assertEqual(self.raw_handshake([b"GET /secret-path" + b"x" * 3000]),
+        self.assertEqual(self.raw_handshake([b"GET /secret-path" + b"x" * HEAD_LIMIT]),
                          b"HTTP/1.1 414 URI Too Long")
         self.assertEqual(self.raw_handshake([b"GET /secret-path HTTP/1.1\r\n" + self.HEAD +
-                                             b"X-Filler: " + b"x" * 3000]),
+                                             b"X-Filler: " + b"x" * HEAD_LIMIT]),
                          b"HTTP/1.1 431 Request Header Fields Too Large")
+
+    def test_a_browser_head_with_its_cookies_is_taken_up_to_the_limit(self):
+        request_line = b"GET /secret-path HTTP/1.1\r\n"
+        origin = b"Origin: http://tools.example\r\n"
+
+        def head_of(length):
+            """A browser's handshake of exactly length bytes, its cookies filling it up."""
+            fixed = len(request_line + self.HEAD + origin + b"Cookie: \r\n\r\n")
+            return (request_line + self.HEAD + origin + b"Cookie: " +
+                    b"c" * (length - fixed) + b"\r\n\r\n")
+
+        for length, status in ((HEAD_LIMIT, b"HTTP/1.1 101 Switching Protocols"),
+                               (HEAD_LIMIT + 1, b"HTTP/1.1 431 Request Header Fields Too Large")):
+            with self.subTest(length=length):
+                head = head_of(length)
+                self.assertEqual(len(head), length)
+                # In one write, and in pieces whose joins fall anywhere.
+                self.assertEqual(self.raw_handshake([head]), status)
+                self.assertEqual(self.raw_handshake([head[:1000], head[1000:5001], head[5001:]]),
+                                 status)
+
+        async def scenario():
+            # A page of a listed origin with ordinary cookies, through a client we did not
+            # write: its requests are answered.
+            cookies = "; ".join("session%02d=%s" % (n, "v" * 90) for n in range(30))
+            self.assertGreater(len(cookies), 3000)
+            self.assertTrue(await self.served(origin="http://tools.example",
+                                              extra_headers={"Cookie": cookies}))
+        asyncio.run(asyncio.wait_for(scenario(), 60))
 
     def test_a_web_page_is_refused_unless_its_origin_is_listed(self):
         async def scenario():

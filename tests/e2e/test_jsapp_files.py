@@ -7,6 +7,7 @@ import json
 import os
 import re
 import tempfile
+import time
 import unittest
 
 import cbor2
@@ -110,6 +111,23 @@ CHATTY_SAVER = SAVER.replace(b'  console.log("saved " + n);',
                              b'  for (var i = 0; i < 10; i++) console.log("line " + n + "." + i);\n'
                              b'  console.log("saved " + n);')
 SAVED = re.compile(rb"> saved (\d+)\r\n")
+# Saves as SAVER does, and takes ten seconds to end: its unload handler goes on saving.
+SLOW_TO_END = b"""var fs = require("fs"), me = require("appbit").me, n = 0;
+function save() {
+  n++;
+  fs.writeFileSync("count.tmp", "" + n, "utf-8");
+  fs.renameSync("count.tmp", "count.txt");
+}
+setInterval(save, 20);
+me.addEventListener("unload", function () {
+  console.log("unloading");
+  var end = Date.now() + 10000, last = 0;
+  while (Date.now() < end) {
+    if (Date.now() - last >= 20) { last = Date.now(); save(); }
+  }
+});
+console.log("slow ready");
+"""
 
 
 class UpgradeOfARunningApp(SwitcherCase):
@@ -178,6 +196,58 @@ class JsAppFiles(test_jsapp.JsAppHarness):
         answer = await s.bridge.call("app.debug.evalToString", {"cmd": cmd})
         self.assertTrue(answer.get("result", {}).get("success"), (cmd, answer))
         return answer["result"]["value"]
+
+    def test_an_upgrade_ends_an_app_slow_to_end_first_and_the_bridge_answers_meanwhile(self):
+        async def scenario():
+            s = await self.session()
+            await self.launch(s, app_bundle({"app/index.js": SLOW_TO_END}))
+            self.wait(s, b"> slow ready\r\n")
+            pattern = os.path.join(s.sim.folder, "apps", "*", "private", "data", "count.txt")
+            deadline = time.monotonic() + 60
+            while not glob.glob(pattern):
+                self.assertLess(time.monotonic(), deadline, "the app never saved")
+                await asyncio.sleep(0.05)
+            count = glob.glob(pattern)[0]
+            stream = await s.begin()
+            await s.write(stream, app_bundle({"app/index.js": SLOW_TO_END}, build_id=2))
+            await s.bridge.ws.send(json.dumps({"jsonrpc": "2.0", "id": 99,
+                                               "method": "app.install.stream.finalize",
+                                               "params": {"stream": stream}}))
+            # The install waits for the app to end; pings meanwhile are answered as they come.
+            pings, answered_first, answer = 0, 0, None
+            while answer is None:
+                pings += 1
+                await s.bridge.ws.send(json.dumps({"jsonrpc": "2.0", "id": 1000 + pings,
+                                                   "method": "ping"}))
+                while True:
+                    try:
+                        message = await s.bridge.receive(0.05)
+                    except asyncio.TimeoutError:
+                        break
+                    if message.get("id") == 99:
+                        answer = message
+                        saved = open(count, "rb").read()
+                        break
+                    if isinstance(message.get("id"), int) and message["id"] > 1000:
+                        answered_first += 1
+                self.assertLess(pings, 2400, "no answer to the upgrade in two minutes")
+            self.assertEqual(answer.get("result", {}).get("app", {}).get("buildID"),
+                             "%016X" % 2, answer)
+            self.assertGreater(answered_first, 10, "pings answered during the upgrade")
+            # The old build was ended before its folder was touched: it saves nothing more, and
+            # what it saved last is whole.
+            self.assertIn(b"unloading", s.sim.stdout())
+            for _ in range(20):
+                await asyncio.sleep(0.1)
+                self.assertEqual(open(count, "rb").read(), saved, "the old build saves on")
+            self.assertTrue(saved.isdigit(), saved)
+            # The new build runs.
+            launched = await s.bridge.call("app.launchComponent", {"component": "app",
+                                                                    "uuid": UUID})
+            self.assertEqual(launched.get("result", {}).get("buildID"), "%016X" % 2, launched)
+            await self.bridge_until(s, lambda m: m.get("method") == "console.message" and
+                                 m["params"].get("message") == ["slow ready"])
+        self.run_async(scenario())
 
     def test_round_trips_stay_in_the_apps_folder_and_escapes_are_refused(self):
         async def scenario():

@@ -264,7 +264,7 @@ class StartUp(unittest.TestCase):
         async def scenario():
             control = await connect()
             refused = await asyncio.get_running_loop().run_in_executor(
-                None, sim.wait_for_output, b"Websocket client connection error")
+                None, sim.wait_for_output, b"Developer bridge websocket closed (reason 1 code 0): ")
             self.assertTrue(refused, sim.stdout()[-2000:])
             self.assertTrue(server.connections.empty())
             await control.close()

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         } else if (length > 0) {
             Ov_JsonRpc_HandleMessage(endpoint, message.data(), (uint32_t)length);
         }
-        Ov_DeveloperBridge_ReplyFinishedInstalls();
+        Ov_DeveloperBridge_ReplyFinishedWork();
         at += length + 1;
     }
     // The connection ends with the input: its streams and pending requests go.

@@ -35,6 +35,8 @@ void reset() {
     w.exit_requests.clear();
     w.pokes = 0;
     w.install_result = 0;
+    w.hold_installs = false;
+    w.installs_released.notify_all();
     w.install_clients.clear();
     w.last_bundle.clear();
     w.open_bundles = 0;
@@ -47,6 +49,13 @@ void reset() {
     w.command.clear();
     w.repl_locks = 0;
     w.repl_unlocks = 0;
+}
+
+void release_installs() {
+    World &w = world();
+    std::lock_guard<std::mutex> guard(w.lock);
+    w.hold_installs = false;
+    w.installs_released.notify_all();
 }
 
 App make_app(uint32_t id, const char *uuid_text, uint64_t build_id, bool js, bool sideloaded) {
@@ -183,8 +192,9 @@ eOvStatus Ovsys_PkgMgr_InstallBundle(OvAppBundle *bundle, const OvBundleTypeStep
         !bridgefake::parse_bundle(bundle->manifest, &uuid, &build_id, &partial)) {
         return kov_fail;
     }
-    std::lock_guard<std::mutex> guard(world().lock);
+    std::unique_lock<std::mutex> guard(world().lock);
     world().install_clients.push_back(client);
+    world().installs_released.wait(guard, [] { return !world().hold_installs; });
     if (world().install_result != 0) return (eOvStatus)world().install_result;
     for (bridgefake::App &app : world().apps) {
         if (OvUtil_Uuid_IsEqual(&app.uuid, &uuid)) {

@@ -2,6 +2,7 @@
 // service and the JavaScript runtime: a small world the tests set up and read back.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -38,6 +39,8 @@ struct World {
     int pokes = 0;
     // Package manager and bundles
     uint32_t install_result = 0;
+    bool hold_installs = false; // an install waits (as for an app slow to end) until cleared
+    std::condition_variable installs_released;
     std::vector<uint32_t> install_clients;
     std::string last_bundle; // the bytes of the last bundle opened
     int open_bundles = 0;
@@ -56,6 +59,8 @@ struct World {
 
 World &world();
 void reset();
+// Lets the installs held by hold_installs go on.
+void release_installs();
 App make_app(uint32_t id, const char *uuid_text, uint64_t build_id, bool js, bool sideloaded);
 const App *find(uint32_t id);
 

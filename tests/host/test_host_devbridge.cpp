@@ -634,6 +634,39 @@ TEST_F(DevBridgeInstall, FinalizeInstallsAndMarksSideloaded) {
     EXPECT_EQ(bridgefake::world().install_clients.size(), 2u);
 }
 
+TEST_F(DevBridgeInstall, TheBridgeAnswersWhileAnInstallWaits) {
+    {
+        bridgefake::World &w = bridgefake::world();
+        std::lock_guard<std::mutex> guard(w.lock);
+        w.hold_installs = true;
+        w.apps.push_back(bridgefake::make_app(kAppId, kAppUuid, 0xAB, true, true));
+        w.manifest = {{"main.js", {}}};
+    }
+    connect_initialized();
+    std::string begin =
+        request(call("app.install.stream.begin", "{\"componentBundle\":\"app\"}", 2));
+    std::string stream = field(begin, "m.result.stream");
+    request(call("io.write",
+                 "{\"stream\":" + stream + ",\"encoding\":\"none\",\"data\":\"" + bundle(0) + "\"}",
+                 3));
+    send(call("app.install.stream.finalize", "{\"stream\":" + stream + "}", 4));
+    // The install waits, on the worker: the bridge goes on answering, and a listing, which
+    // shows the app as the install leaves it, is answered after the install.
+    expect_nothing_before_ping(5);
+    send(call("app.contents.stream.list",
+              std::string("{\"uuid\":\"") + kAppUuid + "\",\"stream\":3}", 6));
+    expect_nothing_before_ping(7);
+    bridgefake::release_installs();
+    std::string installed = message();
+    EXPECT_EQ(field(installed, "m.id"), "4") << installed;
+    EXPECT_EQ(field(installed, "m.result.app.buildID"), "0000000000001234") << installed;
+    std::string listed = message();
+    EXPECT_EQ(field(listed, "m.id"), "6") << listed;
+    EXPECT_EQ(field(listed, "m.result"), "null") << listed;
+    EXPECT_EQ(field(peer_.expect("stream"), "end"), "finalize");
+    expect_released();
+}
+
 TEST_F(DevBridgeInstall, FinalizeFailuresAnswerTheirMessages) {
     connect_initialized();
     struct Case {

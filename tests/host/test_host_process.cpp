@@ -1,6 +1,7 @@
 // App processes: the "SIMAPP" thread, its process id and folders, clean-up and the exit message.
 #include <cstring>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -92,6 +93,37 @@ TEST(Process, AppThreadRunsAsTheAppAndReportsItsEnd) {
     EXPECT_EQ(Ovsys_ProcessMgr_UnregisterExitQueue((uint32_t)exit_queue), 0u);
     Ovsys_ProcessMgr_SetAppRunner(nullptr);
     EXPECT_EQ(Ov_Vos_MsgQueueDelete((uint32_t)exit_queue), kov_ok);
+}
+
+// An app thread held until the test lets it return.
+std::mutex s_hold_lock;
+std::condition_variable s_hold_changed;
+bool s_hold = true;
+
+int prv_held_body(int, char **) {
+    std::unique_lock<std::mutex> guard(s_hold_lock);
+    s_hold_changed.wait(guard, [] { return !s_hold; });
+    return 0;
+}
+
+TEST(Process, AnAppHasEndedOnlyOnceItsThreadHasReturnedAbandonedOrNot) {
+    s_hold = true;
+    Ovsys_ProcessMgr_SetAppRunner(prv_held_body);
+    EXPECT_TRUE(Ovsys_ProcessMgr_WaitAppEnded(9, 0)) << "not running";
+    int16_t launched = 0;
+    ASSERT_EQ(Ovsys_ProcessMgr_LaunchApp(9, nullptr, nullptr, &launched), 0u);
+    EXPECT_FALSE(Ovsys_ProcessMgr_WaitAppEnded(9, 50));
+    // Abandoned, its thread still runs the app and may still write its files.
+    ASSERT_EQ(Ovsys_ProcessMgr_AbandonApp(9), 0u);
+    EXPECT_FALSE(Ovsys_ProcessMgr_WaitAppEnded(9, 50));
+    {
+        std::lock_guard<std::mutex> guard(s_hold_lock);
+        s_hold = false;
+    }
+    s_hold_changed.notify_all();
+    EXPECT_TRUE(Ovsys_ProcessMgr_WaitAppEnded(9, 10000));
+    EXPECT_TRUE(Ovsys_ProcessMgr_WaitAppEnded(0, 0)) << "ids beyond the apps' run nothing";
+    Ovsys_ProcessMgr_SetAppRunner(nullptr);
 }
 
 TEST(Process, OneExitQueueAtATime) {

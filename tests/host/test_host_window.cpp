@@ -16,6 +16,7 @@
 #include "host/ov_service_sdl.h"
 #include "host/sdl_test_support.h"
 #include "support/capture.h"
+#include "vos/ov_status.h"
 
 namespace {
 
@@ -222,6 +223,33 @@ TEST_F(WindowFrames, SnapshotWaitsForTheNextPresentedFrame) {
     // The control peer was not initialised: the snapshots were read back for themselves only.
     EXPECT_TRUE(ovtest::sim_control_take_frames().empty());
     EXPECT_EQ(Ov_ServiceSdl_TakeSnapshot(nullptr), 1u);
+}
+
+TEST_F(WindowFrames, ASnapshotWithNoFrameGivesUpAndTheNextOneIsServed) {
+    // No frame is presented (the display is off): the request ends and is withdrawn, so a
+    // frame presented later is not taken for it.
+    std::vector<uint8_t> pixels(kFrameBytes, 0xAB);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(Ov_ServiceSdl_TakeSnapshotWithin(pixels.data(), 20), (uint32_t)kov_timeout);
+    }
+    EXPECT_EQ(pixels, std::vector<uint8_t>(kFrameBytes, 0xAB));
+    pattern_.draw();
+    Ov_ServiceSdl_PresentFrame(nullptr);
+
+    // The next request is served by the next frame, as before.
+    std::future<uint32_t> done = std::async(std::launch::async, [&pixels] {
+        return Ov_ServiceSdl_TakeSnapshotWithin(pixels.data(), 10000);
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline) {
+        pattern_.draw();
+        Ov_ServiceSdl_PresentFrame(nullptr);
+    }
+    ASSERT_EQ(done.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    EXPECT_EQ(done.get(), 0u);
+    EXPECT_EQ(first_difference(pixels, Pattern::expected()), "");
+    EXPECT_TRUE(ovtest::sim_control_take_frames().empty());
 }
 
 } // namespace
