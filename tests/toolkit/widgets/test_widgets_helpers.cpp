@@ -44,12 +44,15 @@ TEST(WidgetUtf8, BrokenOrCutSequencesHaveNoLength) {
 TEST(WidgetUtf8, RotationsMoveOneWholeCharacter) {
     std::string text = kMixed;
     ASSERT_EQ(utf8_rotate_first_to_end(text.data(), (int32_t)text.size()), 0);
-    EXPECT_EQ(text, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "a");
+    EXPECT_EQ(text, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+                    "a");
     ASSERT_EQ(utf8_rotate_first_to_end(text.data(), (int32_t)text.size()), 0);
-    EXPECT_EQ(text, "\xE2\x82\xAC\xF0\x9F\x98\x80" "a\xC3\xA9");
+    EXPECT_EQ(text, "\xE2\x82\xAC\xF0\x9F\x98\x80"
+                    "a\xC3\xA9");
     text = kMixed;
     ASSERT_EQ(utf8_rotate_last_to_front(text.data(), (int32_t)text.size()), 0);
-    EXPECT_EQ(text, "\xF0\x9F\x98\x80" "a\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(text, "\xF0\x9F\x98\x80"
+                    "a\xC3\xA9\xE2\x82\xAC");
     // One character alone goes round to where it was.
     std::string one = "\xE2\x82\xAC";
     ASSERT_EQ(utf8_rotate_last_to_front(one.data(), 3), 0);
@@ -57,9 +60,11 @@ TEST(WidgetUtf8, RotationsMoveOneWholeCharacter) {
 }
 
 TEST(WidgetUtf8, BrokenEndsAreRefusedAndLeftAlone) {
-    std::string text = "\x82" "abc";
+    std::string text = "\x82"
+                       "abc";
     EXPECT_EQ(utf8_rotate_first_to_end(text.data(), (int32_t)text.size()), 22);
-    EXPECT_EQ(text, "\x82" "abc");
+    EXPECT_EQ(text, "\x82"
+                    "abc");
     text = "abc\xE2\x82";
     EXPECT_EQ(utf8_rotate_last_to_front(text.data(), (int32_t)text.size()), 22);
     EXPECT_EQ(text, "abc\xE2\x82");
