@@ -1,5 +1,7 @@
-// The global console object: one console line per argument at the calling script location.
+// The global console object: one console line at the calling script location with the
+// arguments side by side, objects and arrays shown as their JSON text.
 #include <cstring>
+#include <string>
 
 #include "js/runtime/ov_jsapi.h"
 #include "js/runtime/ov_jsapi_util.h"
@@ -9,13 +11,40 @@
 namespace {
 
 constexpr size_t kMessageSize = 250;
+constexpr char kEllipsis[] = "...";
+// Room for "[object Object]" and a little more: a text that long is no plain object's.
+constexpr size_t kProbeSize = 32;
+
+// A plain object is one whose text is still the default one: no toString of its own.
+bool prv_plain_object(quoll_value_t value) {
+    if (quoll_value_is_array(value)) return true;
+    if (!quoll_value_is_object(value) || quoll_value_is_function(value)) return false;
+    char probe[kProbeSize];
+    Ov_JsAPI_ToStringEllipsis(value, probe, sizeof probe, false);
+    return strcmp(probe, "[object Object]") == 0;
+}
+
+// Cuts the text to the size with the ellipsis, at a character boundary.
+void prv_cut(std::string &text, size_t size) {
+    if (text.size() < size) return;
+    size_t keep = size - sizeof kEllipsis;
+    while (keep > 0 && ((uint8_t)text[keep] & 0xC0) == 0x80) keep--;
+    text.resize(keep);
+    text += kEllipsis;
+}
 
 quoll_value_t prv_print(uint32_t level, const quoll_value_t args[], uint32_t count) {
-    char text[kMessageSize];
-    for (uint32_t i = 0; i < count; i++) {
-        Ov_JsAPI_ToStringEllipsis(args[i], text, sizeof text, true);
-        Ov_JsAPI_LogAtCurrentLocation(level, text);
+    // One line for the whole call, as a developer expects: console.log('a', {b: 1}) shows
+    // a {"b":1}.
+    std::string line;
+    char part[kMessageSize];
+    for (uint32_t i = 0; i < count && line.size() < kMessageSize; i++) {
+        Ov_JsAPI_Console_FormatValue(args[i], part, sizeof part);
+        if (i > 0) line += ' ';
+        line += part;
     }
+    prv_cut(line, kMessageSize);
+    Ov_JsAPI_LogAtCurrentLocation(level, line.c_str());
     return quoll_create_undefined();
 }
 
@@ -47,6 +76,19 @@ quoll_value_t prv_trace(const quoll_value_t, const quoll_value_t, const quoll_va
 }
 
 } // namespace
+
+size_t Ov_JsAPI_Console_FormatValue(quoll_value_t value, char *buffer, size_t size) {
+    if (!quoll_value_is_error(value) && prv_plain_object(value)) {
+        // A cycle or a member that cannot be written makes the JSON text fail: the value's own
+        // text is shown then.
+        quoll_value_t json = quoll_json_stringify(value);
+        bool written = !quoll_value_is_error(json) && quoll_value_is_string(json);
+        size_t n = written ? Ov_JsAPI_ToStringEllipsis(json, buffer, size, true) : 0;
+        quoll_release_value(json);
+        if (written) return n;
+    }
+    return Ov_JsAPI_ToStringEllipsis(value, buffer, size, true);
+}
 
 void Ov_JsAPI_Console_Init() {
     quoll_value_t global = quoll_get_global_object();
