@@ -15,13 +15,14 @@ constexpr char kEllipsis[] = "...";
 // Room for "[object Object]" and a little more: a text that long is no plain object's.
 constexpr size_t kProbeSize = 32;
 
-// A plain object is one whose text is still the default one: no toString of its own.
+// A plain object is one whose text is still the default one: no toString of its own (or none
+// at all, as for an object without a prototype).
 bool prv_plain_object(quoll_value_t value) {
     if (quoll_value_is_array(value)) return true;
     if (!quoll_value_is_object(value) || quoll_value_is_function(value)) return false;
     char probe[kProbeSize];
     Ov_JsAPI_ToStringEllipsis(value, probe, sizeof probe, false);
-    return strcmp(probe, "[object Object]") == 0;
+    return probe[0] == '\0' || strcmp(probe, "[object Object]") == 0;
 }
 
 // Cuts the text to the size with the ellipsis, at a character boundary.

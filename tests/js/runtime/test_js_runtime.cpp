@@ -140,6 +140,8 @@ TEST_F(JsRuntime, ConsoleLinesOnePerCallAtTheCallerAndCut) {
                   "var o = {}; o.self = o;"
                   "console.log(new F(), o, new Error('e'), function g() {}.length);"),
               "app.js:1:91> f! [object Object] Error: e 0\r\n");
+    EXPECT_EQ(Run("var bare = Object.create(null); bare.k = 1; console.log(bare);"),
+              "app.js:1:45> {\"k\":1}\r\n");
     EXPECT_EQ(Run("console.warn('w', 1); console.error('e');"),
               "[W] app.js:1:1> w 1\r\n[E] app.js:1:23> e\r\n");
     // 300 characters: 246 and "..." in the message; the printed line stops at 127 and keeps
