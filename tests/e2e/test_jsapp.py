@@ -129,15 +129,14 @@ class JsApp(JsAppHarness):
             self.wait(s, b"Locale file '/mnt/assets/resources/fr.po' not found for fr-FR")
             self.assertNotIn(b"not found for en-US", s.sim.stdout())
             self.wait(s, b"./app/index.js:3:1> a\r\n")
-            # One line a call, its arguments side by side; a warning says so.
-            self.wait(s, b"[W] ./app/index.js:4:1> b 42\r\n")
+            # One line each, in the script's order; the bridge's log lines may fall between.
+            self.wait(s, b"./app/index.js:4:1> 42\r\n")
             out = s.sim.stdout()
-            self.assertLess(out.index(b"./app/index.js:3:1> a\r\n"),
-                            out.index(b"./app/index.js:4:1> b 42\r\n"))
-            self.assertNotIn(b"[W] ./app/index.js:3:1> a", out)
+            self.assertLess(out.index(b"./app/index.js:4:1> b\r\n"),
+                            out.index(b"./app/index.js:4:1> 42\r\n"))
             seen = await self.bridge_until(
                 s, lambda m: m.get("method") == "console.message"
-                and m["params"].get("message") == ["b 42"])
+                and m["params"].get("message") == ["42"])
             console = [m["params"] for m in seen if m.get("method") == "console.message"]
             started = next(c for c in console if c["message"] == ["App Started"])
             self.assertTrue(started["fromHost"])
@@ -146,7 +145,7 @@ class JsApp(JsAppHarness):
             # The bridge carries the 0-based position of the printed 1-based one.
             self.assertEqual(line_a["position"],
                              {"source": "app:///./app/index.js", "line": 2, "column": 0})
-            warn = next(c for c in console if c["message"] == ["b 42"])
+            warn = next(c for c in console if c["message"] == ["b"])
             self.assertEqual((warn["kind"], warn["position"]["line"]), ("warn", 3))
             await s.answering()
         self.run_async(scenario())
@@ -291,7 +290,7 @@ outer();
                     deadline = asyncio.get_running_loop().time() + 20
                     while asyncio.get_running_loop().time() < deadline:
                         tail = s.sim.stdout()[before:]
-                        if expected in tail and tail.count(b"./app/index.js:4:1> b 42") >= 1:
+                        if expected in tail and tail.count(b"./app/index.js:4:1> 42") >= 1:
                             break
                         await asyncio.sleep(0.1)
                     tail = s.sim.stdout()[before:]
@@ -313,7 +312,7 @@ outer();
                                                          "cache/index.js.snapshot": forged}))
             self.wait(s, b"No snapshot found")
             self.wait(s, b", creating new snapshot...\n")
-            self.wait(s, b"./app/index.js:4:1> b 42")
+            self.wait(s, b"./app/index.js:4:1> 42")
             cache = os.path.join(s.sim.folder, "apps", "1", "assets", "cache",
                                  "index.js.snapshot")
             with open(cache, "rb") as f:

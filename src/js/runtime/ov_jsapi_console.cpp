@@ -1,7 +1,6 @@
-// The global console object: one console line at the calling script location with the
-// arguments side by side, objects and arrays shown as their JSON text.
+// The global console object: one console line per argument at the calling script location,
+// and the text the console's prompt shows for a value.
 #include <cstring>
-#include <string>
 
 #include "js/runtime/ov_jsapi.h"
 #include "js/runtime/ov_jsapi_util.h"
@@ -11,7 +10,6 @@
 namespace {
 
 constexpr size_t kMessageSize = 250;
-constexpr char kEllipsis[] = "...";
 // Room for "[object Object]" and a little more: a text that long is no plain object's.
 constexpr size_t kProbeSize = 32;
 
@@ -25,27 +23,12 @@ bool prv_plain_object(quoll_value_t value) {
     return probe[0] == '\0' || strcmp(probe, "[object Object]") == 0;
 }
 
-// Cuts the text to the size with the ellipsis, at a character boundary.
-void prv_cut(std::string &text, size_t size) {
-    if (text.size() < size) return;
-    size_t keep = size - sizeof kEllipsis;
-    while (keep > 0 && ((uint8_t)text[keep] & 0xC0) == 0x80) keep--;
-    text.resize(keep);
-    text += kEllipsis;
-}
-
 quoll_value_t prv_print(uint32_t level, const quoll_value_t args[], uint32_t count) {
-    // One line for the whole call, as a developer expects: console.log('a', {b: 1}) shows
-    // a {"b":1}.
-    std::string line;
-    char part[kMessageSize];
-    for (uint32_t i = 0; i < count && line.size() < kMessageSize; i++) {
-        Ov_JsAPI_Console_FormatValue(args[i], part, sizeof part);
-        if (i > 0) line += ' ';
-        line += part;
+    char text[kMessageSize];
+    for (uint32_t i = 0; i < count; i++) {
+        Ov_JsAPI_ToStringEllipsis(args[i], text, sizeof text, true);
+        Ov_JsAPI_LogAtCurrentLocation(level, text);
     }
-    prv_cut(line, kMessageSize);
-    Ov_JsAPI_LogAtCurrentLocation(level, line.c_str());
     return quoll_create_undefined();
 }
 

@@ -141,22 +141,12 @@ void Ov_Tolvaport_PrintText(const char *text) {
     Ov_DebugLog_PrintText(text);
 }
 
-namespace {
-// Warnings and errors say so on the console, as the system's own log lines do; the bridge has
-// the level in the message's kind.
-const char *prv_level_mark(uint32_t level) {
-    if (level == kOvJsLevelWarn) return "[W] ";
-    if (level == kOvJsLevelError) return "[E] ";
-    return "";
-}
-} // namespace
-
 void Ov_Tolvaport_ConsoleLog(uint32_t level, const char *source, uint32_t line, uint32_t column,
                              bool line_end, const char *text) {
     char buffer[kLineSize];
-    int written = snprintf(buffer, sizeof buffer, "%s%s:%u:%u> %s%s", prv_level_mark(level),
-                           source ? source : "(null)", (unsigned)line + 1, (unsigned)column + 1,
-                           text ? text : "", line_end ? "\r\n" : "");
+    int written = snprintf(buffer, sizeof buffer, "%s:%u:%u> %s%s", source ? source : "(null)",
+                           (unsigned)line + 1, (unsigned)column + 1, text ? text : "",
+                           line_end ? "\r\n" : "");
     prv_keep_line_end(buffer, sizeof buffer, written, line_end);
     Ov_DebugLog_PrintText(buffer);
     OvDevBridgeConsoleMessage message = {};
@@ -177,14 +167,12 @@ void Ov_Tolvaport_ConsoleTrace(uint32_t type, const tOvJsStack *frames, bool lin
     char buffer[kLineSize];
     if (text != nullptr) {
         int written;
-        // An exception is an error on the console as an error line is.
-        const char *mark = type == 2 ? prv_level_mark(kOvJsLevelError) : "";
         if (count > 0)
-            written = snprintf(buffer, sizeof buffer, "%s%s:%u:%u> %s%s", mark, frames->sources[0],
+            written = snprintf(buffer, sizeof buffer, "%s:%u:%u> %s%s", frames->sources[0],
                                (unsigned)frames->lines[0] + 1, (unsigned)frames->columns[0] + 1,
                                text, end);
         else
-            written = snprintf(buffer, sizeof buffer, "%s(null):0:0> %s%s", mark, text, end);
+            written = snprintf(buffer, sizeof buffer, "(null):0:0> %s%s", text, end);
         prv_keep_line_end(buffer, sizeof buffer, written, line_end);
         Ov_DebugLog_PrintText(buffer);
     }

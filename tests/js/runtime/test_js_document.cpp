@@ -101,7 +101,7 @@ TEST_F(JsDocument, ElementsGetTheClassesOfTheirKindAndWidget) {
     }
     EXPECT_EQ(Out("console.log(document.getElementById('list') instanceof document.VirtualTileList,"
                   " document.getElementById('r1') instanceof EventTarget);"),
-              "false true");
+              "false|true");
 }
 
 TEST_F(JsDocument, QueriesMatchWholeClassTokensTagsAndScopes) {
@@ -113,7 +113,7 @@ TEST_F(JsDocument, QueriesMatchWholeClassTokensTagsAndScopes) {
                   "console.log(ids(document.getElementsByTypeName('tile-list')));"
                   "console.log(document.getElementById('root').getElementById('nope'));"
                   "console.log(ids(document.getElementById('list').children));"),
-              "r1,r2,r3,grp,inner|inner|0 area|list,vlist|null|item");
+              "r1,r2,r3,grp,inner|inner|0|area|list,vlist|null|item");
 }
 
 TEST_F(JsDocument, AttributePropertiesConvertAndRefuse) {
@@ -135,7 +135,7 @@ TEST_F(JsDocument, AttributePropertiesConvertAndRefuse) {
               "[E]Invalid attribute: 0x73d for SVGELEM type: 0x37023413|"
               "TypeError: Invalid attribute: 0x73d for SVGELEM type: 0x37023413|1.5|"
               "indefinite|TypeError: Cannot set property to 'often'. Invalid value: Expected "
-              "'indefinite'.|undefined|95|TypeError 95|zz 1 tile-list");
+              "'indefinite'.|undefined|95|TypeError|95|zz|1|tile-list");
 }
 
 TEST_F(JsDocument, ValuesTheFieldsCannotHoldAreRefusedAndTheOldValueKept) {
@@ -175,7 +175,7 @@ TEST_F(JsDocument, TextIsCutWithoutSplittingACharacter) {
                           "console.log(t(function(){ return document.getElementById('r1').text;"
                           " }));");
     EXPECT_NE(out.find("New element text larger than buffer!"), std::string::npos) << out;
-    EXPECT_NE(out.find("|6 abcde\xe2\x82\xac|"), std::string::npos) << out;
+    EXPECT_NE(out.find("|6|abcde\xe2\x82\xac|"), std::string::npos) << out;
     EXPECT_NE(out.find("Error: text is only available for text(area) elements!"),
               std::string::npos);
 }
@@ -185,7 +185,7 @@ TEST_F(JsDocument, AGroupTransformIsKeptAndItsRotationReduced) {
                   "console.log(tr === g.groupTransform, tr.scale.x, tr.translate.x);"
                   "tr.rotate.angle = -90; tr.translate.x = 5; console.log(tr.rotate.angle,"
                   " tr.translate.x);"),
-              "true 1 0|270 5");
+              "true|1|0|270|5");
 }
 
 TEST_F(JsDocument, ElementsOfAViewClosedByTheToolkitThrowInsteadOfReachingIt) {
@@ -270,10 +270,10 @@ TEST_F(JsDocument, GradientsWidgetsAndCopies) {
     EXPECT_NE(out.find("ComboButtonShowHideOptions NYI"), std::string::npos) << out;
     size_t at = out.find("NYI|");
     ASSERT_NE(at, std::string::npos) << out;
-    EXPECT_EQ(out.substr(0, out.find('|')), "linear ff");
+    EXPECT_EQ(out.substr(0, out.find('|')), "linear");
     EXPECT_EQ(out.substr(at + 4),
-              "TypeError: Illegal invocation|string Error: Not implemented|Error: Failed to "
-              "append child element. 9|TypeError: Method expects only one argument.")
+              "TypeError: Illegal invocation|string|Error: Not implemented|Error: Failed to "
+              "append child element.|9|TypeError: Method expects only one argument.")
         << out;
 }
 
@@ -290,7 +290,7 @@ TEST_F(JsDocument, StyleGroupsDecideWhichPropertiesAnElementHas) {
                   "var area = document.getElementById('area');"
                   "console.log(area.textOverflowing);"
                   "area.text = new Array(40).join('w'); console.log(area.textOverflowing);"),
-              "true inherit none|undefined 10|Value too large, clamping|32 undefined|false|true");
+              "true|inherit|none|undefined|10|Value too large, clamping|32|undefined|false|true");
 }
 
 TEST_F(JsDocument, WidgetPropertiesGoThroughTheWidgetHandler) {
@@ -304,7 +304,7 @@ TEST_F(JsDocument, WidgetPropertiesGoThroughTheWidgetHandler) {
                   "var anon = document.getElementById('item').firstChild, n = 0;"
                   "anon.onclick = function() { n++; };"
                   "anon.sendEvent({type: 'click', screenX: 1, screenY: 1}); console.log(n);"),
-              "undefined -2147483648 undefined|undefined|"
+              "undefined|-2147483648|undefined|undefined|"
               "Error: Tried to operate on a nonexistent element.|0");
     // The warning is longer than a console line, which cuts it.
     std::string out = Out("tg.highlight = true;");
@@ -357,8 +357,8 @@ TEST_F(JsDocument, ListEventsReachABoundListFromApi2OnWithTheirRange) {
     const struct {
         const tOvJsApiVersion *version;
         const char *expected;
-    } cases[] = {{&kOvJsApiVersion_1_0_0, "true "},
-                 {&kOvJsApiVersion_2_0_0, "true listforward 1 2 3|on listbackward 4"}};
+    } cases[] = {{&kOvJsApiVersion_1_0_0, "true|"},
+                 {&kOvJsApiVersion_2_0_0, "true|listforward 1 2 3|on listbackward 4"}};
     for (const auto &c : cases) {
         Ov_JContext_Destroy();
         Open(*c.version);
@@ -385,7 +385,7 @@ TEST_F(JsDocument, AViewReplacedFromItsOwnClickHandlerLeavesTheOldElementsBehind
     view = top_view(instance->view_list);
     EXPECT_EQ(Out("console.log(n, t(function(){ return old.x; }),"
                   " document.getElementById('r1') !== old, document.getElementById('r1').x);"),
-              "1 Error: Tried to operate on a nonexistent element. true 0");
+              "1|Error: Tried to operate on a nonexistent element.|true|0");
 }
 
 TEST_F(JsDocument, MembersFollowTheAppsApiVersion) {
@@ -393,12 +393,12 @@ TEST_F(JsDocument, MembersFollowTheAppsApiVersion) {
         const tOvJsApiVersion *version;
         const char *expected;
     } cases[] = {
-        {&kOvJsApiVersion_1_0_0, "undefined false undefined false false number"},
-        {&kOvJsApiVersion_4_0_0, "undefined false undefined true false number"},
-        {&kOvJsApiVersion_5_0_0, "function true undefined true false number"},
-        {&kOvJsApiVersion_5_1_0, "function true undefined true true number"},
-        {&kOvJsApiVersion_5_2_0, "function true function true true number"},
-        {&kOvJsApiVersion_6_0_0, "function true function true true string"},
+        {&kOvJsApiVersion_1_0_0, "undefined|false|undefined|false|false|number"},
+        {&kOvJsApiVersion_4_0_0, "undefined|false|undefined|true|false|number"},
+        {&kOvJsApiVersion_5_0_0, "function|true|undefined|true|false|number"},
+        {&kOvJsApiVersion_5_1_0, "function|true|undefined|true|true|number"},
+        {&kOvJsApiVersion_5_2_0, "function|true|function|true|true|number"},
+        {&kOvJsApiVersion_6_0_0, "function|true|function|true|true|string"},
     };
     for (const auto &c : cases) {
         Ov_JContext_Destroy();
@@ -426,12 +426,12 @@ TEST_F(JsCutText, ATextCutToItsWidthOverflowsAndKeepsItsBoxOnceDrawn) {
     EXPECT_EQ(Out("var cut = document.getElementById('cut');"
                   "cut.text = 'a text far wider than its thirty pixels';" +
                   read),
-              "true true");
+              "true|true");
     frame();
-    EXPECT_EQ(Out(read), "true true");
-    EXPECT_EQ(Out("cut.text = 'ok';" + read), "false true");
+    EXPECT_EQ(Out(read), "true|true");
+    EXPECT_EQ(Out("cut.text = 'ok';" + read), "false|true");
     frame();
-    EXPECT_EQ(Out(read), "false true");
+    EXPECT_EQ(Out(read), "false|true");
 }
 
 class JsVirtualList : public JsDocument {
@@ -456,7 +456,7 @@ TEST_F(JsVirtualList, TheDelegateConfiguresRowsAndAnEmptyListRetiresTheirObjects
             "console.log(t(function(){ return kept.x; }), t(function(){ return label.text; }));");
     EXPECT_NE(out.find("Unhandled Error: no row 5"), std::string::npos) << out;
     EXPECT_NE(out.find("true|"), std::string::npos) << out;
-    EXPECT_NE(out.find("|20 true row 0 0|Error: Tried to operate on a nonexistent element. "
+    EXPECT_NE(out.find("|20|true|row 0|0|Error: Tried to operate on a nonexistent element.|"
                        "Error: Tried to operate on a nonexistent element."),
               std::string::npos)
         << out;

@@ -152,7 +152,7 @@ TEST_F(JsModules, ClockRefusesUnknownGranularities) {
         "tick granularity\r\n"
         "app.js:3:42> TypeError: Cannot set property to '5'. Invalid value: Unknown tick "
         "granularity\r\n"
-        "app.js:5:1> off true\r\n");
+        "app.js:5:1> off\r\napp.js:5:1> true\r\n");
 }
 
 TEST_F(JsModules, MembersFollowTheAppsVersion) {
@@ -174,7 +174,8 @@ TEST_F(JsModules, HapticsPatternsAndPermissionsWithoutAnApp) {
             "console.log(v.start('bump'), v.stop(), a.permissions === a.permissions,\n"
             "  a.permissions.granted('access_heart_rate'), a.permissions.granted(undefined));\n"
             "try { v.start('buzz'); } catch (e) { console.log(e.message); }\n"),
-        "app.js:2:1> true true true false false\r\n"
+        "app.js:2:1> true\r\napp.js:2:1> true\r\napp.js:2:1> true\r\napp.js:2:1> "
+        "false\r\napp.js:2:1> false\r\n"
         "app.js:4:38> Invalid argument: Unknown vibration pattern\r\n");
 }
 
@@ -194,7 +195,7 @@ TEST_F(JsModules, PowerSubscribesOnceAndItsTeardownUnsubscribesOnlyItsOwnQueue) 
         Drain(other);
         EXPECT_EQ(Run("var p = require('power');\n"
                       "console.log(require('power') === p, p.battery.chargeLevel);\n"),
-                  "app.js:2:1> true 77\r\n");
+                  "app.js:2:1> true\r\napp.js:2:1> 77\r\n");
         // The services' first notices: the charger's two and the battery's level.
         EXPECT_EQ(Drain(queue), "6.1 6.0 18.0");
         ASSERT_EQ(Ov_Charger_SetState(kov_charger_charging, 1), kov_ok);

@@ -76,7 +76,7 @@ TEST_F(JsTimers, AnIntervalIsRescheduledUntilItClearsItselfOrIsCleared) {
         "var other = setInterval(function(){ m++; }, 100000);"
         "clearTimeout(other);");
     for (int i = 0; i < 5; i++) Ov_JsAPI_Timers_OnExpiry();
-    EXPECT_EQ(Out("console.log(n, m);"), "2 0");
+    EXPECT_EQ(Out("console.log(n, m);"), "2|0");
 }
 
 TEST_F(JsTimers, EachRunJobsMessageRunsOneReaction) {
