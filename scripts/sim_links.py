@@ -222,6 +222,68 @@ class Bridge:
         assert params["encoding"] == "base64", params
 
 
+def console_line(params):
+    """A bridge console or trace message as the simulator prints it: source:line:column> text."""
+    position = params.get("position") or (params.get("stack") or [{}])[0]
+    text = " ".join(str(part) for part in params.get("message", []))
+    if not position:
+        return text
+    return "%s:%d:%d> %s" % (position.get("source", "").replace("app:///", "", 1),
+                              position.get("line", 0) + 1, position.get("column", 0) + 1, text)
+
+
+def load_failure(message, uuid):
+    """The line of a bridge message that tells of a failed start or load: an error line, an
+    uncaught exception, or the app's end; None for any other message."""
+    method = message.get("method")
+    params = message.get("params") or {}
+    if method == "console.message" and params.get("kind") == "error":
+        return console_line(params)
+    if method == "console.traceMessage" and params.get("kind") == "exception":
+        return console_line(params)
+    if method == "experimental.lifecycle.appClosed" and params.get("uuid") == uuid:
+        return "the app ended"
+    return None
+
+
+async def watch_start(bridge, uuid, timeout):
+    """Follows a launched app until it has started and loaded its script: (the parameters of
+    its "experimental.lifecycle.appRunning", or None when it ended first, and the lines of what
+    went wrong). The app runs its script before it takes its next request, and what it prints
+    reaches the bridge before that request's answer: an evaluation sent once the app runs marks
+    the end of its load."""
+    failures = []
+    running = None
+    mark = None
+    loop = asyncio.get_running_loop()
+    deadline = loop.time() + timeout
+    while True:
+        try:
+            message = await bridge.receive(max(0.1, deadline - loop.time()))
+        except asyncio.TimeoutError:
+            raise SideloadError("the app was launched but did not %s in %.0f s" % (
+                "start" if running is None else "finish its load", timeout)) from None
+        if mark is not None and message.get("id") == mark and "method" not in message:
+            return running, failures
+        failure = load_failure(message, uuid)
+        if failure == "the app ended":
+            # Before it runs, the end is the one of the build that ran before (a launch ends the
+            # app in front first), unless the launch was refused with an error.
+            if running is not None or failures:
+                failures.append(failure)
+                return running, failures
+        elif failure:
+            failures.append(failure)
+        if running is None and message.get("method") == "experimental.lifecycle.appRunning" \
+                and (message.get("params") or {}).get("uuid") == uuid:
+            running = message["params"]
+            mark = bridge.next_id
+            bridge.next_id += 1
+            await bridge.ws.send(json.dumps({"jsonrpc": "2.0", "id": mark,
+                                             "method": "app.debug.evalToString",
+                                             "params": {"cmd": "0"}}))
+
+
 class SideloadError(Exception):
     """A step of a sideload that the simulator refused, or that did not happen in time."""
 
@@ -302,13 +364,12 @@ async def sideload(data, port, timeout=60.0, busy_for=10.0):
                                      timeout)
         if "error" in launched:
             raise SideloadError("launch refused: " + launched["error"]["message"])
-        try:
-            running = await bridge.notification("experimental.lifecycle.appRunning", timeout,
-                                                {"uuid": installed["result"]["app"]["uuid"]})
-        except asyncio.TimeoutError:
-            raise SideloadError("the app was installed and launched but did not start in %.0f s"
-                                % timeout) from None
-        return installed["result"], running["params"]
+        app = installed["result"]["app"]
+        running, failures = await watch_start(bridge, app["uuid"], timeout)
+        if failures:
+            raise SideloadError("installed %s build %s, but the app stopped at load:\n%s" % (
+                app["uuid"], app["buildID"], "\n".join("  " + line for line in failures)))
+        return installed["result"], running
     finally:
         if client:
             await client.close()

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "vos/ov_assert.h"
@@ -72,6 +73,11 @@ void Ov_ServiceStdio_WaitInput() {
 void Ov_ServiceStdio_PollRx() {
     if (feof(stdin)) return;
     Ov_ServiceStdio_NotifyRx();
+}
+
+bool Ov_ServiceStdio_InputEchoes() {
+    struct termios mode;
+    return isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &mode) == 0 && (mode.c_lflag & ECHO);
 }
 
 uint32_t Ov_ServiceStdio_Write(const void *data, uint32_t length) {

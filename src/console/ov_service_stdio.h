@@ -17,6 +17,9 @@ void Ov_ServiceStdio_PollRx();
 // Blocks until input may be waiting for the console: bytes in the stream's buffer, or standard
 // input readable without waiting (a byte, or its end).
 void Ov_ServiceStdio_WaitInput();
+// True when standard input is a terminal that echoes what is typed itself (its line discipline's
+// echo is on): the console then does not echo the line a second time.
+bool Ov_ServiceStdio_InputEchoes();
 // One write of the block to standard output, then a flush; the count written.
 uint32_t Ov_ServiceStdio_Write(const void *data, uint32_t length);
 // 0 at once when standard input is at its end; else blocking reads of one byte until the count

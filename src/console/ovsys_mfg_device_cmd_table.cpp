@@ -287,7 +287,10 @@ int prv_set_autodetect(int argc, char **argv) {
         Ovsys_Mftest_ReportFail(1);
         return 0;
     }
-    Ovsys_Mftest_ReportStatus(Ov_Autodetect_Trigger(1u << type));
+    // The event goes to the run detection when it asked for it; like the watch's own trigger
+    // the command prints nothing unless the event could not be posted.
+    eOvStatus status = Ov_Autodetect_Trigger(1u << type);
+    if (status != kov_ok) Ovsys_Mftest_ReportFail((int16_t)status);
     return 0;
 }
 

@@ -18,8 +18,6 @@
 #include "gui/ovutil_gfx.h"
 #include "host/ov_service_sdl.h"
 #include "host/sim/ov_gfx_accel.h"
-#include "services/ov_service_display.h"
-#include "services/ovsys_app_idle.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_assert.h"
@@ -348,49 +346,24 @@ int prv_tsize(int, char **) {
     return 0;
 }
 
-// Wrist gestures as the sensors would report them: the wake latency marks the window manager
-// keeps, then the display service or the idle state machine hears of the gesture.
-enum : uint32_t {
-    kWakeQuickView = 2,
-    kWakeWristUp = 3,
-    kWakeWristDown = 4,
-    kWakeDoubleTap = 5,
-};
-
+// Wrist gestures as the sensors would report them: the window manager keeps the wake latency
+// marks and tells the display service or the idle state machine of the gesture.
 void prv_wake_event(uint32_t kind) {
-    switch (kind) {
-    case kWakeQuickView:
-        Ov_WM_RecordLatencyMark(3);
-        Ov_ServiceDisplay_QuickviewPreFlip();
-        break;
-    case kWakeWristUp:
-        Ov_WM_RecordLatencyMark(4);
-        Ovsys_AppIdle_WristUp();
-        break;
-    case kWakeWristDown:
-        Ov_WM_RecordLatencyMark(5);
-        Ovsys_AppIdle_WristDown();
-        break;
-    case kWakeDoubleTap:
-        Ovsys_AppIdle_DoubleTap();
-        break;
-    default:
-        break;
-    }
+    Ov_WM_SimulateWakeEvent(kind);
     Ovsys_Mftest_ReportPass();
 }
 
 int prv_pwu(int, char **) {
-    return prv_wake_event(kWakeQuickView), 0;
+    return prv_wake_event(kWmWakeQuickView), 0;
 }
 int prv_wu(int, char **) {
-    return prv_wake_event(kWakeWristUp), 0;
+    return prv_wake_event(kWmWakeWristUp), 0;
 }
 int prv_wd(int, char **) {
-    return prv_wake_event(kWakeWristDown), 0;
+    return prv_wake_event(kWmWakeWristDown), 0;
 }
 int prv_dt(int, char **) {
-    return prv_wake_event(kWakeDoubleTap), 0;
+    return prv_wake_event(kWmWakeDoubleTap), 0;
 }
 
 // -- test windows, owned by the thread "MFGWM"

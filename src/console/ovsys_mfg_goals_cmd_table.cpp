@@ -198,12 +198,16 @@ int prv_js_repl(int, char **) {
     if (!queue) return 0;
     Ovsys_Mftest_Printf("Quoll -- Type '!' to exit REPL\r\n\r\n");
     char line[kReplLineSize];
+    // While the prompt is open the developer bridge's evaluations are refused at once: the
+    // prompt holds the engine for as long as it waits for a line.
+    Ovsys_JsRepl_SetConsolePrompt(true);
     for (;;) {
         Ovsys_JsRepl_Lock();
         Ovsys_Mftest_WritePrompt("JS >> ");
         Ovsys_MftestIo_ReadLine(sizeof line, line, "JS >> ", 0);
         if (strcmp(line, "!") == 0) {
             Ovsys_Mftest_Printf("Exiting Quoll REPL\r\n");
+            Ovsys_JsRepl_SetConsolePrompt(false);
             Ovsys_JsRepl_Unlock();
             Ovsys_Mftest_ReportPass();
             return 0;
@@ -218,6 +222,7 @@ int prv_js_repl(int, char **) {
             continue;
         }
         Ovsys_Mftest_Printf("Could not send to app queue - app may be closed\r\n");
+        Ovsys_JsRepl_SetConsolePrompt(false);
         Ovsys_Mftest_ReportFail(3);
         return 0;
     }

@@ -48,6 +48,9 @@ void Ovsys_MftestIo_Init() {
 
 void Ovsys_MftestIo_ReadLine(uint32_t size, char *buffer, const char *prompt, uint8_t echo) {
     if (size == 0) return;
+    // A terminal that echoes has already shown every key typed: a second echo would print each
+    // line twice.
+    if (echo && Ov_ServiceStdio_InputEchoes()) echo = 0;
     uint16_t cursor = 0;
     buffer[0] = '\0';
     size_t prompt_length = prompt ? strlen(prompt) : 0;

@@ -134,9 +134,12 @@ void Ovsys_MftestTable_HelpOrUnknown(const sOvMftestCmd *table, const char *word
     Ovsys_Mftest_ReportUnknown();
 }
 
+// A listing ends with a result record as every command does, so that a tool reading the
+// console's answers knows where it ends.
 int Ovsys_MftestTable_PrintTopHelp(int, char **) {
     Ovsys_Mftest_Printf("\r\n");
     prv_print_rows(ovsys_mfgTopCmdTable);
+    Ovsys_Mftest_ReportPass();
     return 0;
 }
 
@@ -144,6 +147,7 @@ void Ovsys_MftestTable_PrintHelp(const sOvMftestCmd *table) {
     Ovsys_Mftest_Printf("\r\n");
     Ovsys_Mftest_Printf("<Enter>\treturn to previous menu\r\n");
     prv_print_rows(table);
+    Ovsys_Mftest_ReportPass();
 }
 
 namespace {

@@ -488,6 +488,10 @@ const sOvGuiHooks s_gui_hooks = {
         return (uint32_t)Ov_I18n_ValidateTable(table, size);
     },
     [] { Ovsys_Mftest_Flush(); },
+    [] { Ov_ServiceDisplay_QuickviewPreFlip(); },
+    [] { Ovsys_AppIdle_WristUp(); },
+    [] { Ovsys_AppIdle_WristDown(); },
+    [] { Ovsys_AppIdle_DoubleTap(); },
 };
 
 // The lower layers reach the higher ones only through what is registered here: the window's

@@ -116,6 +116,13 @@ constexpr uint32_t kLaunchAnimation = 3;
 constexpr const char *kMsgDisplayOff = "Cannot capture a screenshot: the display is off.";
 constexpr const char *kMsgConcurrentEval = "Concurrent eval requests are not supported.";
 constexpr const char *kMsgEvalAppEnded = "The application ended before the eval completed.";
+constexpr const char *kMsgEvalConsolePrompt =
+    "The console's JS prompt holds the engine; leave it (type ! there) to evaluate from the "
+    "bridge.";
+constexpr const char *kMsgEvalBusy = "The application is still evaluating a command; try again.";
+// The bridge thread never waits on the console: it takes the hand-off only when no prompt holds
+// it, giving an app that is finishing an evaluation this long to give it back.
+constexpr uint32_t kEvalLockWaitMs = 100;
 constexpr const char *kMsgEvalNotJs =
     "Eval requests are permitted only for sideloaded JS applications.";
 constexpr const char *kMsgNoAppQueue = "Application queue not found - is the app running?";
@@ -966,7 +973,11 @@ int32_t prv_eval(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink *li
         return prv_eval_fail(endpoint, id, kMsgNoAppQueue);
     }
 
-    Ovsys_JsRepl_Lock();
+    if (!Ovsys_JsRepl_TryLock(kEvalLockWaitMs)) {
+        return prv_eval_fail(endpoint, id,
+                             Ovsys_JsRepl_IsConsolePromptOpen() ? kMsgEvalConsolePrompt
+                                                                : kMsgEvalBusy);
+    }
     Ovsys_JsRepl_SetCommand(command);
     // The whole id is kept: the answer must carry the id the host chose.
     char *id_copy = strdup(id);

@@ -45,6 +45,12 @@ struct sOvGuiHooks {
     uint32_t (*lang_check_table)(const uint8_t *table, uint32_t size);
     // the console: lets the command that runs finish its output before the program ends
     void (*console_flush)();
+    // the display and idle services hear of the wake gestures the console simulates: a quick-view
+    // frame coming, wrist up, wrist down, a double tap
+    void (*display_quickview_pre_flip)();
+    void (*idle_wrist_up)();
+    void (*idle_wrist_down)();
+    void (*idle_double_tap)();
 };
 
 // The table must outlive its use; null clears it.

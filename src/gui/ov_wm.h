@@ -302,4 +302,14 @@ eOvStatus Ovpub_WM_GetAodState(uint8_t *out_active);
 // Records the us time of a display-path milestone (index 0..13) for latency reports.
 void Ov_WM_RecordLatencyMark(uint32_t index);
 void Ov_WM_GetLatencyMarks(uint32_t out_marks[14], bool clear);
+// Kinds of the wake events the console simulates, as the sensors would report them.
+enum : uint32_t {
+    kWmWakeGeneric = 1,
+    kWmWakeQuickView = 2,
+    kWmWakeWristUp = 3,
+    kWmWakeWristDown = 4,
+    kWmWakeDoubleTap = 5,
+};
+// Records the kind's latency mark and tells the display or idle service; other kinds do nothing.
+void Ov_WM_SimulateWakeEvent(uint32_t kind);
 uint32_t Ov_WM_StartWindowSlide(int32_t window, uint32_t duration_ms);

@@ -196,6 +196,32 @@ void Ov_WM_GetLatencyMarks(uint32_t out_marks[14], bool clear) {
     WM_Unlock();
 }
 
+void Ov_WM_SimulateWakeEvent(uint32_t kind) {
+    const sOvGuiHooks *hooks = prv_hooks();
+    switch (kind) {
+    case kWmWakeGeneric:
+        Ov_WM_RecordLatencyMark(0);
+        break;
+    case kWmWakeQuickView:
+        Ov_WM_RecordLatencyMark(3);
+        if (hooks->display_quickview_pre_flip) hooks->display_quickview_pre_flip();
+        break;
+    case kWmWakeWristUp:
+        Ov_WM_RecordLatencyMark(4);
+        if (hooks->idle_wrist_up) hooks->idle_wrist_up();
+        break;
+    case kWmWakeWristDown:
+        Ov_WM_RecordLatencyMark(5);
+        if (hooks->idle_wrist_down) hooks->idle_wrist_down();
+        break;
+    case kWmWakeDoubleTap:
+        if (hooks->idle_double_tap) hooks->idle_double_tap();
+        break;
+    default:
+        break;
+    }
+}
+
 // ---- window slides
 
 namespace {

@@ -65,6 +65,7 @@ const char *kNotifView = "./Resources/popups/popup_notif_single.gui";
 // The leave animations of the view and the full height as a length (100 %).
 constexpr char kAnimYOut[] = "anim-y-out";
 constexpr char kAnimHeightOut[] = "anim-height-out";
+constexpr char kDetail[] = "detail";
 constexpr int32_t kFullHeight = 0x640000;
 const char *kAlertView = "./Resources/popups/popup_notif_alert.gui";
 const char *kOptionsView = "./Resources/popups/popup_notif_single_secondary.gui";
@@ -1013,6 +1014,33 @@ bool prv_leave(svgml *view, sOvNotifSingleData *data) {
     return true;
 }
 
+// The view came up (signal 11 animates, 12 does not). The notification takes the size of its
+// "detail" when that has a height, and its leave animation ends at that height; its texts expand
+// once the default handling has run. The reply faces stand at the top. True when the event is
+// done with.
+bool prv_shown(svgml *view, int32_t element, int32_t target, int64_t time, int32_t event,
+               intptr_t a1, intptr_t a2, intptr_t a3, sOvNotifSingleData *data) {
+    int32_t root = view->first;
+    if (!root || !gravuGetViewName(view)) return true;
+    uint32_t flags = a1 == kPopupSignalLoaded ? 3u : 0u;
+    if (data->viewState != kNotifViewNotification) {
+        gravuSetPosition(view, root, 0, 0);
+        gravuSetAnimationValue(view, 0, kAnimYOut, 0);
+        return false;
+    }
+    int32_t detail = gravuFindElement(view, data->popupElement, 4, kDetail);
+    if (!detail) return false;
+    int32_t width = kSvgmlNone, height = kSvgmlNone, root_width = kSvgmlNone, root_height = 0;
+    if (gravuGetSize(view, detail, &width, &height) == 0 && height != kSvgmlNone) {
+        if (width == kSvgmlNone) gravuGetSize(view, root, &root_width, &root_height);
+        gravuSetSize(view, root, width != kSvgmlNone ? width : root_width, height);
+        gravuSetAnimationValue(view, 0, kAnimHeightOut, height);
+    }
+    Ovgui_Popups_DefaultCallback(view, element, target, time, event, a1, a2, a3);
+    PopupNotifCommon_ExpandText(view, detail, flags);
+    return true;
+}
+
 } // namespace
 
 int NotifSingle_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t time, int32_t event,
@@ -1041,17 +1069,13 @@ int NotifSingle_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t 
         if (!data->popupElement) data->popupElement = gravuFindElement(view, 0, 4, "popup");
         if (!data->popupElement) {
             Ovgui_Popupmgr_RequestDiscard(context);
-        } else if (!data->contentShown) {
-            Ov_PopupSwitchboardCommon_Shown(&data->tie, context);
-            data->contentShown = 1;
-            prv_load_data_model(view, context, data);
-            if (data->viewState == kNotifViewNotification)
-                PopupNotifCommon_ExpandText(view, data->popupElement,
-                                            a1 == kPopupSignalLoaded ? 3u : 0u);
-        }
-        if (data->viewState != kNotifViewNotification && view->first) {
-            gravuSetPosition(view, view->first, 0, 0);
-            gravuSetAnimationValue(view, 0, kAnimYOut, 0);
+        } else {
+            if (!data->contentShown) {
+                Ov_PopupSwitchboardCommon_Shown(&data->tie, context);
+                data->contentShown = 1;
+                prv_load_data_model(view, context, data);
+            }
+            if (prv_shown(view, element, target, time, event, a1, a2, a3, data)) return 0;
         }
     } else if (event == kEvUnload && Popup_NameIs(name, "popup")) {
         data->popupElement = 0;

@@ -152,16 +152,24 @@ class BannerAndInterpreter(ConsoleTest):
         top = ["?", "alarms", "app", "appcomms", "apps", "charger", "va", "dict", "fwup",
                "goals", "gfx", "hrm", "js", "pay", "popup", "settings", "swb", "tact", "track",
                "wifi", "music", "outft", "quit"]
-        listing = [line for line in lines(console.run("?")) if not LOG.match(line)]
+        out = console.run("?")
+        listing = [line for line in lines(out) if not LOG.match(line)]
         names = [line.split("\t")[0] for line in listing if "\t" in line]
         self.assertEqual(names, top)
+        # A listing ends with its result record, as every command does.
+        self.assertEqual(records(out)[-1:], [PASS], out)
         self.assertIn("charger\t\tCharger & battery Commands", listing)
         self.assertIn("appcomms\tApp Comms Simulations", listing)
         self.assertNotIn("<Enter>\treturn to previous menu", listing)
         # Log lines of other threads may land between the listing's lines.
         help_listing = [line for line in lines(console.run("HELP")) if not LOG.match(line)]
         start = help_listing.index("<Enter>\treturn to previous menu")
-        self.assertEqual([line.split("\t")[0] for line in help_listing[start + 1:]], top)
+        self.assertEqual(help_listing[-1], PASS)
+        self.assertEqual([line.split("\t")[0] for line in help_listing[start + 1:-1]], top)
+        for line in ("js ?", "app ?", "apps ?", "hrm ?", "apps help"):
+            out = console.run(line)
+            self.assertIn("<Enter>\treturn to previous menu", out, line)
+            self.assertEqual(records(out)[-1:], [PASS], "%s: %r" % (line, out))
 
         self.check_table(console, [
             ("foo", [UNKNOWN]),
@@ -273,6 +281,10 @@ class DeviceCommands(ConsoleTest):
             ("wifi s.state 3", [PASS]),
             ("pay del", [PASS]),
         ])
+        # A valid autodetect type sends its event to the run detection and prints nothing.
+        for kind in range(5):
+            out = console.run("track s.autodetect %d" % kind)
+            self.assertEqual(records(out), [], out)
         for _ in range(10):
             self.assertEqual(records(console.run("pay add")), [PASS])
         self.check_table(console, [

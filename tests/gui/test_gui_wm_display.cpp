@@ -3,6 +3,9 @@
 #include "gui_test_support.h"
 
 #include <atomic>
+#include <string>
+
+#include "gui/ov_gui_hooks.h"
 
 using guitest::drain_wm;
 
@@ -139,6 +142,52 @@ TEST_F(WmDisplay, LatencyMarksStartASequenceAtAWakeSource) {
     Ov_WM_GetLatencyMarks(marks, false);
     EXPECT_EQ(marks[4], 0u);
     EXPECT_NE(marks[6], 0u);
+}
+
+// The wake events the console simulates: each records its latency mark and tells the display
+// or idle service through the GUI's hooks.
+std::vector<std::string> s_told;
+
+TEST_F(WmDisplay, SimulatedWakeEventsMarkTheirLatencyAndTellTheServices) {
+    static const sOvGuiHooks hooks = [] {
+        sOvGuiHooks h = {};
+        h.display_quickview_pre_flip = [] { s_told.push_back("quick view"); };
+        h.idle_wrist_up = [] { s_told.push_back("wrist up"); };
+        h.idle_wrist_down = [] { s_told.push_back("wrist down"); };
+        h.idle_double_tap = [] { s_told.push_back("double tap"); };
+        return h;
+    }();
+    const sOvGuiHooks *before = Ov_Gui_GetHooks();
+    Ov_Gui_SetHooks(&hooks);
+    s_told.clear();
+    uint32_t marks[14];
+    Ov_WM_GetLatencyMarks(marks, true);
+    Ov_WM_SimulateWakeEvent(kWmWakeGeneric);
+    Ov_WM_GetLatencyMarks(marks, false);
+    EXPECT_NE(marks[0], 0u) << "a generic wake event records mark 0";
+    EXPECT_TRUE(s_told.empty());
+    uint32_t generic = marks[0];
+    // A quick view after it keeps mark 0 and copies it into mark 1.
+    Ov_WM_SimulateWakeEvent(kWmWakeQuickView);
+    Ov_WM_GetLatencyMarks(marks, false);
+    EXPECT_EQ(marks[0], generic);
+    EXPECT_NE(marks[3], 0u);
+    EXPECT_EQ(marks[1], generic);
+    Ov_WM_SimulateWakeEvent(kWmWakeWristUp);
+    Ov_WM_SimulateWakeEvent(kWmWakeWristDown);
+    Ov_WM_GetLatencyMarks(marks, true);
+    EXPECT_NE(marks[4], 0u);
+    EXPECT_NE(marks[5], 0u);
+    EXPECT_EQ(marks[2], generic);
+    // A double tap marks nothing; other kinds do nothing at all.
+    Ov_WM_SimulateWakeEvent(kWmWakeDoubleTap);
+    Ov_WM_SimulateWakeEvent(0);
+    Ov_WM_SimulateWakeEvent(6);
+    Ov_WM_GetLatencyMarks(marks, true);
+    for (uint32_t mark : marks) EXPECT_EQ(mark, 0u);
+    EXPECT_EQ(s_told,
+              (std::vector<std::string>{"quick view", "wrist up", "wrist down", "double tap"}));
+    Ov_Gui_SetHooks(before);
 }
 
 TEST(WmSlideEase, TheWindowSlidesDownOnTheCurve) {

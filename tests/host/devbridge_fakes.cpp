@@ -49,6 +49,7 @@ void reset() {
     w.command.clear();
     w.repl_locks = 0;
     w.repl_unlocks = 0;
+    w.console_prompt = false;
 }
 
 void release_installs() {
@@ -340,6 +341,23 @@ void Ovsys_JsRepl_Init() {}
 void Ovsys_JsRepl_Lock() {
     std::lock_guard<std::mutex> guard(world().lock);
     world().repl_locks++;
+}
+
+bool Ovsys_JsRepl_TryLock(uint32_t) {
+    std::lock_guard<std::mutex> guard(world().lock);
+    if (world().console_prompt) return false;
+    world().repl_locks++;
+    return true;
+}
+
+void Ovsys_JsRepl_SetConsolePrompt(bool open) {
+    std::lock_guard<std::mutex> guard(world().lock);
+    world().console_prompt = open;
+}
+
+bool Ovsys_JsRepl_IsConsolePromptOpen() {
+    std::lock_guard<std::mutex> guard(world().lock);
+    return world().console_prompt;
 }
 
 void Ovsys_JsRepl_Unlock() {

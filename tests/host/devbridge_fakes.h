@@ -55,6 +55,8 @@ struct World {
     std::string command;
     int repl_locks = 0;
     int repl_unlocks = 0;
+    // The console's JavaScript prompt is open: the hand-off refuses the bridge.
+    bool console_prompt = false;
 };
 
 World &world();

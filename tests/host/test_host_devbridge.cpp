@@ -21,6 +21,7 @@
 #include "frontdoor/ov_developer_bridge.h"
 #include "frontdoor/ov_developer_bridge_protocol.h"
 #include "host/ov_websocket.h"
+#include "js/runtime/ovsys_js_repl.h"
 #include "py_peer.h"
 #include "support/scratch.h"
 #include "vfs/ov_vfs_sim.h"
@@ -795,6 +796,16 @@ TEST_F(DevBridge, EvalHandOffAndResults) {
     {
         std::lock_guard<std::mutex> guard(bridgefake::world().lock);
         bridgefake::world().app_queue = g_app_queue;
+    }
+    // The console's prompt holds the engine: refused at once, nothing handed to the app.
+    Ovsys_JsRepl_SetConsolePrompt(true);
+    EXPECT_EQ(unescape(field(eval(11), "m.error.message")),
+              "The console's JS prompt holds the engine; leave it (type ! there) to evaluate from "
+              "the bridge.");
+    Ovsys_JsRepl_SetConsolePrompt(false);
+    {
+        std::lock_guard<std::mutex> guard(bridgefake::world().lock);
+        EXPECT_EQ(bridgefake::world().repl_locks, 0);
     }
 
     send(call("app.debug.evalToString", "{\"cmd\":\"6*7\"}", 4));

@@ -1,14 +1,20 @@
-// The replies of the single notification popup: which reply options are emojis, the reply texts
-// the popup keeps, and the layout of the reply face for each reply state (the reply views' element
-// ids are checked with the other popup views).
+// The single notification popup: the size its view takes from its "detail" when it comes up, which
+// reply options are emojis, the reply texts the popup keeps, and the layout of the reply face for
+// each reply state (the reply views' element ids are checked with the other popup views).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
+#include "gui/ovgui_popupmgr_private.h"
 #include "popup_live_view.h"
 #include "popups/popup_notif_single.h"
+#include "toolkit/event/dispatch_view_event.h"
+#include "toolkit/svgml/create_view.h"
+#include "toolkit/svgml/lookup_element_name.h"
+#include "toolkit/svgml/set_attribute.h"
 
 namespace {
 
@@ -88,6 +94,81 @@ TEST_F(ReplyLayout, EachReplyStateBringsInItsLayoutAndTakesTheOthersOut) {
     NotifSingle_UpdateReplyLayout(view, &data);
     settle();
     EXPECT_LT(y_of("confirm-layout"), 300);
+}
+
+// The notification's view on a context of the manager's own type, in the slot of the popup being
+// prepared, with its content taken as shown (no record is read).
+class NotifSingleView : public popuptest::PopupLiveView {
+  protected:
+    void SetUp() override {
+        PopupLiveView::SetUp();
+        memset(&popup, 0, sizeof popup);
+        popup.descriptor = &kNotifSingleDescriptor;
+        g_popupmgr.preparing = &popup;
+    }
+    void TearDown() override {
+        g_popupmgr.preparing = nullptr;
+        PopupLiveView::TearDown();
+    }
+    // The real view, its "detail" given the height asked for (none: without a height).
+    void open_view(const char *detail_height) {
+        std::string text = livetest::read_text(LIVE_FIXTURES "/popup_notif_single.gui");
+        const std::string detail = "<svg id='detail' x='0' y='0' width='300' height='300'>";
+        size_t at = text.find(detail);
+        ASSERT_NE(at, std::string::npos);
+        std::string changed =
+            std::string("<svg id='detail' x='0' y='0' width='300'") +
+            (detail_height ? std::string(" height='") + detail_height + "'" : std::string()) + ">";
+        text.replace(at, detail.size(), changed);
+        std::string path = folder + "/notif_single.gui";
+        std::ofstream("." + path, std::ios::binary) << text;
+        svgml *placeholder = create_view(instance, "placeholder", 300, 300, 0, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr);
+        ASSERT_EQ(gravuOpen(placeholder, "app1", 300, 300, kSvgmlNone, 0, 0, nullptr,
+                            NotifSingle_ViewEvent, nullptr, nullptr, nullptr, path.c_str(),
+                            nullptr),
+                  0);
+        view = top_view(instance->view_list);
+        ASSERT_NE(view, nullptr);
+        view->doc->client_data = &popup;
+        data()->viewState = kNotifViewNotification;
+        data()->contentShown = 1;
+        data()->popupElement = find("popup");
+    }
+    sOvNotifSingleData *data() { return (sOvNotifSingleData *)popup.privateData; }
+    // The popup manager's signal that the view came up, without its animations.
+    void signal_shown() {
+        NotifSingle_ViewEvent(view, 0, 0, now(), kEvSignal, kPopupSignalLoadedFirst, 0, 0);
+    }
+    int32_t root_height() {
+        int32_t width = 0, height = 0;
+        EXPECT_EQ(gravuGetSize(view, view->first, &width, &height), 0);
+        return height;
+    }
+    PopupContext popup{};
+};
+
+TEST_F(NotifSingleView, TheNotificationTakesTheHeightOfItsDetail) {
+    open_view("240");
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t detail_height = get_attribute_length(view, find("detail"), kAttrHeight);
+    ASSERT_NE(root_height(), detail_height);
+    signal_shown();
+    EXPECT_EQ(root_height(), detail_height);
+    // It leaves at that height too.
+    EXPECT_EQ(get_attribute_length(view, find("anim-height-out"), kAttrTo), detail_height);
+    settle();
+}
+
+TEST_F(NotifSingleView, ADetailWithoutAHeightLeavesTheViewAsItIs) {
+    open_view(nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t before = root_height();
+    int32_t leave = get_attribute_length(view, find("anim-height-out"), kAttrTo);
+    signal_shown();
+    EXPECT_EQ(root_height(), before);
+    EXPECT_EQ(get_attribute_length(view, find("anim-height-out"), kAttrTo), leave);
+    settle();
 }
 
 } // namespace

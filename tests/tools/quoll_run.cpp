@@ -1,6 +1,7 @@
 // quoll-run: runs JavaScript files in one engine context, for tests and benchmarks.
 //
 //   quoll-run [--heap BYTES] FILE...
+//   quoll-run --help
 //
 // The files run in order in one global environment; print(...) and console.log(...) write their
 // arguments joined by a space and a newline, and Date sees the host's clock and local time zone.
@@ -117,9 +118,26 @@ void prv_install_globals(void) {
     quoll_release_value(global);
 }
 
+constexpr const char kUsage[] = "usage: quoll-run [--heap BYTES] FILE...\n";
+
 int prv_usage(void) {
-    fprintf(stderr, "usage: quoll-run [--heap BYTES] FILE...\n");
+    fputs(kUsage, stderr);
     return 2;
+}
+
+int prv_help(void) {
+    printf("%s"
+           "Runs the JavaScript files in order in one engine context and one global environment.\n"
+           "\n"
+           "Options:\n"
+           "  --heap BYTES  the engine's heap, 1 to 262144 bytes (default 262144, an app's)\n"
+           "  -h, --help    print this help and exit\n"
+           "\n"
+           "print(...) and console.log(...) write their arguments on one line. Exit status: 0\n"
+           "when every file ran, 1 after an uncaught error, 2 for a command line that cannot be\n"
+           "used or a file that cannot be read, 3 for a fatal engine error.\n",
+           kUsage);
+    return 0;
 }
 
 } // namespace
@@ -154,6 +172,7 @@ int main(int argc, char **argv) {
     uint32_t heap_size = kDefaultHeapSize;
     std::vector<const char *> files;
     for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) return prv_help();
         if (strcmp(argv[i], "--heap") == 0) {
             if (i + 1 >= argc) return prv_usage();
             errno = 0;
@@ -164,6 +183,9 @@ int main(int argc, char **argv) {
                 return 2;
             }
             heap_size = (uint32_t)value;
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            fprintf(stderr, "quoll-run: unknown option %s\n", argv[i]);
+            return prv_usage();
         } else {
             files.push_back(argv[i]);
         }

@@ -408,9 +408,13 @@ typedef struct {
 // a null pointer detaches.
 void quoll_set_object_native_pointer(const quoll_value_t object, void *native_p,
                                      const quoll_object_native_info_t *info_p);
-// True with the pointer when the object carries one of exactly that type record.
+// True when the object carries a pointer; the pointer and its type record are written to the
+// outputs that are not null.
 bool quoll_get_object_native_pointer(const quoll_value_t object, void **out_native_p,
-                                     const quoll_object_native_info_t *info_p);
+                                     const quoll_object_native_info_t **out_info_p);
+// The checked form: true with the pointer only when it carries exactly that type record.
+bool quoll_get_object_native_pointer_checked(const quoll_value_t object, void **out_native_p,
+                                             const quoll_object_native_info_t *info_p);
 // Every live object (lexical environments skipped), or those carrying a native pointer of the
 // given type record, until the callback answers false: true when it stopped the walk.
 typedef bool (*quoll_objects_foreach_t)(const quoll_value_t object, void *user_data_p);

@@ -153,10 +153,20 @@ void quoll_set_object_native_pointer(const quoll_value_t object, void *native_p,
 }
 
 bool quoll_get_object_native_pointer(const quoll_value_t object, void **out_native_p,
-                                     const quoll_object_native_info_t *info_p) {
+                                     const quoll_object_native_info_t **out_info_p) {
     NativeHeader *header = prv_native_header(object);
-    if (header == nullptr || header->native == nullptr || header->info != info_p) return false;
+    if (header == nullptr || header->native == nullptr) return false;
     if (out_native_p) *out_native_p = header->native;
+    if (out_info_p) *out_info_p = header->info;
+    return true;
+}
+
+bool quoll_get_object_native_pointer_checked(const quoll_value_t object, void **out_native_p,
+                                             const quoll_object_native_info_t *info_p) {
+    void *native = nullptr;
+    const quoll_object_native_info_t *info = nullptr;
+    if (!quoll_get_object_native_pointer(object, &native, &info) || info != info_p) return false;
+    if (out_native_p) *out_native_p = native;
     return true;
 }
 

@@ -87,7 +87,18 @@ bool Ov_JsAPI_IsInitialized() {
 
 void Ov_JsAPI_EvalCommand(const char *text, const void *request) {
     quoll_value_t result = quoll_eval((const uint8_t *)text, strlen(text), 0);
-    if (quoll_value_is_error(result)) {
+    if (request == nullptr) {
+        // The console's prompt: the error is printed as any unhandled one is, the value on a
+        // line of its own.
+        if (quoll_value_is_error(result)) {
+            Ov_JsAPI_PrintUnhandled(result);
+        } else {
+            char line[kEvalResultSize + 2];
+            size_t n = Ov_JsAPI_Console_FormatValue(result, line, kEvalResultSize);
+            memcpy(line + n, "\r\n", 3);
+            Ov_Tolvaport_PrintText(line);
+        }
+    } else if (quoll_value_is_error(result)) {
         Ov_Tolvaport_SendEvalResult(false, request, nullptr);
         Ov_JsAPI_PrintUnhandled(result);
     } else {

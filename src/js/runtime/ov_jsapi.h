@@ -24,13 +24,18 @@ void Ov_JsAPI_Promises_RunJobs();
 
 // The global console object.
 void Ov_JsAPI_Console_Init();
+// A value as the console shows it, cut with "..." to the buffer: a plain object or an array as
+// its JSON text, anything else as its text. The bytes written.
+size_t Ov_JsAPI_Console_FormatValue(quoll_value_t value, char *buffer, size_t size);
 
 // require() and its module table.
 void Ov_JsAPI_Require_Init();
 void Ov_JsAPI_Require_Deinit();
 quoll_value_t Ov_JsAPI_Require_Module(const char *name);
 
-// Evaluates a developer command as global code and sends the result to the developer bridge.
+// Evaluates a developer command as global code and sends the result to the developer bridge
+// that asked for it (the request's id); without a request the command came from the console's
+// prompt, which is shown the value, or the error, there.
 void Ov_JsAPI_EvalCommand(const char *text, const void *request);
 
 // Scripts through the snapshot cache.

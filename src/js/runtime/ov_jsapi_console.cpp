@@ -1,4 +1,5 @@
-// The global console object: one console line per argument at the calling script location.
+// The global console object: one console line per argument at the calling script location,
+// and the text the console's prompt shows for a value.
 #include <cstring>
 
 #include "js/runtime/ov_jsapi.h"
@@ -9,6 +10,18 @@
 namespace {
 
 constexpr size_t kMessageSize = 250;
+// Room for "[object Object]" and a little more: a text that long is no plain object's.
+constexpr size_t kProbeSize = 32;
+
+// A plain object is one whose text is still the default one: no toString of its own (or none
+// at all, as for an object without a prototype).
+bool prv_plain_object(quoll_value_t value) {
+    if (quoll_value_is_array(value)) return true;
+    if (!quoll_value_is_object(value) || quoll_value_is_function(value)) return false;
+    char probe[kProbeSize];
+    Ov_JsAPI_ToStringEllipsis(value, probe, sizeof probe, false);
+    return probe[0] == '\0' || strcmp(probe, "[object Object]") == 0;
+}
 
 quoll_value_t prv_print(uint32_t level, const quoll_value_t args[], uint32_t count) {
     char text[kMessageSize];
@@ -47,6 +60,19 @@ quoll_value_t prv_trace(const quoll_value_t, const quoll_value_t, const quoll_va
 }
 
 } // namespace
+
+size_t Ov_JsAPI_Console_FormatValue(quoll_value_t value, char *buffer, size_t size) {
+    if (!quoll_value_is_error(value) && prv_plain_object(value)) {
+        // A cycle or a member that cannot be written makes the JSON text fail: the value's own
+        // text is shown then.
+        quoll_value_t json = quoll_json_stringify(value);
+        bool written = !quoll_value_is_error(json) && quoll_value_is_string(json);
+        size_t n = written ? Ov_JsAPI_ToStringEllipsis(json, buffer, size, true) : 0;
+        quoll_release_value(json);
+        if (written) return n;
+    }
+    return Ov_JsAPI_ToStringEllipsis(value, buffer, size, true);
+}
 
 void Ov_JsAPI_Console_Init() {
     quoll_value_t global = quoll_get_global_object();

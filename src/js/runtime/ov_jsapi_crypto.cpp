@@ -178,7 +178,7 @@ bool prv_parse_algorithm(quoll_value_t algorithm, const NameRow *rows, size_t co
 
 tOvJsCryptoKey *prv_key_record(quoll_value_t object) {
     void *native = nullptr;
-    if (!quoll_get_object_native_pointer(object, &native, &kKeyInfo)) return nullptr;
+    if (!quoll_get_object_native_pointer_checked(object, &native, &kKeyInfo)) return nullptr;
     return (tOvJsCryptoKey *)native;
 }
 

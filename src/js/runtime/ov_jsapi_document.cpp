@@ -63,7 +63,7 @@ quoll_value_t prv_prevent_default(const quoll_value_t, const quoll_value_t this_
                                   const quoll_value_t[], const uint32_t) {
     void *native = nullptr;
     if (quoll_value_is_object(this_value) &&
-        quoll_get_object_native_pointer(this_value, &native, &kOvJsSvgEventTag)) {
+        quoll_get_object_native_pointer_checked(this_value, &native, &kOvJsSvgEventTag)) {
         quoll_set_object_native_pointer(this_value, (void *)&kPrevented, &kOvJsSvgEventTag);
         return quoll_create_undefined();
     }
@@ -87,7 +87,7 @@ quoll_value_t prv_pathname(const quoll_value_t, const quoll_value_t this_value,
                            const quoll_value_t[], const uint32_t) {
     void *native = nullptr;
     if (!quoll_value_is_object(this_value) ||
-        !quoll_get_object_native_pointer(this_value, &native, &kOvJsSvgLocationTag))
+        !quoll_get_object_native_pointer_checked(this_value, &native, &kOvJsSvgLocationTag))
         return quoll_create_undefined();
     svgml *view = Ov_JsAPI_SvgDoc_CurrentView();
     if (!view || !view->doc) return quoll_create_undefined();
@@ -286,7 +286,7 @@ quoll_value_t Ov_JsAPI_SvgDoc_CreateKeyboardEvent() {
 bool Ov_JsAPI_SvgDoc_KeyEventPrevented(quoll_value_t event) {
     void *native = nullptr;
     return quoll_value_is_object(event) &&
-           quoll_get_object_native_pointer(event, &native, &kOvJsSvgEventTag) &&
+           quoll_get_object_native_pointer_checked(event, &native, &kOvJsSvgEventTag) &&
            native == &kPrevented;
 }
 

@@ -305,7 +305,8 @@ tOvJsSvgAssoc *Ov_JsAPI_SvgAssoc_FromValue(quoll_value_t value) {
     AssocState *state = prv_state();
     if (!state || !quoll_value_is_object(value)) return nullptr;
     void *native = nullptr;
-    if (!quoll_get_object_native_pointer(value, &native, &kOvJsSvgElementTag)) return nullptr;
+    if (!quoll_get_object_native_pointer_checked(value, &native, &kOvJsSvgElementTag))
+        return nullptr;
     auto it = s_by_object->find(value);
     if (it == s_by_object->end() || it->second != native) return nullptr;
     tOvJsSvgAssoc *assoc = it->second;
@@ -362,7 +363,7 @@ void Ov_JsAPI_SvgAssoc_Destroy(tOvJsSvgAssoc *assoc) {
             quoll_value_t value = Ov_JsAPI_GetNamed(transform, part);
             void *native = nullptr;
             if (quoll_value_is_object(value) &&
-                quoll_get_object_native_pointer(value, &native, &kOvJsSvgTransformTag) &&
+                quoll_get_object_native_pointer_checked(value, &native, &kOvJsSvgTransformTag) &&
                 native == assoc)
                 quoll_set_object_native_pointer(value, nullptr, &kOvJsSvgTransformTag);
             quoll_release_value(value);

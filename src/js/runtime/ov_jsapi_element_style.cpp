@@ -52,7 +52,8 @@ enum : uint32_t {
 bool prv_companion(quoll_value_t self, const quoll_object_native_info_t *tag, OvJsSvgThis *out,
                    bool *tagged) {
     void *native = nullptr;
-    *tagged = quoll_value_is_object(self) && quoll_get_object_native_pointer(self, &native, tag);
+    *tagged =
+        quoll_value_is_object(self) && quoll_get_object_native_pointer_checked(self, &native, tag);
     if (!*tagged) return false;
     quoll_value_t element = Ov_JsAPI_GetNamed(self, kElementKey);
     bool ok = Ov_JsAPI_Svg_ResolveValue(element, out);
@@ -427,7 +428,7 @@ quoll_value_t prv_transform_ctor(const quoll_value_t, const quoll_value_t self,
 uint8_t *prv_group(quoll_value_t self, tOvJsSvgAssoc **out) {
     void *native = nullptr;
     if (!quoll_value_is_object(self) ||
-        !quoll_get_object_native_pointer(self, &native, &kOvJsSvgTransformTag) || !native)
+        !quoll_get_object_native_pointer_checked(self, &native, &kOvJsSvgTransformTag) || !native)
         return nullptr;
     tOvJsSvgAssoc *assoc = (tOvJsSvgAssoc *)native;
     uint8_t *record = Ov_JsAPI_SvgAssoc_Resolve(assoc, nullptr);
@@ -546,7 +547,7 @@ quoll_value_t prv_rect_get(const quoll_value_t, const quoll_value_t self, const 
                            const uint32_t) {
     void *native = nullptr;
     if (!quoll_value_is_object(self) ||
-        !quoll_get_object_native_pointer(self, &native, &kOvJsSvgRectTag) || !native)
+        !quoll_get_object_native_pointer_checked(self, &native, &kOvJsSvgRectTag) || !native)
         return quoll_create_undefined();
     const RectRecord *r = (const RectRecord *)native;
     int64_t v = 0;
@@ -591,7 +592,8 @@ quoll_value_t prv_get_bbox(const quoll_value_t, const quoll_value_t self, const 
     quoll_release_value(constructor);
     if (quoll_value_is_error(rect)) return rect;
     void *native = nullptr;
-    if (!quoll_get_object_native_pointer(rect, &native, &kOvJsSvgRectTag) || !native) return rect;
+    if (!quoll_get_object_native_pointer_checked(rect, &native, &kOvJsSvgRectTag) || !native)
+        return rect;
     RectRecord *r = (RectRecord *)native;
     int32_t x = 0, y = 0, w = 0, h = 0;
     if (compute_element_bounds(e.view, e.offset, &x, &y, &w, &h) != 0) {

@@ -27,6 +27,7 @@ constexpr uint32_t kWorkBufferSize = 0x40000 + kCacheWordRoom;
 constexpr size_t kRefusalTextSize = 97;
 constexpr const char *kScriptFolder = "/mnt/assets/";
 constexpr size_t kDevicePathSize = 256;
+constexpr size_t kSyntaxMessageSize = 160;
 
 struct FileData {
     char *data;
@@ -104,6 +105,11 @@ bool prv_refused_by_engine(quoll_value_t result) {
            strcmp(text, "TypeError: Invalid snapshot format") == 0;
 }
 
+bool prv_save_snapshot(const char *cache_path, const char *source_path, const char *text,
+                       uint32_t length, uint8_t *buffer, uint32_t size, quoll_value_t *out_error);
+bool prv_syntax_location(quoll_value_t error, char *message, size_t size, uint32_t *line,
+                         uint32_t *column);
+
 uint32_t prv_hash(const char *text) {
     uint32_t hash = 2166136261u;
     for (const char *p = text; *p; p++) hash = (hash ^ (uint8_t)*p) * 16777619u;
@@ -173,10 +179,15 @@ quoll_value_t Ov_JsAPI_Exec_GenerateSnapshot(const char *source_path, const char
         Ov_Tolvaport_Free(source.data);
         return Ov_JsAPI_Error_OutOfMemory("Couldn't allocate snapshot");
     }
-    bool saved = Ov_JsAPI_Exec_SaveSnapshot(cache_path, source_path, source.data, source.size, work,
-                                            kWorkBufferSize);
+    quoll_value_t compile_error;
+    bool saved = prv_save_snapshot(cache_path, source_path, source.data, source.size, work,
+                                   kWorkBufferSize, &compile_error);
     Ov_Tolvaport_Free(source.data);
     Ov_Tolvaport_Free(work);
+    // A script that does not compile is answered with its own error, which names where it
+    // stopped; a cache that cannot be written with the common one.
+    if (quoll_value_is_error(compile_error)) return compile_error;
+    quoll_release_value(compile_error);
     if (!saved) return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "failed to pre-parse snapshot");
     prv_annotate(1, 2, Ov_Tolvaport_GetTickMs() - started);
     Ov_Tolvaport_NotifyLauncherBusy();
@@ -188,8 +199,13 @@ quoll_value_t Ov_JsAPI_Exec_GenerateSnapshot(const char *source_path, const char
     return quoll_create_undefined();
 }
 
-bool Ov_JsAPI_Exec_SaveSnapshot(const char *cache_path, const char *source_path, const char *text,
-                                uint32_t length, uint8_t *buffer, uint32_t size) {
+namespace {
+
+// Compiles the source and writes the cache file: true when the whole file was written. A source
+// that does not compile hands the engine's error back (the caller's to release).
+bool prv_save_snapshot(const char *cache_path, const char *source_path, const char *text,
+                       uint32_t length, uint8_t *buffer, uint32_t size, quoll_value_t *out_error) {
+    *out_error = quoll_create_undefined();
     // The engine lays its records out on 8-byte boundaries: the snapshot is made 8 bytes into
     // the block (which the port allocates 8-aligned) and the cache word put right before it.
     if (size < 2 * kCacheWordRoom) return false;
@@ -200,8 +216,7 @@ bool Ov_JsAPI_Exec_SaveSnapshot(const char *cache_path, const char *source_path,
     uint32_t format = kCacheFormat;
     memcpy(buffer, &format, sizeof format);
     if (quoll_value_is_error(result)) {
-        Ov_JsAPI_PrintUnhandled(result);
-        quoll_release_value(result);
+        *out_error = result;
         return false;
     }
     uint32_t total = (uint32_t)quoll_get_number_value(result) + 4;
@@ -221,6 +236,41 @@ bool Ov_JsAPI_Exec_SaveSnapshot(const char *cache_path, const char *source_path,
         return false;
     }
     return true;
+}
+
+// The location the engine gives a syntax error at the end of its message, "... [line: L,
+// column: C]": the message without it goes to `message`.
+bool prv_syntax_location(quoll_value_t error, char *message, size_t size, uint32_t *line,
+                         uint32_t *column) {
+    quoll_value_t thrown = quoll_get_value_from_error(error, false);
+    char name[16] = {};
+    quoll_value_t name_value = Ov_JsAPI_GetNamed(thrown, "name");
+    quoll_value_t text_value = Ov_JsAPI_GetNamed(thrown, "message");
+    Ov_JsAPI_ToStringEllipsis(name_value, name, sizeof name, false);
+    Ov_JsAPI_ToStringEllipsis(text_value, message, size, false);
+    quoll_release_value(name_value);
+    quoll_release_value(text_value);
+    quoll_release_value(thrown);
+    if (strcmp(name, "SyntaxError") != 0) return false;
+    char *at = strrchr(message, '[');
+    unsigned l = 0, c = 0;
+    if (!at || sscanf(at, "[line: %u, column: %u]", &l, &c) != 2 || l == 0 || c == 0) return false;
+    while (at > message && at[-1] == ' ') at--;
+    *at = '\0';
+    *line = l;
+    *column = c;
+    return true;
+}
+
+} // namespace
+
+bool Ov_JsAPI_Exec_SaveSnapshot(const char *cache_path, const char *source_path, const char *text,
+                                uint32_t length, uint8_t *buffer, uint32_t size) {
+    quoll_value_t error;
+    bool saved = prv_save_snapshot(cache_path, source_path, text, length, buffer, size, &error);
+    if (quoll_value_is_error(error)) Ov_JsAPI_PrintUnhandled(error);
+    quoll_release_value(error);
+    return saved;
 }
 
 quoll_value_t Ov_JsAPI_Exec_RunFile(const char *source_path, const char *cache_path) {
@@ -290,6 +340,17 @@ void Ov_JsAPI_Exec_RunMainScript(const char *path) {
     char cache[128];
     Ov_JsAPI_Exec_MainCacheName(path, cache, sizeof cache);
     quoll_value_t result = Ov_JsAPI_Exec_RunFile(path, cache);
-    if (quoll_value_is_error(result)) Ov_JsAPI_PrintUnhandled(result);
+    if (quoll_value_is_error(result)) {
+        // A syntax error has no frame to name: it is printed at the place in the file where
+        // the compiler stopped, as a run-time error is at its frame.
+        char message[kSyntaxMessageSize], text[kSyntaxMessageSize + 32];
+        uint32_t line = 0, column = 0;
+        if (prv_syntax_location(result, message, sizeof message, &line, &column)) {
+            snprintf(text, sizeof text, "Unhandled SyntaxError: %s", message);
+            Ov_Tolvaport_ConsoleLog(kOvJsLevelError, path, line - 1, column - 1, true, text);
+        } else {
+            Ov_JsAPI_PrintUnhandled(result);
+        }
+    }
     quoll_release_value(result);
 }

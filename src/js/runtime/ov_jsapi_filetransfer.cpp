@@ -71,7 +71,7 @@ bool prv_is_terminal(int32_t state) {
 
 tOvJsFileTransfer *prv_record_of(quoll_value_t object) {
     void *native = nullptr;
-    if (!quoll_get_object_native_pointer(object, &native, &kTransferInfo)) return nullptr;
+    if (!quoll_get_object_native_pointer_checked(object, &native, &kTransferInfo)) return nullptr;
     return (tOvJsFileTransfer *)native;
 }
 

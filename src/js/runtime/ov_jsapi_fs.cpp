@@ -397,7 +397,7 @@ const quoll_object_native_info_t kDirInfo = {prv_dir_free};
 quoll_value_t prv_dir_next(const quoll_value_t, const quoll_value_t this_value,
                            const quoll_value_t[], const uint32_t) {
     void *native = nullptr;
-    if (!quoll_get_object_native_pointer(this_value, &native, &kDirInfo))
+    if (!quoll_get_object_native_pointer_checked(this_value, &native, &kDirInfo))
         return Ov_JsAPI_Error_Create(QUOLL_ERROR_COMMON, "failed to get dir_iter_obj");
     char *name = nullptr;
     if (native != kDirEnded) {

@@ -68,7 +68,7 @@ const quoll_object_native_info_t kChannelInfo = {prv_channel_free};
 
 PpgChannel *prv_channel(quoll_value_t object) {
     void *native = nullptr;
-    if (!quoll_get_object_native_pointer(object, &native, &kChannelInfo)) return nullptr;
+    if (!quoll_get_object_native_pointer_checked(object, &native, &kChannelInfo)) return nullptr;
     return (PpgChannel *)native;
 }
 

@@ -336,7 +336,8 @@ tOvJsSensor *Ov_JsAPI_Sensor_Create(size_t size, quoll_value_t object, const tOv
 
 tOvJsSensor *Ov_JsAPI_Sensor_FromObject(quoll_value_t object) {
     void *native = nullptr;
-    if (prv_state() == nullptr || !quoll_get_object_native_pointer(object, &native, &kSensorInfo))
+    if (prv_state() == nullptr ||
+        !quoll_get_object_native_pointer_checked(object, &native, &kSensorInfo))
         return nullptr;
     tOvJsSensor *sensor = (tOvJsSensor *)native;
     return sensor->removed ? nullptr : sensor;

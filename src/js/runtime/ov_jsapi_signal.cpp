@@ -44,7 +44,7 @@ SignalState *prv_state() {
 // no coefficients and counts as no filter.
 tOvJsLinearFilter *prv_filter(quoll_value_t this_value) {
     void *native = nullptr;
-    if (!quoll_get_object_native_pointer(this_value, &native, &kFilterInfo)) return nullptr;
+    if (!quoll_get_object_native_pointer_checked(this_value, &native, &kFilterInfo)) return nullptr;
     tOvJsLinearFilter *filter = (tOvJsLinearFilter *)native;
     if (filter->n <= 0 || filter->a == nullptr || filter->b == nullptr) return nullptr;
     if (filter->n > 1 && filter->z == nullptr) return nullptr;
@@ -72,7 +72,8 @@ quoll_value_t prv_constructor(const quoll_value_t, const quoll_value_t this_valu
     memset(filter, 0, sizeof *filter);
     // Constructing over an object that already carries a filter replaces (and frees) it.
     void *old = nullptr;
-    if (quoll_get_object_native_pointer(this_value, &old, &kFilterInfo)) prv_filter_free(old);
+    if (quoll_get_object_native_pointer_checked(this_value, &old, &kFilterInfo))
+        prv_filter_free(old);
     quoll_set_object_native_pointer(this_value, filter, &kFilterInfo);
 
     float *b = nullptr, *a = nullptr;

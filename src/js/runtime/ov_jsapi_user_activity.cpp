@@ -96,7 +96,7 @@ const quoll_object_native_info_t kRecordInfo = {prv_record_free};
 
 tOvJsActivityRecord *prv_record(quoll_value_t object) {
     void *native = nullptr;
-    if (!quoll_get_object_native_pointer(object, &native, &kRecordInfo)) return nullptr;
+    if (!quoll_get_object_native_pointer_checked(object, &native, &kRecordInfo)) return nullptr;
     return (tOvJsActivityRecord *)native;
 }
 

@@ -2,6 +2,7 @@
 // its senders (the developer bridge and the console prompt).
 #include "js/runtime/ovsys_js_repl.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "vos/ov_assert.h"
@@ -10,10 +11,14 @@
 namespace {
 
 constexpr size_t kCommandSize = 128; // 127 bytes and the terminator
+// How long a try waits between looks at the console's prompt: an app that finishes an
+// evaluation gives the semaphore back within it.
+constexpr uint32_t kTrySliceMs = 20;
 
 sOvVosSemaphore s_semaphore;
 bool s_created;
 char s_command[kCommandSize];
+std::atomic<bool> s_console_prompt{false};
 
 void prv_give() {
     OV_ASSERT_FATAL(s_created);
@@ -32,6 +37,29 @@ void Ovsys_JsRepl_Init() {
 void Ovsys_JsRepl_Lock() {
     OV_ASSERT_FATAL(s_created);
     Ov_Vos_SemaphoreTake(&s_semaphore, kOvVosWaitForever);
+}
+
+bool Ovsys_JsRepl_TryLock(uint32_t timeout_ms) {
+    OV_ASSERT_FATAL(s_created);
+    for (uint32_t waited = 0;; waited += kTrySliceMs) {
+        if (s_console_prompt.load()) return false;
+        uint32_t slice = timeout_ms - waited < kTrySliceMs ? timeout_ms - waited : kTrySliceMs;
+        if (Ov_Vos_SemaphoreTake(&s_semaphore, slice) == kov_ok) {
+            // The prompt may have opened while the take waited: it comes first.
+            if (!s_console_prompt.load()) return true;
+            prv_give();
+            return false;
+        }
+        if (waited + slice >= timeout_ms) return false;
+    }
+}
+
+void Ovsys_JsRepl_SetConsolePrompt(bool open) {
+    s_console_prompt.store(open);
+}
+
+bool Ovsys_JsRepl_IsConsolePromptOpen() {
+    return s_console_prompt.load();
 }
 
 void Ovsys_JsRepl_Unlock() {

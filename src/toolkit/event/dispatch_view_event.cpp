@@ -664,7 +664,7 @@ int activate_links(svgml *view, int32_t element, int32_t code, int32_t x, int32_
     if (target == kKwTop || target == kKwBlank) flags |= kOpenMainView;
     int status = 0;
     svgml *opened = load_view_above(view, client_data, view_event, view->doc->view_filter, href,
-                                    flags | 0x10000000u, &status);
+                                    flags | kOpenWithoutLoad, &status);
     if (!opened) return status;
     if (target == kKwOverlay) set_link_overlay_serial(view, a, get_view_serial(opened));
     post_event(opened, kEvSystem, kEvSystem, time, kEvLoad, x, y, (intptr_t)kEvUnset);
@@ -727,9 +727,8 @@ svgml *load_view_above(svgml *view, void *client_data, GravuViewEventCallback vi
     int status_value = 0;
     int &status = out_status ? *out_status : status_value;
     status = 0;
-    // Bit 28 asks for the view to be read without its load event (links post it).
-    bool no_load = (open_flags & 0x10000000u) != 0;
-    open_flags &= ~0x10000000u;
+    bool no_load = (open_flags & kOpenWithoutLoad) != 0;
+    open_flags &= ~kOpenWithoutLoad;
     if (!view || !view->doc || !path || !*path) {
         status = Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
         return nullptr;
@@ -765,6 +764,18 @@ svgml *load_view_above(svgml *view, void *client_data, GravuViewEventCallback vi
         return nullptr;
     }
     return opened;
+}
+
+svgml *open_view_above(svgml *view, void *client_data, GravuViewEventCallback view_event,
+                       const char *path, uint32_t open_flags, int *out_status) {
+    int status_value = 0;
+    int &status = out_status ? *out_status : status_value;
+    if (!view || !view->doc || !path || !*path || (open_flags & ~kOpenAboveAllowed)) {
+        status = Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
+        return nullptr;
+    }
+    return load_view_above(view, client_data, view_event, view->doc->view_filter, path,
+                           open_flags | kOpenDataOnly | kOpenWithoutLoad, &status);
 }
 
 int reload_input_views(svgml *view_list, int64_t time) {

@@ -36,10 +36,19 @@ int activate_links(svgml *view, int32_t element, int32_t code, int32_t x, int32_
 int overlay_close_on_opposite(svgml *view, int32_t a_element, int32_t code);
 
 // Views.
+// An open flag of load_view_above only: the view is read without its load event (links post it).
+constexpr uint32_t kOpenWithoutLoad = 0x10000000u;
+// The open flags open_view_above takes.
+constexpr uint32_t kOpenAboveAllowed = 0x00120068u;
 int read_view_and_load(svgml *view, int read_mode);
 svgml *load_view_above(svgml *view, void *client_data, GravuViewEventCallback view_event,
                        GravuViewEventCallback view_filter, const char *path, uint32_t open_flags,
                        int *out_status);
+// Reads a view above another with the given client data and view event handler (null: those of
+// the view below), without a load event; it is opened not unloadable. Open flags among
+// 0x00120068 only. Null with 22 in the status for an empty path or other flags.
+svgml *open_view_above(svgml *view, void *client_data, GravuViewEventCallback view_event,
+                       const char *path, uint32_t open_flags, int *out_status);
 int request_view_reset(svgml *view);
 int reload_input_views(svgml *view_list, int64_t time);
 // Ends a view: finish (34) to the application, destroy pending when closing, timers and grabs

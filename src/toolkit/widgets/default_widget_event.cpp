@@ -224,6 +224,68 @@ int send_setvalue_record(svgml *view, int32_t source, int32_t target, int64_t ti
     return send_event(view, source, target, time, kEvSetValue, 1, a2, (intptr_t)&record);
 }
 
+namespace {
+
+constexpr int32_t kUtf8MaxSequence = 4;
+
+bool prv_continuation(uint8_t byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The length a lead byte announces: 1 to 4, 0 for a continuation byte or 0xF8..0xFF.
+int32_t prv_lead_length(uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;
+}
+
+} // namespace
+
+int32_t utf8_char_length(const char *at, int32_t count) {
+    if (!at || count == 0) return 0;
+    const uint8_t *p = (const uint8_t *)at;
+    if (count > 0) {
+        int32_t length = prv_lead_length(p[0]);
+        if (length == 0 || length > count) return 0;
+        for (int32_t i = 1; i < length; i++)
+            if (!prv_continuation(p[i])) return 0;
+        return length;
+    }
+    // Backwards: step over continuation bytes to the lead, then check that the lead announces
+    // exactly the bytes walked.
+    int32_t room = count < -kUtf8MaxSequence ? kUtf8MaxSequence : -count;
+    for (int32_t back = 1; back <= room; back++) {
+        uint8_t byte = p[-back];
+        if (prv_continuation(byte)) continue;
+        return prv_lead_length(byte) == back ? back : 0;
+    }
+    return 0;
+}
+
+int utf8_rotate_first_to_end(char *buffer, int32_t length) {
+    if (!buffer || length <= 0) return kGravuInvalid;
+    int32_t n = utf8_char_length(buffer, length);
+    if (n == 0) return kGravuInvalid;
+    char first[kUtf8MaxSequence];
+    memcpy(first, buffer, (size_t)n);
+    memmove(buffer, buffer + n, (size_t)(length - n));
+    memcpy(buffer + length - n, first, (size_t)n);
+    return kGravuOk;
+}
+
+int utf8_rotate_last_to_front(char *buffer, int32_t length) {
+    if (!buffer || length <= 0) return kGravuInvalid;
+    int32_t n = utf8_char_length(buffer + length, -length);
+    if (n == 0) return kGravuInvalid;
+    char last[kUtf8MaxSequence];
+    memcpy(last, buffer + length - n, (size_t)n);
+    memmove(buffer + n, buffer, (size_t)(length - n));
+    memcpy(buffer, last, (size_t)n);
+    return kGravuOk;
+}
+
 int sprite_frame_name(char *name, size_t size, int32_t number) {
     char *dot = strrchr(name, '.');
     if (!dot) return 0;

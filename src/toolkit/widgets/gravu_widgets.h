@@ -70,6 +70,14 @@ int send_setvalue_record(svgml *view, int32_t source, int32_t target, int64_t ti
                          int32_t position, int32_t visible, int32_t total, intptr_t a2);
 // Replaces the frame digits of "walk_001.png"-style names: the new length, 0 without digits.
 int sprite_frame_name(char *name, size_t size, int32_t number);
+// The byte length of the UTF-8 character that starts at `at`, reading at most `count` bytes;
+// for a negative count, of the one that ends right before `at`, reading at most -count bytes
+// back. 0 when no whole, well-formed character lies there.
+int32_t utf8_char_length(const char *at, int32_t count);
+// Move one whole UTF-8 character from one end of the buffer's `length` bytes to the other:
+// 0, or 22 for a missing buffer, an empty one or a broken sequence at that end.
+int utf8_rotate_first_to_end(char *buffer, int32_t length);
+int utf8_rotate_last_to_front(char *buffer, int32_t length);
 // The parent of the element, or APPLICATION when it has none.
 int32_t widget_parent_or_app(svgml *view, int32_t element);
 // True when the source lies inside the element's subtree (the element excluded).

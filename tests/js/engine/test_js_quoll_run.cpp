@@ -194,7 +194,21 @@ TEST_F(QuollRunTest, ParserOutOfHeapSaysSo) {
     EXPECT_EQ(thrown.status, 1);
 }
 
+TEST_F(QuollRunTest, HelpNamesTheOptions) {
+    for (const char *word : {"--help", "-h"}) {
+        RunResult help = Run({word});
+        EXPECT_EQ(help.status, 0) << word;
+        EXPECT_EQ(help.err, "") << word;
+        for (const char *text : {"usage: quoll-run", "--heap BYTES", "--help", "Exit status"})
+            EXPECT_NE(help.out.find(text), std::string::npos) << word << ": " << text;
+    }
+}
+
 TEST_F(QuollRunTest, BadArguments) {
+    RunResult unknown = Run({"--hepl", Write("a.js", "print(1)")});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown option --hepl"), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.out, "");
     EXPECT_EQ(Run({}).status, 2);
     EXPECT_EQ(Run({"--heap", "0", "x.js"}).status, 2);
     RunResult missing = Run({dir_ + "/none.js"});

@@ -134,6 +134,40 @@ TEST_F(JsEngineApi, ObjectWalksStopWhenAsked) {
     quoll_release_value(tagged);
 }
 
+// An object's native pointer comes back with the type record it was set with; the checked form
+// answers only for that record.
+TEST_F(JsEngineApi, NativePointersComeBackWithTheirTypeRecord) {
+    static const quoll_object_native_info_t kFirst = {nullptr};
+    static const quoll_object_native_info_t kSecond = {nullptr};
+    static int s_one = 1, s_two = 2;
+    quoll_value_t object = quoll_create_object();
+    void *native = nullptr;
+    const quoll_object_native_info_t *info = &kFirst;
+    EXPECT_FALSE(quoll_get_object_native_pointer(object, &native, &info));
+    quoll_set_object_native_pointer(object, &s_one, &kFirst);
+    ASSERT_TRUE(quoll_get_object_native_pointer(object, &native, &info));
+    EXPECT_EQ(native, &s_one);
+    EXPECT_EQ(info, &kFirst);
+    // Set again: the one record now holds the new pointer and type record.
+    quoll_set_object_native_pointer(object, &s_two, &kSecond);
+    ASSERT_TRUE(quoll_get_object_native_pointer(object, &native, nullptr));
+    EXPECT_EQ(native, &s_two);
+    ASSERT_TRUE(quoll_get_object_native_pointer(object, nullptr, &info));
+    EXPECT_EQ(info, &kSecond);
+    EXPECT_FALSE(quoll_get_object_native_pointer_checked(object, &native, &kFirst));
+    native = nullptr;
+    EXPECT_TRUE(quoll_get_object_native_pointer_checked(object, &native, &kSecond));
+    EXPECT_EQ(native, &s_two);
+    quoll_value_t number = quoll_create_number(3);
+    EXPECT_FALSE(quoll_get_object_native_pointer(number, &native, &info));
+    EXPECT_FALSE(quoll_get_object_native_pointer_checked(number, &native, &kSecond));
+    // A null pointer detaches it.
+    quoll_set_object_native_pointer(object, nullptr, nullptr);
+    EXPECT_FALSE(quoll_get_object_native_pointer(object, &native, &info));
+    quoll_release_value(number);
+    quoll_release_value(object);
+}
+
 TEST_F(JsEngineApi, BuffersTypedArraysAndJson) {
     static uint8_t s_host[10];
     static int s_freed = 0;

@@ -102,4 +102,46 @@ TEST_F(EventLinks, AViewOpenedNotUnloadableStays) {
     EXPECT_EQ(views(), (std::vector<std::string>{"links", "page"}));
 }
 
+TEST_F(EventLinks, AViewOpenedAboveIsReadAndStays) {
+    struct Open {
+        std::string path;
+        uint32_t flags;
+        svgml *view;
+        int status;
+    };
+    auto open_above = [this](const char *path, uint32_t flags) {
+        static Open request;
+        request = {path, flags, nullptr, -1};
+        gravuRunInEventLoop(
+            instance,
+            [](GravuInstance *i, void *r) {
+                Open *o = (Open *)r;
+                o->view = open_view_above(top_view(i->view_list), nullptr, livetest::record_app,
+                                          o->path.c_str(), o->flags, &o->status);
+                return 0;
+            },
+            &request);
+        return request;
+    };
+    const std::string page = fixture("page.gui");
+    Open opened = open_above(page.c_str(), kOpenContiguous | kOpenTryCache);
+    ASSERT_TRUE(opened.view);
+    EXPECT_EQ(opened.status, 0);
+    settle();
+    EXPECT_EQ(views(), (std::vector<std::string>{"links", "page"}));
+    EXPECT_EQ(unload_view_now(opened.view, 0), 9);
+    // An empty path, and any flag outside the allowed ones (the not-unloadable flag among
+    // them: the call sets it itself), open nothing.
+    for (uint32_t flags : {(uint32_t)kOpenMainView, 0x80u, 0x10000u, 0x1000000u}) {
+        Open refused = open_above(page.c_str(), flags);
+        EXPECT_EQ(refused.view, nullptr) << std::hex << flags;
+        EXPECT_EQ(refused.status, 22) << std::hex << flags;
+    }
+    Open empty = open_above("", 0);
+    EXPECT_EQ(empty.view, nullptr);
+    EXPECT_EQ(empty.status, 22);
+    settle();
+    EXPECT_EQ(views(), (std::vector<std::string>{"links", "page"}));
+}
+
 } // namespace
