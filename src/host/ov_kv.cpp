@@ -68,9 +68,30 @@ off_t prv_slot_offset(uint16_t key) {
     return (off_t)key * kOvKvSlotSize;
 }
 
-// The bytes go straight to the file: every write is flushed as it is made.
-bool prv_put_slot(int fd, uint16_t key, const uint8_t *bytes, uint32_t length) {
-    return pwrite(fd, bytes, length, prv_slot_offset(key)) == (ssize_t)length;
+// Writes all the bytes at the offset: 0, or the errno of the write that failed. A short write
+// is carried on, so that a full device answers with its own error.
+int prv_write_at(int fd, const void *bytes, size_t length, off_t offset) {
+    const uint8_t *from = (const uint8_t *)bytes;
+    while (length > 0) {
+        ssize_t put = pwrite(fd, from, length, offset);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return errno;
+        if (put == 0) return EIO;
+        from += put;
+        length -= (size_t)put;
+        offset += put;
+    }
+    return 0;
+}
+
+// The status of a failed write: a device without room says so, anything else is a file error.
+uint32_t prv_write_failure(int error) {
+    return error == ENOSPC || error == EDQUOT ? (uint32_t)kov_no_space : (uint32_t)kov_fail;
+}
+
+// The bytes go straight to the file: every write is flushed as it is made. 0 or the errno.
+int prv_put_slot(int fd, uint16_t key, const uint8_t *bytes, uint32_t length) {
+    return prv_write_at(fd, bytes, length, prv_slot_offset(key));
 }
 
 // True when the file holds no data in the range: it lies in a hole or past the end, so it reads
@@ -117,7 +138,35 @@ bool prv_replay_journal(int fd, int journal_fd) {
         (size_t)got < sizeof head + head.length ||
         prv_journal_crc(head, entry + sizeof head) != head.crc)
         return true;
-    return prv_put_slot(fd, head.key, entry + sizeof head, head.length);
+    return prv_put_slot(fd, head.key, entry + sizeof head, head.length) == 0;
+}
+
+// A file that ends inside a slot was cut short (a copy or a disk that stopped, a file truncated
+// by hand): the store itself only ever ends its file at the end of a record, or two bytes into a
+// slot whose length word is 0. The slot that the end cuts is dropped, so that its torn record
+// is never read and the store reads as one that ends before it; everything from that key on is
+// lost, and the log says so once.
+void prv_drop_cut_slot(int fd, OvKvStoreId store_id) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size == 0) return;
+    off_t last = (st.st_size - 1) / kOvKvSlotSize;
+    if (last > UINT16_MAX) return; // past every key's slot: no slot of the store is cut
+    uint16_t key = (uint16_t)last;
+    off_t start = prv_slot_offset(key);
+    off_t tail = st.st_size - start;
+    uint16_t word = 0;
+    if (tail >= (off_t)sizeof word && pread(fd, &word, sizeof word, start) != (ssize_t)sizeof word)
+        return;
+    uint32_t record = word > kOvKvMaxRecordLength ? kOvKvMaxRecordLength : word;
+    bool cut = tail < (off_t)sizeof word ||
+               (prv_is_record_length(word) && tail < (off_t)(kOvKvSlotHeaderSize + record)) ||
+               (word == 0 && tail > (off_t)sizeof word && tail < (off_t)kOvKvSlotSize);
+    if (!cut) return;
+    bool dropped = ftruncate(fd, start) == 0;
+    OV_LOGW("KV store %d: its file ends at byte %lld, inside the slot of key %u: it was cut short, "
+            "and the records of key %u and above are lost%s",
+            (int)store_id, (long long)st.st_size, (unsigned)key, (unsigned)key,
+            dropped ? "" : " (the cut slot cannot be dropped)");
 }
 
 // Caller holds s_open_lock.
@@ -142,6 +191,7 @@ OvKvStore *prv_open_record(OvKvStoreId store_id) {
         close(fd);
         return nullptr;
     }
+    prv_drop_cut_slot(fd, store_id);
     OvKvStore *store = (OvKvStore *)calloc(1, sizeof *store);
     OV_ASSERT_FATAL(store != nullptr);
     store->fd = fd;
@@ -160,9 +210,9 @@ uint32_t prv_change_slot(OvKvStore *store, uint16_t key, const uint8_t *bytes, u
     head.crc = prv_journal_crc(head, bytes);
     memcpy(entry, &head, sizeof head);
     memcpy(entry + sizeof head, bytes, length);
-    ssize_t entry_length = (ssize_t)(sizeof head + length);
-    if (pwrite(store->journal_fd, entry, (size_t)entry_length, 0) != entry_length) return kov_fail;
-    if (!prv_put_slot(store->fd, key, bytes, length)) return kov_fail;
+    int error = prv_write_at(store->journal_fd, entry, sizeof head + length, 0);
+    if (error == 0) error = prv_put_slot(store->fd, key, bytes, length);
+    if (error != 0) return prv_write_failure(error);
     // An entry that stays valid is only written into its slot again at the next open.
     const uint32_t voided = 0;
     if (pwrite(store->journal_fd, &voided, sizeof voided, 0) != (ssize_t)sizeof voided)
@@ -226,16 +276,15 @@ uint32_t Ov_Kv_ReadAtOffset(int32_t handle, uint16_t key, uint16_t offset, uint1
         status = kov_fail;
     } else if (!prv_is_record_length(stored)) {
         status = kov_kv_key_not_found;
-    } else if (stored > kOvKvMaxRecordLength) {
-        // Such a length reaches into the next slot: the slot is damaged.
-        status = kov_fail;
     } else if (offset < stored) {
-        uint16_t remaining = (uint16_t)(stored - offset);
+        // A length word that claims more than the slot holds is damaged: the record reads as one
+        // longer than any buffer, and never past its own slot.
+        bool damaged = stored > kOvKvMaxRecordLength;
+        uint16_t held = damaged ? (uint16_t)kOvKvMaxRecordLength : stored;
+        uint16_t remaining = offset < held ? (uint16_t)(held - offset) : 0;
         uint16_t want = remaining;
-        if (buffer_length < remaining) {
-            want = buffer_length;
-            status = kov_kv_more_data_than_allocated;
-        }
+        if (buffer_length < remaining) want = buffer_length;
+        if (damaged || buffer_length < remaining) status = kov_kv_more_data_than_allocated;
         ssize_t got =
             pread(store->fd, buffer, want, prv_slot_offset(key) + kOvKvSlotHeaderSize + offset);
         if (out_length && got > 0) *out_length = (uint16_t)got;
