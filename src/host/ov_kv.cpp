@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -26,6 +27,9 @@ constexpr uint16_t kKvQuotaApp = 128;
 constexpr uint16_t kKvQuotaSystem = 128;
 constexpr uint8_t kKvResourceType = 0;
 constexpr const char *kKvPathFormat = "/mnt/sysassets/lattix_em_kv_%d.bin";
+constexpr const char *kKvFolder = "/mnt/sysassets/";
+constexpr const char *kKvFilePrefix = "lattix_em_kv_";
+constexpr const char *kKvFileSuffix = ".bin";
 constexpr const char *kKvJournalFormat = "/mnt/sysassets/lattix_em_kv_%d.bin.journal";
 
 // A journal entry: this head, then the bytes that go to the slot from its start (a length word,
@@ -157,9 +161,11 @@ void prv_drop_cut_slot(int fd, OvKvStoreId store_id) {
     uint16_t word = 0;
     if (tail >= (off_t)sizeof word && pread(fd, &word, sizeof word, start) != (ssize_t)sizeof word)
         return;
-    uint32_t record = word > kOvKvMaxRecordLength ? kOvKvMaxRecordLength : word;
+    // A length word beyond the slot is damage of the word itself, which reads lead to, not a
+    // sign of where the file ends.
     bool cut = tail < (off_t)sizeof word ||
-               (prv_is_record_length(word) && tail < (off_t)(kOvKvSlotHeaderSize + record)) ||
+               (prv_is_record_length(word) && word <= kOvKvMaxRecordLength &&
+                tail < (off_t)(kOvKvSlotHeaderSize + word)) ||
                (word == 0 && tail > (off_t)sizeof word && tail < (off_t)kOvKvSlotSize);
     if (!cut) return;
     bool dropped = ftruncate(fd, start) == 0;
@@ -169,6 +175,37 @@ void prv_drop_cut_slot(int fd, OvKvStoreId store_id) {
             dropped ? "" : " (the cut slot cannot be dropped)");
 }
 
+// Whether the store folder held any store file when this process first opened a store: the
+// watch had been used. Known from the first open on (-1 before).
+int s_folder_had_stores = -1;
+
+bool prv_folder_holds_stores() {
+    DIR *folder = Ov_Vfs_Opendir(kKvFolder);
+    if (!folder) return false;
+    bool found = false;
+    while (struct dirent *entry = readdir(folder)) {
+        size_t length = strlen(entry->d_name);
+        size_t prefix = strlen(kKvFilePrefix), suffix = strlen(kKvFileSuffix);
+        if (length > prefix + suffix && strncmp(entry->d_name, kKvFilePrefix, prefix) == 0 &&
+            strcmp(entry->d_name + length - suffix, kKvFileSuffix) == 0) {
+            found = true;
+            break;
+        }
+    }
+    closedir(folder);
+    return found;
+}
+
+// A new watch makes its system store at its first start; a watch that had stores and finds the
+// system store's file gone has lost everything it held, and says so.
+void prv_note_missing_file(OvKvStoreId store_id) {
+    if (store_id == kOvKvSystemStore && s_folder_had_stores == 1) {
+        OV_LOGW("KV store %d: its file is missing, though the watch's other stores are there: it "
+                "is made anew, and all it held (settings, goals, alarms, install results) is lost",
+                (int)store_id);
+    }
+}
+
 // Caller holds s_open_lock.
 OvKvStore *prv_open_record(OvKvStoreId store_id) {
     auto found = s_open_stores.find(store_id);
@@ -176,8 +213,10 @@ OvKvStore *prv_open_record(OvKvStoreId store_id) {
     char path[64], journal[80];
     snprintf(path, sizeof path, kKvPathFormat, (int)store_id);
     snprintf(journal, sizeof journal, kKvJournalFormat, (int)store_id);
+    if (s_folder_had_stores < 0) s_folder_had_stores = prv_folder_holds_stores() ? 1 : 0;
     struct stat st;
     if (Ov_Vfs_Stat(path, &st) != 0) {
+        prv_note_missing_file(store_id);
         // A journal without its store belongs to a store that was removed (the app went).
         Ov_Vfs_Unlink(journal);
         int created = Ov_Vfs_Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
