@@ -377,6 +377,20 @@ TEST_F(Database, SideloadPolicyStartsAtItsDefault) {
     ASSERT_EQ(Ovsys_Appmgr_SetSideloadFlags(kOvSideloadAod), kov_ok);
     ASSERT_EQ(Ovsys_Appmgr_GetSideloadFlags(&flags), kov_ok);
     EXPECT_EQ(flags, kOvSideloadAod);
+    // A damaged word is set to the default, and the log says so.
+    uint16_t word = 28192;
+    patch_store((long)kOvAppmgrSideloadKey * kOvKvSlotSize, &word, sizeof word);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Ovsys_Appmgr_GetSideloadFlags(&flags), kov_ok);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(flags, kOvSideloadDefault);
+    EXPECT_NE(out.find("App database (store 114): the sideload policy (key 0x1FFE) is damaged "
+                       "(status 770, 2 bytes); it is set to its default 6"),
+              std::string::npos)
+        << out;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Ovsys_Appmgr_GetSideloadFlags(&flags), kov_ok);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     Ovsys_Appmgr_SetSideloadFlags(kOvSideloadDefault);
 }
 

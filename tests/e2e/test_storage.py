@@ -10,7 +10,6 @@ import shutil
 import struct
 import subprocess
 import tempfile
-import time
 import unittest
 
 from simulator_process import SIMULATOR, STARTED, Simulator
@@ -95,25 +94,33 @@ class Storage(unittest.TestCase):
         self.assertTrue(os.path.isdir(os.path.join(folder, "apps", "1")))
         return folder
 
-    def start(self, folder):
-        """Starts the watch of the folder and waits until it is up: answers the lines in which it
-        said what it reset."""
+    def start(self, folder, *expected):
+        """Starts the watch of the folder and waits until it is up and has said the expected
+        texts: answers the lines in which it said what it reset."""
         sim = Simulator(folder=folder)
         self.sims.append(sim)
         up = sim.wait_for_output(STARTED, 60)
+        for text in expected:
+            up = up and sim.wait_for_output(text.encode(), 60)
         self.assertTrue(up and sim.process.poll() is None,
-                        "the start stopped (status %r): %r %r" % (
-                            sim.process.poll(), sim.stdout()[-3000:], sim.stderr()[-2000:]))
+                        "the start stopped (status %r) or did not say %r: %r %r" % (
+                            sim.process.poll(), expected, sim.stdout()[-3000:],
+                            sim.stderr()[-2000:]))
         lines = [(level.decode(), text.decode()) for level, text in
                  STORE_LINE.findall(sim.stdout())]
         sim.stop(remove=False)
         return lines
 
-    def assertSaid(self, lines, *texts):
+    def assertStartSays(self, folder, *texts):
+        """A start of the folder's watch says each text, in one line each, and nothing else of
+        its stores; answers the lines."""
+        lines = self.start(folder, *texts)
         said = "\n".join(text for _, text in lines)
         for text in texts:
             self.assertIn(text, said)
         self.assertEqual(len(lines), len(texts), "one line for each: %s" % said)
+        self.assertTrue(all(level == "W" for level, _ in lines), lines)
+        return lines
 
     def test_length_words_beyond_their_slots_are_reset_with_a_warning(self):
         # As found on damaged watches: 28192 at the app database's header, 34317 and 55311 at
@@ -124,9 +131,8 @@ class Storage(unittest.TestCase):
             patch(folder, 114, APP_HEADER_KEY, 0, struct.pack("<H", 28192))
             patch(folder, 112, GOALS_KEY, 0, struct.pack("<H", goals_word))
             patch(folder, 112, SETTINGS_KEY + CLOCK_TYPE, 0, struct.pack("<H", 55311))
-            lines = self.start(folder)
-            self.assertSaid(
-                lines,
+            self.assertStartSays(
+                folder,
                 "App database (store 114): its header (key 0x1FFF) is damaged (longer than its "
                 "52 bytes); it is rebuilt empty, and every app is removed with its data: 1 app "
                 "(Demo (id 1))",
@@ -134,7 +140,6 @@ class Storage(unittest.TestCase):
                 "40 bytes); the five goals are reset to their default targets",
                 "System store 112: setting clockType (id 5, key 709) is damaged (too long, "
                 "status 770, 8 of 8 bytes); it is reset to its default")
-            self.assertTrue(all(level == "W" for level, _ in lines), lines)
             # The app went with its files, as a rebuilt database has it; the rest stays.
             self.assertFalse(os.path.exists(os.path.join(folder, "apps", "1")))
             self.assertEqual(goal_targets(folder), [10000, 20000, 8045000, 100, 60])
@@ -151,9 +156,8 @@ class Storage(unittest.TestCase):
         patch(folder, 112, SETTINGS_KEY + BACKLIGHT_DELAY, 0, struct.pack("<H", 2))
         patch(folder, 112, INSTALL_RESULTS_KEY, 0, struct.pack("<H", 100))
         patch(folder, 112, SWITCHER_KEY, 4, struct.pack("<I", 99))
-        lines = self.start(folder)
-        self.assertSaid(
-            lines,
+        self.assertStartSays(
+            folder,
             "App database (store 114): its header (key 0x1FFF) is of version 4, not 5; it is "
             "rebuilt empty, and every app is removed with its data: 1 app (Demo (id 1))",
             "System store 112: the activity goals' record (key 257) is damaged (status 0, 20 "
@@ -178,9 +182,8 @@ class Storage(unittest.TestCase):
         cut_112 = (SETTINGS_KEY + CLOCK_TYPE) * SLOT + 6
         os.truncate(store_path(folder, 114), cut_114)
         os.truncate(store_path(folder, 112), cut_112)
-        lines = self.start(folder)
-        self.assertSaid(
-            lines,
+        self.assertStartSays(
+            folder,
             "KV store 114: its file ends at byte %d, inside the slot of key 34: it was cut "
             "short, and the records of key 34 and above are lost" % cut_114,
             "App database (store 114): its header (key 0x1FFF) is missing; it is rebuilt empty, "
@@ -201,15 +204,15 @@ class Storage(unittest.TestCase):
                 if os.path.exists(path):
                     os.remove(path)
         remove(112)
-        self.assertSaid(
-            self.start(folder),
+        self.assertStartSays(
+            folder,
             "KV store 112: its file is missing, though the watch's other stores are there: it "
             "is made anew, and all it held (settings, goals, alarms, install results) is lost")
         self.assertEqual(goal_targets(folder), [10000, 20000, 8045000, 100, 60])
         self.assertTrue(os.path.isdir(os.path.join(folder, "apps", "1")))
         remove(114)
-        self.assertSaid(
-            self.start(folder),
+        self.assertStartSays(
+            folder,
             "App database (store 114): its header (key 0x1FFF) is missing; it is rebuilt empty, "
             "and every app is removed with its data: 1 app (id 1)")
         self.assertFalse(os.path.exists(os.path.join(folder, "apps", "1")))
@@ -320,15 +323,23 @@ class SecondSimulator(unittest.TestCase):
         try:
             self.assertTrue(first.wait_for_output(STARTED, 60), first.stdout()[-2000:])
             folder = os.path.realpath(first.folder)
-            second = subprocess.run([SIMULATOR, "--headless"], cwd=first.folder,
-                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
-                                    env=dict(os.environ, SDL_VIDEODRIVER="offscreen"))
-            self.assertEqual(second.returncode, 2, second)
+            second = subprocess.Popen([SIMULATOR, "--headless"], cwd=first.folder,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE,
+                                      env=dict(os.environ, SDL_VIDEODRIVER="offscreen"))
+            try:
+                out, err = second.communicate(timeout=60)
+            except subprocess.TimeoutExpired:
+                second.kill()
+                out, err = second.communicate()
+                raise AssertionError("the second simulator ran on in the folder: %r %r"
+                                     % (out[-2000:], err[-2000:])) from None
+            self.assertEqual(second.returncode, 2, (out[-2000:], err))
             self.assertEqual(
-                second.stderr.decode(),
+                err.decode(),
                 "simulator: the run folder %s is in use by another simulator (process %d); end "
                 "it, or start this one in another run folder\n" % (folder, first.process.pid))
-            self.assertEqual(second.stdout, b"")
+            self.assertEqual(out, b"")
             self.assertIsNone(first.process.poll(), "the first simulator ended")
             # A kill releases the folder: the next start takes it.
             first.process.kill()

@@ -184,31 +184,35 @@ TEST(Restart, DamagedRecordsTakeTheirDefaultsWithAWarningAndTheRestStays) {
     const uint16_t beyond_a = 34317, beyond_b = 55311, beyond_c = 28192, short_goals = 20,
                    short_delay = 2, too_low = 100;
     const uint32_t bad_state = 7;
+    const uint16_t legacy_length = 50;
     struct Case {
         const char *name;
         uint16_t key;
         uint32_t at; // in the slot: 0 the length word, 4 the record (a setting's value at 8)
         const void *bytes;
         size_t length;
-        bool goals_lost; // else the backlight delay is
+        int lost; // 0 nothing the user chose, 1 the goals, 2 the backlight delay
         const char *said;
     } cases[] = {
-        {"goals: length word 34317", kOvGoalsKey, 0, &beyond_a, 2, true,
+        {"goals: length word 34317", kOvGoalsKey, 0, &beyond_a, 2, 1,
          "the activity goals' record (key 257) is damaged (status 770, 40 bytes)"},
-        {"goals: length word 55311", kOvGoalsKey, 0, &beyond_b, 2, true,
+        {"goals: length word 55311", kOvGoalsKey, 0, &beyond_b, 2, 1,
          "the activity goals' record (key 257) is damaged (status 770, 40 bytes)"},
-        {"goals: 20 bytes", kOvGoalsKey, 0, &short_goals, 2, true,
+        {"goals: 20 bytes", kOvGoalsKey, 0, &short_goals, 2, 1,
          "the activity goals' record (key 257) is damaged (status 0, 20 bytes)"},
-        {"goals: a state never stored", kOvGoalsKey, 4 + 4, &bad_state, 4, true,
+        {"goals: a state never stored", kOvGoalsKey, 4 + 4, &bad_state, 4, 1,
          "the activity goals' record (key 257) is damaged (status 0, 40 bytes)"},
-        {"setting: length word 28192", kBacklightDelayKey, 0, &beyond_c, 2, false,
+        {"setting: length word 28192", kBacklightDelayKey, 0, &beyond_c, 2, 2,
          "setting backlight_delay (id 13, key 717) is damaged (too long, status 770, 6 of 6 "
          "bytes)"},
-        {"setting: 2 bytes", kBacklightDelayKey, 0, &short_delay, 2, false,
+        {"setting: 2 bytes", kBacklightDelayKey, 0, &short_delay, 2, 2,
          "setting backlight_delay (id 13, key 717) is damaged (too short, status 0, 2 of 6 bytes)"},
-        {"setting: a value it never takes", kBacklightDelayKey, 4 + 4, &too_low, 2, false,
+        {"setting: a value it never takes", kBacklightDelayKey, 4 + 4, &too_low, 2, 2,
          "setting backlight_delay (id 13, key 717) is damaged (a value it never takes, status 0, "
          "6 of 6 bytes)"},
+        {"an older firmware's record of 50 bytes", kOvSettingsLegacyKey, 0, &legacy_length, 2, 0,
+         "the older firmware's settings record (key 263) is damaged (status 0, 50 bytes); it is "
+         "dropped, and the settings it held keep their values"},
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(ovtest::write_file(store_112(), pristine));
@@ -219,9 +223,10 @@ TEST(Restart, DamagedRecordsTakeTheirDefaultsWithAWarningAndTheRestStays) {
                 (uint16_t)OvSystemSettings_Get_Primitive(kov_system_setting_backlight_delay);
             Ovsys_Goals_Init();
             uint32_t steps = Ovsys_Goals_GetTarget(kOvGoalSteps);
-            bool kept = c.goals_lost ? delay == kDelayChosen && steps == 10000 &&
-                                           Ovsys_Goals_GetState(kOvGoalSteps) == kOvGoalOff
-                                     : delay == 10000 && steps == kStepsChosen;
+            bool goals_default = steps == 10000 && Ovsys_Goals_GetState(kOvGoalSteps) == kOvGoalOff;
+            bool kept = c.lost == 1   ? delay == kDelayChosen && goals_default
+                        : c.lost == 2 ? delay == 10000 && steps == kStepsChosen
+                                      : delay == kDelayChosen && steps == kStepsChosen;
             printf("%s\n", kept ? "kept what stands" : "lost what stands");
         });
         ASSERT_TRUE(run.exited_ok()) << c.name << ": the start stopped: " << run.out << run.err;
