@@ -17,10 +17,10 @@ constexpr eOvStatus kOvPkgMgrNoFreeId = kOvAppmgrNoFreeId;
 constexpr eOvStatus kOvPkgMgrPending = kOvAppmgrPending;
 constexpr eOvStatus kOvPkgMgrWriteFailed = (eOvStatus)2851; // a file write failed (quota)
 constexpr eOvStatus kOvPkgMgrNoSpace = kov_no_space;        // the device has no room left
-// The result of a file write that failed with the errno: a full device says so, any other
-// failure (a quota among them) is a failed write.
+// The result of a file write that failed with the errno: a full device (or the user's disk
+// quota) says so, any other failure is a failed write.
 inline eOvStatus Ovsys_PkgMgr_WriteFailure(int error) {
-    return error == ENOSPC ? kOvPkgMgrNoSpace : kOvPkgMgrWriteFailed;
+    return error == ENOSPC || error == EDQUOT ? kOvPkgMgrNoSpace : kOvPkgMgrWriteFailed;
 }
 // Further codes of the install steps.
 constexpr eOvStatus kOvPkgMgrRemoveFailed = (eOvStatus)2850; // a partial-update file stays
