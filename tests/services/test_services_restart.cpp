@@ -246,3 +246,58 @@ TEST(Restart, DamagedRecordsTakeTheirDefaultsWithAWarningAndTheRestStays) {
     }
     remove(store_112().c_str());
 }
+
+// The alarm table with one alarm: a length word beyond its slot still reads the whole table,
+// which stays; one shorter than the entries it counts is damage, not an older format, and the
+// table is purged saying so (before, a record cut to two bytes read as an empty table of the
+// oldest format, and the alarms went with a note of a migration).
+TEST(Restart, ADamagedAlarmTableIsPurgedSayingSoAndAnOverLongOneIsRead) {
+    remove(store_112().c_str());
+    ASSERT_TRUE(boot([] {
+        Ov_SettingsMgr_Init();
+        Ov_Alarms_Init();
+        Ov_UserAlarms_Lock();
+        OvAlarmEntry alert = {};
+        alert.time_enabled = (7 * 3600) << 1 | 1;
+        alert.alert_type = kOvAlarmTypeAlert;
+        alert.unix_time = 4000000000u;
+        EXPECT_EQ(Ov_UserAlarms_SetNew(&alert, 1000), kov_ok);
+        EXPECT_EQ(Ov_UserAlarms_Save(), kov_ok);
+        Ov_UserAlarms_Unlock();
+    }));
+    const std::string pristine = ovtest::read_file(store_112());
+    struct Case {
+        uint16_t word;
+        uint32_t count;   // alarms after the start
+        const char *said; // the error line, null for none
+    } cases[] = {
+        {28192, 1, nullptr},
+        {2, 0, "Ov_UserAlarms_Read: Invalid V1 entry in KV store!"},
+        {20, 0, "Ov_UserAlarms_Read: Invalid V5 entry in KV store!"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(ovtest::write_file(store_112(), pristine));
+        patch_slot(kOvAlarmTableKey, 0, &c.word, sizeof c.word);
+        auto run = ovtest::run_captured([] {
+            Ov_SettingsMgr_Init();
+            Ov_Alarms_Init();
+            Ov_UserAlarms_Lock();
+            printf("alarms: %u\n", (unsigned)Ov_UserAlarms_GetCount());
+            Ov_UserAlarms_Unlock();
+        });
+        ASSERT_TRUE(run.exited_ok()) << c.word << ": " << run.out << run.err;
+        EXPECT_NE(run.out.find("alarms: " + std::to_string(c.count) + "\n"), std::string::npos)
+            << c.word << ": " << run.out;
+        bool purged =
+            run.out.find("Ov_UserAlarms_Read: Any Alarms have been purged.") != std::string::npos;
+        EXPECT_EQ(purged, c.said != nullptr) << c.word << ": " << run.out;
+        if (c.said) {
+            size_t line = run.out.find(c.said);
+            ASSERT_NE(line, std::string::npos) << c.word << ": " << run.out;
+            size_t start = run.out.rfind('\n', line);
+            EXPECT_EQ(run.out.compare(start == std::string::npos ? 0 : start + 1, 3, "[E]"), 0)
+                << c.word << ": " << run.out;
+        }
+    }
+    remove(store_112().c_str());
+}
