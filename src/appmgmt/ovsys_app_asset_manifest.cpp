@@ -97,9 +97,10 @@ eOvStatus Ovsys_AppAssetManifest_OpenOrCreate(uint32_t app_id, OvAssetManifestHa
         if (!file) return kov_fail;
         uint32_t version = kOvAssetManifestVersion;
         if (fwrite(&version, sizeof version, 1, file) != 1 || fflush(file) != 0) {
+            eOvStatus failure = Ovsys_PkgMgr_WriteFailure(errno);
             fclose(file);
             Ov_Vfs_Remove(temp);
-            return kOvPkgMgrWriteFailed;
+            return failure;
         }
     }
     OvAssetManifestHandle *handle = prv_handle(app_id, file);
@@ -151,7 +152,7 @@ eOvStatus Ovsys_AppAssetManifest_Update(OvAssetManifestHandle *handle, const cha
                 fwrite(digest, 1, kOvAssetManifestDigestSize, file) != kOvAssetManifestDigestSize ||
                 fflush(file) != 0) {
                 handle->failed = 1;
-                return kOvPkgMgrWriteFailed;
+                return Ovsys_PkgMgr_WriteFailure(errno);
             }
             return kov_ok;
         }
@@ -163,7 +164,7 @@ eOvStatus Ovsys_AppAssetManifest_Update(OvAssetManifestHandle *handle, const cha
         fwrite(digest, 1, kOvAssetManifestDigestSize, file) != kOvAssetManifestDigestSize ||
         fflush(file) != 0) {
         handle->failed = 1;
-        return kOvPkgMgrWriteFailed;
+        return Ovsys_PkgMgr_WriteFailure(errno);
     }
     return kov_ok;
 }

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr OvKvStoreId kAppStoreId = 114;
 constexpr uint32_t kCacheSize = 128;
 constexpr uint32_t kMaxNonBuiltinApps = 40;
 constexpr uint32_t kRegisterIdsMax = 40;
@@ -242,7 +241,8 @@ void Ovsys_Appmgr_InitDatabase() {
     s_locks_created = true;
     if (s_store > 0) Ov_Kv_Close(s_store);
     s_store = 0;
-    if (Ov_Kv_Open(kAppStoreId, &s_store) != kov_ok) OV_APPMGR_FATAL("store 114 cannot be opened");
+    if (Ov_Kv_Open(kOvAppmgrStoreId, &s_store) != kov_ok)
+        OV_APPMGR_FATAL("store 114 cannot be opened");
 }
 
 void Ovsys_Appmgr_Lock() {
@@ -1259,22 +1259,32 @@ eOvStatus Ovsys_Appmgr_GetSideloadFlags(uint16_t *out_flags) {
     Ovsys_Appmgr_Lock();
     uint16_t flags = 0, got = 0;
     uint32_t status = Ov_Kv_Read(s_store, kOvAppmgrSideloadKey, sizeof flags, &got, &flags);
+    uint32_t result = kov_ok;
     if (status != kov_ok || got != sizeof flags) {
+        if (status != kov_kv_key_not_found) {
+            OV_LOGW("App database (store %d): the sideload policy (key 0x%04X) is damaged "
+                    "(status %u, %u bytes); it is set to its default %u",
+                    (int)kOvAppmgrStoreId, (unsigned)kOvAppmgrSideloadKey, (unsigned)status,
+                    (unsigned)got, (unsigned)kOvSideloadDefault);
+        }
         flags = kOvSideloadDefault;
-        if (Ov_Kv_Write(s_store, kOvAppmgrSideloadKey, sizeof flags, &flags) != kov_ok)
-            OV_APPMGR_FATAL("sideload policy cannot be written");
+        // A device without room for the word (the first install on a full disk) refuses what
+        // asked for the policy; the program goes on.
+        result = Ov_Kv_Write(s_store, kOvAppmgrSideloadKey, sizeof flags, &flags);
+        if (result != kov_ok)
+            OV_LOGE("App database (store %d): the sideload policy cannot be written (status %u)",
+                    (int)kOvAppmgrStoreId, (unsigned)result);
     }
     Ovsys_Appmgr_Unlock();
     *out_flags = flags;
-    return kov_ok;
+    return (eOvStatus)result;
 }
 
 eOvStatus Ovsys_Appmgr_SetSideloadFlags(uint16_t flags) {
     Ovsys_Appmgr_Lock();
-    if (Ov_Kv_Write(s_store, kOvAppmgrSideloadKey, sizeof flags, &flags) != kov_ok)
-        OV_APPMGR_FATAL("sideload policy cannot be written");
+    uint32_t status = Ov_Kv_Write(s_store, kOvAppmgrSideloadKey, sizeof flags, &flags);
     Ovsys_Appmgr_Unlock();
-    return kov_ok;
+    return (eOvStatus)status;
 }
 
 // -- the built-in app table

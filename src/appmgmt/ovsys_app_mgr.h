@@ -46,6 +46,8 @@ enum eOvsysAppProperty : uint16_t {
     kOvAppPropPermissions = 34,
     kOvAppPropRequested = 35,
 };
+// The installed-app database's store.
+constexpr OvKvStoreId kOvAppmgrStoreId = 114;
 constexpr uint16_t kOvAppmgrInfoKey = 0x1FFF;
 constexpr uint16_t kOvAppmgrSideloadKey = 0x1FFE;
 inline uint16_t Ovsys_Appmgr_Key(uint32_t app_id, uint16_t property) {
@@ -246,7 +248,8 @@ eOvStatus Ovsys_Appmgr_SetWipeColor(uint32_t app_id, const char *text);
 eOvStatus Ovsys_Appmgr_AppendDisplayNameByLocale(uint32_t app_id, OvLocaleCode code,
                                                  const char *name);
 eOvStatus Ovsys_Appmgr_DeleteDisplayNames(uint32_t app_id);
-// The sideload policy word; a missing one is created with 6.
+// The sideload policy word; a missing or damaged one is created with 6. A write that fails
+// (kov_no_space on a full device) is answered with its status, the flags then being the default.
 eOvStatus Ovsys_Appmgr_GetSideloadFlags(uint16_t *out_flags);
 eOvStatus Ovsys_Appmgr_SetSideloadFlags(uint16_t flags);
 

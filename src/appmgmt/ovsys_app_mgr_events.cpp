@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_app_mgr_private.h"
@@ -106,17 +107,85 @@ void prv_print_progress(uint32_t app_id) {
     fflush(stdout);
 }
 
-// Brings appman_info into shape: a missing, oversized or outdated header removes every app and
-// starts again from an empty one; a good one gets its app count checked.
+// Names the apps that the store or the app folders still hold (not the built-in ones, which come
+// back by themselves) into out, as "Name (id 3), id 7, ..."; answers how many there are.
+uint32_t prv_describe_apps(char *out, size_t size) {
+    uint32_t count = 0;
+    size_t used = 0;
+    out[0] = '\0';
+    for (uint32_t id = 1; id <= kLastInstalledId; id++) {
+        uint8_t builtin = 0;
+        if (Ovsys_Appmgr_IsBuiltin(id, &builtin) == kov_ok && builtin) continue;
+        char name[kOvAppmgrNameSize] = {};
+        char folder[32];
+        snprintf(folder, sizeof folder, "/system/apps/%u/", id);
+        struct stat st;
+        char item[64];
+        if (Ovsys_Appmgr_GetName(id, name) == kov_ok && name[0]) {
+            snprintf(item, sizeof item, "%s (id %u)", name, id);
+        } else if (Ov_Vfs_Stat(folder, &st) == 0) {
+            snprintf(item, sizeof item, "id %u", id);
+        } else {
+            continue;
+        }
+        count++;
+        int wrote = snprintf(out + used, size - used, "%s%s", used ? ", " : "", item);
+        if (wrote < 0 || (size_t)wrote >= size - used) {
+            snprintf(out + size - 4, 4, "...");
+            used = size - 1;
+        } else {
+            used += (size_t)wrote;
+        }
+    }
+    return count;
+}
+
+// Says what rebuilding the header loses: every app with its data. A store that never held a
+// header nor an app is a new watch's, and starts without a word.
+void prv_warn_rebuild(uint32_t status, uint16_t got, const OvAppmgrInfo &info) {
+    char apps[320];
+    uint32_t count = prv_describe_apps(apps, sizeof apps);
+    if (status == kOvAppmgrPropertyMissing && count == 0) return;
+    char reason[64];
+    if (status == kOvAppmgrPropertyMissing) {
+        snprintf(reason, sizeof reason, "is missing");
+    } else if (status == kOvAppmgrMoreData) {
+        snprintf(reason, sizeof reason, "is damaged (longer than its %u bytes)",
+                 (unsigned)sizeof info);
+    } else if (status == kov_ok && got != sizeof info) {
+        snprintf(reason, sizeof reason, "is damaged (%u of its %u bytes)", (unsigned)got,
+                 (unsigned)sizeof info);
+    } else if (status == kov_ok) {
+        snprintf(reason, sizeof reason, "is of version %u, not %u", (unsigned)info.version,
+                 (unsigned)kOvAppmgrInfoVersion);
+    } else {
+        snprintf(reason, sizeof reason, "cannot be read (status %u)", (unsigned)status);
+    }
+    if (count == 0) {
+        OV_LOGW("App database (store %d): its header (key 0x%04X) %s; it is rebuilt empty, and "
+                "no installed app was found to remove",
+                (int)kOvAppmgrStoreId, (unsigned)kOvAppmgrInfoKey, reason);
+    } else {
+        OV_LOGW("App database (store %d): its header (key 0x%04X) %s; it is rebuilt empty, and "
+                "every app is removed with its data: %u app%s (%s)",
+                (int)kOvAppmgrStoreId, (unsigned)kOvAppmgrInfoKey, reason, (unsigned)count,
+                count == 1 ? "" : "s", apps);
+    }
+}
+
+// Brings appman_info into shape: a header that is missing, damaged (too long, too short or
+// unreadable) or outdated removes every app and starts again from an empty one; a good one gets
+// its app count checked. A header that cannot be read is rebuilt as a damaged one is: every
+// later step reads it, and could only stop the start at each try.
 void prv_check_info() {
     OvAppmgrInfo info;
+    memset(&info, 0, sizeof info);
     uint16_t got = 0;
     uint32_t status =
         Ov_Kv_Read(Ovsys_Appmgr_GetKvStore(), kOvAppmgrInfoKey, sizeof info, &got, &info);
-    bool rebuild =
-        status == kOvAppmgrPropertyMissing || status == kOvAppmgrMoreData ||
-        (status == kov_ok && (got != sizeof info || info.version != kOvAppmgrInfoVersion));
+    bool rebuild = status != kov_ok || got != sizeof info || info.version != kOvAppmgrInfoVersion;
     if (rebuild) {
+        prv_warn_rebuild(status, got, info);
         OvAppmgrInfo fresh;
         memset(&fresh, 0, sizeof fresh);
         fresh.version = kOvAppmgrInfoVersion;
@@ -136,7 +205,6 @@ void prv_check_info() {
         if (Ovsys_Appmgr_WriteInfo(&fresh) != kov_ok) OV_APPMGR_FATAL("appman_info write");
         return;
     }
-    if (status != kov_ok) return;
     uint16_t registered = 0;
     for (uint32_t id = 0; id < kOvAppIdNone; id++)
         registered += OvUtil_Bits128_Test(&info.registered, id) ? 1 : 0;

@@ -2,6 +2,7 @@
 // install results.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 
 #include "appmgmt/ov_app_bundle.h"
@@ -15,6 +16,12 @@ constexpr eOvStatus kOvPkgMgrTooLarge = kov_buffer_too_small;  // 22: the bundle
 constexpr eOvStatus kOvPkgMgrNoFreeId = kOvAppmgrNoFreeId;
 constexpr eOvStatus kOvPkgMgrPending = kOvAppmgrPending;
 constexpr eOvStatus kOvPkgMgrWriteFailed = (eOvStatus)2851; // a file write failed (quota)
+constexpr eOvStatus kOvPkgMgrNoSpace = kov_no_space;        // the device has no room left
+// The result of a file write that failed with the errno: a full device (or the user's disk
+// quota) says so, any other failure is a failed write.
+inline eOvStatus Ovsys_PkgMgr_WriteFailure(int error) {
+    return error == ENOSPC || error == EDQUOT ? kOvPkgMgrNoSpace : kOvPkgMgrWriteFailed;
+}
 // Further codes of the install steps.
 constexpr eOvStatus kOvPkgMgrRemoveFailed = (eOvStatus)2850; // a partial-update file stays
 constexpr eOvStatus kOvPkgMgrTargetFailed = (eOvStatus)2854; // an asset folder or file failed

@@ -186,14 +186,14 @@ eOvStatus prv_install_entry(OvAppBundle *bundle, const OvBundleEntryRecord *reco
         status = Ov_AppBundle_ReadEntry(bundle, record, offset, piece, buffer);
         if (status != kov_ok) break;
         if (fwrite(buffer, 1, piece, target) != piece) {
-            status = kOvPkgMgrWriteFailed;
+            status = Ovsys_PkgMgr_WriteFailure(errno);
             break;
         }
         if (digest) Ovpub_Crypto_Sha256Update(digest, buffer, piece);
         offset += piece;
     }
     if (heap) free(buffer);
-    if (fclose(target) != 0 && status == kov_ok) status = kOvPkgMgrWriteFailed;
+    if (fclose(target) != 0 && status == kov_ok) status = Ovsys_PkgMgr_WriteFailure(errno);
     uint8_t value[kOvAssetManifestDigestSize];
     if (digest) Ovpub_Crypto_Sha256Finish(digest, value);
     if (status != kov_ok) {

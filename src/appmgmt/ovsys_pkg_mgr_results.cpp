@@ -101,7 +101,13 @@ void Ovsys_PkgMgr_ResultsInit() {
     if (Ov_Kv_Open(kOvKvSystemStore, &s_store) != kov_ok)
         OV_APPMGR_FATAL("store 112 cannot be opened");
     OvInstallResults results;
-    if (prv_load(&results) != kov_ok) {
+    eOvStatus status = prv_load(&results);
+    if (status != kov_ok) {
+        if (status != kov_kv_key_not_found) {
+            OV_LOGW("System store %d: the install results' record (key %u) is damaged (status "
+                    "%u); the lists of staged and failed installs start empty",
+                    (int)kOvKvSystemStore, (unsigned)kResultsKey, (unsigned)status);
+        }
         memset(&results, 0, sizeof results);
         if (prv_save(&results) != kov_ok) OV_APPMGR_FATAL("install results cannot be written");
     }

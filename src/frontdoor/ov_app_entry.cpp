@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -85,18 +87,27 @@ constexpr uint64_t kSystemBytePoolBudget = 0xFFFFFFFFu;
 // The folder of the watch's Resources tree, below the run folder.
 constexpr char kResourcesFolder[] = "Resources";
 
+// The lock file of the run folder, held by the simulator that uses the folder.
+constexpr char kRunFolderLock[] = "simulator.lock";
+// How long a start that finds the folder locked waits for the holder's process id, which the
+// holder writes right after it took the lock.
+constexpr int kLockHolderTries = 100;
+constexpr useconds_t kLockHolderWaitUs = 10000;
+
 // Init bits the entry point sets itself: its own, and the location service's (whose thread the
 // desktop never starts).
 constexpr uint32_t kInitBitEntry = 2;
 constexpr uint32_t kInitBitLocation = 4;
 
-// Status of a command line that cannot be used (or a start outside the run folder), and of a
-// control server that cannot listen.
+// Status of a command line that cannot be used (or a start outside the run folder, or in one
+// that another simulator uses), and of a control server that cannot listen.
 constexpr int kExitBadOption = 2;
 constexpr int kExitControlServer = 4;
 
 uint32_t s_service_queue = 0;
 sOvVosBytePool s_byte_pool_0;
+// The run folder's lock, open for the life of the process.
+int s_run_folder_lock = -1;
 
 void prv_service_thread(void *);
 void prv_serial_poll_thread(void *);
@@ -219,6 +230,69 @@ bool prv_in_run_folder() {
                 "simulator: %s holds no %s folder, so it is not a run folder; start the "
                 "simulator in a folder that holds the watch's %s tree\n",
                 here, kResourcesFolder, kResourcesFolder);
+    }
+    return false;
+}
+
+// The process id that the lock file names; 0 when it names none yet.
+long prv_lock_holder(int fd) {
+    char text[24] = {};
+    ssize_t got = pread(fd, text, sizeof text - 1, 0);
+    if (got <= 0) return 0;
+    char *end = nullptr;
+    long pid = strtol(text, &end, 10);
+    return end != text && pid > 0 ? pid : 0;
+}
+
+// A run folder serves one simulator at a time: a second would use the same storage, each
+// writing over what the other keeps. The first start takes an flock on the folder's lock file
+// for the life of its process (its end, a kill too, releases it) and writes its process id
+// there; a start that finds the lock taken names that process and refuses.
+bool prv_lock_run_folder() {
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) snprintf(here, sizeof here, "the working folder");
+    int fd = open(kRunFolderLock, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // A folder that takes no new file takes none of the storage either: the start goes on
+        // and meets that where it does.
+        fprintf(stderr,
+                "simulator: the run folder %s cannot be locked (%s); nothing keeps a "
+                "second simulator from using it\n",
+                here, strerror(errno));
+        return true;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        char text[24];
+        int length = snprintf(text, sizeof text, "%ld\n", (long)getpid());
+        if (ftruncate(fd, 0) != 0 || pwrite(fd, text, (size_t)length, 0) != length)
+            fprintf(stderr, "simulator: %s/%s cannot take this process's id\n", here,
+                    kRunFolderLock);
+        s_run_folder_lock = fd;
+        return true;
+    }
+    int error = errno;
+    if (error != EWOULDBLOCK) {
+        fprintf(stderr, "simulator: the run folder %s cannot be locked (%s)\n", here,
+                strerror(error));
+        close(fd);
+        return false;
+    }
+    long holder = 0;
+    for (int i = 0; i < kLockHolderTries && holder == 0; i++) {
+        holder = prv_lock_holder(fd);
+        if (holder == 0) usleep(kLockHolderWaitUs);
+    }
+    close(fd);
+    if (holder > 0) {
+        fprintf(stderr,
+                "simulator: the run folder %s is in use by another simulator (process %ld); end "
+                "it, or start this one in another run folder\n",
+                here, holder);
+    } else {
+        fprintf(stderr,
+                "simulator: the run folder %s is in use by another simulator; end it, or start "
+                "this one in another run folder\n",
+                here);
     }
     return false;
 }
@@ -587,6 +661,7 @@ int Ov_AppEntry_Main(int argc, char **argv) {
         return kExitBadOption;
     }
     if (!prv_in_run_folder()) return kExitBadOption;
+    if (!prv_lock_run_folder()) return kExitBadOption;
 
     prv_connect_layers();
     prv_seed_random();

@@ -44,6 +44,7 @@ struct OvDevBridgeInstallStream {
     FILE *file; // null once closed
     char path[48];
     uint8_t finalizing; // "app.install.stream.finalize" has closed the file: the install owns it
+    uint8_t no_space;   // a write found the device full: the staged bundle is not whole
 };
 
 // One finalize in progress.
@@ -144,6 +145,13 @@ constexpr const char *kMsgTooManyApps =
     "Too many applications installed; uninstall an application and try again.";
 constexpr const char *kMsgQuota = "Exceeded filesystem quota while installing application; "
                                   "uninstall this application and try again.";
+// A full device, when a bundle is staged and when it is installed.
+constexpr const char *kMsgNoSpaceWrite =
+    "Internal Error: no space left on the device; the bundle cannot be staged";
+constexpr const char *kMsgNoSpaceStaged =
+    "Failed to read bundle: it was not staged whole: no space left on the device";
+constexpr const char *kMsgNoSpaceInstall = "Cannot install application: no space left on the "
+                                           "device; free some space and try again.";
 
 // A heap-snapshot request, owned by its handle in "JsHpSnp".
 struct sSnapshotRequest {
@@ -299,9 +307,14 @@ OvDevBridgeInstallStream *prv_stream_of(OvDevBridgeLink *link, const char *param
     return prv_stream_find(stream_id);
 }
 
+bool prv_no_space(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
 // False when the file did not close cleanly: its last bytes may be missing.
 bool prv_stream_close(OvDevBridgeInstallStream *stream) {
     bool closed = !stream->file || fclose(stream->file) == 0;
+    if (!closed && prv_no_space(errno)) stream->no_space = 1;
     stream->file = nullptr;
     return closed;
 }
@@ -324,7 +337,9 @@ bool prv_stream_write(OvDevBridgeInstallStream *stream, const void *bytes, size_
     if (length == 0) return true;
     if (!stream->file || fwrite(bytes, 1, length, stream->file) != length ||
         fflush(stream->file) != 0) {
-        OV_LOGE("Failed writing data to file");
+        if (stream->file && prv_no_space(errno)) stream->no_space = 1;
+        OV_LOGE("Failed writing data to file%s",
+                stream->no_space ? ": no space left on the device" : "");
         return false;
     }
     return true;
@@ -687,7 +702,11 @@ int32_t prv_io_write(OvJsonRpcContext *endpoint, const char *id, OvDevBridgeLink
         if (decoded == 0) return kInvalidParams;
         copied = decoded;
     }
-    if (!prv_stream_write(stream, data, copied)) return kInternalError;
+    if (!prv_stream_write(stream, data, copied)) {
+        if (!stream->no_space) return kInternalError;
+        Ov_JsonRpc_SendError(endpoint, id, kInternalError, kMsgNoSpaceWrite, nullptr);
+        return 0;
+    }
     Ov_JsonRpc_SendResult(endpoint, id, nullptr);
     return 0;
 }
@@ -777,6 +796,9 @@ void prv_devbridge_install_done(void *argument) {
         case (uint32_t)kOvPkgMgrWriteFailed:
             job->error = kMsgQuota;
             break;
+        case (uint32_t)kOvPkgMgrNoSpace:
+            job->error = kMsgNoSpaceInstall;
+            break;
         default: {
             const OvPkgMgrFailure *failure = Ovsys_PkgMgr_GetLastFailure();
             snprintf(job->message, sizeof job->message, "Install failed%s%s (%s, error %d)%s",
@@ -804,8 +826,17 @@ int32_t prv_install_finalize(OvJsonRpcContext *endpoint, const char *id, OvDevBr
     OvDevBridgeInstallStream *stream = prv_stream_of(link, params, length, kStreamTextSize);
     if (!stream) return kInvalidParams;
     stream->finalizing = 1;
-    if (!prv_stream_close(stream)) {
-        OV_LOGE("Failed writing data to file");
+    bool closed = prv_stream_close(stream);
+    if (!closed) OV_LOGE("Failed writing data to file");
+    // A stream that met a full device holds part of the bundle at most: that is the answer,
+    // rather than the bundle's format that a part of it fails.
+    if (stream->no_space) {
+        OV_LOGE("Failed to read bundle %s: no space left on the device", stream->path);
+        Ov_JsonRpc_SendError(endpoint, id, kInternalError, kMsgNoSpaceStaged, nullptr);
+        prv_stream_remove(stream);
+        return 0;
+    }
+    if (!closed) {
         prv_stream_remove(stream);
         return kInternalError;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -26,6 +27,9 @@ constexpr uint16_t kKvQuotaApp = 128;
 constexpr uint16_t kKvQuotaSystem = 128;
 constexpr uint8_t kKvResourceType = 0;
 constexpr const char *kKvPathFormat = "/mnt/sysassets/lattix_em_kv_%d.bin";
+constexpr const char *kKvFolder = "/mnt/sysassets/";
+constexpr const char *kKvFilePrefix = "lattix_em_kv_";
+constexpr const char *kKvFileSuffix = ".bin";
 constexpr const char *kKvJournalFormat = "/mnt/sysassets/lattix_em_kv_%d.bin.journal";
 
 // A journal entry: this head, then the bytes that go to the slot from its start (a length word,
@@ -68,9 +72,30 @@ off_t prv_slot_offset(uint16_t key) {
     return (off_t)key * kOvKvSlotSize;
 }
 
-// The bytes go straight to the file: every write is flushed as it is made.
-bool prv_put_slot(int fd, uint16_t key, const uint8_t *bytes, uint32_t length) {
-    return pwrite(fd, bytes, length, prv_slot_offset(key)) == (ssize_t)length;
+// Writes all the bytes at the offset: 0, or the errno of the write that failed. A short write
+// is carried on, so that a full device answers with its own error.
+int prv_write_at(int fd, const void *bytes, size_t length, off_t offset) {
+    const uint8_t *from = (const uint8_t *)bytes;
+    while (length > 0) {
+        ssize_t put = pwrite(fd, from, length, offset);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return errno;
+        if (put == 0) return EIO;
+        from += put;
+        length -= (size_t)put;
+        offset += put;
+    }
+    return 0;
+}
+
+// The status of a failed write: a device without room says so, anything else is a file error.
+uint32_t prv_write_failure(int error) {
+    return error == ENOSPC || error == EDQUOT ? (uint32_t)kov_no_space : (uint32_t)kov_fail;
+}
+
+// The bytes go straight to the file: every write is flushed as it is made. 0 or the errno.
+int prv_put_slot(int fd, uint16_t key, const uint8_t *bytes, uint32_t length) {
+    return prv_write_at(fd, bytes, length, prv_slot_offset(key));
 }
 
 // True when the file holds no data in the range: it lies in a hole or past the end, so it reads
@@ -117,7 +142,68 @@ bool prv_replay_journal(int fd, int journal_fd) {
         (size_t)got < sizeof head + head.length ||
         prv_journal_crc(head, entry + sizeof head) != head.crc)
         return true;
-    return prv_put_slot(fd, head.key, entry + sizeof head, head.length);
+    return prv_put_slot(fd, head.key, entry + sizeof head, head.length) == 0;
+}
+
+// A file that ends inside a slot was cut short (a copy or a disk that stopped, a file truncated
+// by hand): the store itself only ever ends its file at the end of a record, or two bytes into a
+// slot whose length word is 0. The slot that the end cuts is dropped, so that its torn record
+// is never read and the store reads as one that ends before it; everything from that key on is
+// lost, and the log says so once.
+void prv_drop_cut_slot(int fd, OvKvStoreId store_id) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size == 0) return;
+    off_t last = (st.st_size - 1) / kOvKvSlotSize;
+    if (last > UINT16_MAX) return; // past every key's slot: no slot of the store is cut
+    uint16_t key = (uint16_t)last;
+    off_t start = prv_slot_offset(key);
+    off_t tail = st.st_size - start;
+    uint16_t word = 0;
+    if (tail >= (off_t)sizeof word && pread(fd, &word, sizeof word, start) != (ssize_t)sizeof word)
+        return;
+    // A length word beyond the slot is damage of the word itself, which reads lead to, not a
+    // sign of where the file ends.
+    bool cut = tail < (off_t)sizeof word ||
+               (prv_is_record_length(word) && word <= kOvKvMaxRecordLength &&
+                tail < (off_t)(kOvKvSlotHeaderSize + word)) ||
+               (word == 0 && tail > (off_t)sizeof word && tail < (off_t)kOvKvSlotSize);
+    if (!cut) return;
+    bool dropped = ftruncate(fd, start) == 0;
+    OV_LOGW("KV store %d: its file ends at byte %lld, inside the slot of key %u: it was cut short, "
+            "and the records of key %u and above are lost%s",
+            (int)store_id, (long long)st.st_size, (unsigned)key, (unsigned)key,
+            dropped ? "" : " (the cut slot cannot be dropped)");
+}
+
+// Whether the store folder held any store file when this process first opened a store: the
+// watch had been used. Known from the first open on (-1 before).
+int s_folder_had_stores = -1;
+
+bool prv_folder_holds_stores() {
+    DIR *folder = Ov_Vfs_Opendir(kKvFolder);
+    if (!folder) return false;
+    bool found = false;
+    while (struct dirent *entry = readdir(folder)) {
+        size_t length = strlen(entry->d_name);
+        size_t prefix = strlen(kKvFilePrefix), suffix = strlen(kKvFileSuffix);
+        if (length > prefix + suffix && strncmp(entry->d_name, kKvFilePrefix, prefix) == 0 &&
+            strcmp(entry->d_name + length - suffix, kKvFileSuffix) == 0) {
+            found = true;
+            break;
+        }
+    }
+    closedir(folder);
+    return found;
+}
+
+// A new watch makes its system store at its first start; a watch that had stores and finds the
+// system store's file gone has lost everything it held, and says so.
+void prv_note_missing_file(OvKvStoreId store_id) {
+    if (store_id == kOvKvSystemStore && s_folder_had_stores == 1) {
+        OV_LOGW("KV store %d: its file is missing, though the watch's other stores are there: it "
+                "is made anew, and all it held (settings, goals, alarms, install results) is lost",
+                (int)store_id);
+    }
 }
 
 // Caller holds s_open_lock.
@@ -127,8 +213,10 @@ OvKvStore *prv_open_record(OvKvStoreId store_id) {
     char path[64], journal[80];
     snprintf(path, sizeof path, kKvPathFormat, (int)store_id);
     snprintf(journal, sizeof journal, kKvJournalFormat, (int)store_id);
+    if (s_folder_had_stores < 0) s_folder_had_stores = prv_folder_holds_stores() ? 1 : 0;
     struct stat st;
     if (Ov_Vfs_Stat(path, &st) != 0) {
+        prv_note_missing_file(store_id);
         // A journal without its store belongs to a store that was removed (the app went).
         Ov_Vfs_Unlink(journal);
         int created = Ov_Vfs_Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -142,6 +230,7 @@ OvKvStore *prv_open_record(OvKvStoreId store_id) {
         close(fd);
         return nullptr;
     }
+    prv_drop_cut_slot(fd, store_id);
     OvKvStore *store = (OvKvStore *)calloc(1, sizeof *store);
     OV_ASSERT_FATAL(store != nullptr);
     store->fd = fd;
@@ -160,9 +249,9 @@ uint32_t prv_change_slot(OvKvStore *store, uint16_t key, const uint8_t *bytes, u
     head.crc = prv_journal_crc(head, bytes);
     memcpy(entry, &head, sizeof head);
     memcpy(entry + sizeof head, bytes, length);
-    ssize_t entry_length = (ssize_t)(sizeof head + length);
-    if (pwrite(store->journal_fd, entry, (size_t)entry_length, 0) != entry_length) return kov_fail;
-    if (!prv_put_slot(store->fd, key, bytes, length)) return kov_fail;
+    int error = prv_write_at(store->journal_fd, entry, sizeof head + length, 0);
+    if (error == 0) error = prv_put_slot(store->fd, key, bytes, length);
+    if (error != 0) return prv_write_failure(error);
     // An entry that stays valid is only written into its slot again at the next open.
     const uint32_t voided = 0;
     if (pwrite(store->journal_fd, &voided, sizeof voided, 0) != (ssize_t)sizeof voided)
@@ -226,16 +315,15 @@ uint32_t Ov_Kv_ReadAtOffset(int32_t handle, uint16_t key, uint16_t offset, uint1
         status = kov_fail;
     } else if (!prv_is_record_length(stored)) {
         status = kov_kv_key_not_found;
-    } else if (stored > kOvKvMaxRecordLength) {
-        // Such a length reaches into the next slot: the slot is damaged.
-        status = kov_fail;
     } else if (offset < stored) {
-        uint16_t remaining = (uint16_t)(stored - offset);
+        // A length word that claims more than the slot holds is damaged: the record reads as one
+        // longer than any buffer, and never past its own slot.
+        bool damaged = stored > kOvKvMaxRecordLength;
+        uint16_t held = damaged ? (uint16_t)kOvKvMaxRecordLength : stored;
+        uint16_t remaining = offset < held ? (uint16_t)(held - offset) : 0;
         uint16_t want = remaining;
-        if (buffer_length < remaining) {
-            want = buffer_length;
-            status = kov_kv_more_data_than_allocated;
-        }
+        if (buffer_length < remaining) want = buffer_length;
+        if (damaged || buffer_length < remaining) status = kov_kv_more_data_than_allocated;
         ssize_t got =
             pread(store->fd, buffer, want, prv_slot_offset(key) + kOvKvSlotHeaderSize + offset);
         if (out_length && got > 0) *out_length = (uint16_t)got;

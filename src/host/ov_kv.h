@@ -44,22 +44,27 @@ struct OvKvStore {
 
 // Creates the handle table "Kv"; once, before the services start.
 void Ov_Kv_Init();
-// Opens a store for the calling process: an app only its own store (its id), a system process any
-// store. 0 with the handle; 1 for a null out; 6 for a store the caller may not open; 3 when the
-// file cannot be made or opened, or no handle is left (handle 0 then).
+// Opens a store for the calling process (a file that ends inside a slot was cut short: that slot
+// is dropped at the first open, with a warning naming the keys lost): an app only its own store
+// (its id), a system process any store. 0 with the handle; 1 for a null out; 6 for a store the
+// caller may not open; 3 when the file cannot be made or opened, or no handle is left (handle 0
+// then).
 uint32_t Ov_Kv_Open(OvKvStoreId store_id, int32_t *out_handle);
 // Deletes the caller's handle; the store closes with its last handle.
 uint32_t Ov_Kv_Close(int32_t handle);
 uint32_t Ov_Kv_Read(int32_t handle, uint16_t key, uint16_t buffer_length, uint16_t *out_length,
                     void *buffer);
 // 0 once the rest of the record is read, 770 when the buffer filled first, 768 for no record,
-// 1 for a null buffer or a handle that does not resolve for the caller, 3 for a file error or a
-// damaged slot. An offset at or past the record's end reads nothing and gives 0.
+// 1 for a null buffer or a handle that does not resolve for the caller, 3 for a file error. A
+// slot whose length word claims more than a slot holds is damaged: it reads as 770, with no more
+// than the slot's own bytes, so that its reader takes it for a record too long to be its own. An
+// offset at or past the record's end reads nothing and gives 0.
 uint32_t Ov_Kv_ReadAtOffset(int32_t handle, uint16_t key, uint16_t offset, uint16_t buffer_length,
                             uint16_t *out_length, void *buffer);
 // 0; 769 for an odd or zero length or one longer than kOvKvMaxRecordLength (nothing written);
-// 1 for a handle that does not resolve; 3 for a file error (when the journal could not be
-// written nothing changed; when the slot could not, the next open finishes the change).
+// 1 for a handle that does not resolve; kov_no_space when the device has no room for it, 3 for
+// another file error (when the journal could not be written nothing changed; when the slot
+// could not, the next open finishes the change).
 uint32_t Ov_Kv_Write(int32_t handle, uint16_t key, uint32_t length, const void *data);
-// Marks the slot empty (its bytes stay); 0, 1 or 3.
+// Marks the slot empty (its bytes stay); 0, 1, kov_no_space or 3.
 uint32_t Ov_Kv_Delete(int32_t handle, uint16_t key);

@@ -198,9 +198,10 @@ void prv_migrate_v4(const uint8_t *stored, const char *func) {
 }
 
 // Answers false when the table was purged.
-bool prv_migrate_v1(const uint8_t *stored, const char *func) {
+bool prv_migrate_v1(const uint8_t *stored, uint16_t stored_length, const char *func) {
     uint32_t count = stored[4];
-    if (count > kMaxEntriesV1) {
+    // A record shorter than the entries it counts (or than its header) is damaged, not old.
+    if (count > kMaxEntriesV1 || stored_length < kHeaderSizeV1 + count * kEntrySizeV1) {
         OV_LOGE("%s: Invalid V1 entry in KV store!", func);
         prv_purge(func);
         return false;
@@ -341,13 +342,16 @@ eOvStatus Ov_UserAlarms_Read() {
     if (stored[5] == kMagicHighByte) {
         if (magic == kOvAlarmMagic && version == kOvAlarmVersion) {
             memcpy(&s_table, stored, sizeof s_table);
-            if (s_table.count > kOvAlarmMaxEntries) {
+            if (s_table.count > kOvAlarmMaxEntries ||
+                length < kOvAlarmTableHeaderSize + s_table.count * sizeof(OvAlarmEntry)) {
                 OV_LOGE("%s: Invalid V5 entry in KV store!", func);
                 prv_purge(func);
                 return kov_ok;
             }
         } else if (version == kVersion4) {
-            if (stored[kOvAlarmTableHeaderSize - 1] > kOvAlarmMaxEntries) {
+            uint32_t count = stored[kOvAlarmTableHeaderSize - 1];
+            if (count > kOvAlarmMaxEntries ||
+                length < kOvAlarmTableHeaderSize + count * kEntrySizeV4) {
                 OV_LOGE("%s: Invalid V4 entry in KV store!", func);
                 ASSERT_Log(kOvAlarmAssertType, OV_HERE(), __FILE__, __LINE__, func, "false");
                 prv_purge(func);
@@ -368,7 +372,7 @@ eOvStatus Ov_UserAlarms_Read() {
         if (s_map.count > kOvAlarmMaxEntries) prv_clear_map();
         return kov_ok;
     }
-    prv_migrate_v1(stored, func);
+    prv_migrate_v1(stored, length, func);
     return kov_ok;
 }
 

@@ -10,6 +10,7 @@
 #include "host/sim/ov_sim_service_thread.h"
 #include "services/ov_settings_mgr.h"
 #include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_time.h"
 
@@ -319,9 +320,15 @@ void OvSystemSettings_MigrateLegacy() {
     if (Ov_Kv_Open(kOvSettingsStoreId, &store) != kov_ok) return;
     OvSystemSettingsLegacyRecord record;
     uint16_t length = 0;
-    if (Ov_Kv_Read(store, kOvSettingsLegacyKey, sizeof record, &length, &record) == kov_ok &&
-        length == sizeof record) {
+    uint32_t status = Ov_Kv_Read(store, kOvSettingsLegacyKey, sizeof record, &length, &record);
+    if (status == kov_ok && length == sizeof record) {
         OvSystemSettings_ImportLegacy(&record);
+    } else if (status != kov_kv_key_not_found) {
+        OV_LOGW("System store %d: the older firmware's settings record (key %u) is damaged "
+                "(status %u, %u bytes); it is dropped, and the settings it held keep their "
+                "values",
+                (int)kOvSettingsStoreId, (unsigned)kOvSettingsLegacyKey, (unsigned)status,
+                (unsigned)length);
     }
     Ov_Kv_Delete(store, kOvSettingsLegacyKey);
     Ov_Kv_Close(store);

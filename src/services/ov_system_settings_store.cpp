@@ -5,6 +5,7 @@
 #include "host/ov_kv.h"
 #include "services/ov_system_settings.h"
 #include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
 #include "vos/ov_vos_time.h"
 
 namespace {
@@ -292,6 +293,13 @@ uint8_t *prv_record(const OvSystemSettingDef *def) {
     return s_image + s_offsets[def->id];
 }
 
+// What is wrong with a stored record that was not taken.
+const char *prv_damage(uint32_t read_status, bool whole_length) {
+    if (read_status == kov_ok) return whole_length ? "a value it never takes" : "too short";
+    if (read_status == kov_kv_more_data_than_allocated) return "too long";
+    return "unreadable";
+}
+
 // Loads a setting that is not in the image yet: the stored record when it is whole and valid,
 // else the default, which then replaces the stored record.
 eOvStatus _kvGet(const OvSystemSettingDef *def) {
@@ -308,6 +316,16 @@ eOvStatus _kvGet(const OvSystemSettingDef *def) {
             result != kov_kv_more_data_than_allocated) {
             ASSERT_Log(kOvSystemSettingsAssertType, OV_HERE(), __FILE__, __LINE__, "_kvGet",
                        "false");
+        }
+        // A setting never stored takes its default as a matter of course; one whose stored
+        // record is damaged loses what the user chose, and the log says so.
+        if (result != kov_kv_key_not_found) {
+            const char *name = OvSystemSettings_GetName(def->id);
+            OV_LOGW("System store %d: setting %s (id %u, key %u) is damaged (%s, status %u, %u of "
+                    "%u bytes); it is reset to its default",
+                    (int)kOvSettingsStoreId, name ? name : "(unnamed)", (unsigned)def->id,
+                    (unsigned)prv_key(def), prv_damage(result, read == length), (unsigned)result,
+                    (unsigned)read, (unsigned)length);
         }
     } else {
         ASSERT_Log(kOvSystemSettingsAssertType, OV_HERE(), __FILE__, __LINE__, "_kvGet",

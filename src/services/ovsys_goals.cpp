@@ -8,6 +8,7 @@
 #include "host/sim/ov_sim_activity.h"
 #include "services/ov_system_settings.h"
 #include "vos/ov_assert.h"
+#include "vos/ov_debug_log.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"
 #include "vos/ov_vos_time.h"
@@ -159,6 +160,14 @@ uint32_t prv_default_distance() {
     return measurement == 0 ? kDefaultDistanceUs : kDefaultDistanceMetric;
 }
 
+// The stored form keeps only whether each goal is on: 0 or 1.
+bool prv_states_stored(const OvGoalRecord *record) {
+    for (const auto &goal : record->goals) {
+        if (goal.state > kOvGoalActive) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void Ovsys_Goals_Init() {
@@ -170,20 +179,27 @@ void Ovsys_Goals_Init() {
     OvGoalRecord record = {};
     uint16_t length = 0;
     uint32_t status = Ov_Kv_Read(s_store, kOvGoalsKey, sizeof record, &length, &record);
-    if (status == kov_kv_key_not_found || status == kov_kv_more_data_than_allocated ||
-        (status == kov_ok && length != sizeof record)) {
+    bool whole = status == kov_ok && length == sizeof record && prv_states_stored(&record);
+    if (!whole) {
+        // A record that cannot be used (over-long, cut short, unreadable, or holding a state
+        // that is never stored) would stop every start if it were fatal: the goals start again
+        // from their defaults, which replace it, and the log says what was lost.
+        if (status != kov_kv_key_not_found) {
+            OV_LOGW("System store %d: the activity goals' record (key %u) is damaged (status %u, "
+                    "%u bytes); the five goals are reset to their default targets",
+                    (int)kOvKvSystemStore, (unsigned)kOvGoalsKey, (unsigned)status,
+                    (unsigned)length);
+        }
         record = {{{kDefaultSteps, kOvGoalOff},
                    {kDefaultCalories, kOvGoalOff},
                    {prv_default_distance(), kOvGoalOff},
                    {kDefaultElevation, kOvGoalOff},
                    {kDefaultActiveMinutes, kOvGoalOff}}};
-    } else {
-        OV_ASSERT_FATAL(status == kov_ok);
     }
     prv_lock();
     prv_assign(&record, kOvGoalMaskAll);
     prv_unlock();
-    if (status != kov_ok || length != sizeof record) Ovsys_Goals_SaveToFlash();
+    if (!whole) Ovsys_Goals_SaveToFlash();
     // A stored active goal whose counter is already there is met again, silently: the next
     // counter change announces it.
     Ovsys_Goals_UpdateAll();

@@ -51,8 +51,16 @@ eOvStatus SwitcherStore_OnCreate(AppCommon *) {
     s_handle = handle;
     memset(s_record, 0, sizeof s_record);
     uint16_t length = 0;
-    Ov_Kv_Read(s_handle, kSwitcherStoreKey, kRecordSize, &length, s_record);
+    uint32_t status = Ov_Kv_Read(s_handle, kSwitcherStoreKey, kRecordSize, &length, s_record);
     if (prv_version() != kSwitcherStoreVersion) {
+        // A record that was there and is not of this layout (or cannot be read) is lost with
+        // its counters and marks; a store that never held one starts quietly.
+        if (status != kov_kv_key_not_found) {
+            OV_LOGW("System store %d: the switcher's record (key %u) is damaged or of another "
+                    "layout (status %u, version %u); its counters and marks start again",
+                    (int)kSwitcherStoreKvStore, (unsigned)kSwitcherStoreKey, (unsigned)status,
+                    (unsigned)prv_version());
+        }
         Ov_DebugLog_Log(10, "%s: KV version %d but %d expected. Migrating.",
                         "SwitcherStore_OnCreate", (int)prv_version(), (int)kSwitcherStoreVersion);
         memset(s_record, 0, sizeof s_record);

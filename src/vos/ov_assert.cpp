@@ -1,7 +1,10 @@
 // Assertion reports, printed line by line through the toolkit's log printer.
 #include "vos/ov_assert.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "toolkit/gravulib/gravulib.h"
 
@@ -11,16 +14,33 @@ uint32_t prv_low32(const void *address) {
     return (uint32_t)(uintptr_t)address;
 }
 
+// One line of a fatal report. The log printer writes to standard error only when it is a
+// terminal and to the system log otherwise; a program that ends here under a service manager, a
+// pipe or a test's capture would leave nothing where its user looks, so the line goes to standard
+// error as well.
+void __attribute__((format(printf, 1, 2))) prv_fatal_line(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    log_vprintf(format, args);
+    va_end(args);
+    if (isatty(STDERR_FILENO)) return;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+    fputs("\r\n", stderr);
+    fflush(stderr);
+}
+
 } // namespace
 
 void OV_Assert_Fatal(const char *file, uint32_t line, const char *func, const char *msg,
                      uint32_t return_address) {
-    log_printf("Calling OV_Assert_Fatal:");
-    log_printf("  file: %s", file);
-    log_printf("  line: %d", (int)line);
-    log_printf("  func: %s", func);
-    log_printf("  msg : %s", msg);
-    log_printf("  LR  : 0x%08x", return_address);
+    prv_fatal_line("Calling OV_Assert_Fatal:");
+    prv_fatal_line("  file: %s", file);
+    prv_fatal_line("  line: %d", (int)line);
+    prv_fatal_line("  func: %s", func);
+    prv_fatal_line("  msg : %s", msg);
+    prv_fatal_line("  LR  : 0x%08x", return_address);
     abort();
 }
 

@@ -24,6 +24,7 @@ enum eOvStatus : uint32_t {
     kov_in_use = 17,    // taken already: busy, bound, existing, or kept by its owner
     kov_not_ready = 18, // not ready, or shutting down
     kov_buffer_too_small = 22,
+    kov_no_space = 28,     // the device's storage has no room left for a write
     kov_queue_full = 256,  // the queue's ring is full; the message was not stored
     kov_queue_empty = 257, // a receive with time-out 0 found the queue empty
     kov_timeout = 259,     // a wait ended at its time-out

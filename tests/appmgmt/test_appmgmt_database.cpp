@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "appmgmt/ovsys_permission_migration.h"
@@ -304,6 +305,87 @@ TEST_F(Database, AFreshDatabaseIsBuiltWithoutAnAssertionReport) {
     EXPECT_EQ(apptest::info().version, 5);
 }
 
+void patch_store(long at, const void *bytes, size_t length) {
+    FILE *raw = fopen(ovtest::host("Resources/lattix_em_kv_114.bin").c_str(), "rb+");
+    ASSERT_NE(raw, nullptr);
+    ASSERT_EQ(fseek(raw, at, SEEK_SET), 0);
+    ASSERT_EQ(fwrite(bytes, 1, length, raw), length);
+    ASSERT_EQ(fclose(raw), 0);
+}
+
+// A header that cannot be used, however it came to be so, starts the database again as an
+// outdated one does: the start goes on, every app is removed with its data, and one warning says
+// so and names the apps. A header of a new watch that never held an app starts without a word.
+TEST_F(Database, StartUpRebuildsAnUnusableHeaderAndSaysWhatWasLost) {
+    constexpr const char *kLostUuid = "12121212-3434-4565-8787-909090909090";
+    const long header = (long)kOvAppmgrInfoKey * kOvKvSlotSize;
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+        const char *said; // "" for nothing
+    } cases[] = {
+        {"a length word beyond the slot",
+         [&] {
+             uint16_t word = 28192;
+             patch_store(header, &word, sizeof word);
+         },
+         "its header (key 0x1FFF) is damaged (longer than its 52 bytes)"},
+        {"a record cut to 20 bytes",
+         [&] {
+             uint16_t word = 20;
+             patch_store(header, &word, sizeof word);
+         },
+         "its header (key 0x1FFF) is damaged (20 of its 52 bytes)"},
+        {"an older layout",
+         [&] {
+             uint16_t version = 4;
+             patch_store(header + kOvKvSlotHeaderSize, &version, sizeof version);
+         },
+         "its header (key 0x1FFF) is of version 4, not 5"},
+        {"no header at all",
+         [&] { ASSERT_EQ(Ov_Kv_Delete(Ovsys_Appmgr_GetKvStore(), kOvAppmgrInfoKey), kov_ok); },
+         "its header (key 0x1FFF) is missing"},
+    };
+    for (const Case &c : cases) {
+        apptest::fresh_database();
+        apptest::Bundle bundle = apptest::make_bundle(
+            "lost", {{"manifest.json", apptest::manifest(kLostUuid, "7", "", "Lost one")},
+                     {"main.js", "// lost"}});
+        ASSERT_EQ(apptest::install(bundle), kov_ok) << c.name;
+        uint32_t id = apptest::id_of(kLostUuid);
+        ASSERT_TRUE(ovtest::exists(ovtest::host("apps/" + std::to_string(id) + "/assets/main.js")));
+        c.damage();
+        apptest::settle_listeners();
+        testing::internal::CaptureStdout();
+        Ovsys_Appmgr_Init();
+        std::string out = testing::internal::GetCapturedStdout();
+        size_t line = out.find(std::string("] App database (store 114): ") + c.said);
+        ASSERT_NE(line, std::string::npos) << c.name << ": " << out;
+        size_t start = out.rfind('\n', line);
+        start = start == std::string::npos ? 0 : start + 1;
+        EXPECT_EQ(out.compare(start, 3, "[W]"), 0) << c.name << ": " << out;
+        EXPECT_NE(out.find("; it is rebuilt empty, and every app is removed with its data: 1 app "
+                           "(Lost one (id " +
+                               std::to_string(id) + "))",
+                           line),
+                  std::string::npos)
+            << c.name << ": " << out;
+        OvAppmgrInfo info = apptest::info();
+        EXPECT_EQ(info.version, kOvAppmgrInfoVersion) << c.name;
+        EXPECT_EQ(OvUtil_Bits128_Count(&info.registered), 1u) << c.name; // the built-in app
+        EXPECT_FALSE(ovtest::exists(ovtest::host("apps/" + std::to_string(id)))) << c.name;
+        EXPECT_EQ(apptest::id_of(kLostUuid), kOvAppIdNone) << c.name;
+    }
+    // The database of a new watch: no header and no app.
+    apptest::fresh_database();
+    ASSERT_EQ(Ov_Kv_Delete(Ovsys_Appmgr_GetKvStore(), kOvAppmgrInfoKey), kov_ok);
+    testing::internal::CaptureStdout();
+    Ovsys_Appmgr_Init();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("App database"), std::string::npos) << out;
+    EXPECT_EQ(apptest::info().version, kOvAppmgrInfoVersion);
+}
+
 TEST_F(Database, SideloadPolicyStartsAtItsDefault) {
     Ov_Kv_Delete(Ovsys_Appmgr_GetKvStore(), kOvAppmgrSideloadKey);
     uint16_t flags = 0;
@@ -312,6 +394,20 @@ TEST_F(Database, SideloadPolicyStartsAtItsDefault) {
     ASSERT_EQ(Ovsys_Appmgr_SetSideloadFlags(kOvSideloadAod), kov_ok);
     ASSERT_EQ(Ovsys_Appmgr_GetSideloadFlags(&flags), kov_ok);
     EXPECT_EQ(flags, kOvSideloadAod);
+    // A damaged word is set to the default, and the log says so.
+    uint16_t word = 28192;
+    patch_store((long)kOvAppmgrSideloadKey * kOvKvSlotSize, &word, sizeof word);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Ovsys_Appmgr_GetSideloadFlags(&flags), kov_ok);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(flags, kOvSideloadDefault);
+    EXPECT_NE(out.find("App database (store 114): the sideload policy (key 0x1FFE) is damaged "
+                       "(status 770, 2 bytes); it is set to its default 6"),
+              std::string::npos)
+        << out;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Ovsys_Appmgr_GetSideloadFlags(&flags), kov_ok);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     Ovsys_Appmgr_SetSideloadFlags(kOvSideloadDefault);
 }
 

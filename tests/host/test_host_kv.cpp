@@ -149,16 +149,137 @@ TEST(Kv, LengthsOutsideTheSlotAreRefusedAndWriteNothing) {
     EXPECT_EQ(Ov_Kv_Read(handle, 6, 2930, &length, buffer.data()), 0u);
     EXPECT_EQ(length, 10);
     EXPECT_TRUE(std::equal(neighbour.begin(), neighbour.end(), buffer.begin()));
-
-    // A slot whose length word claims more than the slot holds is damaged, not read over.
-    uint16_t claimed = 2930;
-    FILE *raw = fopen(store_file(115).c_str(), "rb+");
-    ASSERT_NE(raw, nullptr);
-    fseek(raw, 4 * 2930, SEEK_SET);
-    fwrite(&claimed, 2, 1, raw);
-    fclose(raw);
-    EXPECT_EQ(Ov_Kv_Read(handle, 4, 2930, &length, buffer.data()), (uint32_t)kov_fail);
     EXPECT_EQ(Ov_Kv_Close(handle), 0u);
+}
+
+void patch_file(const std::string &file, long at, const void *bytes, size_t length) {
+    FILE *raw = fopen(file.c_str(), "rb+");
+    ASSERT_NE(raw, nullptr);
+    ASSERT_EQ(fseek(raw, at, SEEK_SET), 0);
+    ASSERT_EQ(fwrite(bytes, 1, length, raw), length);
+    ASSERT_EQ(fclose(raw), 0);
+}
+
+// A length word that claims more than a slot holds (found in damaged stores: 28192 at the app
+// database's header, 34317 and 55311 at the goals record) reads as a record longer than the
+// buffer, whatever the buffer: its reader then starts it afresh as it does any record too long to
+// be its own. Nothing is read from beyond its slot.
+TEST(Kv, ALengthWordBeyondTheSlotReadsAsMoreDataThanTheBuffer) {
+    int32_t handle = 0;
+    ASSERT_EQ(Ov_Kv_Open(119, &handle), 0u);
+    std::vector<uint8_t> record = bytes(kOvKvMaxRecordLength, 5);
+    std::vector<uint8_t> neighbour = bytes(10, 9);
+    ASSERT_EQ(Ov_Kv_Write(handle, 4, (uint32_t)record.size(), record.data()), 0u);
+    ASSERT_EQ(Ov_Kv_Write(handle, 5, 10, neighbour.data()), 0u);
+    struct Case {
+        uint16_t word;
+        uint16_t offset;
+        uint16_t buffer;
+        uint16_t expected_length; // the slot's own bytes from the offset, as far as the buffer goes
+    } cases[] = {
+        {28192, 0, 52, 52},    {34317, 0, 40, 40},    {55311, 0, 40, 40},
+        {2928, 0, 2930, 2926}, {2930, 0, 2930, 2926}, {0xFFFE, 0, 0xFFFF, 2926},
+        {28192, 2900, 52, 26}, {28192, 2926, 52, 0},  {28192, 3000, 52, 0},
+    };
+    for (const Case &c : cases) {
+        patch_file(store_file(119), 4 * 2930, &c.word, sizeof c.word);
+        std::vector<uint8_t> buffer(c.buffer, 0xEE);
+        uint16_t length = 1;
+        EXPECT_EQ(Ov_Kv_ReadAtOffset(handle, 4, c.offset, c.buffer, &length, buffer.data()),
+                  (uint32_t)kov_kv_more_data_than_allocated)
+            << c.word << " at " << c.offset;
+        ASSERT_EQ(length, c.expected_length) << c.word << " at " << c.offset;
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + length, record.begin() + c.offset))
+            << c.word << " at " << c.offset;
+        if (length < buffer.size()) {
+            EXPECT_EQ(buffer[length], 0xEE) << "read past the slot: " << c.word;
+        }
+    }
+    // Writing the record again mends the slot.
+    ASSERT_EQ(Ov_Kv_Write(handle, 4, 6, "mended"), 0u);
+    char buffer[8];
+    uint16_t length = 0;
+    EXPECT_EQ(Ov_Kv_Read(handle, 4, 8, &length, buffer), 0u);
+    EXPECT_EQ(std::string(buffer, length), "mended");
+    EXPECT_EQ(Ov_Kv_Close(handle), 0u);
+}
+
+// A store file cut short (copied in part, truncated by hand): the slot its end cuts is dropped at
+// the first open with one warning that names the store and the keys lost; the records before it
+// stay, and the next open finds nothing to say.
+TEST(Kv, AFileCutInsideASlotLosesThatSlotAndWarnsOnce) {
+    struct Case {
+        const char *name;
+        long cut_at; // from the start of slot 9
+        bool warned;
+    } cases[] = {
+        {"inside the record", 4 + 20, true}, {"inside the reserved bytes", 3, true},
+        {"inside the length word", 1, true}, {"at the record's end", 4 + 40, false},
+        {"at the slot's start", 0, false},
+    };
+    int id = 120;
+    for (const Case &c : cases) {
+        int32_t handle = 0;
+        ASSERT_EQ(Ov_Kv_Open(id, &handle), 0u);
+        std::vector<uint8_t> kept = bytes(30, 1), cut = bytes(40, 2);
+        ASSERT_EQ(Ov_Kv_Write(handle, 2, 30, kept.data()), 0u);
+        ASSERT_EQ(Ov_Kv_Write(handle, 9, 40, cut.data()), 0u);
+        ASSERT_EQ(Ov_Kv_Close(handle), 0u);
+        ASSERT_EQ(truncate(store_file(id).c_str(), 9 * 2930 + c.cut_at), 0);
+
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(Ov_Kv_Open(id, &handle), 0u);
+        std::string said = testing::internal::GetCapturedStdout();
+        if (c.warned) {
+            EXPECT_NE(said.find("KV store " + std::to_string(id) + ": its file ends at byte " +
+                                std::to_string(9 * 2930 + c.cut_at) +
+                                ", inside the slot of key 9: it was cut short, and the records "
+                                "of key 9 and above are lost"),
+                      std::string::npos)
+                << c.name << ": " << said;
+            EXPECT_EQ(said.rfind("[W]", 0), 0u) << c.name << ": " << said;
+        } else {
+            EXPECT_EQ(said, "") << c.name;
+        }
+        std::vector<uint8_t> buffer(64);
+        uint16_t length = 0;
+        EXPECT_EQ(Ov_Kv_Read(handle, 2, 64, &length, buffer.data()), 0u) << c.name;
+        EXPECT_TRUE(length == 30 && std::equal(kept.begin(), kept.end(), buffer.begin())) << c.name;
+        uint32_t status = Ov_Kv_Read(handle, 9, 64, &length, buffer.data());
+        if (c.cut_at >= 4 + 40) {
+            EXPECT_EQ(status, 0u) << c.name;
+        } else {
+            EXPECT_EQ(status, (uint32_t)kov_kv_key_not_found) << c.name;
+        }
+        // The slot is written afresh like any missing record.
+        ASSERT_EQ(Ov_Kv_Write(handle, 9, 4, "anew"), 0u);
+        EXPECT_EQ(Ov_Kv_Read(handle, 9, 64, &length, buffer.data()), 0u) << c.name;
+        EXPECT_EQ(std::string((const char *)buffer.data(), length), "anew") << c.name;
+        ASSERT_EQ(Ov_Kv_Close(handle), 0u);
+
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(Ov_Kv_Open(id, &handle), 0u);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+        ASSERT_EQ(Ov_Kv_Close(handle), 0u);
+        id++;
+    }
+
+    // A file cut in the zeros between two records says so as well, and reads as before the cut.
+    int32_t handle = 0;
+    ASSERT_EQ(Ov_Kv_Open(id, &handle), 0u);
+    ASSERT_EQ(Ov_Kv_Write(handle, 2, 4, "keep"), 0u);
+    ASSERT_EQ(Ov_Kv_Write(handle, 40, 4, "lost"), 0u);
+    ASSERT_EQ(Ov_Kv_Close(handle), 0u);
+    ASSERT_EQ(truncate(store_file(id).c_str(), 20 * 2930 + 100), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Ov_Kv_Open(id, &handle), 0u);
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("inside the slot of key 20: it was cut short"), std::string::npos) << said;
+    char buffer[8];
+    uint16_t length = 0;
+    EXPECT_EQ(Ov_Kv_Read(handle, 2, 8, &length, buffer), 0u);
+    EXPECT_EQ(Ov_Kv_Read(handle, 40, 8, &length, buffer), (uint32_t)kov_kv_key_not_found);
+    ASSERT_EQ(Ov_Kv_Close(handle), 0u);
 }
 
 TEST(Kv, EveryOpenerOfAStoreSharesOneRecord) {

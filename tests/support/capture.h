@@ -31,14 +31,22 @@ inline void drain(int fd, std::string &into) {
     while ((n = read(fd, buffer, sizeof buffer)) > 0) into.append(buffer, (size_t)n);
 }
 
-inline Captured run_captured(const std::function<void()> &body) {
+// With err_terminal false standard error is a pipe as well, as under a service manager.
+inline Captured run_captured(const std::function<void()> &body, bool err_terminal = true) {
     Captured result;
     int term_master, term_slave, out_pipe[2];
     struct termios raw;
     cfmakeraw(&raw); // no "\n" to "\r\n" translation: the bytes arrive as written
-    if (openpty(&term_master, &term_slave, nullptr, &raw, nullptr) != 0 || pipe(out_pipe) != 0) {
+    int err_pipe[2];
+    bool opened = err_terminal ? openpty(&term_master, &term_slave, nullptr, &raw, nullptr) == 0
+                               : pipe(err_pipe) == 0;
+    if (!opened || pipe(out_pipe) != 0) {
         result.status = -1;
         return result;
+    }
+    if (!err_terminal) {
+        term_master = err_pipe[0];
+        term_slave = err_pipe[1];
     }
     fflush(stdout);
     fflush(stderr);

@@ -140,6 +140,21 @@ TEST(AssertReports, FatalPrintsItsBlockAndAborts) {
         << run.err;
 }
 
+// Without a terminal the log printer writes to the system log; the fatal report reaches standard
+// error all the same, so a program that ends there never ends without a word.
+TEST(AssertReports, FatalReportReachesStandardErrorWithoutATerminal) {
+    auto run = run_captured(
+        [] { OV_Assert_Fatal("store.cpp", 12, "Ovsys_Goals_Init", "goals cannot be read", 0); },
+        false);
+    EXPECT_TRUE(run.aborted());
+    EXPECT_EQ(run.err, "Calling OV_Assert_Fatal:\r\n"
+                       "  file: store.cpp\r\n"
+                       "  line: 12\r\n"
+                       "  func: Ovsys_Goals_Init\r\n"
+                       "  msg : goals cannot be read\r\n"
+                       "  LR  : 0x00000000\r\n");
+}
+
 TEST(AssertReports, MacroReportsTheFailedExpressionAndGoesOn) {
     auto run = run_captured([] {
         int value = 3;
