@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
+#include <vector>
 
 #include "appmgmt/ovsys_app_mgr.h"
 #include "frontdoor/ov_developer_bridge.h"
@@ -63,6 +64,10 @@ struct sOvSimCtlServer {
 };
 
 sOvSimCtlServer g_simctl;
+// The last frame sent to the client (under "SimCtlSrvCl"): a frame the same as it is not sent
+// again, since the client already shows it. Empty until a frame goes to the client that was
+// initialised last.
+std::vector<uint8_t> g_simctl_last_frame;
 pthread_once_t g_simctl_once = PTHREAD_ONCE_INIT;
 OvValueGetter g_simctl_getter = OvUtil_Json_GetRawValue;
 
@@ -368,6 +373,12 @@ int32_t Ov_SimControl_GetState() {
 }
 
 void Ov_SimControl_SetInitialized() {
+    // A client initialised anew is sent the screen, whatever the last one was sent.
+    if (g_simctl.mutexes_made) {
+        Ov_Vos_MutexLock(&g_simctl.client_mutex, kOvVosWaitForever);
+        g_simctl_last_frame.clear();
+        Ov_Vos_MutexUnlock(&g_simctl.client_mutex);
+    }
     g_simctl.state = kov_simctl_initialised;
     // The window's loop sends the new client the screen as soon as it sees the state.
     Ov_ServiceSdl_WakeEventLoop();
@@ -376,11 +387,15 @@ void Ov_SimControl_SetInitialized() {
 void Ov_SimControl_PushFrame(const void *pixels, uint32_t length) {
     if (!g_simctl.mutexes_made) return;
     Ov_Vos_MutexLock(&g_simctl.client_mutex, kOvVosWaitForever);
+    const uint8_t *bytes = (const uint8_t *)pixels;
+    bool same = g_simctl_last_frame.size() == length &&
+                memcmp(g_simctl_last_frame.data(), bytes, length) == 0;
     // The state is looked at again under the lock: a client that has just replaced the
-    // initialised one gets no frames before its own "initialize".
-    if (g_simctl.client && g_simctl.state == kov_simctl_initialised) {
-        Ov_WebSocket_SendBinary(g_simctl.client, pixels, length);
-    }
+    // initialised one gets no frames before its own "initialize". A frame the connection could
+    // not take (its queue full) does not count as sent.
+    if (g_simctl.client && g_simctl.state == kov_simctl_initialised && !same &&
+        Ov_WebSocket_SendBinary(g_simctl.client, pixels, length) == length)
+        g_simctl_last_frame.assign(bytes, bytes + length);
     Ov_Vos_MutexUnlock(&g_simctl.client_mutex);
 }
 

@@ -1010,13 +1010,14 @@ WM_Rect WM_AddDirtyRect(WM_Window *window, const WM_Rect &rect) {
 void WM_RestoreLateDirty() {
     int count = g_wm.lateDirtyCount;
     g_wm.lateDirtyCount = 0;
-    bool any = false;
     for (int i = 0; i < count; i++) {
         WM_Window *w = WM_Resolve(g_wm.lateDirty[i]);
         if (!w || (w->flags & kWmFlagDeleted)) continue;
-        any |= !WM_RectEmpty(WM_AddDirtyRect(w, w->rect));
+        // Invalidated as any area is, so that the windows in front of it and inside it are
+        // painted again with it: the next frame starts from a cleared frame buffer, and an
+        // opaque window dirty on its own would seem to cover them.
+        WM_InvalidateArea(w, w->rect);
     }
-    if (any) WM_RequestRedraw(true);
 }
 
 namespace {

@@ -108,6 +108,20 @@ void prv_invalidate_later() {
     Ov_WM_InvalidateWindow(M.window, nullptr, 1);
 }
 
+// The view waiting for deletion is drawn again at once while an exit animation of its own runs
+// on it. With nothing moving it stands as it is, and the window is drawn again only when the
+// wait ends and the view goes: a redraw before that would show the same screen.
+void prv_invalidate_while_deleting() {
+    const svgml *view = M.deletingView;
+    if (view && view->doc && view->doc->animation_deadline != 0) {
+        prv_invalidate_later();
+        return;
+    }
+    uint32_t waited = Pm_Now() - M.deletingSince;
+    uint32_t left = waited < kExitAnimationMs ? kExitAnimationMs - waited : 0;
+    Ov_WM_InvalidateWindow(M.window, nullptr, left + 1);
+}
+
 // Loads the popup's view: on top (below none) or directly beneath `below`.
 bool prv_load_view(PopupContext *c, svgml *below) {
     OV_ASSERT_FATAL(M.baseView != nullptr);
@@ -569,7 +583,7 @@ void Pm_UpdateViewsBody() {
             M.deletingView = nullptr;
             Pm_DeleteView(view);
         } else {
-            prv_invalidate_later();
+            prv_invalidate_while_deleting();
         }
     }
     if (M.state & kPmArrange) Pm_ArrangeViews();

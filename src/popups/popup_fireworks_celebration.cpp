@@ -308,12 +308,32 @@ void prv_draw_burst(sOvFireworkBurst &b, float cx, float cy) {
     }
 }
 
+// How long the show may sleep from its time now (ms since it started): a tick while a burst is
+// drawn or about to start, else until the next burst starts or the show ends. Every wake-up
+// draws the window again, and with no burst in the sky there is nothing new to draw.
+int64_t prv_next_wake(uint32_t now) {
+    int64_t wait = (int64_t)kFireworksLengthMs + 1 - now;
+    for (const sOvFireworkBurst &b : s_show.bursts) {
+        if (b.started) {
+            // The frame that started it may have read the clock a moment after this tick.
+            if ((int32_t)(now - b.start) <= (int32_t)kBurstLifeMs) return kTickMs;
+            continue;
+        }
+        // A burst starts at the first frame after its start.
+        int64_t until = (int64_t)b.start + 1 - now;
+        if (until <= kTickMs) return kTickMs;
+        if (until < wait) wait = until;
+    }
+    return wait < 1 ? 1 : wait;
+}
+
 void prv_frame(PopupContext *context) {
     int32_t window = Ovgui_Popupmgr_GetHostWindow(context);
     WM_Rect rect = {};
     Ov_WM_GetWindowRect(window, &rect);
     float w = rect.w, h = rect.h;
     uint32_t now = (uint32_t)Ov_Vos_TimeGetMs() - s_show.startTick;
+    uint32_t drawn = 0;
     for (uint32_t i = 0; i < kBursts; i++) {
         sOvFireworkBurst &b = s_show.bursts[i];
         if (!b.started && b.start < now) {
@@ -337,6 +357,7 @@ void prv_frame(PopupContext *context) {
         }
         float cx = w * 0.5f + row.dx, cy = row.dy + b.rise + h * 0.5f;
         prv_draw_burst(b, cx, cy);
+        drawn++;
         if (now >= kSparkleFrom && now <= kSparkleTo) {
             float radius = (float)(now - 3333) / 1200.0f * 345.0f + kSparkleStart;
             for (uint32_t p = 0; p < kPoints; p++)
@@ -347,7 +368,9 @@ void prv_frame(PopupContext *context) {
     }
     Ovpub_WM_Execute(window, s_show.queue);
     Ov_GfxAccel_CmdQueueReset(s_show.queue);
-    Ov_WM_InvalidateWindow(window, nullptr, 0);
+    // The next frame moves the bursts on; a sky left empty stays as it is until the timer wakes
+    // the show for the next burst.
+    if (drawn) Ov_WM_InvalidateWindow(window, nullptr, 0);
 }
 
 } // namespace
@@ -391,7 +414,7 @@ void Fireworks_HandleEvent(svgml *view, PopupContext *context, sOvGoalsCelebrati
         if (data->runState == kGoalsStopped) return;
         if ((uint64_t)time - data->startMs <= kFireworksLengthMs) {
             data->elapsedMs = (uint32_t)((uint64_t)time - data->startMs);
-            gravuSetTimer(view, kTickMs, 0);
+            gravuSetTimer(view, prv_next_wake(data->elapsedMs), 0);
         } else {
             data->runState = kGoalsStopped;
             prv_stop();

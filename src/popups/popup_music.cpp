@@ -162,11 +162,14 @@ uint32_t prv_next_pixel_ms(int32_t width, uint32_t position_ms, uint32_t duratio
 
 // While the track plays the bar follows the service's position: the popup wakes only when the
 // bar is to grow by a pixel, and not at all while the bar is not shown, so a screen that does
-// not change draws no frames.
+// not change draws no frames. The bar is not seen under the first-use explanation or while
+// another popup's view covers this one; the view's next load or reload (the explanation
+// acknowledged, the view uncovered) brings it to where the track then is.
 void prv_start_progress(svgml *view, sOvMusicData *data) {
     int32_t bar = 0;
     int32_t animation = prv_progress_animation(view, &bar);
     if (!animation || (data->status & 0x048F) != kTrackInfo) return;
+    if (!data->firstUseSeen || (view->state & kStateCovered)) return;
     char artist[100] = "", title[100] = "";
     sOvMusicTrackTexts texts = {0, 0, 100, artist, 0, 100, title, 0};
     uint32_t position = 0;

@@ -6,6 +6,7 @@
 #include "popups/popup_goals.h"
 #include "popups/popup_system_common.h"
 #include "toolkit/event/event_elements.h"
+#include "toolkit/graphics/gravu_renderer.h"
 #include "toolkit/svgml/lookup_element_name.h"
 #include "toolkit/svgml/set_attribute.h"
 
@@ -97,6 +98,19 @@ int32_t prv_children(svgml *view, int32_t parent, GravuElementCode code, int32_t
     return count;
 }
 
+// The time into its slide (ms) from which a bar of the width shows at the screen's left edge.
+int32_t prv_enter_ms(int32_t width) {
+    int32_t low = 0, high = kSlideMs;
+    while (low < high) {
+        int32_t middle = (low + high) / 2;
+        if (prv_eased(middle) + width > 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
 void prv_tick(svgml *view, PopupContext *context, sOvGoalsCelebrationData *data, int64_t time) {
     if (data->runState != 1) return;
     uint32_t previous = data->elapsedMs;
@@ -104,14 +118,30 @@ void prv_tick(svgml *view, PopupContext *context, sOvGoalsCelebrationData *data,
     data->elapsedMs = elapsed;
     int32_t modules[kModules];
     int32_t count = prv_children(view, (int32_t)data->popupElement, kElemUse, modules, kModules);
+    int32_t screen = 0, ignored = 0;
+    get_element_size(view, (int32_t)data->popupElement, &screen, &ignored);
+    // Every tick draws the window again, but only bars on the screen show what it changes: the
+    // show ticks while one is there and otherwise sleeps until the next comes in, or to its end.
+    bool shown = false;
+    int64_t next = kRainbowLengthMs;
     for (int32_t i = 0; i < count; i++) {
         const sModule &module = kModuleTable[i];
-        if (module.start < 0 || (int32_t)elapsed < module.start || (data->doneModules & (1u << i)))
-            continue;
-        prv_display(view, modules[i], kDisplayInline);
+        if (module.start < 0 || (data->doneModules & (1u << i))) continue;
         int32_t bars[kBars];
         int32_t bar_count = prv_children(view, modules[i], kElemRect, bars, kBars);
         int32_t diff = (int32_t)elapsed - module.start;
+        for (int32_t j = 0; j < bar_count; j++) {
+            int32_t width = length_resolve(get_attribute_length(view, bars[j], kAttrWidth), screen);
+            int32_t x = prv_eased(diff - module.bars[j].slide);
+            if (x + width <= 0) {
+                int64_t enters = (int64_t)module.start + module.bars[j].slide + prv_enter_ms(width);
+                if (enters < next) next = enters;
+            } else if (x < screen && (int32_t)elapsed >= module.start) {
+                shown = true;
+            }
+        }
+        if ((int32_t)elapsed < module.start) continue;
+        prv_display(view, modules[i], kDisplayInline);
         int32_t before = (int32_t)previous - module.start;
         int32_t cycle = module.colours[0].time;
         bool sliding = false;
@@ -130,7 +160,8 @@ void prv_tick(svgml *view, PopupContext *context, sOvGoalsCelebrationData *data,
         }
     }
     if (elapsed < kRainbowLengthMs) {
-        gravuSetTimer(view, kTickMs, 0);
+        int64_t wait = shown ? kTickMs : next - (int64_t)elapsed;
+        gravuSetTimer(view, wait < 1 ? 1 : wait, 0);
     } else {
         data->runState = kGoalsStopped;
         Ovgui_Popupmgr_RequestDiscard(context);

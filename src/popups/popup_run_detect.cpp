@@ -19,7 +19,9 @@ namespace {
 
 constexpr uint32_t kExerciseApp = 0x13F2;
 constexpr uint32_t kAutoStartMs = 60000;
-constexpr int64_t kElapsedTimerMs = 100;
+// The offer shows the run's time in whole seconds: it is brought up to date when the next second
+// is reached, not more often, since every wake-up draws the screen again.
+constexpr uint32_t kElapsedStepMs = 1000;
 constexpr int64_t kGpsTimerMs = 1000;
 constexpr int64_t kElapsedTimerTag = 0xBEEF;
 constexpr int64_t kGpsTimerTag = 0xDEAD;
@@ -61,11 +63,15 @@ uint32_t prv_launch(uint32_t mode) {
     return Ovgui_Popups_LaunchApp(uuid.bytes, arguments, mode);
 }
 
+// Shows how long the run has lasted and, while that is known, wakes the view when the shown
+// second changes. A run whose start the service could not tell shows 0, and nothing ticks.
 void prv_update_elapsed(svgml *view, const sOvRunDetectData *data) {
-    uint32_t elapsed = (uint32_t)Ov_Vos_TimeGetMs() - data->runStartMs;
+    uint32_t elapsed = data->timing ? (uint32_t)Ov_Vos_TimeGetMs() - data->runStartMs : 0;
     int32_t value = PopupSys_Find(view, 0, "elapsed-time-value");
     int32_t text = value ? PopupSys_Find(view, value, "text") : 0;
     if (text) gravuSetWidgetValue(view, text, (int32_t)elapsed, 0);
+    if (data->timing)
+        gravuSetTimer(view, kElapsedStepMs - elapsed % kElapsedStepMs, kElapsedTimerTag);
 }
 
 uint8_t s_fix_status;
@@ -138,7 +144,6 @@ int RunDetect_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t ti
             data->timing = 1;
         }
         prv_update_elapsed(view, data);
-        gravuSetTimer(view, kElapsedTimerMs, kElapsedTimerTag);
         return 0;
     } else if (setup && name && strcmp(name, "gps-status") == 0) {
         uint8_t status = 0;
@@ -160,7 +165,6 @@ int RunDetect_ViewEvent(svgml *view, int32_t element, int32_t target, int64_t ti
         return 0;
     } else if (event == kEvTimer && a3 == kElapsedTimerTag) {
         prv_update_elapsed(view, data);
-        gravuSetTimer(view, kElapsedTimerMs, kElapsedTimerTag);
         return 0;
     } else if (event == kEvKeyPress && a1 == kOvGuiGlueKeyBack) {
         Ov_RunDetect_NotifyBack();

@@ -253,13 +253,17 @@ class LaunchesAfterTheHome(SwitcherCase):
             return watch.sim.stdout().count(b"Sending app launch notification") > launches
         launches = watch.sim.stdout().count(b"Sending app launch notification")
         for _ in range(20):
-            seen = len(watch.frames)
-            await watch.swipe(250, 150, 110, 150, steps=4, pause=0.02)
-            deadline = time.monotonic() + 1.5
-            while time.monotonic() < deadline and not any(tile(f) for _, f in watch.frames[seen:]):
-                await asyncio.sleep(0.05)
-            if not any(tile(f) for _, f in watch.frames[seen:]):
-                continue
+            # Only a screen that changes sends a frame: once the grid shows the tile, a tap that
+            # was let pass is made again without swiping the grid on.
+            if not tile(watch.frames[-1][1]):
+                seen = len(watch.frames)
+                await watch.swipe(250, 150, 110, 150, steps=4, pause=0.02)
+                deadline = time.monotonic() + 1.5
+                while time.monotonic() < deadline and not any(
+                        tile(f) for _, f in watch.frames[seen:]):
+                    await asyncio.sleep(0.05)
+                if not any(tile(f) for _, f in watch.frames[seen:]):
+                    continue
             # A tap while the page still moves is part of the swipe.
             x, y = tile(await watch.settled_frame(quiet=0.1)) or (0, 0)
             await watch.touches(("down", x, y), ("up", x, y))

@@ -296,6 +296,29 @@ TEST_F(SimControlTest, FramesFlowOnlyAfterInitialize) {
     EXPECT_EQ(client->next(), "BINARY 360000 1");
 }
 
+// The client already shows a frame that is the same as the last one it was sent; a client that
+// is initialised, again or anew, is sent the screen as it stands.
+TEST_F(SimControlTest, AFrameTheSameAsTheLastOneSentIsNotSentAgain) {
+    auto client = connect(true);
+    std::vector<uint8_t> first = frame(), second = frame();
+    second[4 * 1234] ^= 0x80;
+    int frames = -1;
+    for (const std::vector<uint8_t> *pixels : {&first, &first, &second, &second, &first})
+        Ov_SimControl_PushFrame(pixels->data(), (uint32_t)pixels->size());
+    client->send(request("apps.status", "{}"));
+    client->next_text(&frames);
+    EXPECT_EQ(frames, 3) << "the first, the second and the first again";
+
+    client->call(request("initialize", "{}", "2"));
+    client->next_text();
+    client->next_text();
+    Ov_SimControl_PushFrame(first.data(), (uint32_t)first.size());
+    EXPECT_EQ(client->next(), "BINARY 360000 1") << "initialised again";
+    auto newcomer = connect(true);
+    Ov_SimControl_PushFrame(first.data(), (uint32_t)first.size());
+    EXPECT_EQ(newcomer->next(), "BINARY 360000 1") << "a new client";
+}
+
 TEST_F(SimControlTest, SecondClientReplacesTheFirst) {
     auto first = connect(true);
     auto second = connect(false);
