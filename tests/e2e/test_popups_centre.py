@@ -1,7 +1,8 @@
 """The notification centre on the real program: notifications made through the console's "swb"
 commands are listed oldest first with a clear-all tile in front, below the status bar; a drag, a
 slow drag and a flick scroll the list (ten notifications up to the clear-all tile); a tap opens
-one, a deleted record leaves the open list, clear-all empties it; a second notification
+one, a deleted record leaves the open list, clear-all empties it (the empty list shows its
+note alone, with no icon or time a recycled tile held); a second notification
 waits for the first toast's three seconds, then comes down over it and slides it out. While the
 device is locked (the console's "popup set_lock") the list waits for the wallet's PIN pad: a
 wrong PIN keeps the pad, the right one opens the list, a refused pad keeps the toast or closes the
@@ -388,6 +389,12 @@ class CentreList(SimulatorCase):
             await control.until(lambda: self.output().count(
                 b'Discarding popup "Notif-Center".') > discarded)
             await self.until_listed(0, "records left after clear-all")
+            # Opened again, the empty list's card shows its note alone: none of the tiles that
+            # held the ten notifications (every one of the pool's) brings an icon or a time.
+            self.assertIn("PASS", await self.console("popup show 3"))
+            await control.until(lambda: self.output().count(INSERTED) >= 2)
+            compare_with_reference(self, await self.settled_frame(control), "centre_empty",
+                                   ignore=[TIME_TEXT])
         self.run_async(scenario())
 
 
