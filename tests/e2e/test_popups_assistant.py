@@ -1,9 +1,10 @@
 """The voice assistant, its alert popups and the microphone popup on the real program, driven
 through the console's simulated voice assistant: a session through its states with canned
-answers (each view compared with its reference image), long answers that end in an ellipsis and
-scroll up over the assistant, the alert lists whose tabs slide away while they scroll, an answer
-that sets a timer which then rings as an expired alert, a group of assistant alarms ringing
-together, and the microphone switch."""
+answers (each view compared with its reference image), the views that the service's later
+states and answers bring after a first answer (thinking, errors, idle, the set-up view), long
+answers that end in an ellipsis and scroll up over the assistant, the alert lists whose tabs
+slide away while they scroll, an answer that sets a timer which then rings as an expired alert,
+a group of assistant alarms ringing together, and the microphone switch."""
 import asyncio
 import re
 import time
@@ -38,6 +39,14 @@ class AssistantPopups(PopupCase):
     async def state(self, control, before, after):
         line = b"prv_popup_va_set_state: state %d -> %d" % (before, after)
         await control.until(lambda: line in self.output())
+
+    async def changed(self, control, line, before, after):
+        """Runs the console line and waits for the state change it brings (which an earlier
+        line may have brought already)."""
+        change = b"prv_popup_va_set_state: state %d -> %d" % (before, after)
+        seen = self.output().count(change)
+        await self.run_console(line)
+        await control.until(lambda: self.output().count(change) > seen)
 
     async def open_assistant(self, control):
         await self.run_console(VA_STATUS_SET_UP)
@@ -106,6 +115,35 @@ class AssistantPopups(PopupCase):
             await self.back(control)
             await self.state(control, 3, 2)
             self.assertNotIn(b"Discarding popup \"VoiceAssistant\"", self.output())
+        self.run_async(scenario())
+
+    def test_after_an_answer_the_assistant_follows_the_service_to_other_views(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.open_assistant(control)
+            await self.run_console("va state 4")
+            await self.state(control, 4, 7)
+            await self.run_console("va respond 7")
+            await self.state(control, 7, 9)
+            await self.settled(control)
+            # From the answer's view the service thinks again, and each of its next answers
+            # shows as it does in a fresh session: two errors and the idle screen.
+            steps = ((9, "8", 3, "va_after_answer_cant_do_that"),
+                     (3, "9", 3, "va_after_answer_didnt_catch"),
+                     (3, "10", 2, "va_after_answer_idle"))
+            for before, answer, after, reference in steps:
+                await self.changed(control, "va state 4", before, 7)
+                check_reference(self, await self.settled(control), "va_thinking")
+                await self.changed(control, "va respond " + answer, 7, after)
+                check_reference(self, await self.settled(control), reference)
+            # Listening again, the service reports voice disabled: the set-up view.
+            await self.run_console("va state 2")
+            await self.state(control, 2, 4)
+            await self.run_console("va error 1")
+            await self.state(control, 4, 3)
+            await control.until(lambda: self.output().count(
+                b"popup_voice_assistant_setup.gui") >= 1)
+            check_reference(self, await self.settled(control), "va_setup_voice_disabled")
         self.run_async(scenario())
 
     def test_an_answer_that_sets_a_timer_creates_it_and_it_rings(self):
