@@ -22,6 +22,8 @@ ALERT_TABS = {"alarms": (52, 26), "reminders": (150, 26), "timers": (248, 26)}
 ALARM_SWITCH = (248, 80)
 # The assistant's figure above an answer, and the alert lists' footer (where a drag scrolls).
 FIGURE, LIST_FOOTER = (150, 26), (150, 250)
+# Below an answer's list: the mic button and the room around it.
+BELOW_ANSWER = (0, 222, 300, 300)
 ACCENT = (123, 97, 255)
 
 
@@ -77,7 +79,10 @@ class AssistantPopups(PopupCase):
             # The caption was shown, and the assistant was told so.
             await control.until(lambda: b"SendCaptionDisplayed called with dialog_id" in
                                 self.output())
-            check_reference(self, await self.settled(control), "va_caption")
+            frame = await self.settled(control)
+            check_reference(self, frame, "va_caption")
+            # The answer ends above the mic button: nothing of it under the button.
+            check_reference(self, frame, "va_caption", BELOW_ANSWER)
 
             # Back from the answer to idle, and back again closes the session.
             await self.back(control)
@@ -102,7 +107,9 @@ class AssistantPopups(PopupCase):
             # assistant is told it was shown.
             await control.until(lambda: b"SendCaptionDisplayed called with dialog_id" in
                                 self.output())
-            check_reference(self, await self.settled(control), "va_default_card")
+            frame = await self.settled(control)
+            check_reference(self, frame, "va_default_card")
+            check_reference(self, frame, "va_default_card", BELOW_ANSWER)
             self.assertNotIn(b"Lookup of widget", self.output())
 
             # A new question from the card, then the phone reports a communication error.
