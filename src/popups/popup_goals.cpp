@@ -38,9 +38,9 @@ const sGoalRow kGoalRows[kGoalCount] = {
     {437006908, "./Resources/shared/goal_icons/icn_activity.png",
      "./Resources/shared/icn_spins/icn_spin_activity_01.png"},
 };
-// Distance units: one unit and more, by the measurement type (1 imperial).
-constexpr uint32_t kTextMileOne = 605999687, kTextKmOne = 423526365;
-constexpr uint32_t kTextMiles = 79130070, kTextKms = 205593452;
+// Distance units: one unit and more, by the measurement type (1 metric).
+constexpr uint32_t kTextKmOne = 605999687, kTextMileOne = 423526365;
+constexpr uint32_t kTextKms = 79130070, kTextMiles = 205593452;
 
 sOvGoalsCelebrationData *prv_data(PopupContext *context) {
     return (sOvGoalsCelebrationData *)PopupSys_Data(context);
@@ -103,8 +103,9 @@ void SetGoalDisplay(svgml *view, const sOvGoalsCelebrationData *data) {
         uint32_t type = prv_measurement_type();
         Ovapps_Lib_LocaleFormatDistance(value, sizeof value, (int32_t)target, 0, type);
         bool one = Ovapps_Lib_LocaleIsDistanceOneUnit((int32_t)target, type);
-        unit_text =
-            one ? (type == 1 ? kTextMileOne : kTextKmOne) : (type == 1 ? kTextMiles : kTextKms);
+        // The label names the unit the number was formatted in.
+        bool km = type == kOvLibLocaleUnitKm;
+        unit_text = one ? (km ? kTextKmOne : kTextMileOne) : (km ? kTextKms : kTextMiles);
         break;
     }
     case 3:

@@ -53,10 +53,11 @@ bool prv_set_text(pb_istream_t *stream, const pb_field_t *, void **arg) {
 }
 
 // Element names per field of the common expression.
-char kAppName[] = "app-name", kTitle[] = "title", kContent[] = "content", kSubtitle[] = "subtitle";
+char kAppName[] = "app-name", kTitle[] = "title", kContent[] = "content", kSubtitle[] = "subtitle",
+     kTimestamp[] = "timestamp";
 
 void prv_set_timestamp(uint64_t utc_s) {
-    int32_t element = gravuFindElement(s_pop.view, s_pop.parent, 4, "timestamp");
+    int32_t element = gravuFindElement(s_pop.view, s_pop.parent, 4, kTimestamp);
     if (!element) return;
     char text[100];
     PopupNotifCommon_FormatAge(utc_s, Ov_Vos_TimeGetUtc(nullptr), text, sizeof text);
@@ -64,8 +65,11 @@ void prv_set_timestamp(uint64_t utc_s) {
     OV_ASSERT_LOG(0, ret == 0);
 }
 
+// Every text a population may write starts empty: a pooled tile or a reused view keeps what an
+// earlier notification left in it otherwise (its time among them, which a record without one,
+// or the empty display, would go on showing).
 void prv_clear_texts() {
-    const char *const names[] = {kTitle, kSubtitle, kAppName, kContent};
+    const char *const names[] = {kTitle, kSubtitle, kAppName, kContent, kTimestamp};
     for (const char *name : names) {
         int32_t element = gravuFindElement(s_pop.view, s_pop.parent, 4, name);
         if (element) gravuSetWidgetText(s_pop.view, element, 1, "");
@@ -282,6 +286,9 @@ void PopupNotifCommon_SetAppIcon(svgml *view, uint32_t icon, int32_t icon_elemen
     int32_t trigger = kEvCustom;
     if (Ov_Switchboard_PredefinedImagePath(icon, path, sizeof path) != kov_ok) {
         gravuSetWidgetState(view, icon_element, kEvDisable, 3);
+        // The image goes too: a pooled tile or a reused view would otherwise go on showing the
+        // icon of the notification it held before.
+        gravuSetWidgetImage(view, icon_element, "");
     } else {
         gravuSetWidgetState(view, icon_element, kEvEnable, 3);
         gravuSetWidgetImage(view, icon_element, path);

@@ -10,6 +10,7 @@
 #include "host/sim/ov_vibe.h"
 #include "popups/popup_system_common.h"
 #include "sysapps/lib/ov_apps_lib_locale.h"
+#include "toolkit/i18n/uifwk_utf8.h"
 
 namespace {
 
@@ -55,10 +56,28 @@ void prv_number(char *out, int32_t value) {
         snprintf(out, kNumberSize, "%d", (int)value);
 }
 
+namespace {
+
+// Cuts the text to the byte budget at a character boundary, with "…" at the cut.
+void prv_cut(char *text, uint32_t budget) {
+    if (strlen(text) <= budget) return;
+    bool cut = false;
+    uint32_t kept = truncate_utf8(text, budget, UINT32_MAX, &cut);
+    if (cut) {
+        memcpy(text + kept, "\xE2\x80\xA6", 3);
+        kept += 3;
+    }
+    text[kept] = 0;
+}
+
+} // namespace
+
 void PopupEvent(svgml *view, int32_t element, PopupContext *context, int32_t event, intptr_t a3) {
     if ((event != kEvLoad && event != kEvReload) || a3 != 2) return;
     const char *root = gravuGetViewName(view);
-    char text[kTextSize] = "";
+    // Built whole, then kept to the popup's 63 bytes: a text cut there ends in an ellipsis
+    // rather than in the middle of a word (a longer language needs more than 63 bytes).
+    char text[kTextSize * 4] = "";
     char a[kNumberSize] = "", b[kNumberSize] = "";
     if (root && strcmp(root, "rtm-goal-met") == 0) {
         prv_number(a, (int32_t)Ov_Rtm_GetHourlyStepGoal());
@@ -84,6 +103,7 @@ void PopupEvent(svgml *view, int32_t element, PopupContext *context, int32_t eve
         if (context) Ovgui_Popupmgr_RequestDiscard(context);
         return;
     }
+    prv_cut(text, kTextSize - 1);
     int32_t status = PopupSys_Find(view, element, "status-text");
     int32_t header = status ? PopupSys_Find(view, status, "header") : 0;
     if (header) gravuSetWidgetText(view, header, (int32_t)strlen(text), text);

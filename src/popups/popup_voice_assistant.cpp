@@ -138,10 +138,21 @@ bool prv_welcome_state_end(PopupContext *context, sOvPopupVaData *data) {
     return true;
 }
 
+// The view action for a change the service reported: a state whose view is another one (an
+// answer's view giving way to "thinking", the main view to the set-up view of a disabled voice
+// service) loads that view over the current one, as an answer does; a refresh would only
+// reload the view already shown, where the new state has nothing to show.
+uint32_t prv_service_action(PopupContext *context, const char *path_before) {
+    const char *after = prv_popup_va_get_gui_path(context, nullptr);
+    bool same = path_before == after || (path_before && after && strcmp(path_before, after) == 0);
+    return same ? (uint32_t)kPopupActionRefresh : (uint32_t)kPopupActionReplaceOver;
+}
+
 uint32_t prv_service_state(PopupContext *context, sOvPopupVaData *data) {
     uint32_t error = 0;
     uint32_t service = GetState(&error);
     uint32_t before = data->state;
+    const char *path_before = prv_popup_va_get_gui_path(context, nullptr);
     if (error != 0) {
         OV_LOGD("%s: Voice assistant error: \"%d\"", "prv_popup_va_notice_action", (int)error);
         if (data->state == kVaWelcome || (data->state >= kVaError && data->state <= kVaUnused)) {
@@ -152,7 +163,7 @@ uint32_t prv_service_state(PopupContext *context, sOvPopupVaData *data) {
             data->error = error;
         }
         data->uiReady = 1;
-        return kPopupActionRefresh;
+        return prv_service_action(context, path_before);
     }
     switch (service) {
     case 0:
@@ -186,7 +197,7 @@ uint32_t prv_service_state(PopupContext *context, sOvPopupVaData *data) {
     default:
         break;
     }
-    return data->state != before ? (uint32_t)kPopupActionRefresh : 0u;
+    return data->state != before ? prv_service_action(context, path_before) : 0u;
 }
 
 uint32_t prv_timer_notice(PopupContext *context, sOvPopupVaData *data) {

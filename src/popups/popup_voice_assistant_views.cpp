@@ -37,7 +37,6 @@ constexpr uint32_t kWelcomeMs = 1000;
 constexpr uint32_t kTimerListMs = 1000;
 constexpr uint32_t kVibeShown = 13;
 constexpr uint8_t kIdleHintShows = 10;
-constexpr int32_t kOverflowBottom = 270;
 constexpr int32_t kUnsetValue = (int32_t)0x80000000;
 constexpr int32_t kTextLength = (int32_t)0x80000000;
 constexpr uint32_t kCaptionCut = 508;
@@ -223,13 +222,15 @@ void prv_multiple_captions(svgml *view, int32_t container, sOvPopupVaData *data,
             int32_t x = 0, w = 0, top = 0, parent_h = 0;
             gravuGetPosition(view, row, &x, &y);
             gravuGetSize(view, row, &w, &h);
-            // The row's bottom on the screen: its container's top plus its own.
+            // The row's bottom on the screen (its container's top plus its own) against the
+            // container's bottom, where the answer's list ends above the mic button: past it, the
+            // last row starts out of sight.
             int32_t cw = 0;
             gravuGetPosition(view, container, &cw, &top);
             gravuGetSize(view, container, &cw, &parent_h);
-            int32_t bottom =
-                sw_resolve(top, 300) + sw_resolve(y, parent_h) + sw_resolve(h, parent_h);
-            overflow = bottom > kOverflowBottom;
+            int32_t list_top = sw_resolve(top, 300);
+            int32_t bottom = list_top + sw_resolve(y, parent_h) + sw_resolve(h, parent_h);
+            overflow = bottom > list_top + parent_h;
         }
         n++;
     }

@@ -18,6 +18,7 @@
 #include "services/ov_system_settings.h"
 #include "sysapps/switcher_grid.h"
 #include "sysapps/switcher_grid_order.h"
+#include "sysapps/switcher_i18n.h"
 #include "sysapps/switcher_private.h"
 #include "sysapps/switcher_store.h"
 #include "toolkit/event/dispatch_view_event.h"
@@ -53,6 +54,25 @@ const char *prv_view_text(svgml *view, uint32_t id) {
     const char *text = Ov_Gui_App_GetViewText(view, id);
     if (!text || strcmp(text, "NO TRANS") == 0 || strcmp(text, "NO SVGML") == 0) return nullptr;
     return text;
+}
+
+// A text of the switcher's table by its name ("_name"), none without a table that has it.
+const char *prv_named_text(svgml *view, const char *key) {
+    int32_t id = Switcher_I18n_GetStringId(key);
+    return id < 0 ? nullptr : prv_view_text(view, (uint32_t)id);
+}
+
+// The no-clock view's date and note in the watch's language: the date in the locale's own
+// order and the note translated, from the switcher's table; the markup's English ones stay for
+// a watch without its tables.
+void prv_no_clock_texts(svgml *view, int32_t date) {
+    const char *format = prv_named_text(view, "_switcher_date_format");
+    int32_t element = gravuFindElement(view, date, 0, "format");
+    if (element && format) gravuSetElementText(view, element, (int32_t)strlen(format), format);
+    const char *note = prv_named_text(view, "_switcher_no_clock_face");
+    element = gravuFindElement(view, 0, 0, "no-clock-note");
+    if (element && note) gravuSetElementText(view, element, (int32_t)strlen(note), note);
+    gravuSetWidgetValue(view, date, (int32_t)0x80000000, kModeAtOnce);
 }
 
 int prv_populate(svgml *view, int32_t grid) {
@@ -297,6 +317,10 @@ int Switcher_MainCallback(svgml *view, int32_t source, int32_t target, int64_t t
         int32_t element = gravuFindElement(view, source, 0, "format");
         if (element && format) gravuSetElementText(view, element, (int32_t)strlen(format), format);
         gravuSetWidgetValue(view, source, (int32_t)0x80000000, kModeAtOnce);
+        return 0;
+    }
+    if (strcmp(id, "builtin-date") == 0 && (code == kEvLoad || code == kEvReload) && a3 == 2) {
+        prv_no_clock_texts(view, source);
         return 0;
     }
     if (strcmp(id, "status-bar") == 0 && (code == kEvLoad || code == kEvReload) && a3 == 2) {

@@ -1,9 +1,10 @@
 """The voice assistant, its alert popups and the microphone popup on the real program, driven
 through the console's simulated voice assistant: a session through its states with canned
-answers (each view compared with its reference image), long answers that end in an ellipsis and
-scroll up over the assistant, the alert lists whose tabs slide away while they scroll, an answer
-that sets a timer which then rings as an expired alert, a group of assistant alarms ringing
-together, and the microphone switch."""
+answers (each view compared with its reference image), the views that the service's later
+states and answers bring after a first answer (thinking, errors, idle, the set-up view), long
+answers that end in an ellipsis and scroll up over the assistant, the alert lists whose tabs
+slide away while they scroll, an answer that sets a timer which then rings as an expired alert,
+a group of assistant alarms ringing together, and the microphone switch."""
 import asyncio
 import re
 import time
@@ -21,6 +22,8 @@ ALERT_TABS = {"alarms": (52, 26), "reminders": (150, 26), "timers": (248, 26)}
 ALARM_SWITCH = (248, 80)
 # The assistant's figure above an answer, and the alert lists' footer (where a drag scrolls).
 FIGURE, LIST_FOOTER = (150, 26), (150, 250)
+# Below an answer's list: the mic button and the room around it.
+BELOW_ANSWER = (0, 222, 300, 300)
 ACCENT = (123, 97, 255)
 
 
@@ -38,6 +41,14 @@ class AssistantPopups(PopupCase):
     async def state(self, control, before, after):
         line = b"prv_popup_va_set_state: state %d -> %d" % (before, after)
         await control.until(lambda: line in self.output())
+
+    async def changed(self, control, line, before, after):
+        """Runs the console line and waits for the state change it brings (which an earlier
+        line may have brought already)."""
+        change = b"prv_popup_va_set_state: state %d -> %d" % (before, after)
+        seen = self.output().count(change)
+        await self.run_console(line)
+        await control.until(lambda: self.output().count(change) > seen)
 
     async def open_assistant(self, control):
         await self.run_console(VA_STATUS_SET_UP)
@@ -68,7 +79,10 @@ class AssistantPopups(PopupCase):
             # The caption was shown, and the assistant was told so.
             await control.until(lambda: b"SendCaptionDisplayed called with dialog_id" in
                                 self.output())
-            check_reference(self, await self.settled(control), "va_caption")
+            frame = await self.settled(control)
+            check_reference(self, frame, "va_caption")
+            # The answer ends above the mic button: nothing of it under the button.
+            check_reference(self, frame, "va_caption", BELOW_ANSWER)
 
             # Back from the answer to idle, and back again closes the session.
             await self.back(control)
@@ -93,7 +107,9 @@ class AssistantPopups(PopupCase):
             # assistant is told it was shown.
             await control.until(lambda: b"SendCaptionDisplayed called with dialog_id" in
                                 self.output())
-            check_reference(self, await self.settled(control), "va_default_card")
+            frame = await self.settled(control)
+            check_reference(self, frame, "va_default_card")
+            check_reference(self, frame, "va_default_card", BELOW_ANSWER)
             self.assertNotIn(b"Lookup of widget", self.output())
 
             # A new question from the card, then the phone reports a communication error.
@@ -106,6 +122,35 @@ class AssistantPopups(PopupCase):
             await self.back(control)
             await self.state(control, 3, 2)
             self.assertNotIn(b"Discarding popup \"VoiceAssistant\"", self.output())
+        self.run_async(scenario())
+
+    def test_after_an_answer_the_assistant_follows_the_service_to_other_views(self):
+        async def scenario():
+            control = await self.gui.start()
+            await self.open_assistant(control)
+            await self.run_console("va state 4")
+            await self.state(control, 4, 7)
+            await self.run_console("va respond 7")
+            await self.state(control, 7, 9)
+            await self.settled(control)
+            # From the answer's view the service thinks again, and each of its next answers
+            # shows as it does in a fresh session: two errors and the idle screen.
+            steps = ((9, "8", 3, "va_after_answer_cant_do_that"),
+                     (3, "9", 3, "va_after_answer_didnt_catch"),
+                     (3, "10", 2, "va_after_answer_idle"))
+            for before, answer, after, reference in steps:
+                await self.changed(control, "va state 4", before, 7)
+                check_reference(self, await self.settled(control), "va_thinking")
+                await self.changed(control, "va respond " + answer, 7, after)
+                check_reference(self, await self.settled(control), reference)
+            # Listening again, the service reports voice disabled: the set-up view.
+            await self.run_console("va state 2")
+            await self.state(control, 2, 4)
+            await self.run_console("va error 1")
+            await self.state(control, 4, 3)
+            await control.until(lambda: self.output().count(
+                b"popup_voice_assistant_setup.gui") >= 1)
+            check_reference(self, await self.settled(control), "va_setup_voice_disabled")
         self.run_async(scenario())
 
     def test_an_answer_that_sets_a_timer_creates_it_and_it_rings(self):

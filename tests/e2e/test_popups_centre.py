@@ -1,7 +1,9 @@
 """The notification centre on the real program: notifications made through the console's "swb"
 commands are listed oldest first with a clear-all tile in front, below the status bar; a drag, a
-slow drag and a flick scroll the list (ten notifications up to the clear-all tile); a tap opens
-one, a deleted record leaves the open list, clear-all empties it; a second notification
+slow drag and a flick scroll the list (ten notifications up to the clear-all tile, whatever the
+pace of the flick, and from a drag that starts on the clear-all button); a tap opens
+one, a deleted record leaves the open list, clear-all empties it (the empty list shows its
+note alone, with no icon or time a recycled tile held); a second notification
 waits for the first toast's three seconds, then comes down over it and slides it out. While the
 device is locked (the console's "popup set_lock") the list waits for the wallet's PIN pad: a
 wrong PIN keeps the pad, the right one opens the list, a refused pad keeps the toast or closes the
@@ -95,6 +97,17 @@ def button_top(frame):
         if all(abs(a - b) <= 6 for a, b in zip(pixel(frame, 150, y)[:3], BUTTON_FILL)):
             return y
     return None
+
+
+# The button's top row while the list rests at its top.
+CLEAR_ALL_REST = 32
+
+
+def button_bottom(frame):
+    """The last row of the clear-all button's fill in a column left of its label, or None."""
+    rows = [y for y in range(STATUS_BAR_BOTTOM, 300)
+            if all(abs(a - b) <= 6 for a, b in zip(pixel(frame, 90, y)[:3], BUTTON_FILL))]
+    return rows[-1] if rows else None
 
 
 class CentreList(SimulatorCase):
@@ -388,6 +401,50 @@ class CentreList(SimulatorCase):
             await control.until(lambda: self.output().count(
                 b'Discarding popup "Notif-Center".') > discarded)
             await self.until_listed(0, "records left after clear-all")
+            # Opened again, the empty list's card shows its note alone: none of the tiles that
+            # held the ten notifications (every one of the pool's) brings an icon or a time.
+            self.assertIn("PASS", await self.console("popup show 3"))
+            await control.until(lambda: self.output().count(INSERTED) >= 2)
+            compare_with_reference(self, await self.settled_frame(control), "centre_empty",
+                                   ignore=[TIME_TEXT])
+        self.run_async(scenario())
+
+    async def flick_to_the_clear_all_tile(self, control, start, end, steps):
+        """Flicks from the newest of ten tiles until the list rests at its top (the flicks of
+        the other test, a little longer, need fourteen at the most). Answers the frame there."""
+        tops = []
+        for flick in range(14):
+            await drag(control, start, end, steps=steps)
+            frame = await self.settled_frame(control)
+            tops.append(button_top(frame))
+            if tops[-1] == CLEAR_ALL_REST:
+                return frame
+        self.fail("the list never came to rest at its top; the button's top after each flick: "
+                  "%s" % tops)
+
+    def test_ten_notifications_follow_any_flick_and_a_drag_that_starts_on_clear_all(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            await self.notifications(control, ["Note %d" % n for n in range(10)], apart=False)
+            await self.open_list(control)
+            # A flick so quick that its one move lands on the quick controls' grip along the
+            # bottom edge, where the list never sees it: the release still carries the list.
+            top = await self.flick_to_the_clear_all_tile(control, (150, 60), (150, 290), 1)
+            compare_with_reference(self, top, "centre_list_ten_top", ignore=[TIME_TEXT])
+            # Pushed up a little, slowly: the clear-all button is cut by the status bar.
+            await drag(control, (150, 200), (150, 160), steps=10, hold=0.5)
+            pushed = await self.settled_frame(control)
+            bottom = button_bottom(pushed)
+            self.assertIsNotNone(bottom, "the clear-all button went out of sight")
+            self.assertLess(bottom, CLEAR_ALL_REST + 40, "the list did not move up")
+            # A drag down that starts on what shows of the button brings the list to its top.
+            await drag(control, (150, (STATUS_BAR_BOTTOM + bottom) // 2), (150, 220), steps=12,
+                       hold=0.5)
+            compare_with_reference(self, await self.settled_frame(control),
+                                   "centre_list_ten_top", ignore=[TIME_TEXT])
+            # It scrolled: the button was not pressed.
+            self.assertNotIn(b"Dismiss All endpoint received", self.output())
         self.run_async(scenario())
 
 

@@ -86,11 +86,12 @@ class PopupScenario(SimulatorCase):
         await control.idle_for(seconds)
         return control.frames[-1][1]
 
-    async def expect_frame(self, control, name, ignore=(), timeout=60.0):
+    async def expect_frame(self, control, name, ignore=(), timeout=60.0, max_differing=300):
         """Waits for a frame that matches the reference image: a loaded machine draws late, and
         a popup that lives a few seconds must be caught while it shows."""
         if not os.path.exists(reference_path(name)):
-            compare_with_reference(self, await self.settled_frame(control), name, ignore=ignore)
+            compare_with_reference(self, await self.settled_frame(control), name, ignore=ignore,
+                                   max_differing=max_differing)
             return
         deadline = time.monotonic() + timeout
         # From the newest frame on: an unchanged screen sends no further frame.
@@ -100,7 +101,7 @@ class PopupScenario(SimulatorCase):
             frames = control.frames[seen:]
             seen = len(control.frames)
             for _, frame in frames:
-                if matches_reference(frame, name, ignore=ignore)[0]:
+                if matches_reference(frame, name, max_differing, ignore=ignore)[0]:
                     return
             if time.monotonic() > deadline:
                 break
@@ -110,8 +111,8 @@ class PopupScenario(SimulatorCase):
         if frame:
             write_png(failed, frame)
         self.fail("%s: no frame matched the reference (last one %d pixels off, in %s)" %
-                  (name, matches_reference(frame, name, ignore=ignore)[1] if frame else -1,
-                   failed))
+                  (name, matches_reference(frame, name, max_differing, ignore=ignore)[1]
+                   if frame else -1, failed))
 
     async def tap(self, control, point):
         for state in ("down", "up"):

@@ -83,10 +83,11 @@ const ViewRow kViews[] = {
      {"popup", "music-select-output", "watch-button", "phone-button", "output-item[0]",
       "output-item[2]", "output-select-button", "name", "connected", "connecting",
       "watch-empty-tile", "phone-empty-tile", "phone-android-tile"}},
+    // the dials take their statistic's icon in their "image"
     {"popup_aod_clock_digital.gui",
-     {"popup-aod-clock", "status-bar", "dial-1", "dial-2", "m0", "m1", "m2", "m3"}},
+     {"popup-aod-clock", "status-bar", "dial-1", "dial-2", "image", "m0", "m1", "m2", "m3"}},
     {"popup_aod_clock_analog.gui",
-     {"popup-aod-clock", "status-bar", "dial-1", "dial-2", "m0", "m1", "m2", "m3"}},
+     {"popup-aod-clock", "status-bar", "dial-1", "dial-2", "image", "m0", "m1", "m2", "m3"}},
     {"popup_aod_clock_minimal.gui", {"popup-aod-clock", "status-bar"}},
     {"popup_aod_app_cover.gui", {"popup"}},
     {"popup_aod_off_hours.gui", {"popup"}},

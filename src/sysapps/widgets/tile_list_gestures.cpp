@@ -106,6 +106,26 @@ void prv_move(Work &w, int64_t time, int32_t x, int32_t y, int32_t H) {
     }
 }
 
+// A release far from an undecided press: the finger travelled while none of its moves reached
+// the list. The window manager hands on one move per frame, with the latest position, and none
+// when the release follows in the same frame, so a quick flick can come as a press and a
+// release alone; a move can also land on something lying over the list (the quick controls'
+// grip along the bottom edge). The travel counts as the drag the moves would have made, and
+// the release then flings it.
+void prv_catch_up(Work &w, int64_t time, int32_t x, int32_t y) {
+    tOvTileListData *d = w.d;
+    int32_t dy = y - d->press_y, dx = x - d->press_x;
+    int32_t ady = dy < 0 ? -dy : dy, adx = dx < 0 ? -dx : dx;
+    if (ady <= kSlop || adx > ady) return;
+    int32_t travel = dy - (dy > 0 ? kSlop : -kSlop);
+    d->flags &= ~kTileListUndecided;
+    d->scroll += travel;
+    d->anchor_target += travel;
+    prv_layout(w, time, 0, nullptr, 0);
+    d->latest_x = x;
+    d->latest_y = y;
+}
+
 // A release (or the end of a long press): a drop, a tap that reveals, or a fling.
 void prv_release(Work &w, int64_t time, int32_t code, int32_t x, int32_t y, intptr_t a3) {
     tOvTileListData *d = w.d;
@@ -126,6 +146,9 @@ void prv_release(Work &w, int64_t time, int32_t code, int32_t x, int32_t y, intp
     if (code != kEvMouseUp) return;
     prv_drop_grab(w);
     d->spring_x = d->spring_v = 0;
+    if ((d->flags & kTileListPressed) && (d->flags & kTileListUndecided) &&
+        a3 != (intptr_t)kEvUnset)
+        prv_catch_up(w, time, x, y);
     if ((d->flags & kTileListPressed) && (d->flags & kTileListUndecided)) {
         int32_t scroll = 0;
         if ((d->flags & kTileListPeek) && d->pressed != kNone &&

@@ -1,6 +1,7 @@
 // Tile list layout and scrolling in a live view: the spring's course over fixed times, drags,
-// taps, sideways swipes, flings with a speed cap and tile alignment, the edges, the centre
-// events, positions, and the frame of a scrolled list against its reference image.
+// taps, sideways swipes, a release far from its press, flings with a speed cap and tile
+// alignment, the edges, the centre events, positions, and the frame of a scrolled list against
+// its reference image.
 #include <cmath>
 
 #include "sysapps/tilelist/tilelist_view.h"
@@ -103,6 +104,36 @@ TEST_F(TileListScroll, TapsDragsAndSidewaysSwipes) {
     up(35, 10);
     settle();
     EXPECT_EQ(y_of("t0"), -15);
+}
+
+// A press and a release with no move the list saw between them (a quick finger, whose moves
+// the window manager hands on once a frame, or a move that landed on something over the list):
+// the travel still scrolls, and a quick one flings on.
+TEST_F(TileListScroll, AReleaseFarFromThePressIsTheDragItsMovesWouldHaveMade) {
+    // Slow: 30 pixels in 400 ms (short of a long press), the first 20 absorbed as by a move, too
+    // slow to fling.
+    down(30, 60);
+    advance(400);
+    up(30, 30);
+    settle();
+    EXPECT_EQ(y_of("t0"), -10);
+    // Quick: the same travel in 40 ms carries on past it.
+    down(30, 60);
+    advance(40);
+    up(30, 20);
+    settle();
+    EXPECT_LT(y_of("t0"), -40);
+    int32_t after_fling = y_of("t0");
+    // Within the slop, or further sideways than down: nothing moves.
+    down(30, 40);
+    advance(40);
+    up(30, 25);
+    settle();
+    down(10, 40);
+    advance(40);
+    up(60, 20);
+    settle();
+    EXPECT_EQ(y_of("t0"), after_fling);
 }
 
 std::vector<int32_t> &overscrolls() {
