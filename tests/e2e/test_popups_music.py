@@ -344,6 +344,24 @@ class MusicPopup(PopupCase):
             self.assertEqual(self.output().count(b"Music: previous track"), 2)
         self.run_async(scenario())
 
+    def test_replayed_music_errors_bring_the_remote_up_with_their_message(self):
+        async def scenario():
+            control = await self.gui.start()
+            # With headphones: without them the remote asks for headphones first.
+            await self.connect_headset(control, position=0, playing=False)
+            cases = (("popup msg 27", "music_unplayable"),  # Music-Unplayable File
+                     ("popup msg 28", "music_needs_wifi"))  # Music-Failed Due Wifi
+            for opened, (line, name) in enumerate(cases, 1):
+                await self.run_console(line)
+                await control.until(lambda: self.output().count(INSERTED) >= opened)
+                if opened == 1:
+                    await self.settled(control)
+                    await self.touch(control, *SPLASH_BUTTON)
+                await self.shows(control, name)
+                await self.back(control)
+                await control.until(lambda: self.output().count(DISCARDED) >= opened)
+        self.run_async(scenario())
+
     def test_music_updates_that_cannot_be_used_are_refused_and_change_nothing(self):
         async def scenario():
             control = await self.gui.start()
