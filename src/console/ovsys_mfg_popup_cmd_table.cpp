@@ -12,6 +12,7 @@
 #include "gui/ov_gui.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ovgui_popupmgr.h"
+#include "host/sim/ov_sim_music.h"
 #include "popups/ovgui_popups_debug.h"
 #include "popups/ovgui_popups_product.h"
 #include "vos/ov_vos_queue.h"
@@ -23,11 +24,19 @@ namespace {
 // The system app's debug operation that locks or unlocks the device.
 constexpr uint32_t kDebugDeviceLock = 6;
 
+// A canned message's payload: one word, or for the music events that carry a record the music
+// record itself: the source (local source, source) and the word after it (the transfer's done
+// flag in its first byte, an event's type), as the music service sends it.
+constexpr uint8_t kCannedWord = sizeof(uint32_t);
+constexpr uint8_t kCannedMusicRecord = sizeof(sOvMusicEventMsg);
+static_assert(sizeof(sOvMusicTransferEndedMsg) == kCannedMusicRecord, "one music record size");
+
 struct sPrvCannedMessage {
     const char *name;
     int16_t type;
     int16_t subtype;
-    uint8_t payload[4];
+    uint32_t words[3];
+    uint8_t length = kCannedWord;
 };
 
 const sPrvCannedMessage kCannedMessages[] = {
@@ -37,9 +46,9 @@ const sPrvCannedMessage kCannedMessages[] = {
     {"Notification-Removed", 34, 2, {0}},
     {"Notification-New Call", 34, 4, {0}},
     {"Notification-End Call", 34, 8, {0}},
-    {"BT-Audio Connected-New Pair", 4, 4, {1, 0, 0, 0}},
+    {"BT-Audio Connected-New Pair", 4, 4, {1}},
     {"BT-Audio Connected-Paired", 4, 4, {0}},
-    {"BT-Audio Connection failed-New Pair", 4, 6, {1, 0, 0, 0}},
+    {"BT-Audio Connection failed-New Pair", 4, 6, {1}},
     {"BT-Audio Connection failed-Paired", 4, 6, {0}},
     {"BT-Show Pairing code", 4, 0, {0}},
     {"BT-Hide Pairing code", 4, 1, {0}},
@@ -48,18 +57,18 @@ const sPrvCannedMessage kCannedMessages[] = {
     {"RTM-Alert", 48, 0, {0}},
     {"RTM-Goal Met", 48, 1, {0}},
     {"RTM-Perfect Day", 48, 2, {0}},
-    {"Goal-Celebration-Steps", 17, 0, {1, 0, 0, 0}},
-    {"Goal-Celebration-calorie", 17, 0, {2, 0, 0, 0}},
-    {"Goal-Celebration-distance", 17, 0, {4, 0, 0, 0}},
-    {"Goal-Celebration-altitude", 17, 0, {8, 0, 0, 0}},
-    {"Goal-Celebration-activeMin", 17, 0, {16, 0, 0, 0}},
-    {"Music-Transfer Ended", 27, 64, {1, 1, 1, 0}},
+    {"Goal-Celebration-Steps", 17, 0, {1}},
+    {"Goal-Celebration-calorie", 17, 0, {2}},
+    {"Goal-Celebration-distance", 17, 0, {4}},
+    {"Goal-Celebration-altitude", 17, 0, {8}},
+    {"Goal-Celebration-activeMin", 17, 0, {16}},
+    {"Music-Transfer Ended", 27, 64, {1, 1, 1}, kCannedMusicRecord},
     {"Music-Play", 27, 4, {0}},
     {"Music-Paused", 27, 2, {0}},
     {"Music-Stopped", 27, 8, {0}},
     {"Music-Track Changed", 27, 1, {0}},
-    {"Music-Unplayable File", 27, 128, {1, 1, 13, 0}},
-    {"Music-Failed Due Wifi", 27, 128, {1, 1, 15, 0}},
+    {"Music-Unplayable File", 27, 128, {1, 1, 13}, kCannedMusicRecord},
+    {"Music-Failed Due Wifi", 27, 128, {1, 1, 15}, kCannedMusicRecord},
     {"Payment-Transaction Success", 47, 3, {0}},
     {"Payment-Transaction Failed", 47, 2, {0}},
     {"Payment-Field Detect", 47, 1, {0}},
@@ -98,9 +107,8 @@ int prv_msg(int argc, char **argv) {
         return 0;
     }
     const sPrvCannedMessage &message = kCannedMessages[index];
-    eOvStatus sent =
-        Ov_Vos_MsgQueueSendWaiting(queue, message.type, message.subtype, 0, message.payload,
-                                   sizeof message.payload, kOvMfgAppRoomWaitMs);
+    eOvStatus sent = Ov_Vos_MsgQueueSendWaiting(queue, message.type, message.subtype, 0,
+                                                message.words, message.length, kOvMfgAppRoomWaitMs);
     Ovsys_Mftest_ReportStatus(sent == kov_ok ? 0 : 3);
     return 0;
 }

@@ -1,5 +1,5 @@
 // Simulator-control music: "music.update" gives the simulated player the track it plays and,
-// when asked, connects the simulated headset it plays through.
+// when asked, connects the simulated headset it plays through (or starts connecting it).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -79,15 +79,34 @@ bool prv_read_track(OvJsonRpcContext *endpoint, const char *id, const char *para
     return prv_flag(endpoint, id, params, "previous", true, &track->previous_allowed);
 }
 
-// Connects the simulated headset, or takes it away; the music client hears of a connection.
-int32_t prv_headset(bool connect) {
-    if (!connect) {
+// What "headset" asks of the simulated headset.
+enum eHeadset { kHeadsetAway, kHeadsetConnected, kHeadsetConnecting };
+
+// "true", "false" or "connecting"; false (after the reply) for anything else.
+bool prv_read_headset(OvJsonRpcContext *endpoint, const char *id, const char *params, bool *given,
+                      eHeadset *out) {
+    char text[16];
+    *given = prv_simctl_get_text(params, "headset", -1, text, sizeof text);
+    if (!*given) return true;
+    int value = prv_bool(text);
+    if (value < 0 && strcmp(text, "connecting") != 0)
+        return prv_reject(endpoint, id, "headset field must be true or false, or \"connecting\"");
+    *out = value == 1 ? kHeadsetConnected : value == 0 ? kHeadsetAway : kHeadsetConnecting;
+    return true;
+}
+
+// Connects the simulated headset, starts a connection to it that stays under way, or takes it
+// away; the music client hears of a connection made.
+int32_t prv_headset(eHeadset headset) {
+    if (headset == kHeadsetAway) {
         eOvStatus status = Ov_BtAudio_RemoveDevice(kHeadsetAddress);
         return status == kov_ok || status == kov_not_found ? 0 : kov_jsonrpc_internal_error;
     }
     sOvBtAudioDevice device = {};
     snprintf(device.name, sizeof device.name, "%s", kHeadsetName);
     memcpy(device.address, kHeadsetAddress, kOvBtAddressLength);
+    if (headset == kHeadsetConnecting)
+        return Ov_BtAudio_BeginConnection(&device) == kov_ok ? 0 : kov_jsonrpc_internal_error;
     if (Ov_BtAudio_AddDevice(&device) != kov_ok || Ov_BtAudio_SelectDevice(&device) != kov_ok)
         return kov_jsonrpc_internal_error;
     return 0;
@@ -100,10 +119,9 @@ int32_t prv_simctl_music_update(OvJsonRpcContext *endpoint, const char *id, cons
     // Everything is checked before anything changes.
     sOvMusicTrack track = {};
     if (!prv_read_track(endpoint, id, params, &track)) return 0;
-    char text[8];
-    bool has_headset = prv_simctl_get_text(params, "headset", -1, text, sizeof text);
-    bool headset = false;
-    if (!prv_flag(endpoint, id, params, "headset", false, &headset)) return 0;
+    bool has_headset = false;
+    eHeadset headset = kHeadsetAway;
+    if (!prv_read_headset(endpoint, id, params, &has_headset, &headset)) return 0;
     if (has_headset && prv_headset(headset) != 0) return kov_jsonrpc_internal_error;
     if (Ov_Music_SetTrack(&track) != kov_ok) return kov_jsonrpc_internal_error;
     Ov_JsonRpc_SendResult(endpoint, id, nullptr);

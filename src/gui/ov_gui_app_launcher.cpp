@@ -547,19 +547,24 @@ eOvStatus Ov_Gui_Launcher_LaunchAppByUuid(const char *uuid, const char *const *a
     eOvStatus status = (eOvStatus)prv_hooks()->local_id_by_uuid(uuid, &app);
     if (status != kov_ok) return status;
     if (app == Ov_Vos_ProcessGetCurrentId() && !force) return kov_invalid_param;
-    prv_lock();
-    if (s_l.rateCount == 0) s_l.rateStart = Ov_Vos_TimeGetSeconds();
-    s_l.rateCount++;
-    uint32_t elapsed = Ov_Vos_TimeGetSeconds() - s_l.rateStart;
-    if (s_l.rateCount > kRateLimit && elapsed <= kRateWindowS) {
+    // A forced launch is the system starting the calling app again for a new locale, however
+    // often the locale changes: no request of the app's, so the limit neither counts nor
+    // refuses it (refused, the app would keep running with its script's texts lost).
+    if (!force) {
+        prv_lock();
+        if (s_l.rateCount == 0) s_l.rateStart = Ov_Vos_TimeGetSeconds();
+        s_l.rateCount++;
+        uint32_t elapsed = Ov_Vos_TimeGetSeconds() - s_l.rateStart;
+        if (s_l.rateCount > kRateLimit && elapsed <= kRateWindowS) {
+            prv_unlock();
+            return kov_fail;
+        }
+        if (elapsed > kRateWindowS) {
+            s_l.rateCount = 0;
+            s_l.rateStart = Ov_Vos_TimeGetSeconds();
+        }
         prv_unlock();
-        return kov_fail;
     }
-    if (elapsed > kRateWindowS) {
-        s_l.rateCount = 0;
-        s_l.rateStart = Ov_Vos_TimeGetSeconds();
-    }
-    prv_unlock();
     if (Ov_Gui_Launcher_LaunchApp(app, 0, kOvLaunchSourceApp, 0, argv) != kOvLauncherPending)
         return kOvLauncherNotQueued;
     prv_lock();

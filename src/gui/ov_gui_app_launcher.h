@@ -153,6 +153,8 @@ uint32_t Ov_Gui_Launcher_ProcessEvent(int16_t type, int16_t subtype, const void 
                                       uint32_t length);
 // For apps that start other apps: 0, 3 when more than three such launches came within 30 s,
 // 8 when the running app is not yet up, 15 when the launch was not queued, or a look-up error.
+// The calling app itself only with force, which the system uses to start it again for a new
+// locale; those launches are not counted against the three.
 eOvStatus Ov_Gui_Launcher_LaunchAppByUuid(const char *uuid, const char *const *argv, bool force);
 eOvStatus Ov_Gui_Launcher_CloseApp(uint32_t app_id);
 eOvStatus Ov_Gui_Launcher_TerminateApp(uint32_t app_id);

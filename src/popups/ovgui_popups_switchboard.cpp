@@ -5,6 +5,7 @@
 
 #include "gui/ov_gui_app_common.h"
 #include "host/ovpub_developer_bridge.h"
+#include "host/sim/ov_sim_music.h"
 #include "ov_switchboard.pb.h"
 #include "popups/ovgui_popups_debug.h"
 #include "popups/ovgui_popups_product.h"
@@ -267,7 +268,11 @@ const sRouteRow kRoutes[] = {
     {kov_msg_hrm, 132, kOvMsgConsumed, {OV_IF_QUEUED(kPopupIdCalibrate), OV_NONE}, nullptr},
     {kov_msg_hrm, kAnySubtype, kOvMsgNotConsumed, {OV_NONE}, nullptr},
     {kov_msg_goal_met, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdGoals), OV_NONE}, nullptr},
-    {kov_msg_music, 64, kOvMsgConsumed, {OV_TO(kPopupIdConfirm), OV_NONE}, nullptr},
+    {kov_msg_music,
+     kOvMusicEventSubtypeTransferEnded,
+     kOvMsgConsumed,
+     {OV_TO(kPopupIdConfirm), OV_NONE},
+     nullptr},
     {kov_msg_music, kAnySubtype, kOvMsgConsumed, {OV_TO(kPopupIdMusic), OV_NONE}, nullptr},
     {kov_msg_alarm_mgr, 1, kOvMsgConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},
     {kov_msg_alarm_mgr, 2, kOvMsgConsumed, {OV_TO(kPopupIdExpired), OV_NONE}, nullptr},

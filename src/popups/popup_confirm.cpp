@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/sim/ov_sim_music.h"
 #include "host/sim/ov_sim_pay.h"
 #include "host/sim/ov_vibe.h"
 #include "popups/popup_system_common.h"
 #include "services/ov_service_display.h"
 #include "util/ovutil_uuid.h"
 #include "vos/ov_debug_log.h"
+#include "vos/ov_vos_queue.h"
 
 namespace {
 
@@ -79,10 +81,9 @@ bool prv_record(sOvConfirmData *data, uint32_t type, uint16_t sub_kind, uintptr_
         result = sub_kind == 3 ? kResultOk : kResultTransit;
         if (sub_kind == 13 && data) data->cardIndex = payload ? *(const uint8_t *)payload : 0;
         *answer = kPopupActionEndHold | kPopupActionShowOnTop;
-    } else if (type == kov_msg_music && sub_kind == 64 && payload) {
-        uint8_t bytes[9] = {};
-        memcpy(bytes, (const void *)payload, sizeof bytes);
-        result = bytes[8] ? kResultTransferDone : kResultFailed;
+    } else if (type == kov_msg_music && sub_kind == kOvMusicEventSubtypeTransferEnded && payload) {
+        auto ended = Ov_Vos_MsgPayload<sOvMusicTransferEndedMsg>((const void *)payload);
+        result = ended.done ? kResultTransferDone : kResultFailed;
         *answer = shown_answer;
     } else {
         return false;
@@ -194,6 +195,12 @@ uint32_t Confirm_NoticeAction(uint32_t kind, PopupContext *context, uint32_t typ
     case 1:
         if (type == 47)
             return sub_kind == 3 || sub_kind == 13 ? (uint32_t)kPopupActionShowOnTop : 0u;
+        // The end of a music transfer comes up by itself, as a Bluetooth result does: nothing
+        // else brings the confirmation up for it to report on.
+        if (type == kov_msg_music)
+            return sub_kind == kOvMusicEventSubtypeTransferEnded && payload
+                       ? (uint32_t)kPopupActionDefault
+                       : 0u;
         if (type == 4) {
             if (sub_kind == 2 || sub_kind == 3) return kPopupActionDefault;
             if (sub_kind == 4 || sub_kind == 6)

@@ -27,6 +27,7 @@
 namespace {
 
 constexpr uint8_t kMaxClockAttempt = 3;
+constexpr uint32_t kAnimateEnable = 26;
 constexpr uint32_t kAnimateDisable = 27;
 
 bool prv_installed_set(tOvUtilBits128 *out_set) {
@@ -103,6 +104,17 @@ void prv_delete_preview(tOvSwitcherAppData *data, const OvUuid *uuid) {
     snprintf(path, sizeof path, "%s%d%s%s%s", "system/apps/", (int)data->picker_app_id,
              "/assets/resources/watchface_switcher/", text, ".txi");
     Ovpub_File_remove(path);
+}
+
+// The tile of an install that failed, dimmed when it started: a failed upgrade has put the
+// installed build back, so its tile is lit again at once rather than at the view's next load.
+// A failed first install leaves no app behind its tile, which stays as it is.
+void prv_enable_tile_after_failure(tOvSwitcherAppData *data, uint32_t app_id) {
+    if (!data->view_loaded) return;
+    tOvUtilBits128 installed = {};
+    if (!prv_installed_set(&installed) || !OvUtil_Bits128_Test(&installed, app_id)) return;
+    int32_t tile = SwitcherGrid_FindItemByValue(data->view, data->grid_element, (int32_t)app_id);
+    if (tile) gravuAnimateWidget(data->view, tile, kAnimateEnable, 3);
 }
 
 // Reloads the main view so that its grid is built again from the installed apps.
@@ -395,7 +407,12 @@ uint32_t Switcher_AppMgr(AppCommon *context, int16_t code, const void *body) {
             prv_rebuild_grid(context, data);
         return kOvMsgConsumed;
     case kOvAppmgrEventInstallFailed:
+        // The install it waited for has ended: the app (the build put back after a failed
+        // upgrade) may be launched and chosen again.
+        if (data->awaiting_termination == event.app_id)
+            data->awaiting_termination = kSwitcherAppNone;
         if (clock && context) Switcher_UpdateClockInstallView(data, kInstallViewFailure);
+        if (!clock && context) prv_enable_tile_after_failure(data, event.app_id);
         return kOvMsgConsumed;
     case kOvAppmgrEventListChanged:
         if (context) Switcher_UpdateClockInstallView(data, kInstallViewFinished);

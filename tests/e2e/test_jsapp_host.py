@@ -2,9 +2,11 @@
 second and on the display's wake, a locale change starts the running app again, and garbage made
 after the main script is collected before the heap fills."""
 import asyncio
+import io
 import re
 import time
 import unittest
+import zipfile
 
 from switcher_support import Watch, app_bundle
 
@@ -54,6 +56,30 @@ var box = require("document").getElementById("box");
 """
 
 TICK = re.compile(rb"> tick (\d+) (-?\d+)\r\n")
+
+APP_UUID = "a5000000-0000-4000-8000-000000000005"
+# An app whose script writes the locale's language into its view's text, over the markup's.
+LANGUAGE_APP = b"""
+var language = require("user-settings").locale.language;
+require("document").getElementById("label").text = "Hello " + language;
+console.log("script set " + language);
+"""
+LANGUAGE_VIEW = (b"<svg id='main' width='300' height='300' viewport-fill='#000000'>"
+                 b"<text id='label' x='150' y='160' text-anchor='middle' font-size='30' "
+                 b"fill='white' text-length='30'>markup</text></svg>")
+# The rows of the text.
+LABEL_ROWS = (120, 175)
+
+
+def language_app():
+    """A real bundle of the app, its view replaced by one with the text."""
+    source = zipfile.ZipFile(io.BytesIO(app_bundle(APP_UUID, "Lang", script=LANGUAGE_APP)))
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as archive:
+        for member in source.namelist():
+            content = source.read(member)
+            archive.writestr(member, LANGUAGE_VIEW if member == "resources/index.gui" else content)
+    return data.getvalue()
 
 
 class ClockFaceHost(unittest.TestCase):
@@ -127,6 +153,47 @@ class ClockFaceHost(unittest.TestCase):
             _, now = TICK.search(watch.sim.stdout()[mark:]).groups()
             self.assertGreater(int(now) % 60000, 1000, watch.output()[-6000:])
         self.run_face(MINUTES_FACE, body)
+
+
+class LocaleRelaunch(unittest.TestCase):
+    def setUp(self):
+        self.watch = Watch()
+
+    def tearDown(self):
+        self.watch.stop()
+
+    def test_every_one_of_five_quick_language_changes_starts_the_app_again(self):
+        async def scenario():
+            watch = self.watch
+            try:
+                await watch.open(bridge=True)
+                await watch.install(language_app())
+                answer = await watch.call("app.start", {"app": {"uuid": APP_UUID,
+                                                                "buildID": "1"}})
+                self.assertIn("result", answer, answer)
+                await watch.log(r"> script set en-us", 30)
+
+                def label(frame):
+                    return frame[LABEL_ROWS[0] * 1200:LABEL_ROWS[1] * 1200]
+                shown = [label(await watch.settled_frame())]
+                # Five changes in well under 30 s: after each the script has run again in the
+                # new language, and its text (not the markup's) is on the screen.
+                for locale in ("fr_FR", "de_DE", "ja_JP", "es_ES", "it_IT"):
+                    mark = len(watch.sim.stdout())
+                    watch.console("apps locale %s" % locale)
+                    language = locale.lower().replace("_", "-").encode()
+                    await watch.until(lambda: b"> script set " + language in
+                                      watch.sim.stdout()[mark:], 30,
+                                      "the script run again for %s" % locale)
+                    await watch.until(lambda: label(watch.frames[-1][1]) not in shown, 30,
+                                      "the text for %s on the screen" % locale)
+                    final = label(await watch.settled_frame())
+                    self.assertNotIn(final, shown, "%s shows an earlier text" % locale)
+                    shown.append(final)
+                self.assertNotIn("Failed to launch app", watch.output())
+            finally:
+                await watch.close()
+        asyncio.run(asyncio.wait_for(scenario(), 200))
 
 
 class JsAppGarbage(test_jsapp.JsAppHarness):

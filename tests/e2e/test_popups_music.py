@@ -305,6 +305,52 @@ class MusicPopup(PopupCase):
             await self.shows(control, "music_phone_unlinked")
         self.run_async(scenario())
 
+    def test_the_output_view_shows_a_headset_connecting_until_it_is_connected(self):
+        async def scenario():
+            control = await self.gui.start()
+            for language, suffix in (("en-US", ""), ("de-DE", "_de_DE")):
+                if suffix:
+                    mark = self.log_mark()
+                    answer = await control.call("usersettings.update", {
+                        "distance": "metric", "temperature": "C", "speed": "metric",
+                        "height": "metric", "weight": "metric", "bodyWeight": "metric",
+                        "volume": "metric", "airplaneModeEnabled": "false",
+                        "vibrationEnabled": "true", "firstDayOfWeek": "1", "clockDisplay": "24h",
+                        "language": language, "poolLength": "25"})
+                    self.assertIn("result", answer, answer)
+                    await control.until(lambda: b"text table of the system app for de_DE loaded"
+                                        in self.gui.sim.stdout()[mark:])
+                # The headset is listed with its connection under way, not yet connected.
+                await self.update(control, headset="connecting", position=0, playing=False)
+                opened = self.output().count(INSERTED) + 1
+                await self.run_console("popup show %d" % MUSIC)
+                await control.until(lambda: self.output().count(INSERTED) >= opened)
+                if not suffix:
+                    await self.settled(control)
+                    await self.touch(control, *SPLASH_BUTTON)
+                await self.settled(control)
+                loads = self.output().count(OUTPUT_VIEW)
+                await self.touch(control, *MORE)
+                await control.until(lambda: self.output().count(OUTPUT_VIEW) > loads)
+                await self.shows(control, "music_output_connecting" + suffix)
+                # While it connects, a tap on its row starts nothing more.
+                await self.touch(control, *FIRST_ROW)
+                await self.settled(control)
+                self.assertNotIn(b"Music: connecting", self.output())
+                # Connected: the remote takes the notice (no confirmation over it) and the row
+                # is marked as the headset it plays through.
+                confirmations = self.output().count(HEADSET_CONFIRM)
+                await self.update(control, headset=True, position=0, playing=False)
+                await self.shows(control, "music_output_watch" + suffix)
+                self.assertEqual(self.output().count(HEADSET_CONFIRM), confirmations)
+                mark = self.log_mark()
+                await self.back(control)
+                await control.until(lambda: b"popup_music.gui" in self.gui.sim.stdout()[mark:])
+                await self.settled(control)
+                await self.back(control)
+                await control.until(lambda: self.output().count(DISCARDED) >= opened)
+        self.run_async(scenario())
+
     def test_previous_on_provider_four_follows_the_tracks_position(self):
         async def scenario():
             control = await self.gui.start()
@@ -344,6 +390,24 @@ class MusicPopup(PopupCase):
             self.assertEqual(self.output().count(b"Music: previous track"), 2)
         self.run_async(scenario())
 
+    def test_replayed_music_errors_bring_the_remote_up_with_their_message(self):
+        async def scenario():
+            control = await self.gui.start()
+            # With headphones: without them the remote asks for headphones first.
+            await self.connect_headset(control, position=0, playing=False)
+            cases = (("popup msg 27", "music_unplayable"),  # Music-Unplayable File
+                     ("popup msg 28", "music_needs_wifi"))  # Music-Failed Due Wifi
+            for opened, (line, name) in enumerate(cases, 1):
+                await self.run_console(line)
+                await control.until(lambda: self.output().count(INSERTED) >= opened)
+                if opened == 1:
+                    await self.settled(control)
+                    await self.touch(control, *SPLASH_BUTTON)
+                await self.shows(control, name)
+                await self.back(control)
+                await control.until(lambda: self.output().count(DISCARDED) >= opened)
+        self.run_async(scenario())
+
     def test_music_updates_that_cannot_be_used_are_refused_and_change_nothing(self):
         async def scenario():
             control = await self.gui.start()
@@ -369,6 +433,8 @@ class MusicPopup(PopupCase):
             # None of them connected the headset or gave the player a track.
             await self.run_console("popup show %d" % MUSIC)
             await control.until(lambda: self.seen(INSERTED))
+            # A touch before the explanation is drawn would find no button.
+            await self.shows(control, "music_first_use")
             await self.touch(control, *SPLASH_BUTTON)
             await self.shows(control, "music_no_headset")
             self.assertNotIn(HEADSET_CONFIRM, self.output())

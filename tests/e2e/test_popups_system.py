@@ -15,6 +15,14 @@ from test_popups_quick_settings import PopupScenario, SystemPopupsSimulator
 DATE_LINE = (0, 250, 300, 300)
 
 
+def settings_with_language(language):
+    """The control channel's user settings, metric, in the language given."""
+    return {"distance": "metric", "temperature": "C", "speed": "metric", "height": "metric",
+            "weight": "metric", "bodyWeight": "metric", "volume": "metric",
+            "airplaneModeEnabled": "false", "vibrationEnabled": "true", "firstDayOfWeek": "1",
+            "clockDisplay": "24h", "language": language, "poolLength": "25"}
+
+
 def inserted(name):
     return b'Popupmgr: Popup "%s" inserted into queue' % name.encode()
 
@@ -289,6 +297,38 @@ class DialogPopups(SystemPopups):
             self.assertIn("PASS", await self.console("popup msg 13"))
             await control.idle_for(1)
             self.assertEqual(self.count(inserted("confirm")), 2)
+        self.run_async(scenario())
+
+    def test_replayed_headset_and_transfer_results_are_confirmed_in_the_watchs_language(self):
+        async def scenario():
+            control = await self.gui.start()
+            shown = 0
+            for language, suffix in (("en-US", ""), ("de-DE", "_de_DE")):
+                if suffix:
+                    mark = self.log_mark()
+                    answer = await control.call("usersettings.update",
+                                                settings_with_language(language))
+                    self.assertIn("result", answer, answer)
+                    await self.until_output(
+                        control, b"Switcher: text table of the system app for de_DE loaded",
+                        after=mark)
+                # A headset paired before comes back without a confirmation; one newly paired
+                # is confirmed (were the first shown, the second would only reload it).
+                self.assertIn("PASS", await self.console("popup msg 7"))  # Connected-Paired
+                self.assertIn("PASS", await self.console("popup msg 6"))  # Connected-New Pair
+                shown += 1
+                await self.until_count(control, inserted("confirm"), shown)
+                await self.expect_frame(control, "confirm_headset_connected" + suffix)
+                await self.back(control)
+                await self.until_count(control, discarded("confirm"), shown)
+                # A music transfer that ended done.
+                self.assertIn("PASS", await self.console("popup msg 22"))  # Transfer Ended
+                shown += 1
+                await self.until_count(control, inserted("confirm"), shown)
+                await self.expect_frame(control, "confirm_transfer_done" + suffix)
+                await self.back(control)
+                await self.until_count(control, discarded("confirm"), shown)
+            self.assertEqual(self.count(inserted("confirm")), shown)
         self.run_async(scenario())
 
     def test_app_close_question_answered_both_ways(self):

@@ -3,10 +3,13 @@ bridge host of our own and removed again, the app grid in the order of its order
 reorder by long press and drag, the launch from a tap with its transition, the swipes from the
 clock's edges, and the force-quit of two buttons held together."""
 import asyncio
+import io
+import json
 import os
 import re
 import time
 import unittest
+import zipfile
 
 from switcher_support import (ORDER_FILE, SwitcherCase, app_bundle, compare_with_reference,
                               near, pixel)
@@ -224,6 +227,43 @@ class AppGrid(SwitcherCase):
             self.assertNotIn("taken as ended", watch.output())
         self.run_async(scenario())
 
+    def test_a_failed_upgrade_leaves_the_tile_lit_and_the_old_build_launches_from_it(self):
+        async def scenario():
+            watch = self.start()
+            await watch.open(bridge=True)
+            uuid, name, colour = APPS[0]
+            await watch.install(app_bundle(uuid, name, icon_rgb=colour))
+            await watch.settled_frame()
+            await self.to_grid(watch)
+            before = await watch.settled_frame()
+            # Build 2 deletes a file build 1 does not have: the upgrade starts (the tile is
+            # dimmed while it runs) and fails, and build 1 is put back.
+            source = zipfile.ZipFile(io.BytesIO(app_bundle(uuid, name, icon_rgb=colour)))
+            manifest = json.loads(source.read("manifest.json"))
+            manifest["buildId"] = "2"
+            data = io.BytesIO()
+            with zipfile.ZipFile(data, "w") as archive:
+                archive.writestr("manifest.json", json.dumps(manifest))
+                archive.writestr(".partial.json", b'{"delete":["img/none.png"]}')
+            answer = await watch.bridge.install(data.getvalue())
+            self.assertIn("the installed version is kept", answer["error"]["message"], answer)
+            await watch.log(r"Received AppMgr message: subtype\(2\)(.|\n)*"
+                            r"Received AppMgr message: subtype\(8\)")
+            # The grid as it was once the screen has settled, the tile lit (the small clock's
+            # band left out).
+            after = await watch.settled_frame(quiet=1.0)
+            changed = [(x, y) for y in range(30, 300) for x in range(300)
+                       if pixel(before, x, y) != pixel(after, x, y)]
+            self.assertEqual(changed[:10], [], "%d pixels differ" % len(changed))
+            # The tile launches the build that is installed.
+            await watch.touch("down", *ICON_CENTRES[0])
+            await asyncio.sleep(0.05)
+            await watch.touch("up", *ICON_CENTRES[0])
+            await watch.log(r"> started")
+            status = await watch.call("apps.status", {})
+            self.assertIn("0000000000000001", json.dumps(status), status)
+        self.run_async(scenario())
+
     def test_a_launch_from_outside_during_a_tap_launch_takes_it_over(self):
         async def scenario():
             watch = self.start()
@@ -293,6 +333,8 @@ class GridPages(SwitcherCase):
         five = MANY[:5]
         for uuid, name, colour in five:
             await watch.install(app_bundle(uuid, name, icon_rgb=colour))
+        # A swipe while the grid is rebuilt for the last install may be lost with the old view.
+        await watch.settled_frame()
         await watch.swipe(250, 150, 110, 150)
         await watch.frame_where(lambda f: near(pixel(f, *ICON_CENTRES[0]), five[0][2]),
                                 what="the first grid page")

@@ -306,6 +306,18 @@ TEST_F(GuiLauncher, AppRequestedLaunchesAreLimitedToThreeIn30Seconds) {
     EXPECT_EQ(Ov_Gui_Launcher_LaunchAppByUuid("4", nullptr, false), kov_fail);
 }
 
+TEST_F(GuiLauncher, TheSystemsOwnRelaunchesAreNotCountedAgainstTheLimit) {
+    bring_up();
+    // A new locale relaunches the running app each time (forced); the app's own requests keep
+    // their three.
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(Ov_Gui_Launcher_LaunchAppByUuid("4", nullptr, true), kov_ok) << i;
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(Ov_Gui_Launcher_LaunchAppByUuid("4", nullptr, false), kov_ok) << i;
+    EXPECT_EQ(Ov_Gui_Launcher_LaunchAppByUuid("4", nullptr, false), kov_fail);
+    EXPECT_EQ(Ov_Gui_Launcher_LaunchAppByUuid("4", nullptr, true), kov_ok);
+}
+
 TEST_F(GuiLauncher, TheStartUpAppsEndShutsTheSystemDown) {
     ASSERT_EQ(Ov_Gui_Launcher_LaunchApp(3, 0, 5, 0, nullptr), kov_ok);
     post(103, {3, 0x55, app_queue_});

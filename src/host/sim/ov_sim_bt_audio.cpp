@@ -21,12 +21,25 @@ std::mutex s_lock;
 sOvBtAudioDevice s_devices[kOvBtMaxDevices];
 uint32_t s_count;
 int32_t s_current = kNone;
+int32_t s_pending = kNone;
 
 int32_t prv_find(const uint8_t *address) {
     for (uint32_t i = 0; i < s_count; i++) {
         if (memcmp(s_devices[i].address, address, kOvBtAddressLength) == 0) return (int32_t)i;
     }
     return kNone;
+}
+
+// Under the lock: the index of the listed headset, added when it is new; kNone when the list
+// is full.
+int32_t prv_add(const sOvBtAudioDevice *device) {
+    int32_t index = prv_find(device->address);
+    if (index != kNone) return index;
+    if (s_count >= kOvBtMaxDevices) return kNone;
+    sOvBtAudioDevice &slot = s_devices[s_count];
+    snprintf(slot.name, sizeof slot.name, "%s", device->name);
+    memcpy(slot.address, device->address, kOvBtAddressLength);
+    return (int32_t)s_count++;
 }
 
 } // namespace
@@ -61,6 +74,7 @@ eOvStatus Ov_BtAudio_SelectDevice(const sOvBtAudioDevice *device) {
         int32_t index = prv_find(device->address);
         if (index == kNone) return kov_fail;
         s_current = index;
+        s_pending = kNone;
     }
     uint8_t connected = 1;
     Ov_SimNotify_ToClient(Ov_Music_GetClientQueue(), kov_msg_bt_headset, kSubtypeHeadsetSelected,
@@ -71,11 +85,17 @@ eOvStatus Ov_BtAudio_SelectDevice(const sOvBtAudioDevice *device) {
 eOvStatus Ov_BtAudio_AddDevice(const sOvBtAudioDevice *device) {
     if (!device) return kov_invalid_param;
     std::lock_guard<std::mutex> guard(s_lock);
-    if (prv_find(device->address) != kNone) return kov_ok;
-    if (s_count >= kOvBtMaxDevices) return kov_invalid_handle;
-    sOvBtAudioDevice &slot = s_devices[s_count++];
-    snprintf(slot.name, sizeof slot.name, "%s", device->name);
-    memcpy(slot.address, device->address, kOvBtAddressLength);
+    return prv_add(device) == kNone ? kov_invalid_handle : kov_ok;
+}
+
+eOvStatus Ov_BtAudio_BeginConnection(const sOvBtAudioDevice *device) {
+    if (!device) return kov_invalid_param;
+    std::lock_guard<std::mutex> guard(s_lock);
+    int32_t index = prv_add(device);
+    if (index == kNone) return kov_invalid_handle;
+    // A headset being connected is not yet the one the watch plays through.
+    if (s_current == index) s_current = kNone;
+    s_pending = index;
     return kov_ok;
 }
 
@@ -84,10 +104,12 @@ eOvStatus Ov_BtAudio_RemoveDevice(const uint8_t address[kOvBtAddressLength]) {
     std::lock_guard<std::mutex> guard(s_lock);
     int32_t index = prv_find(address);
     if (index == kNone) return kov_not_found;
-    if (s_current == index)
-        s_current = kNone;
-    else if (s_current > index)
-        s_current--;
+    for (int32_t *slot : {&s_current, &s_pending}) {
+        if (*slot == index)
+            *slot = kNone;
+        else if (*slot > index)
+            (*slot)--;
+    }
     memmove(&s_devices[index], &s_devices[index + 1],
             (s_count - (uint32_t)index - 1) * sizeof(sOvBtAudioDevice));
     s_count--;
@@ -101,10 +123,17 @@ eOvStatus Ov_BtAudio_GetDeviceCount(uint32_t *out_count) {
 }
 
 uint32_t Ov_BtAudio_GetPendingConnection() {
-    return 0;
+    std::lock_guard<std::mutex> guard(s_lock);
+    return s_pending == kNone ? 0 : 1;
 }
 
-void Ov_BtAudio_GetPendingDevice(sOvBtAudioDevice *) {}
+void Ov_BtAudio_GetPendingDevice(sOvBtAudioDevice *out) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    if (!out || s_pending == kNone) return;
+    const sOvBtAudioDevice &device = s_devices[s_pending];
+    snprintf(out->name, sizeof out->name, "%s", device.name);
+    memcpy(out->address, device.address, kOvBtAddressLength);
+}
 
 eOvStatus Ov_BtAudio_ConnectDevice(const sOvBtAudioDevice *device) {
     return Ov_BtAudio_SelectDevice(device);

@@ -28,6 +28,16 @@ struct sOvMusicEventMsg {
 };
 static_assert(sizeof(sOvMusicEventMsg) == 12, "a music event carries 12 bytes");
 
+// A music transfer that ended: {27, 64, value = time in ms, sOvMusicTransferEndedMsg}; done is
+// 0 when the transfer failed.
+constexpr int16_t kOvMusicEventSubtypeTransferEnded = 64;
+struct sOvMusicTransferEndedMsg {
+    sOvMusicSource source;
+    uint8_t done;
+    uint8_t reserved[3];
+};
+static_assert(sizeof(sOvMusicTransferEndedMsg) == 12, "a transfer's end carries 12 bytes");
+
 // Playback states of Ov_Music_GetPlaybackState: playing or paused on the track, stopped while
 // there is none.
 constexpr uint32_t kOvMusicPlaying = 0;

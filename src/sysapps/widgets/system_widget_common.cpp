@@ -67,7 +67,9 @@ bool sw_activation_key(intptr_t key) {
 int32_t sw_resolve(int32_t length, int32_t extent) {
     if (length == kSvgmlNone) return 0;
     int32_t pixels = (int16_t)(length & 0xffff);
-    int32_t percent = (length >> 16) & 0xfff;
+    // Bits 16 to 27 hold a signed 12-bit percentage: moved to the top and back, it keeps its
+    // sign; the division truncates a negative share towards zero.
+    int32_t percent = (int32_t)((uint32_t)length << 4) >> 20;
     return pixels + percent * extent / 100;
 }
 

@@ -67,6 +67,51 @@ TEST(Bluetooth, NoHeadsetUntilOneIsPairedThenItIsSelected) {
     Ov_Music_Reset();
 }
 
+TEST(Bluetooth, AConnectionUnderWayIsPendingUntilTheHeadsetIsSelectedOrRemoved) {
+    sOvBtAudioDevice first{"Buds", {0xAC, 0x7A, 0x4D, 0, 0, 1}};
+    sOvBtAudioDevice second{"Other", {0xAC, 0x7A, 0x4D, 0, 0, 2}};
+    sOvBtAudioDevice out{};
+    EXPECT_EQ(Ov_BtAudio_GetPendingConnection(), 0u);
+    // Pending: listed, not current.
+    ASSERT_EQ(Ov_BtAudio_BeginConnection(&first), kov_ok);
+    EXPECT_EQ(Ov_BtAudio_GetPendingConnection(), 1u);
+    Ov_BtAudio_GetPendingDevice(&out);
+    EXPECT_STREQ(out.name, "Buds");
+    EXPECT_EQ(Ov_BtAudio_GetConnectedDevice(&out), kov_invalid_handle);
+    sOvBtAudioDevice listed[9];
+    uint32_t count = 9;
+    ASSERT_EQ(Ov_BtAudio_ListDevices(listed, &count), kov_ok);
+    EXPECT_EQ(count, 1u);
+    // Selected, it is connected and nothing is pending any more.
+    ASSERT_EQ(Ov_BtAudio_SelectDevice(&first), kov_ok);
+    EXPECT_EQ(Ov_BtAudio_GetPendingConnection(), 0u);
+    ASSERT_EQ(Ov_BtAudio_GetConnectedDevice(&out), kov_ok);
+    EXPECT_STREQ(out.name, "Buds");
+    // Connecting the current headset again takes it out of use until it is selected; a second
+    // headset pending stays so when the first is removed before it.
+    ASSERT_EQ(Ov_BtAudio_BeginConnection(&first), kov_ok);
+    EXPECT_EQ(Ov_BtAudio_GetConnectedDevice(&out), kov_invalid_handle);
+    ASSERT_EQ(Ov_BtAudio_BeginConnection(&second), kov_ok);
+    ASSERT_EQ(Ov_BtAudio_RemoveDevice(first.address), kov_ok);
+    EXPECT_EQ(Ov_BtAudio_GetPendingConnection(), 1u);
+    Ov_BtAudio_GetPendingDevice(&out);
+    EXPECT_STREQ(out.name, "Other");
+    ASSERT_EQ(Ov_BtAudio_RemoveDevice(second.address), kov_ok);
+    EXPECT_EQ(Ov_BtAudio_GetPendingConnection(), 0u);
+    EXPECT_EQ(Ov_BtAudio_BeginConnection(nullptr), kov_invalid_param);
+    // A full list takes no tenth headset to connect.
+    for (uint8_t i = 0; i < 9; i++) {
+        sOvBtAudioDevice device{"Fill", {1, 2, 3, 4, 5, i}};
+        ASSERT_EQ(Ov_BtAudio_AddDevice(&device), kov_ok);
+    }
+    EXPECT_EQ(Ov_BtAudio_BeginConnection(&first), kov_invalid_handle);
+    EXPECT_EQ(Ov_BtAudio_GetPendingConnection(), 0u);
+    for (uint8_t i = 0; i < 9; i++) {
+        const uint8_t address[6] = {1, 2, 3, 4, 5, i};
+        ASSERT_EQ(Ov_BtAudio_RemoveDevice(address), kov_ok);
+    }
+}
+
 TEST(Bluetooth, ScanPagesTurnRoundAndRefuseEntriesPastFour) {
     sOvBtScanEntry entry{};
     ASSERT_EQ(Ov_BtPair_GetScanEntry(1, &entry), kov_ok);

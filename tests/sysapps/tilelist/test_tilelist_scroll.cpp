@@ -51,6 +51,28 @@ TEST_F(TileListScroll, LoadLaysTheTilesOutTopDown) {
     EXPECT_EQ(last, 3);
 }
 
+// Tile heights with a negative percentage of the list's height (100): 30, 20, 30 and 50.
+class TileListSignedHeights : public TileView {
+  protected:
+    void SetUp() override {
+        TileView::SetUp();
+        open_list("signed.gui", "signed");
+    }
+};
+
+TEST_F(TileListSignedHeights, TilesStackOnTheirResolvedHeights) {
+    const int32_t tops[] = {0, 30, 50, 80};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(y_of(("s" + std::to_string(i)).c_str()), tops[i]) << i;
+    int32_t first = -1, last = -1;
+    ASSERT_EQ(TileListWidget_GetVisibleRange(view, list, &first, &last), 0);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 3);
+    // At the end the last tile's bottom stands on the list's bottom.
+    ASSERT_EQ(gravuSetWidgetValue(view, list, 3, 2), 0);
+    EXPECT_EQ(y_of("s3"), 50);
+    EXPECT_EQ(y_of("s0"), -30);
+}
+
 TEST_F(TileListScroll, AnimatedScrollFollowsTheSpring) {
     // Index 5 lies 100 pixels down: the spring carries the content from there.
     ASSERT_EQ(gravuSetWidgetValue(view, list, 5, 0), 0);
