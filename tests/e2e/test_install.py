@@ -164,6 +164,34 @@ class Session:
 
     async def close(self):
         await self.server.stop(self.sim)
+        await self.control.client.close()
+
+    async def disconnect(self):
+        """Closes the control client and the bridge host in the event loop that opened them, so
+        that nothing of theirs is left for a closed loop: the process goes first, taking its
+        connections with it; its folder stays for the tear-down."""
+        if self.sim.process.poll() is None:
+            self.sim.process.kill()
+            self.sim.process.wait(10)
+        control = getattr(self, "control", None)
+        if control:
+            await control.client.close()
+        server = getattr(self, "server", None)
+        if server and server.server:
+            server.server.close()
+            await server.server.wait_closed()
+
+
+def run_sessions(case, coroutine, timeout):
+    """Runs a scenario on an event loop of its own; however it ends, the sessions the case opened
+    (case.sessions) are disconnected in that loop before it closes."""
+    async def scenario():
+        try:
+            return await asyncio.wait_for(coroutine, timeout)
+        finally:
+            for session in reversed(case.sessions):
+                await session.disconnect()
+    return asyncio.run(scenario())
 
 
 class Install(unittest.TestCase):
@@ -176,7 +204,7 @@ class Install(unittest.TestCase):
             session.sim.stop(remove=not session.halted)
 
     def run_async(self, coroutine):
-        return asyncio.run(asyncio.wait_for(coroutine, 400))
+        return run_sessions(self, coroutine, 400)
 
     async def session(self, folder=None):
         session = Session(self, folder)

@@ -39,7 +39,7 @@ def resident_mb(pid):
 class JsAppLaunches(test_jsapp.JsAppHarness):
     def run_async(self, coroutine):
         # Sixty launches on a loaded machine take longer than one app's scenario.
-        return asyncio.run(asyncio.wait_for(coroutine, 280))
+        return super().run_async(coroutine, 280)
 
     async def wait_count(self, s, text, count, timeout=30.0):
         """Waits until stdout holds the text at least count times."""
