@@ -2,6 +2,7 @@
 bundle installed over the developer bridge, and a control client that keeps notifications."""
 import asyncio
 import base64
+import collections
 import io
 import json
 import os
@@ -16,6 +17,7 @@ import zipfile
 import websockets
 
 from control_client import Client, request
+from popup_frames import PixelProbe
 from simulator_process import Simulator
 from test_devbridge import Bridge, BridgeServer
 
@@ -43,6 +45,7 @@ class Control:
         self.client = Client(socket)
         self.notifications = []
         self.frames = []  # (monotonic time, bytes)
+        self.answers = collections.deque(maxlen=5)  # the last answers, for a failure's report
 
     async def pump(self, timeout):
         message = await asyncio.wait_for(self.client.socket.recv(), timeout)
@@ -52,6 +55,8 @@ class Control:
         message = json.loads(message)
         if "method" in message:
             self.notifications.append(message)
+        else:
+            self.answers.append(message)
         return message
 
     # How long a wait on the running system lasts before it is taken as lost: long enough for a
@@ -74,10 +79,27 @@ class Control:
             if message and message.get("id") == 7 and "method" not in message:
                 return message
 
-    def seen(self):
-        """What arrived so far, for a wait that ran out: the frame count and the last notices."""
-        last = [json.dumps(n, separators=(",", ":"))[:200] for n in self.notifications[-5:]]
-        return "%d frames, last notifications: %s" % (len(self.frames), last or "none")
+    def seen(self, predicate=None):
+        """What arrived so far, for a wait that ran out: the frame count, the last frame's pixels
+        where the predicate looks (the centre when it looks at none), the last answers and
+        notices."""
+        def texts(messages):
+            return [json.dumps(m, separators=(",", ":"))[:200] for m in messages] or "none"
+        pixels = ""
+        if self.frames:
+            at, last = self.frames[-1]
+            probe = PixelProbe(last)
+            if predicate:
+                self.frames[-1] = (at, probe)
+                try:
+                    predicate()
+                except Exception:  # noqa: BLE001 (a condition that wants the bytes themselves)
+                    pass
+                finally:
+                    self.frames[-1] = (at, last)
+            pixels = ", the last one with %s" % probe.describe()
+        return "%d frames%s; the last answers: %s; the last notifications: %s" % (
+            len(self.frames), pixels, texts(self.answers), texts(self.notifications[-5:]))
 
     async def until(self, predicate, timeout=WAIT):
         """Reads until the predicate holds over what arrived (it is checked first)."""
@@ -85,8 +107,8 @@ class Control:
         while not predicate():
             left = deadline - time.monotonic()
             if left <= 0:
-                raise AssertionError("timed out after %.0f s waiting; %s" % (timeout,
-                                                                            self.seen()))
+                raise AssertionError("timed out after %.0f s waiting; %s" % (
+                    timeout, self.seen(predicate)))
             try:
                 # Short reads, so that conditions on the program's output are checked often.
                 await self.pump(min(left, 0.1))
@@ -262,8 +284,9 @@ class SimulatorCase(unittest.TestCase):
             return asyncio.run(asyncio.wait_for(scenario(), self.scenario_timeout))
         except BaseException:
             # What the simulator printed last tells why a scenario failed on a CI machine.
-            sys.stderr.write("--- the simulator's last output:\n%s\n---\n" %
-                             self.output()[-6000:].decode(errors="replace"))
+            control = getattr(self.gui, "control", None)
+            sys.stderr.write("%s\n%s\n" % (self.gui.sim.last_lines(),
+                                             control.seen() if control else "no control client"))
             raise
 
     def output(self):

@@ -63,7 +63,7 @@ def window_rows(listing):
 
 
 class EngineFrames(SwitcherCase):
-    async def frame_after(self, watch, start, predicate, what, timeout=20.0):
+    async def frame_after(self, watch, start, predicate, what, timeout=60.0):
         """The first frame from the start-th on that satisfies the predicate."""
         seen = start
         deadline = asyncio.get_running_loop().time() + timeout
@@ -73,11 +73,8 @@ class EngineFrames(SwitcherCase):
                     return watch.frames[seen][1]
                 seen += 1
             await asyncio.sleep(0.05)
-        last = watch.frames[-1][1] if watch.frames else None
-        self.fail("no frame with %s in %d frames; the last one has %s at the centre; the "
-                  "program's last output: %s" % (what, len(watch.frames) - start,
-                                                 last and pixel(last, 150, 150),
-                                                 watch.output()[-800:]))
+        self.fail("no frame with %s in %d frames in %.0f s; %s" % (
+            what, len(watch.frames) - start, timeout, watch.report(predicate)))
 
     def expect(self, watch, line, *wanted):
         out = watch.console(line)

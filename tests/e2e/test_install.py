@@ -10,6 +10,7 @@ import json
 import os
 import signal
 import struct
+import sys
 import time
 import unittest
 import warnings
@@ -191,7 +192,18 @@ def run_sessions(case, coroutine, timeout):
         finally:
             for session in reversed(case.sessions):
                 await session.disconnect()
-    return asyncio.run(scenario())
+    try:
+        return asyncio.run(scenario())
+    except BaseException:
+        # What each simulator printed last, and what its links brought, tell why a scenario
+        # failed on a CI machine.
+        for session in case.sessions:
+            control = getattr(session, "control", None)
+            bridge = getattr(session, "bridge", None)
+            sys.stderr.write("%s\nthe control channel's last messages: %s\nthe bridge's: %s\n" % (
+                session.sim.last_lines(), list(control.client.received) if control else "none",
+                list(bridge.received) if bridge else "none"))
+        raise
 
 
 class Install(unittest.TestCase):
