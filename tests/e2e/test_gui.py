@@ -1,10 +1,13 @@
 """The GUI core on the real program with its native test app: launches and app.status, frames,
 touches and buttons, display states, the unresponsive-app kill and shutdown."""
 import asyncio
+import json
 import os
+import re
 import time
 import unittest
 
+from control_client import request
 from gui_support import APP_REF, FRAME_BYTES, GuiSimulator, SimulatorCase, ViewAppSimulator
 
 
@@ -96,6 +99,31 @@ class GuiCore(GuiCase):
             await control.idle_for(0.2)
             await control.call("input.button", {"button": "back", "pressed": False})
             await control.until(lambda: b"testapp: key 27" in self.output())
+        self.run_async(scenario())
+
+    def test_touches_sent_back_to_back_each_reach_the_app(self):
+        """Two taps whose touches reach the program within moments of each other, as a loaded
+        machine's client may deliver them: both taps come through, in order."""
+        async def scenario():
+            control = await self.gui.start()
+            await self.started(control)
+            await control.until(lambda: control.frames)
+            since = self.log_mark()
+            taps = [(120, 80), (160, 200), (90, 150)]
+            for x, y in taps:
+                for state in ("down", "up"):
+                    await control.client.socket.send(request("input.touch", {
+                        "state": state, "location": {"x": x, "y": y}}))
+            for _ in range(2 * len(taps)):
+                answer = json.loads(await control.client.next_answer(control.WAIT))
+                self.assertIn("result", answer, answer)
+            wanted = b"".join(b"testapp: touch %d %d\ntestapp: release %d %d\n" % (x, y, x, y)
+                              for x, y in taps)
+            try:
+                await control.until(lambda: wanted in self.output()[since:].replace(b"\r", b""))
+            except AssertionError:
+                seen = re.findall(rb"testapp: (?:touch|release) \d+ \d+", self.output()[since:])
+                self.fail("the app saw %s of %d taps" % (seen, len(taps)))
         self.run_async(scenario())
 
     def test_an_app_that_stops_answering_is_ended_and_can_be_relaunched(self):
