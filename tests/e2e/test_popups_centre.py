@@ -16,7 +16,7 @@ import time
 import unittest
 
 from gui_support import SimulatorCase, copy_run_resources
-from popup_frames import compare_with_reference, differing_pixels
+from popup_frames import compare_with_reference, differing_pixels, matches_reference
 from test_popups_notifications import (HINT, TIME_TEXT, TOAST, differing, drag, pixel,
                                        wait_for_hint_to_go)
 from test_popups_quick_settings import PopupScenario, SystemPopupsSimulator
@@ -24,6 +24,7 @@ import test_popups_quick_settings as quick_settings
 import test_popups_system as system_popups
 
 QUICK_OPEN = b"QuickControls: the quick controls are open"
+COLLAPSED = b"QuickControls_DelayedDismiss: the quick controls collapse"
 QUICK_TOGGLES = (222, 258)
 QUICK_MUSIC = (78, 258)
 # The left edges of the status bar's do-not-disturb and sleep icons.
@@ -287,14 +288,28 @@ class CentreList(SimulatorCase):
             await self.notifications(control, ["Tea?", "Lunch?"])
             await self.open_list(control)
             since = self.log_mark()
+            start = len(control.frames)
             # Up from the bottom edge over most of the controls' height.
             await self.drag(control, (150, 295), (150, 185), steps=11)
             await control.until(lambda: QUICK_OPEN in self.output()[since:])
-            compare_with_reference(self, await self.settled_frame(control),
-                                   "centre_quick_controls_dragged", ignore=[TIME_TEXT])
+            # Untouched, the controls collapse 1.2 s after they open: the tap goes at once, and
+            # the frame of the open controls is looked for afterwards among those that came.
+            pressed = len(control.frames)
             await self.touch(control, *QUICK_TOGGLES, "down")
             await self.touch(control, *QUICK_TOGGLES, "up")
-            await control.until(lambda: inserted("Quick Settings") in self.output())
+            try:
+                await control.until(lambda: inserted("Quick Settings") in self.output()[since:])
+            except AssertionError:
+                if COLLAPSED in self.output()[since:]:
+                    self.fail("the quick controls collapsed before the tap reached them")
+                raise
+            # Newest first from just after the press: the pressed button and the popup over the
+            # controls come later.
+            frames = [frame for _, frame in control.frames[start:pressed + 2]][::-1]
+            open_frame = next((frame for frame in frames if matches_reference(
+                frame, "centre_quick_controls_dragged", ignore=[TIME_TEXT])[0]), frames[0])
+            compare_with_reference(self, open_frame, "centre_quick_controls_dragged",
+                                   ignore=[TIME_TEXT])
         self.run_async(scenario())
 
     def test_the_status_bar_follows_do_not_disturb_and_sleep_mode(self):
