@@ -79,6 +79,27 @@ class Control:
             if message and message.get("id") == 7 and "method" not in message:
                 return message
 
+    async def call_at_once(self, method, params_list, timeout=WAIT):
+        """Sends one request per params back to back, then reads their answers: the program
+        takes them within moments of each other, as a client on a loaded machine may deliver
+        them. Answers the answers."""
+        for params in params_list:
+            await self.client.socket.send(request(method, params))
+        answers = []
+        deadline = time.monotonic() + timeout
+        while len(answers) < len(params_list):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("%d of %d answers to %s in %.0f s; %s" % (
+                    len(answers), len(params_list), method, timeout, self.seen()))
+            try:
+                message = await self.pump(max(0.1, left))
+            except asyncio.TimeoutError:
+                continue
+            if message and message.get("id") == 7 and "method" not in message:
+                answers.append(message)
+        return answers
+
     def seen(self, predicate=None):
         """What arrived so far, for a wait that ran out: the frame count, the last frame's pixels
         where the predicate looks (the centre when it looks at none), the last answers and

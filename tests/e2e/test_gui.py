@@ -1,13 +1,11 @@
 """The GUI core on the real program with its native test app: launches and app.status, frames,
 touches and buttons, display states, the unresponsive-app kill and shutdown."""
 import asyncio
-import json
 import os
 import re
 import time
 import unittest
 
-from control_client import request
 from gui_support import APP_REF, FRAME_BYTES, GuiSimulator, SimulatorCase, ViewAppSimulator
 
 
@@ -110,13 +108,10 @@ class GuiCore(GuiCase):
             await control.until(lambda: control.frames)
             since = self.log_mark()
             taps = [(120, 80), (160, 200), (90, 150)]
-            for x, y in taps:
-                for state in ("down", "up"):
-                    await control.client.socket.send(request("input.touch", {
-                        "state": state, "location": {"x": x, "y": y}}))
-            for _ in range(2 * len(taps)):
-                answer = json.loads(await control.client.next_answer(control.WAIT))
-                self.assertIn("result", answer, answer)
+            answers = await control.call_at_once("input.touch", [
+                {"state": state, "location": {"x": x, "y": y}}
+                for x, y in taps for state in ("down", "up")])
+            self.assertEqual([a for a in answers if "result" not in a], [])
             wanted = b"".join(b"testapp: touch %d %d\ntestapp: release %d %d\n" % (x, y, x, y)
                               for x, y in taps)
             try:

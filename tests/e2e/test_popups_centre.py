@@ -312,6 +312,32 @@ class CentreList(SimulatorCase):
                                    ignore=[TIME_TEXT])
         self.run_async(scenario())
 
+    def test_the_quick_controls_come_up_however_the_drags_moves_are_paced(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            await self.notifications(control, ["Tea?"])
+            await self.open_list(control)
+            await control.until(lambda: COLLAPSED in self.output())
+            # The same drag, its moves coming at a finger's pace and all at once, as a loaded
+            # machine may deliver them.
+            touches = ([("down", 150, 295)] + [("move", 150, 295 - 10 * n) for n in range(1, 12)]
+                       + [("up", 150, 185)])
+            for pace in ("paced", "at once"):
+                since = self.log_mark()
+                if pace == "paced":
+                    await self.drag(control, (150, 295), (150, 185), steps=11)
+                else:
+                    answers = await control.call_at_once("input.touch", [
+                        {"state": state, "location": {"x": x, "y": y}} for state, x, y in touches])
+                    self.assertEqual([a for a in answers if "result" not in a], [])
+                try:
+                    await control.until(lambda: QUICK_OPEN in self.output()[since:])
+                except AssertionError:
+                    self.fail("a drag with its moves %s left the quick controls closed" % pace)
+                await control.until(lambda: COLLAPSED in self.output()[since:])
+        self.run_async(scenario())
+
     def test_the_status_bar_follows_do_not_disturb_and_sleep_mode(self):
         def lit(frame, x0):
             return sum(1 for x in range(x0, x0 + 16) for y in range(4, 20)
