@@ -17,7 +17,8 @@ import zipfile
 import websockets
 
 from control_client import Client, request
-from popup_frames import PixelProbe
+from popup_frames import (PixelProbe, compare_with_reference, matches_reference, reference_path,
+                          write_png)
 from simulator_process import Simulator
 from test_devbridge import Bridge, BridgeServer
 
@@ -62,6 +63,8 @@ class Control:
     # How long a wait on the running system lasts before it is taken as lost: long enough for a
     # machine where every test runs at once beside other builds, since a wait ends on its event.
     WAIT = 60.0
+    # How long a screen that keeps changing is waited for before its last frame is taken.
+    SETTLE_MOST = 10.0
 
     async def call(self, method, params=None, timeout=WAIT):
         text = request(method, params)
@@ -136,6 +139,32 @@ class Control:
             except asyncio.TimeoutError:
                 pass
         return True
+
+    async def quiet(self, seconds, timeout=WAIT):
+        """Reads until no frame has come for that long: frames that keep coming past the
+        time-out fail the wait."""
+        deadline = time.monotonic() + timeout
+        while True:
+            count = len(self.frames)
+            await self.idle_for(seconds)
+            if len(self.frames) == count:
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError("frames still came after %.0f s (%d in all), never %.1f s "
+                                     "apart; %s" % (timeout, len(self.frames), seconds,
+                                                    self.seen()))
+
+    async def settled(self, seconds, most=SETTLE_MOST):
+        """The last frame once none has come for that long, or once `most` seconds have gone
+        (a screen that animates on its own never settles): a loaded machine may draw one
+        change over a longer time than an idle one."""
+        await self.until(lambda: self.frames)
+        deadline = time.monotonic() + most
+        while True:
+            count = len(self.frames)
+            await self.idle_for(seconds)
+            if len(self.frames) == count or time.monotonic() > deadline:
+                return self.frames[-1][1]
 
     async def idle_for(self, seconds):
         """Reads everything that arrives for that long."""
@@ -312,6 +341,35 @@ class SimulatorCase(unittest.TestCase):
 
     def output(self):
         return self.gui.sim.stdout() + self.gui.sim.stderr()
+
+    async def expect_frame(self, control, name, ignore=(), timeout=Control.WAIT):
+        """Waits for a frame that matches the popup reference image and answers it: a loaded
+        machine draws late, and a popup that lives a few seconds must be caught while it
+        shows."""
+        if not os.path.exists(reference_path(name)):
+            frame = await control.settled(0.6)
+            compare_with_reference(self, frame, name, ignore=ignore)
+            return frame
+        deadline = time.monotonic() + timeout
+        # From the newest frame on: an unchanged screen sends no further frame.
+        await control.until(lambda: control.frames, timeout)
+        seen = len(control.frames) - 1
+        while True:
+            frames = control.frames[seen:]
+            seen = len(control.frames)
+            for _, frame in frames:
+                if matches_reference(frame, name, ignore=ignore)[0]:
+                    return frame
+            if time.monotonic() > deadline:
+                break
+            await control.idle_for(0.1)
+        frame = control.frames[-1][1] if control.frames else b""
+        failed = os.path.join(tempfile.gettempdir(), "ovsim-%s-actual.png" % name)
+        if frame:
+            write_png(failed, frame)
+        self.fail("%s: no frame matched the reference in %.0f s (the last one %d pixels off, in "
+                  "%s)" % (name, timeout, matches_reference(frame, name, ignore=ignore)[1]
+                           if frame else -1, failed))
 
     def assertNoAssertionReports(self):
         """No assertion report since the system came up, but those standing today."""

@@ -273,7 +273,7 @@ class Watch:
         await asyncio.sleep(pause)
         await self.touch("up", x1, y1)
 
-    def console(self, line, timeout=30):
+    def console(self, line, timeout=60):
         """Sends a console line and waits for the next prompt (nested tables have their own)."""
         self.sim.wait_for_console()
         start = len(self.sim.stdout())

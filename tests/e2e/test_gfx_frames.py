@@ -177,11 +177,11 @@ class EngineFrames(SwitcherCase):
                 gone = watch.output().count('Discarding popup "Goals"')
                 for line in ("track s.step 0", "goals act 0", "track s.step 20000"):
                     self.expect(watch, line, PASS)
-                await watch.until(lambda: views() > loaded, timeout=30, what="a celebration")
+                await watch.until(lambda: views() > loaded, timeout=60, what="a celebration")
                 if views("fireworks") > fireworks:
                     break
                 await watch.until(lambda: watch.output().count('Discarding popup "Goals"') > gone,
-                                  timeout=30, what="the rainbow's end")
+                                  timeout=60, what="the rainbow's end")
             else:
                 self.fail("twelve celebrations without fireworks")
             # Frames from the fireworks view on: before it the rainbow's bars are coloured too.
@@ -192,7 +192,7 @@ class EngineFrames(SwitcherCase):
                 nonlocal best
                 best = max(best, saturated_outside_goal(frame))
                 return best >= 150
-            await self.frame_after(watch, start, lit, "fireworks particles", timeout=30)
+            await self.frame_after(watch, start, lit, "fireworks particles")
         self.run_async(scenario())
 
 

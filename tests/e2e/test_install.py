@@ -558,7 +558,7 @@ class Install(unittest.TestCase):
                 files = [("manifest.json", manifest(1, uuid, "App %d" % n).encode()),
                          ("app/main.js", b"// app %d" % n), ("res/fill.bin", filler)]
                 try:
-                    answer = await asyncio.wait_for(s.install(bundle(files)), 30)
+                    answer = await asyncio.wait_for(s.install(bundle(files)), 60)
                 except (asyncio.TimeoutError, websockets.ConnectionClosed) as error:
                     self.fail("install %d was not answered (%r); the simulator said %r" % (
                         n + 1, error, s.sim.stdout()[-1500:]))

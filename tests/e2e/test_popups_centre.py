@@ -106,9 +106,7 @@ class CentreList(SimulatorCase):
         self.gui = SystemPopupsSimulator()
 
     async def settled_frame(self, control):
-        await control.until(lambda: control.frames)
-        await control.idle_for(0.8)
-        return control.frames[-1][1]
+        return await control.settled(0.8)
 
     def count(self, text):
         return self.output().count(text)
@@ -220,18 +218,20 @@ class CentreList(SimulatorCase):
                                 self.output())
             # The single notification, its accent line across the top.
             await control.until(lambda: b'"NotifSingle" did a load action' in self.output())
-            await control.idle_for(1.0)
-            self.assertEqual(accent_row(control.frames[-1][1]), 0)
+            await control.until(lambda: accent_row(control.frames[-1][1]) == 0)
             start = len(control.frames)
             for pressed in (True, False):
                 await control.call("input.button", {"button": "back", "pressed": pressed})
                 await control.idle_for(0.1)
             await control.until(lambda: discarded("NotifSingle") in self.output())
-            await control.idle_for(1.0)
-            rows = [accent_row(frame) for _, frame in control.frames[start:]]
+
             # On its way out the notification moves down toward the tile it came from.
-            self.assertTrue(any(row is not None and row > 4 for row in rows),
-                            "the accent line stayed at %s in %d frames" % (rows, len(rows)))
+            def rows():
+                return [accent_row(frame) for _, frame in control.frames[start:]]
+            try:
+                await control.until(lambda: any(row is not None and row > 4 for row in rows()))
+            except AssertionError:
+                self.fail("the accent line stayed at %s in %d frames" % (rows(), len(rows())))
         self.run_async(scenario())
 
     async def drag(self, control, start, end, steps=12, hold=0.0):
@@ -258,8 +258,7 @@ class CentreList(SimulatorCase):
             await self.until_listed(1, "the swiped record stayed")
             self.assertEqual(self.centre_records(
                 await self.console("swb da enum_records 37")), records[:1])
-            compare_with_reference(self, await self.settled_frame(control), "centre_list_swiped",
-                                   ignore=[TIME_TEXT])
+            await self.expect_frame(control, "centre_list_swiped", ignore=[TIME_TEXT])
             self.assertEqual(self.count(DISCARDED), discarded)
 
             # A new notification while the list is open fills a tile from the pool, the swiped
@@ -267,9 +266,7 @@ class CentreList(SimulatorCase):
             self.assertIn("PASS", await self.console(
                 'swb ancs install_notif app1 "Third" Messages "Body 2" Ada OK 22 130'))
             await self.until_listed(2, "no new record")
-            await control.idle_for(1.0)
-            compare_with_reference(self, await self.settled_frame(control),
-                                   "centre_list_swiped_then_new", ignore=[TIME_TEXT])
+            await self.expect_frame(control, "centre_list_swiped_then_new", ignore=[TIME_TEXT])
 
             # The newest goes again; the last one left takes the centre with it.
             await self.drag(control, (40, 230), (260, 230))
@@ -444,6 +441,8 @@ class CentreScenario(PopupScenario):
         self.assertIn("PASS", await self.console(
             'swb ancs install_notif app1 "%s" Messages "See you" Ada OK 7 130' % title))
         await control.until(lambda: len(SHOW_EVENTS.findall(self.output())) > shown)
+        # Its toast comes down to the top of the screen, which a loaded machine draws late.
+        await control.until(lambda: control.frames and toast_top(control.frames[-1][1]) == 0)
         return int(SHOW_EVENTS.findall(self.output())[shown])
 
     async def enter(self, control, digits):
