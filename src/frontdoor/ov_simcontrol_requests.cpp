@@ -171,8 +171,9 @@ int32_t prv_simctl_input_touch(OvJsonRpcContext *endpoint, const char *id, const
     if (!prv_simctl_get_text(location, "y", -1, y, sizeof(y)))
         return prv_simctl_error(endpoint, id, "Location y field missing or too long");
     // The touch is timed as it arrived, and waits for the samples before it to be taken: a
-    // gesture comes out the same however the GUI thread's pace on a loaded machine groups them.
-    uint32_t arrived = Ov_Vos_TimeGetMs();
+    // gesture comes out the same however the GUI thread's pace on a loaded machine groups them,
+    // and however long this thread took to get round to it.
+    uint32_t arrived = prv_simctl_request_arrived_ms();
     if (Ov_WM_WaitTouchRoom(kind, kTouchRoomWaitMs) != kov_ok)
         OV_LOGW("Touch %s merged with the samples before it: none was taken in %u ms", state,
                 (unsigned)kTouchRoomWaitMs);
