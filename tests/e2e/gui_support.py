@@ -82,11 +82,14 @@ class Control:
             if message and message.get("id") == 7 and "method" not in message:
                 return message
 
-    async def call_at_once(self, method, params_list, timeout=WAIT):
-        """Sends one request per params back to back, then reads their answers: the program
-        takes them within moments of each other, as a client on a loaded machine may deliver
-        them. Answers the answers."""
-        for params in params_list:
+    async def call_at_once(self, method, params_list, pause=0.0, timeout=WAIT):
+        """Sends one request per params, back to back or `pause` seconds apart, then reads their
+        answers: the requests go out at the pace given, which no answer slowed by a loaded
+        machine stretches (the program times a touch by when it arrived). Answers the
+        answers."""
+        for n, params in enumerate(params_list):
+            if n and pause:
+                await asyncio.sleep(pause)
             await self.client.socket.send(request(method, params))
         answers = []
         deadline = time.monotonic() + timeout

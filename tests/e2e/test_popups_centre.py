@@ -403,20 +403,23 @@ class CentreList(SimulatorCase):
             await self.open_list(control)
             # A flick carries the list on after the finger: from the newest of ten tiles (over
             # a thousand pixels below the clear-all tile), flicks of 90 pixels bring the
-            # clear-all tile. How far each carries depends on the pace of its moves, which a
-            # loaded machine stretches: at the most fourteen flicks, one more than the drags of
-            # that length the distance needs; then on until the list rests at its top, where a
-            # flick moves it no more.
-            for flick in range(14):
-                await drag(control, (150, 100), (150, 190), steps=3)
-                frame = await self.settled_frame(control)
+            # clear-all tile; then on until the list rests at its top, where a flick moves it no
+            # more. How far each carries depends on the pace of its moves: they go out 30 ms
+            # apart whatever their answers' pace on a loaded machine.
+            async def flick():
+                await control.call_at_once("input.touch", [
+                    {"state": state, "location": {"x": 150, "y": y}} for state, y in
+                    [("down", 100), ("move", 130), ("move", 160), ("move", 190), ("up", 190)]],
+                    pause=0.03)
+                return await self.settled_frame(control)
+            for flicks in range(14):
+                frame = await flick()
                 if button_top(frame) is not None:
                     break
             self.assertIsNotNone(button_top(frame), "no clear-all tile after fourteen flicks")
-            for flick in range(4):
+            for flicks in range(4):
                 top = button_top(frame)
-                await drag(control, (150, 100), (150, 190), steps=3)
-                frame = await self.settled_frame(control)
+                frame = await flick()
                 if button_top(frame) == top:
                     break
             compare_with_reference(self, frame, "centre_list_ten_top", ignore=[TIME_TEXT])
