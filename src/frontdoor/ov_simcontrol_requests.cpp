@@ -54,7 +54,7 @@ constexpr uint32_t kAuthorizationSize = 1024;
 // How long a touch waits for the GUI thread to take the samples before it: far beyond a frame
 // on a loaded machine, short of what a caller waits for an answer while an app does not answer
 // the window manager.
-constexpr uint32_t kTouchRoomWaitMs = 2000;
+constexpr uint32_t kTouchRoomWaitMs = 10000;
 
 typedef int32_t (*tOvSimCtlHandler)(OvJsonRpcContext *endpoint, const char *id, const char *params);
 typedef int32_t (*tOvSimCtlAppHandler)(OvJsonRpcContext *endpoint, const char *id,
