@@ -82,14 +82,14 @@ class Control:
             if message and message.get("id") == 7 and "method" not in message:
                 return message
 
-    async def call_at_once(self, method, params_list, pause=0.0, timeout=WAIT):
-        """Sends one request per params, back to back or `pause` seconds apart, then reads their
-        answers: the requests go out at the pace given, which no answer slowed by a loaded
-        machine stretches (the program times a touch by when it arrived). Answers the
-        answers."""
+    async def call_at_once(self, method, params_list, pauses=(), timeout=WAIT):
+        """Sends one request per params, back to back but for the pauses (seconds) given after
+        the first ones, then reads their answers: the requests go out at the pace given, which
+        no answer slowed by a loaded machine stretches (the program times a touch by when it
+        arrived). Answers the answers."""
         for n, params in enumerate(params_list):
-            if n and pause:
-                await asyncio.sleep(pause)
+            if 0 < n <= len(pauses) and pauses[n - 1]:
+                await asyncio.sleep(pauses[n - 1])
             await self.client.socket.send(request(method, params))
         answers = []
         deadline = time.monotonic() + timeout
@@ -250,6 +250,10 @@ APP_VIEW_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..
                                  "fixtures", "app")
 
 
+# Reports that only say the machine was busy: a timer message the system app took more than
+# 100 ms after it was due. A loaded machine makes them whatever the scenario.
+LOAD_REPORTS = (rb"expr: Ov_Vos_TimeLe\(latency, SYSAPP_MSG_LATENCY_THRESHOLD\)",)
+
 # Assertion reports that scenarios meet today (standard error is a terminal, so the tests see
 # them): findings of their own parts to look into, kept apart so that any other report fails a
 # test: a public view call refused with 22 (caller "GPUB"), a key missing from a locale table,
@@ -375,9 +379,11 @@ class SimulatorCase(unittest.TestCase):
                            if frame else -1, failed))
 
     def assertNoAssertionReports(self):
-        """No assertion report since the system came up, but those standing today."""
+        """No assertion report since the system came up, but those standing today and those of
+        a busy machine."""
         reports = [report for report in self.gui.sim.assertion_reports()
-                   if not any(re.search(known, report) for known in STANDING_REPORTS)]
+                   if not any(re.search(known, report)
+                              for known in STANDING_REPORTS + LOAD_REPORTS)]
         self.assertEqual(reports, [])
 
     def log_mark(self):

@@ -404,13 +404,14 @@ class CentreList(SimulatorCase):
             # A flick carries the list on after the finger: from the newest of ten tiles (over
             # a thousand pixels below the clear-all tile), flicks of 90 pixels bring the
             # clear-all tile; then on until the list rests at its top, where a flick moves it no
-            # more. How far each carries depends on the pace of its moves: they go out 30 ms
-            # apart whatever their answers' pace on a loaded machine.
+            # more. How far each carries depends on the pace of its moves: the finger goes down,
+            # and 30 ms later its moves and its lift go out together, whatever the pace of the
+            # answers on a loaded machine (the program times each touch by when it arrived).
             async def flick():
                 await control.call_at_once("input.touch", [
                     {"state": state, "location": {"x": 150, "y": y}} for state, y in
                     [("down", 100), ("move", 130), ("move", 160), ("move", 190), ("up", 190)]],
-                    pause=0.03)
+                    pauses=[0.03])
                 return await self.settled_frame(control)
             for flicks in range(14):
                 frame = await flick()
