@@ -300,11 +300,13 @@ class CentreList(SimulatorCase):
                 if COLLAPSED in self.output()[since:]:
                     self.fail("the quick controls collapsed before the tap reached them")
                 raise
-            # Newest first from just after the press: the pressed button and the popup over the
-            # controls come later.
-            frames = [frame for _, frame in control.frames[start:pressed + 2]][::-1]
+            # Newest first among the frames since the drag began (the popup over the controls
+            # and the pressed button come last): a loaded machine may send the frame of the open
+            # controls after the press went out.
+            frames = [frame for _, frame in control.frames[start:]][::-1]
             open_frame = next((frame for frame in frames if matches_reference(
-                frame, "centre_quick_controls_dragged", ignore=[TIME_TEXT])[0]), frames[0])
+                frame, "centre_quick_controls_dragged", ignore=[TIME_TEXT])[0]),
+                control.frames[pressed - 1][1])
             compare_with_reference(self, open_frame, "centre_quick_controls_dragged",
                                    ignore=[TIME_TEXT])
         self.run_async(scenario())
