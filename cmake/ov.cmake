@@ -43,6 +43,10 @@ endfunction()
 add_library(ov_test_setup_guard OBJECT ${PROJECT_SOURCE_DIR}/tests/support/setup_guard.cpp)
 target_link_libraries(ov_test_setup_guard PRIVATE GTest::gtest)
 
+# The GL driver's shader cache of the tests: in the build folder, beside nothing the tests check,
+# rather than in the user's ~/.cache (every simulator start of the end-to-end suites writes to it).
+set(OV_TEST_SHADER_CACHE ${PROJECT_BINARY_DIR}/test-shader-cache)
+
 # ov_test(<name> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [TIMEOUT <s>]): one
 # GoogleTest program whose tests CTest discovers one by one.
 function(ov_test name)
@@ -58,7 +62,8 @@ function(ov_test name)
   target_link_libraries(${name} PRIVATE stdc++ ${T_LIBS} ov_test_setup_guard GTest::gtest GTest::gmock
     GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
+    PROPERTIES ENVIRONMENT MESA_SHADER_CACHE_DIR=${OV_TEST_SHADER_CACHE} TIMEOUT ${T_TIMEOUT}
+    LABELS "${T_LABELS}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 

@@ -3,6 +3,7 @@ which the simulator serves, and the developer bridge, whose host the simulator c
 Used by scripts/sideload and by the end-to-end tests (Debian's python3-websockets)."""
 import asyncio
 import base64
+import collections
 import io
 import json
 import os
@@ -19,6 +20,21 @@ INSTALL_KEYS = ("name", "uuid", "buildId")
 RUN_KEYS = ("appType", "main", "svgMain", "svgWidgets")
 
 
+class LinkTimeout(asyncio.TimeoutError):
+    """A wait on a link that ran out; its text says what the link brought meanwhile. Those who
+    wait for silence catch it as the time-out it is."""
+
+
+def summary(message):
+    """A short text of a message that arrived: a text's first characters, a frame's size and
+    middle pixel."""
+    if isinstance(message, bytes):
+        middle = (150 * 300 + 150) * 4
+        return "frame of %d bytes, (150,150)=%s" % (len(message),
+                                                    tuple(message[middle:middle + 3]))
+    return message[:200]
+
+
 def request(method, params=None, id_=7):
     message = {"jsonrpc": "2.0", "method": method}
     if params is not None:
@@ -32,6 +48,8 @@ class Client:
 
     def __init__(self, socket):
         self.socket = socket
+        # The last messages that arrived, for a wait that runs out.
+        self.received = collections.deque(maxlen=6)
 
     @classmethod
     async def connect(cls, port, path="/", host="127.0.0.1", timeout=60):
@@ -39,10 +57,20 @@ class Client:
                                           open_timeout=timeout)
         return cls(socket)
 
+    async def receive(self, timeout, what):
+        """The next message of any kind; a wait that runs out says what came before it."""
+        try:
+            message = await asyncio.wait_for(self.socket.recv(), timeout)
+        except asyncio.TimeoutError:
+            raise LinkTimeout("no %s on the control channel in %.1f s; the last messages: %s" %
+                              (what, timeout, list(self.received) or "none")) from None
+        self.received.append(summary(message))
+        return message
+
     async def next_text(self, timeout=60.0):
         """The next text message; frames that arrive meanwhile are skipped."""
         while True:
-            message = await asyncio.wait_for(self.socket.recv(), timeout)
+            message = await self.receive(timeout, "text message")
             if isinstance(message, str):
                 return message
 
@@ -65,7 +93,7 @@ class Client:
 
     async def next_frame(self, timeout=60.0):
         while True:
-            message = await asyncio.wait_for(self.socket.recv(), timeout)
+            message = await self.receive(timeout, "frame")
             if isinstance(message, bytes):
                 return message
 
@@ -88,11 +116,14 @@ class Control:
         return message
 
     async def call(self, text, timeout=60.0):
-        id_ = json.loads(text)["id"]
+        sent = json.loads(text)
         await self.client.socket.send(text)
         while True:
-            message = await self.next(timeout)
-            if message.get("id") == id_ and "method" not in message:
+            try:
+                message = await self.next(timeout)
+            except LinkTimeout as error:
+                raise LinkTimeout("no answer to %s: %s" % (sent["method"], error)) from None
+            if message.get("id") == sent["id"] and "method" not in message:
                 return message
 
     async def status(self, wanted, timeout=60.0):
@@ -160,9 +191,17 @@ class Bridge:
     def __init__(self, ws):
         self.ws = ws
         self.next_id = 1
+        # The last messages that arrived, for a wait that runs out.
+        self.received = collections.deque(maxlen=6)
 
     async def receive(self, timeout=60.0):
-        return json.loads(await asyncio.wait_for(self.ws.recv(), timeout))
+        try:
+            message = await asyncio.wait_for(self.ws.recv(), timeout)
+        except asyncio.TimeoutError:
+            raise LinkTimeout("no message on the bridge in %.1f s; the last ones: %s" % (
+                timeout, list(self.received) or "none")) from None
+        self.received.append(summary(message))
+        return json.loads(message)
 
     async def call(self, method, params=None, timeout=60.0):
         message = {"jsonrpc": "2.0", "method": method, "id": self.next_id}
@@ -170,7 +209,10 @@ class Bridge:
             message["params"] = params
         self.next_id += 1
         await self.ws.send(json.dumps(message))
-        return await self.reply(message["id"], timeout)
+        try:
+            return await self.reply(message["id"], timeout)
+        except LinkTimeout as error:
+            raise LinkTimeout("no answer to %s: %s" % (method, error)) from None
 
     async def reply(self, id_, timeout=60.0):
         while True:

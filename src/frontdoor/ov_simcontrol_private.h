@@ -37,6 +37,9 @@ typedef void (*tOvSimCtlResponseCallback)(OvJsonRpcContext *endpoint, int32_t id
 void prv_simctl_send_request_expecting(OvJsonRpcContext *endpoint, const char *method,
                                        const char *params, tOvSimCtlResponseCallback callback,
                                        int32_t user);
+// When the request being handled arrived (ms, Ov_Vos_TimeGetMs): the server thread may get round
+// to a request well after it came. Only on the server thread.
+uint32_t prv_simctl_request_arrived_ms();
 
 // -- requests (ov_simcontrol_requests.cpp)
 // The request endpoint's request handler: dispatches on the method. 0 when the handler has

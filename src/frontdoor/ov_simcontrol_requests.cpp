@@ -51,6 +51,10 @@ constexpr uint32_t kInitializeResultSize = 512;
 constexpr uint32_t kAppsStatusSize = 127 * 320 + 64;
 constexpr uint32_t kDevBridgeUriSize = 256;
 constexpr uint32_t kAuthorizationSize = 1024;
+// How long a touch waits for the GUI thread to take the samples before it: far beyond a frame
+// on a loaded machine, short of what a caller waits for an answer while an app does not answer
+// the window manager.
+constexpr uint32_t kTouchRoomWaitMs = 10000;
 
 typedef int32_t (*tOvSimCtlHandler)(OvJsonRpcContext *endpoint, const char *id, const char *params);
 typedef int32_t (*tOvSimCtlAppHandler)(OvJsonRpcContext *endpoint, const char *id,
@@ -166,8 +170,14 @@ int32_t prv_simctl_input_touch(OvJsonRpcContext *endpoint, const char *id, const
         return prv_simctl_error(endpoint, id, "Location x field missing or too long");
     if (!prv_simctl_get_text(location, "y", -1, y, sizeof(y)))
         return prv_simctl_error(endpoint, id, "Location y field missing or too long");
-    Ov_WM_InjectTouch(kind, (int16_t)(uint16_t)atoi(x), (int16_t)(uint16_t)atoi(y),
-                      Ov_Vos_TimeGetMs());
+    // The touch is timed as it arrived, and waits for the samples before it to be taken: a
+    // gesture comes out the same however the GUI thread's pace on a loaded machine groups them,
+    // and however long this thread took to get round to it.
+    uint32_t arrived = prv_simctl_request_arrived_ms();
+    if (Ov_WM_WaitTouchRoom(kind, kTouchRoomWaitMs) != kov_ok)
+        OV_LOGW("Touch %s merged with the samples before it: none was taken in %u ms", state,
+                (unsigned)kTouchRoomWaitMs);
+    Ov_WM_InjectTouch(kind, (int16_t)(uint16_t)atoi(x), (int16_t)(uint16_t)atoi(y), arrived);
     return prv_simctl_reply_null(endpoint, id);
 }
 

@@ -60,6 +60,7 @@ struct sOvSimCtlServer {
     OvJsonRpcContext *notification_endpoint;
     std::atomic<bool> started; // the endpoints exist and the server listens
     char *receive_buffer;
+    uint32_t received_ms; // when the request being handled arrived
     sOvUtilList pending;
 };
 
@@ -210,7 +211,8 @@ void prv_simctl_message_arrived() {
     // Only this thread replaces the client, so it may read the pointer without the lock.
     sOvWebSocket *client = g_simctl.client;
     if (!client || !g_simctl.request_endpoint) return;
-    uint32_t length = Ov_WebSocket_Receive(client, g_simctl.receive_buffer, kSimCtlBufferSize);
+    uint32_t length = Ov_WebSocket_ReceiveTimed(client, g_simctl.receive_buffer, kSimCtlBufferSize,
+                                                &g_simctl.received_ms);
     if (length == 0) return;
     g_simctl.receive_buffer[length] = '\0';
     Ov_JsonRpc_HandleMessage(g_simctl.request_endpoint, g_simctl.receive_buffer, length);
@@ -219,6 +221,10 @@ void prv_simctl_message_arrived() {
 } // namespace
 
 // -- shared with the notification builders
+
+uint32_t prv_simctl_request_arrived_ms() {
+    return g_simctl.received_ms;
+}
 
 void prv_simctl_send_request_expecting(OvJsonRpcContext *endpoint, const char *method,
                                        const char *params, tOvSimCtlResponseCallback callback,

@@ -261,6 +261,12 @@ void Ov_WM_TouchCallback(WM_TouchRecord *record, uint32_t cover, uint32_t value,
 // A touch from outside the window (the control client, the console): x and y in screen pixels.
 // 0.
 eOvStatus Ov_WM_InjectTouch(uint32_t kind, int16_t x, int16_t y, uint32_t time_ms);
+// Waits, at most wait_ms, until a touch of the kind (as for Ov_WM_InjectTouch) can go into the
+// group of samples being filled without merging away one handed in before it: until the group
+// is empty, or holds only a press that the touch follows. An injector calls it first, so that
+// every sample it hands in reaches the windows however seldom the GUI thread takes the samples
+// on a loaded machine. 0; 259 when the time ran out (the touch then merges as a sample does).
+eOvStatus Ov_WM_WaitTouchRoom(uint32_t kind, uint32_t wait_ms);
 uint32_t Ov_WM_EnableTouchInput(bool on);
 // Turns the reaction to a covered screen on or off. 0.
 eOvStatus Ov_WM_SetTouchCoverHandling(bool on);

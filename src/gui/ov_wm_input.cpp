@@ -244,6 +244,42 @@ bool WM_TouchRecordInsert(WM_TouchGroup *group, const WM_TouchRecord *record, ui
     return false;
 }
 
+namespace {
+
+// Whether a sample of the phase joins the group being filled without losing a sample before it:
+// the group is empty, or holds a lone press that a move or the release follows.
+bool prv_room_for(uint32_t phase) {
+    const WM_TouchGroup &group = g_wm.groups[g_wm.ring];
+    if (group.count == 0) return true;
+    return group.count == 1 && prv_phase(group.entries[0].flags) == kPhaseDown &&
+           (phase == kPhaseMove || phase == kPhaseUp);
+}
+
+} // namespace
+
+eOvStatus Ov_WM_WaitTouchRoom(uint32_t kind, uint32_t wait_ms) {
+    WM_CreatePrimitives();
+    uint32_t phase = WM_TouchPhaseOfKind(kind);
+    uint32_t deadline = Ov_Vos_TimeGetMs() + wait_ms;
+    for (;;) {
+        // Samples go into a group only while touches are on and the display is on: otherwise
+        // there is nothing to wait for.
+        uint32_t flags = 0;
+        if (Ov_Vos_FlagsWait(&g_wm_flags, kWmFlagsTouchEnabled, &flags, 0, 0, 0) != kov_ok ||
+            !Ov_WM_IsDisplayOn())
+            return kov_ok;
+        WM_LockOther(&g_wm_touch_lock);
+        bool room = prv_room_for(phase);
+        Ov_Vos_MutexUnlock(&g_wm_touch_lock);
+        if (room) return kov_ok;
+        int32_t left = (int32_t)(deadline - Ov_Vos_TimeGetMs());
+        if (left <= 0) return kov_timeout;
+        // A take that came between the look and this wait left its bit set: the wait returns
+        // at once and the group is looked at again.
+        Ov_Vos_FlagsWait(&g_wm_flags, kWmFlagsTouchTaken, &flags, 0, 1, (uint32_t)left);
+    }
+}
+
 void Ov_WM_TouchCallback(WM_TouchRecord *record, uint32_t cover, uint32_t value, uint32_t time_ms) {
     WM_CreatePrimitives();
     if (prv_hooks()->display_user_touched) prv_hooks()->display_user_touched();
@@ -311,6 +347,7 @@ void WM_ProcessTouchGroup() {
     WM_TouchGroup *group = &g_wm.groups[g_wm.ring];
     g_wm.ring ^= 1u;
     Ov_Vos_MutexUnlock(&g_wm_touch_lock);
+    Ov_Vos_FlagsSet(&g_wm_flags, kWmFlagsTouchTaken, kOvVosFlagsOr);
     for (uint8_t i = 0; i < group->count && i < 2; i++) {
         const WM_TouchEntry &e = group->entries[i];
         if (e.cover && g_wm.coverHandling) {

@@ -34,6 +34,7 @@ constexpr uint32_t kWmFlagsSnapshotDone = 0x8;
 constexpr uint32_t kWmFlagsTouchEnabled = 0x10;
 constexpr uint32_t kWmFlagsAod = 0x20;
 constexpr uint32_t kWmFlagsTransitionDone = 0x40;
+constexpr uint32_t kWmFlagsTouchTaken = 0x80; // the GUI thread took the touch group being filled
 
 struct WM_Window;
 

@@ -77,6 +77,7 @@ struct sOvWsAdoptNode {
 struct sOvWsReceiveNode {
     sOvWsReceiveNode *next;
     uint64_t length;
+    uint32_t arrived_ms; // when its last fragment came in
     // the bytes follow
 };
 
@@ -607,6 +608,7 @@ int prv_ws_receive(sOvWebSocket *ws, struct lws *wsi, const void *in, size_t len
 
     ws->assembly = nullptr;
     ws->assembly_cut = 0;
+    grown->arrived_ms = Ov_Vos_TimeGetMs();
     if (ws->received_tail) {
         ws->received_tail->next = grown;
     } else {
@@ -945,6 +947,11 @@ uint32_t Ov_WebSocket_SendBinary(sOvWebSocket *connection, const void *bytes, ui
 }
 
 uint32_t Ov_WebSocket_Receive(sOvWebSocket *connection, void *buffer, uint32_t size) {
+    return Ov_WebSocket_ReceiveTimed(connection, buffer, size, nullptr);
+}
+
+uint32_t Ov_WebSocket_ReceiveTimed(sOvWebSocket *connection, void *buffer, uint32_t size,
+                                   uint32_t *out_arrived_ms) {
     if (!connection || !buffer) return 0;
     prv_ws_lock(connection);
     sOvWsReceiveNode *node = connection->received_head;
@@ -957,6 +964,7 @@ uint32_t Ov_WebSocket_Receive(sOvWebSocket *connection, void *buffer, uint32_t s
     prv_ws_unlock(connection);
     uint32_t copied = node->length < size ? (uint32_t)node->length : size;
     memcpy(buffer, node + 1, copied);
+    if (out_arrived_ms) *out_arrived_ms = node->arrived_ms;
     free(node);
     return copied;
 }

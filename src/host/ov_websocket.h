@@ -78,6 +78,10 @@ uint32_t Ov_WebSocket_SendBinary(sOvWebSocket *connection, const void *bytes, ui
 // Pops the oldest received message into the buffer and answers the bytes copied; a longer
 // message is cut to the buffer's size. 0 when the connection is not open or nothing waits.
 uint32_t Ov_WebSocket_Receive(sOvWebSocket *connection, void *buffer, uint32_t size);
+// The same, with the time the message arrived (ms, Ov_Vos_TimeGetMs) in out_arrived_ms (optional):
+// its owner may get round to it later.
+uint32_t Ov_WebSocket_ReceiveTimed(sOvWebSocket *connection, void *buffer, uint32_t size,
+                                   uint32_t *out_arrived_ms);
 // The connection's state (eOvWebSocketState); kov_ws_closed for null.
 int32_t Ov_WebSocket_GetState(sOvWebSocket *connection);
 // Why a client connection could not be made, as the library said it ("Unable to connect"), or

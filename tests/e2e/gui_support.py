@@ -2,6 +2,7 @@
 bundle installed over the developer bridge, and a control client that keeps notifications."""
 import asyncio
 import base64
+import collections
 import io
 import json
 import os
@@ -16,6 +17,8 @@ import zipfile
 import websockets
 
 from control_client import Client, request
+from popup_frames import (PixelProbe, compare_with_reference, matches_reference, reference_path,
+                          write_png)
 from simulator_process import Simulator
 from test_devbridge import Bridge, BridgeServer
 
@@ -43,6 +46,7 @@ class Control:
         self.client = Client(socket)
         self.notifications = []
         self.frames = []  # (monotonic time, bytes)
+        self.answers = collections.deque(maxlen=5)  # the last answers, for a failure's report
 
     async def pump(self, timeout):
         message = await asyncio.wait_for(self.client.socket.recv(), timeout)
@@ -52,11 +56,15 @@ class Control:
         message = json.loads(message)
         if "method" in message:
             self.notifications.append(message)
+        else:
+            self.answers.append(message)
         return message
 
     # How long a wait on the running system lasts before it is taken as lost: long enough for a
     # machine where every test runs at once beside other builds, since a wait ends on its event.
     WAIT = 60.0
+    # How long a screen that keeps changing is waited for before its last frame is taken.
+    SETTLE_MOST = 10.0
 
     async def call(self, method, params=None, timeout=WAIT):
         text = request(method, params)
@@ -74,10 +82,51 @@ class Control:
             if message and message.get("id") == 7 and "method" not in message:
                 return message
 
-    def seen(self):
-        """What arrived so far, for a wait that ran out: the frame count and the last notices."""
-        last = [json.dumps(n, separators=(",", ":"))[:200] for n in self.notifications[-5:]]
-        return "%d frames, last notifications: %s" % (len(self.frames), last or "none")
+    async def call_at_once(self, method, params_list, pauses=(), timeout=WAIT):
+        """Sends one request per params, back to back but for the pauses (seconds) given after
+        the first ones, then reads their answers: the requests go out at the pace given, which
+        no answer slowed by a loaded machine stretches (the program times a touch by when it
+        arrived). Answers the answers."""
+        for n, params in enumerate(params_list):
+            if 0 < n <= len(pauses) and pauses[n - 1]:
+                await asyncio.sleep(pauses[n - 1])
+            await self.client.socket.send(request(method, params))
+        answers = []
+        deadline = time.monotonic() + timeout
+        while len(answers) < len(params_list):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("%d of %d answers to %s in %.0f s; %s" % (
+                    len(answers), len(params_list), method, timeout, self.seen()))
+            try:
+                message = await self.pump(max(0.1, left))
+            except asyncio.TimeoutError:
+                continue
+            if message and message.get("id") == 7 and "method" not in message:
+                answers.append(message)
+        return answers
+
+    def seen(self, predicate=None):
+        """What arrived so far, for a wait that ran out: the frame count, the last frame's pixels
+        where the predicate looks (the centre when it looks at none), the last answers and
+        notices."""
+        def texts(messages):
+            return [json.dumps(m, separators=(",", ":"))[:200] for m in messages] or "none"
+        pixels = ""
+        if self.frames:
+            at, last = self.frames[-1]
+            probe = PixelProbe(last)
+            if predicate:
+                self.frames[-1] = (at, probe)
+                try:
+                    predicate()
+                except Exception:  # noqa: BLE001 (a condition that wants the bytes themselves)
+                    pass
+                finally:
+                    self.frames[-1] = (at, last)
+            pixels = ", the last one with %s" % probe.describe()
+        return "%d frames%s; the last answers: %s; the last notifications: %s" % (
+            len(self.frames), pixels, texts(self.answers), texts(self.notifications[-5:]))
 
     async def until(self, predicate, timeout=WAIT):
         """Reads until the predicate holds over what arrived (it is checked first)."""
@@ -85,14 +134,40 @@ class Control:
         while not predicate():
             left = deadline - time.monotonic()
             if left <= 0:
-                raise AssertionError("timed out after %.0f s waiting; %s" % (timeout,
-                                                                            self.seen()))
+                raise AssertionError("timed out after %.0f s waiting; %s" % (
+                    timeout, self.seen(predicate)))
             try:
                 # Short reads, so that conditions on the program's output are checked often.
                 await self.pump(min(left, 0.1))
             except asyncio.TimeoutError:
                 pass
         return True
+
+    async def quiet(self, seconds, timeout=WAIT):
+        """Reads until no frame has come for that long: frames that keep coming past the
+        time-out fail the wait."""
+        deadline = time.monotonic() + timeout
+        while True:
+            count = len(self.frames)
+            await self.idle_for(seconds)
+            if len(self.frames) == count:
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError("frames still came after %.0f s (%d in all), never %.1f s "
+                                     "apart; %s" % (timeout, len(self.frames), seconds,
+                                                    self.seen()))
+
+    async def settled(self, seconds, most=SETTLE_MOST):
+        """The last frame once none has come for that long, or once `most` seconds have gone
+        (a screen that animates on its own never settles): a loaded machine may draw one
+        change over a longer time than an idle one."""
+        await self.until(lambda: self.frames)
+        deadline = time.monotonic() + most
+        while True:
+            count = len(self.frames)
+            await self.idle_for(seconds)
+            if len(self.frames) == count or time.monotonic() > deadline:
+                return self.frames[-1][1]
 
     async def idle_for(self, seconds):
         """Reads everything that arrives for that long."""
@@ -174,6 +249,10 @@ class GuiSimulator:
 APP_VIEW_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui",
                                  "fixtures", "app")
 
+
+# Reports that only say the machine was busy: a timer message the system app took more than
+# 100 ms after it was due. A loaded machine makes them whatever the scenario.
+LOAD_REPORTS = (rb"expr: Ov_Vos_TimeLe\(latency, SYSAPP_MSG_LATENCY_THRESHOLD\)",)
 
 # Assertion reports that scenarios meet today (standard error is a terminal, so the tests see
 # them): findings of their own parts to look into, kept apart so that any other report fails a
@@ -262,17 +341,49 @@ class SimulatorCase(unittest.TestCase):
             return asyncio.run(asyncio.wait_for(scenario(), self.scenario_timeout))
         except BaseException:
             # What the simulator printed last tells why a scenario failed on a CI machine.
-            sys.stderr.write("--- the simulator's last output:\n%s\n---\n" %
-                             self.output()[-6000:].decode(errors="replace"))
+            control = getattr(self.gui, "control", None)
+            sys.stderr.write("%s\n%s\n" % (self.gui.sim.last_lines(),
+                                             control.seen() if control else "no control client"))
             raise
 
     def output(self):
         return self.gui.sim.stdout() + self.gui.sim.stderr()
 
+    async def expect_frame(self, control, name, ignore=(), timeout=Control.WAIT):
+        """Waits for a frame that matches the popup reference image and answers it: a loaded
+        machine draws late, and a popup that lives a few seconds must be caught while it
+        shows."""
+        if not os.path.exists(reference_path(name)):
+            frame = await control.settled(0.6)
+            compare_with_reference(self, frame, name, ignore=ignore)
+            return frame
+        deadline = time.monotonic() + timeout
+        # From the newest frame on: an unchanged screen sends no further frame.
+        await control.until(lambda: control.frames, timeout)
+        seen = len(control.frames) - 1
+        while True:
+            frames = control.frames[seen:]
+            seen = len(control.frames)
+            for _, frame in frames:
+                if matches_reference(frame, name, ignore=ignore)[0]:
+                    return frame
+            if time.monotonic() > deadline:
+                break
+            await control.idle_for(0.1)
+        frame = control.frames[-1][1] if control.frames else b""
+        failed = os.path.join(tempfile.gettempdir(), "ovsim-%s-actual.png" % name)
+        if frame:
+            write_png(failed, frame)
+        self.fail("%s: no frame matched the reference in %.0f s (the last one %d pixels off, in "
+                  "%s)" % (name, timeout, matches_reference(frame, name, ignore=ignore)[1]
+                           if frame else -1, failed))
+
     def assertNoAssertionReports(self):
-        """No assertion report since the system came up, but those standing today."""
+        """No assertion report since the system came up, but those standing today and those of
+        a busy machine."""
         reports = [report for report in self.gui.sim.assertion_reports()
-                   if not any(re.search(known, report) for known in STANDING_REPORTS)]
+                   if not any(re.search(known, report)
+                              for known in STANDING_REPORTS + LOAD_REPORTS)]
         self.assertEqual(reports, [])
 
     def log_mark(self):

@@ -7,6 +7,55 @@ WIDTH = HEIGHT = 300
 REF_IMAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ref_images", "popups")
 
 
+class PixelProbe:
+    """A frame that notes the pixels read from it. A wait on frames that ran out runs its
+    condition once more over the last frame through a probe, to say what the frame held at the
+    points the test looked at."""
+
+    def __init__(self, frame):
+        self.frame = frame
+        self.read = []
+
+    def __len__(self):
+        return len(self.frame)
+
+    def __iter__(self):
+        return iter(self.frame)
+
+    def __bytes__(self):
+        return bytes(self.frame)
+
+    def __getitem__(self, key):
+        if isinstance(key, int) and self.frame:
+            at = (key % len(self.frame)) // 4
+            point = (at % WIDTH, at // WIDTH)
+            if point not in self.read:
+                self.read.append(point)
+        return self.frame[key]
+
+    def describe(self, limit=12):
+        """The pixels read, as "(x,y)=(r,g,b)"; the centre when the condition read none."""
+        points = self.read or [(WIDTH // 2, HEIGHT // 2)]
+        texts = ["(%d,%d)=%s" % (x, y, tuple(self.frame[(y * WIDTH + x) * 4:
+                                                         (y * WIDTH + x) * 4 + 3]))
+                 for x, y in points[:limit]]
+        if len(points) > limit:
+            texts.append("... %d pixels read in all" % len(points))
+        return ", ".join(texts)
+
+
+def describe_frame(predicate, frame):
+    """What the frame holds where the predicate (of one frame) looks."""
+    if frame is None:
+        return "no frame came"
+    probe = PixelProbe(frame)
+    try:
+        predicate(probe)
+    except Exception:  # noqa: BLE001 (a condition that wants the bytes themselves)
+        pass
+    return "the last frame has " + probe.describe()
+
+
 def differing_pixels(frame, reference, tolerance=24, ignore=()):
     """Pixels whose colour differs by more than the tolerance in any channel, outside the
     ignored boxes (x0, y0, x1, y1)."""

@@ -129,6 +129,20 @@ class Simulator:
         with self._lock:
             return bytes(self._err)
 
+    def last_lines(self, count=40):
+        """The last lines of standard output and of standard error, for a test that failed: what
+        the program did last, and the reports it wrote meanwhile."""
+        def tail(data):
+            lines = data.replace(b"\r\n", b"\n").split(b"\n")
+            return "\n".join(line.decode(errors="replace") for line in lines[-count:])
+        with self._lock:
+            out, err = bytes(self._out), bytes(self._err)
+        status = self.process.poll()
+        return ("--- the simulator's last %d lines of standard output%s:\n%s\n"
+                "--- and of standard error:\n%s\n---" % (
+                    count, "" if status is None else " (it ended with status %d)" % status,
+                    tail(out), tail(err)))
+
     def wait_for_output(self, text, timeout=60.0):
         """Waits until stdout holds the bytes; False when the time runs out or the process ends."""
         deadline = time.monotonic() + timeout
@@ -144,7 +158,7 @@ class Simulator:
         """Waits for the console's first prompt: a helper that takes a line's answer as what
         comes before the next prompt must not take the first one for it."""
         if not self.wait_for_output(CONSOLE_PROMPT, timeout):
-            raise AssertionError("the console never showed its prompt: %r" % self.stdout()[-2000:])
+            raise AssertionError("the console never showed its prompt\n%s" % self.last_lines())
 
     def assertion_reports(self):
         """The assertion reports written since the system came up (the popup manager has shown

@@ -3,7 +3,9 @@ tree and fonts, a control client that keeps every frame and notification, a brid
 own for installs, the console on standard input, real ZIP bundles with real PNG icons, and the
 PNG reading and writing of the reference images."""
 import asyncio
+import collections
 import io
+import sys
 import json
 import os
 import re
@@ -18,6 +20,7 @@ import websockets
 from control_client import request
 from gui_support import copy_run_resources, keep_the_screen_on
 from png_images import png_bytes, read_png
+from popup_frames import describe_frame
 from simulator_process import Simulator
 from test_devbridge import Bridge, BridgeServer
 
@@ -125,6 +128,7 @@ class Watch:
         self.frames = []  # (monotonic time, bytes)
         self.notifications = []
         self.waiting = {}
+        self.answers = collections.deque(maxlen=5)  # the last answers, for a failure's report
         self.next_id = 100
         self.bridge = None
         self.server = None
@@ -155,8 +159,10 @@ class Watch:
                 message = json.loads(message)
                 if "method" in message:
                     self.notifications.append(message)
-                elif message.get("id") in self.waiting:
-                    self.waiting.pop(message["id"]).set_result(message)
+                else:
+                    self.answers.append(message)
+                    if message.get("id") in self.waiting:
+                        self.waiting.pop(message["id"]).set_result(message)
         except websockets.ConnectionClosed:
             pass
 
@@ -165,7 +171,11 @@ class Watch:
         future = asyncio.get_running_loop().create_future()
         self.waiting[self.next_id] = future
         await self.socket.send(request(method, params, self.next_id))
-        return await asyncio.wait_for(future, timeout)
+        try:
+            return await asyncio.wait_for(future, timeout)
+        except asyncio.TimeoutError:
+            raise AssertionError("no answer to %s in %.0f s\n%s" % (method, timeout,
+                                                                   self.report())) from None
 
     async def close(self):
         if self.reader:
@@ -181,11 +191,23 @@ class Watch:
     def output(self):
         return (self.sim.stdout() + self.sim.stderr()).decode(errors="replace")
 
+    def report(self, frame_predicate=None):
+        """What the watch showed and said, for a failure: the frame count and the last frame's
+        pixels where the predicate looks, the last answers and notices, the program's last
+        lines."""
+        def texts(messages):
+            return [json.dumps(m, separators=(",", ":"))[:200] for m in messages] or "none"
+        last = self.frames[-1][1] if self.frames else None
+        return "%d frames, %s; the last answers: %s; the last notifications: %s\n%s" % (
+            len(self.frames), describe_frame(frame_predicate or (lambda f: None), last),
+            texts(self.answers), texts(self.notifications[-5:]), self.sim.last_lines())
+
     async def until(self, predicate, timeout=60.0, what="condition"):
         deadline = time.monotonic() + timeout
         while not predicate():
             if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for %s\n%s" % (what, self.output()[-3000:]))
+                raise AssertionError("timed out after %.0f s waiting for %s; %s" % (
+                    timeout, what, self.report()))
             await asyncio.sleep(0.05)
 
     async def log(self, text, timeout=60.0):
@@ -213,8 +235,7 @@ class Watch:
                     return self.frames[seen][1]
                 seen += 1
             await asyncio.sleep(0.05)
-        raise AssertionError("no %s; last at %s" % (what, self.frames and
-                                                    pixel(self.frames[-1][1], 150, 150)))
+        raise AssertionError("no %s in %.0f s; %s" % (what, timeout, self.report(predicate)))
 
     async def install(self, data):
         answer = await self.bridge.install(data)
@@ -237,7 +258,11 @@ class Watch:
             await self.socket.send(request("input.touch", {
                 "state": state, "location": {"x": x, "y": y}}, self.next_id))
         for future in futures:
-            answer = await asyncio.wait_for(future, timeout)
+            try:
+                answer = await asyncio.wait_for(future, timeout)
+            except asyncio.TimeoutError:
+                raise AssertionError("no answer to a touch in %.0f s\n%s" % (
+                    timeout, self.report())) from None
             assert "result" in answer, answer
 
     async def swipe(self, x0, y0, x1, y1, steps=6, pause=0.03):
@@ -248,7 +273,7 @@ class Watch:
         await asyncio.sleep(pause)
         await self.touch("up", x1, y1)
 
-    def console(self, line, timeout=30):
+    def console(self, line, timeout=60):
         """Sends a console line and waits for the next prompt (nested tables have their own)."""
         self.sim.wait_for_console()
         start = len(self.sim.stdout())
@@ -257,7 +282,8 @@ class Watch:
         deadline = time.monotonic() + timeout
         while not re.search(rb"\r\nmfgtst[^\r\n]*\$ ", self.sim.stdout()[start:]):
             if time.monotonic() > deadline or self.sim.process.poll() is not None:
-                raise AssertionError("no prompt after %r" % line)
+                raise AssertionError("no prompt after %r in %.0f s\n%s" % (
+                    line, timeout, self.sim.last_lines()))
             time.sleep(0.02)
         return self.sim.stdout()[start:].decode(errors="replace")
 
@@ -294,4 +320,11 @@ class SwitcherCase(unittest.TestCase):
             finally:
                 for watch in self.watches:
                     await watch.close()
-        return asyncio.run(asyncio.wait_for(scenario(), self.scenario_timeout))
+        try:
+            return asyncio.run(asyncio.wait_for(scenario(), self.scenario_timeout))
+        except BaseException:
+            # What the watches showed and printed last tells why a scenario failed on a CI
+            # machine.
+            for watch in self.kept + self.watches:
+                sys.stderr.write("%s\n" % watch.report())
+            raise

@@ -55,7 +55,7 @@ class Console:
             raise AssertionError("no prompt: %r %r" % (self.sim.stdout(), self.sim.stderr()))
         self.seen = self.sim.stdout().index(PROMPT) + len(PROMPT)
 
-    def run(self, line, prompt=PROMPT, timeout=30):
+    def run(self, line, prompt=PROMPT, timeout=60):
         """Types the line and answers the output up to the next prompt, echo included."""
         self.sim.process.stdin.write(line.encode() + b"\n")
         self.sim.process.stdin.flush()

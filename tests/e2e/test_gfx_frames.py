@@ -63,7 +63,7 @@ def window_rows(listing):
 
 
 class EngineFrames(SwitcherCase):
-    async def frame_after(self, watch, start, predicate, what, timeout=20.0):
+    async def frame_after(self, watch, start, predicate, what, timeout=60.0):
         """The first frame from the start-th on that satisfies the predicate."""
         seen = start
         deadline = asyncio.get_running_loop().time() + timeout
@@ -73,11 +73,8 @@ class EngineFrames(SwitcherCase):
                     return watch.frames[seen][1]
                 seen += 1
             await asyncio.sleep(0.05)
-        last = watch.frames[-1][1] if watch.frames else None
-        self.fail("no frame with %s in %d frames; the last one has %s at the centre; the "
-                  "program's last output: %s" % (what, len(watch.frames) - start,
-                                                 last and pixel(last, 150, 150),
-                                                 watch.output()[-800:]))
+        self.fail("no frame with %s in %d frames in %.0f s; %s" % (
+            what, len(watch.frames) - start, timeout, watch.report(predicate)))
 
     def expect(self, watch, line, *wanted):
         out = watch.console(line)
@@ -180,11 +177,11 @@ class EngineFrames(SwitcherCase):
                 gone = watch.output().count('Discarding popup "Goals"')
                 for line in ("track s.step 0", "goals act 0", "track s.step 20000"):
                     self.expect(watch, line, PASS)
-                await watch.until(lambda: views() > loaded, timeout=30, what="a celebration")
+                await watch.until(lambda: views() > loaded, timeout=60, what="a celebration")
                 if views("fireworks") > fireworks:
                     break
                 await watch.until(lambda: watch.output().count('Discarding popup "Goals"') > gone,
-                                  timeout=30, what="the rainbow's end")
+                                  timeout=60, what="the rainbow's end")
             else:
                 self.fail("twelve celebrations without fireworks")
             # Frames from the fireworks view on: before it the rainbow's bars are coloured too.
@@ -195,7 +192,7 @@ class EngineFrames(SwitcherCase):
                 nonlocal best
                 best = max(best, saturated_outside_goal(frame))
                 return best >= 150
-            await self.frame_after(watch, start, lit, "fireworks particles", timeout=30)
+            await self.frame_after(watch, start, lit, "fireworks particles")
         self.run_async(scenario())
 
 

@@ -2,6 +2,7 @@
 touches and buttons, display states, the unresponsive-app kill and shutdown."""
 import asyncio
 import os
+import re
 import time
 import unittest
 
@@ -60,18 +61,13 @@ class GuiCore(GuiCase):
             # The app's first paint, which can come after "started" on a loaded machine.
             await control.until(lambda: control.frames
                                 and colour(control.frames[-1][1])[:3] != (0, 0, 0))
-            await control.idle_for(0.5)
-            control.frames.clear()
-            await control.idle_for(1.5)
-            self.assertEqual(control.frames, [], "no frame while nothing is dirty")
+            # Once drawn, frames stop: none goes out while nothing is dirty.
+            await control.quiet(1.5)
             # Off: the app's animation draws nothing; on: a full frame of the app.
             await control.call("input.touch", {"state": "down", "location": {"x": 295, "y": 5}})
             await control.until(lambda: len(control.frames) > 3)
             self.assertIn("result", await control.call("display.update", {"on": False}))
-            await control.idle_for(0.5)
-            control.frames.clear()
-            await control.idle_for(1.0)
-            self.assertEqual(control.frames, [], "no frames while the display is off")
+            await control.quiet(1.0)
             self.assertIn("result", await control.call("display.update", {"on": True}))
             await control.until(lambda: control.frames)
             self.assertNotEqual(colour(control.frames[-1][1])[:3], (0, 0, 0))
@@ -82,20 +78,41 @@ class GuiCore(GuiCase):
             control = await self.gui.start()
             await self.started(control)
             await control.until(lambda: control.frames)
-            await control.idle_for(0.3)
+            await control.quiet(0.3)
             before = colour(control.frames[-1][1])
-            control.frames.clear()
             await control.call("input.touch", {"state": "down", "location": {"x": 120, "y": 80}})
             await control.call("input.touch", {"state": "up", "location": {"x": 121, "y": 81}})
             await control.until(lambda: b"testapp: release 121 81" in self.output())
             self.assertIn(b"testapp: touch 120 80", self.output())
-            await control.until(lambda: control.frames)
-            self.assertNotEqual(colour(control.frames[-1][1]), before, "the touch changed the app")
+            # The touch changes the app's colour.
+            await control.until(lambda: colour(control.frames[-1][1]) != before)
             # A press held past the button service's debounce.
             await control.call("input.button", {"button": "back", "pressed": True})
             await control.idle_for(0.2)
             await control.call("input.button", {"button": "back", "pressed": False})
             await control.until(lambda: b"testapp: key 27" in self.output())
+        self.run_async(scenario())
+
+    def test_touches_sent_back_to_back_each_reach_the_app(self):
+        """Two taps whose touches reach the program within moments of each other, as a loaded
+        machine's client may deliver them: both taps come through, in order."""
+        async def scenario():
+            control = await self.gui.start()
+            await self.started(control)
+            await control.until(lambda: control.frames)
+            since = self.log_mark()
+            taps = [(120, 80), (160, 200), (90, 150)]
+            answers = await control.call_at_once("input.touch", [
+                {"state": state, "location": {"x": x, "y": y}}
+                for x, y in taps for state in ("down", "up")])
+            self.assertEqual([a for a in answers if "result" not in a], [])
+            wanted = b"".join(b"testapp: touch %d %d\ntestapp: release %d %d\n" % (x, y, x, y)
+                              for x, y in taps)
+            try:
+                await control.until(lambda: wanted in self.output()[since:].replace(b"\r", b""))
+            except AssertionError:
+                seen = re.findall(rb"testapp: (?:touch|release) \d+ \d+", self.output()[since:])
+                self.fail("the app saw %s of %d taps" % (seen, len(taps)))
         self.run_async(scenario())
 
     def test_an_app_that_stops_answering_is_ended_and_can_be_relaunched(self):
@@ -134,7 +151,7 @@ class GuiCore(GuiCase):
             self.assertIsNone(self.gui.sim.process.poll())
             await control.until(lambda: control.app_statuses()[-1:] == ["started"])
             # The new launch still answers: a touch reaches it and changes its frame.
-            await control.idle_for(0.3)
+            await control.quiet(0.3)
             before = colour(control.frames[-1][1]) if control.frames else None
             await control.call("input.touch", {"state": "up", "location": {"x": 295, "y": 295}})
             await control.call("input.touch", {"state": "down", "location": {"x": 150, "y": 150}})
@@ -175,17 +192,15 @@ class ViewApp(GuiCase):
             control = await self.gui.start()
             await self.started(control)
             # The green panel at the top, the black view below it and the button's mark.
-            await control.until(lambda: control.frames
-                                and rgb(control.frames[-1][1], 150, 50) == (0, 255, 0))
-            await control.idle_for(0.3)
-            frame = control.frames[-1][1]
-            self.assertEqual(len(frame), FRAME_BYTES)
-            self.assertEqual(rgb(frame, 150, 50), (0, 255, 0))
-            self.assertEqual(rgb(frame, 150, 170), (0, 0, 0))
-            self.assertEqual(rgb(frame, 150, 240), (0, 0, 255))
             # The text draws light pixels on the black band where it lies.
-            band = [rgb(frame, x, y) for y in range(110, 145) for x in range(20, 280)]
-            self.assertTrue(any(p[0] > 128 for p in band), "the text's pixels")
+            def drawn(frame):
+                return (rgb(frame, 150, 50) == (0, 255, 0) and rgb(frame, 150, 170) == (0, 0, 0)
+                        and rgb(frame, 150, 240) == (0, 0, 255)
+                        and any(rgb(frame, x, y)[0] > 128
+                                for y in range(110, 145) for x in range(20, 280)))
+            # A loaded machine draws the view's parts over several frames.
+            await control.until(lambda: control.frames and drawn(control.frames[-1][1]))
+            self.assertEqual(len(control.frames[-1][1]), FRAME_BYTES)
             # A tap on the check button selects it: its mark turns white.
             control.frames.clear()
             await control.call("input.touch", {"state": "down", "location": {"x": 150, "y": 240}})

@@ -11,6 +11,14 @@ MAGENTA = (192, 0, 192)
 WHITE = (255, 255, 255)
 
 
+def install_popup_gone(output):
+    """Whether every update popup shown has gone, and the face in front has the focus again."""
+    if output.count('Popup "FWUP" inserted') > output.count('Discarding popup "FWUP"'):
+        return False
+    inactive = output.rfind("App focus changed to inactive")
+    return inactive < 0 or output.rfind("App focus changed to active") > inactive
+
+
 class ClockFaceWindow(unittest.TestCase):
     def setUp(self):
         self.watch = Watch()
@@ -31,6 +39,10 @@ class ClockFaceWindow(unittest.TestCase):
                 await watch.frame_where(lambda f: near(pixel(f, 20, 20), MAGENTA) and
                                         near(pixel(f, 60, 150), MAGENTA) and
                                         near(pixel(f, 150, 150), WHITE), what="the clock face")
+                # A clock face's install brings the update popup up; on a loaded machine it may
+                # still show over the face, and take the touches, for a few seconds.
+                await watch.until(lambda: install_popup_gone(watch.output()),
+                                  what="the install's popup gone")
                 await watch.settled_frame()
                 # The finger goes 100 pixels to the left and stays down: the clock's page, and
                 # the clock's window with it, follow it to the left. The press and its first move

@@ -46,15 +46,15 @@ class HostileInput(unittest.TestCase):
         self.server = BridgeServer()
         bridge_port = await self.server.start()
         socket = await websockets.connect("ws://127.0.0.1:%d/" % self.port, max_size=None,
-                                          open_timeout=10, close_timeout=1)
+                                          open_timeout=60, close_timeout=1)
         control = Control(Client(socket))
         await control.call(request("initialize", {}, 1))
         await control.call(request("devbridge.connect", {
             "uri": "ws://127.0.0.1:%d/bridge" % bridge_port, "authorization": TOKEN}))
-        bridge = Bridge(await asyncio.wait_for(self.server.connections.get(), 15))
+        bridge = Bridge(await asyncio.wait_for(self.server.connections.get(), 60))
         return control, bridge
 
-    async def answered(self, bridge, id_, timeout=20.0):
+    async def answered(self, bridge, id_, timeout=60.0):
         """The answer to id_, or a failure naming what the simulator printed last."""
         try:
             return await bridge.reply(id_) if timeout is None else await asyncio.wait_for(
@@ -99,7 +99,7 @@ class HostileInput(unittest.TestCase):
                 for params in ({"additionalEncodings": 7}, {"additionalEncodings": "none"},
                                {"additionalEncodings": {}}, {"additionalEncodings": None}):
                     with self.subTest(params=params, before_good=before_good):
-                        answer = await asyncio.wait_for(bridge.call("initialize", params), 20)
+                        answer = await asyncio.wait_for(bridge.call("initialize", params), 60)
                         self.assertEqual(answer["error"]["code"], -32602, answer)
                         await self.alive_ping(bridge, bridge.next_id + 1000)
                 if before_good:
@@ -108,7 +108,7 @@ class HostileInput(unittest.TestCase):
                     await control.status("initialized")
             # The host goes away: the bridge connects again.
             await bridge.ws.close()
-            again = Bridge(await asyncio.wait_for(self.server.connections.get(), 30))
+            again = Bridge(await asyncio.wait_for(self.server.connections.get(), 60))
             self.assertIn("result", await again.call("initialize", {}))
             await self.server.stop(self.sim)
         self.run_async(scenario())

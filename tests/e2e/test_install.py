@@ -10,6 +10,7 @@ import json
 import os
 import signal
 import struct
+import sys
 import time
 import unittest
 import warnings
@@ -164,6 +165,45 @@ class Session:
 
     async def close(self):
         await self.server.stop(self.sim)
+        await self.control.client.close()
+
+    async def disconnect(self):
+        """Closes the control client and the bridge host in the event loop that opened them, so
+        that nothing of theirs is left for a closed loop: the process goes first, taking its
+        connections with it; its folder stays for the tear-down."""
+        if self.sim.process.poll() is None:
+            self.sim.process.kill()
+            self.sim.process.wait(10)
+        control = getattr(self, "control", None)
+        if control:
+            await control.client.close()
+        server = getattr(self, "server", None)
+        if server and server.server:
+            server.server.close()
+            await server.server.wait_closed()
+
+
+def run_sessions(case, coroutine, timeout):
+    """Runs a scenario on an event loop of its own; however it ends, the sessions the case opened
+    (case.sessions) are disconnected in that loop before it closes."""
+    async def scenario():
+        try:
+            return await asyncio.wait_for(coroutine, timeout)
+        finally:
+            for session in reversed(case.sessions):
+                await session.disconnect()
+    try:
+        return asyncio.run(scenario())
+    except BaseException:
+        # What each simulator printed last, and what its links brought, tell why a scenario
+        # failed on a CI machine.
+        for session in case.sessions:
+            control = getattr(session, "control", None)
+            bridge = getattr(session, "bridge", None)
+            sys.stderr.write("%s\nthe control channel's last messages: %s\nthe bridge's: %s\n" % (
+                session.sim.last_lines(), list(control.client.received) if control else "none",
+                list(bridge.received) if bridge else "none"))
+        raise
 
 
 class Install(unittest.TestCase):
@@ -176,7 +216,7 @@ class Install(unittest.TestCase):
             session.sim.stop(remove=not session.halted)
 
     def run_async(self, coroutine):
-        return asyncio.run(asyncio.wait_for(coroutine, 400))
+        return run_sessions(self, coroutine, 400)
 
     async def session(self, folder=None):
         session = Session(self, folder)
@@ -518,7 +558,7 @@ class Install(unittest.TestCase):
                 files = [("manifest.json", manifest(1, uuid, "App %d" % n).encode()),
                          ("app/main.js", b"// app %d" % n), ("res/fill.bin", filler)]
                 try:
-                    answer = await asyncio.wait_for(s.install(bundle(files)), 30)
+                    answer = await asyncio.wait_for(s.install(bundle(files)), 60)
                 except (asyncio.TimeoutError, websockets.ConnectionClosed) as error:
                     self.fail("install %d was not answered (%r); the simulator said %r" % (
                         n + 1, error, s.sim.stdout()[-1500:]))

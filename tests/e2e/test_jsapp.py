@@ -7,7 +7,7 @@ import os
 import struct
 import unittest
 
-from test_install import UUID, Session, bundle
+from test_install import UUID, Session, bundle, run_sessions
 
 INDEX = b"""var x = 1;
 var y = 2;
@@ -47,8 +47,8 @@ class JsAppHarness(unittest.TestCase):
         for session in reversed(self.sessions):
             session.sim.stop()
 
-    def run_async(self, coroutine):
-        return asyncio.run(asyncio.wait_for(coroutine, 150))
+    def run_async(self, coroutine, timeout=150):
+        return run_sessions(self, coroutine, timeout)
 
     async def session(self):
         session = Session(self)

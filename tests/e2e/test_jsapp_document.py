@@ -7,7 +7,7 @@ import re
 import unittest
 
 from control_client import request
-from test_install import UUID, Session, bundle
+from test_install import UUID, Session, bundle, run_sessions
 
 FRAME = 300
 
@@ -56,7 +56,7 @@ class JsAppDocument(unittest.TestCase):
             session.sim.stop()
 
     def run_async(self, coroutine):
-        return asyncio.run(asyncio.wait_for(coroutine, 150))
+        return run_sessions(self, coroutine, 150)
 
     async def launch(self, script, views=None, api="6.0.0"):
         s = Session(self)

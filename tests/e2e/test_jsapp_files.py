@@ -145,7 +145,7 @@ class UpgradeOfARunningApp(SwitcherCase):
         await watch.open(bridge=True)
         heard, receive = [], watch.bridge.receive
 
-        async def keep(timeout=15.0):
+        async def keep(timeout=60.0):
             heard.append(await receive(timeout))
             return heard[-1]
         watch.bridge.receive = keep

@@ -96,7 +96,7 @@ class ClockFaceHost(unittest.TestCase):
                 await watch.open(bridge=True)
                 await watch.install(app_bundle(FACE_UUID, "Face", app_type="clockface",
                                                script=script))
-                await watch.log(r"> face ready", 30)
+                await watch.log(r"> face ready")
                 await body(watch)
             finally:
                 await watch.close()
@@ -135,10 +135,10 @@ class ClockFaceHost(unittest.TestCase):
 
     def test_a_minutes_face_ticks_when_the_display_wakes(self):
         async def body(watch):
-            first = int((await watch.log(r"> tick 0 (\d+)", 30)).group(1))
+            first = int((await watch.log(r"> tick 0 (\d+)")).group(1))
             answer = await watch.call("display.update", {"on": False})
             self.assertIn("result", answer, answer)
-            await watch.log(r"App informed of window pause", 30)
+            await watch.log(r"App informed of window pause")
             # A tick within the second of the last one would not be raised again.
             await watch.until(lambda: time.time() * 1000 > first + 1500, 30, "the next second")
             # The wake keeps clear of a minute's start, where the minute's own tick comes.

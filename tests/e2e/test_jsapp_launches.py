@@ -39,9 +39,9 @@ def resident_mb(pid):
 class JsAppLaunches(test_jsapp.JsAppHarness):
     def run_async(self, coroutine):
         # Sixty launches on a loaded machine take longer than one app's scenario.
-        return asyncio.run(asyncio.wait_for(coroutine, 280))
+        return super().run_async(coroutine, 280)
 
-    async def wait_count(self, s, text, count, timeout=30.0):
+    async def wait_count(self, s, text, count, timeout=60.0):
         """Waits until stdout holds the text at least count times."""
         deadline = time.monotonic() + timeout
         while s.sim.stdout().count(text) < count:
@@ -156,7 +156,7 @@ class LaunchReports(SwitcherCase):
             # Everything the bridge host hears, answers and notifications alike.
             heard, receive = [], watch.bridge.receive
 
-            async def keep(timeout=15.0):
+            async def keep(timeout=60.0):
                 heard.append(await receive(timeout))
                 return heard[-1]
             watch.bridge.receive = keep

@@ -53,6 +53,18 @@ orientation.start();
 console.log("ready " + gyro.activated + " " + orientation.activated);
 """
 
+# The app's thread is kept busy, so that the sensors' notices pile up in its queue, until the
+# control channel sets the user's age (or for 8 s at most: the launcher ends an app that does not
+# answer for 10 s).
+BLOCKED = ROTATION + b"""var user = require("user-profile").user;
+setTimeout(function () {
+  console.log("busy");
+  var until = Date.now() + 8000;
+  while (user.age !== 41 && Date.now() < until) {}
+  console.log("free " + user.age);
+}, 0);
+"""
+
 OTHERS = b"""var Barometer = require("barometer").Barometer;
 var baro = new Barometer({ frequency: 2 });
 baro.onreading = function () { console.log("baro " + baro.pressure + " " + baro.timestamp); };
@@ -247,6 +259,47 @@ class JsAppSensors(test_jsapp.JsAppHarness):
             # Only the reading after the settling ones reached the script.
             out = s.sim.stdout()
             self.assertEqual((out.count(b"> gyro "), out.count(b"> orientation ")), (1, 1))
+        self.run_async(scenario())
+
+    def test_readings_stored_while_the_apps_queue_is_full_are_answered_as_stored(self):
+        async def scenario():
+            s = await self.session()
+            await self.install_and_launch(s, app_bundle(
+                {"app/index.js": BLOCKED},
+                extra={"apiVersion": "3.0.0", "requestedPermissions": ["access_user_profile"]}))
+            self.wait(s, b"> ready true true\r\n")
+            self.wait(s, b"> busy\r\n")
+            # Sixteen notices for a queue of fifteen: the last samples find it full. Each is
+            # stored, and so answered; a client that took an error would send it again.
+            answers = []
+            for n in range(8):
+                for sensor, reading in (("gyroscope", {"x": 0, "y": 0, "z": 0}),
+                                        ("orientation", {"quaternion": [1, 0, 0, 0]})):
+                    answers.append(await s.control.call(request("sensor.update", {
+                        "sensor": sensor, "readings": [dict(reading, timestamp=n)]})))
+            self.assertEqual([a for a in answers if "result" not in a], [],
+                             s.sim.stdout().decode(errors="replace")[-2000:])
+            answer = await s.control.call(request("userprofile.update", {
+                "age": 41, "height": 1.75, "weight": 70.5, "gender": "female",
+                "restingHeartRate": 61, "bmr": 1500, "walk": 0.7, "run": 1.1,
+                "fatBurn": 90, "cardio": 120, "peak": 150}))
+            self.assertIn("result", answer, answer)
+            self.wait(s, b"> free 41\r\n")
+            # Fourteen samples of each settle the sensors: the next reading is the first the
+            # script sees, none was lost and none stored twice.
+            for n in range(8, 14):
+                await self.send_reading(s, "gyroscope", {"timestamp": n, "x": 0, "y": 0, "z": 0})
+                await self.send_reading(s, "orientation",
+                                        {"timestamp": n, "quaternion": [1, 0, 0, 0]})
+            await self.send_reading(s, "gyroscope",
+                                    {"timestamp": 8000, "x": 1.5, "y": -3, "z": 0.25})
+            await self.send_reading(s, "orientation",
+                                    {"timestamp": 8001, "quaternion": [0.5, 0.1, -0.2, 0.8]})
+            self.wait(s, b"> gyro 1.50 -3.00 0.25 8000\r\n")
+            self.wait(s, b"> orientation 0.500,0.100,-0.200,0.800 8001\r\n")
+            out = s.sim.stdout()
+            self.assertEqual((out.count(b"> gyro "), out.count(b"> orientation ")), (1, 1),
+                             out.decode(errors="replace")[-2000:])
         self.run_async(scenario())
 
     def test_barometer_heart_rate_and_body_presence_readings(self):

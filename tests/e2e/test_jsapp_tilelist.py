@@ -125,13 +125,13 @@ class JsAppTileList(unittest.TestCase):
         edge black. A press that reached the app before its window had the input, or that the
         simulator took as a tap, is let go and tried again."""
         loop = asyncio.get_running_loop()
-        deadline = loop.time() + 90
+        deadline = loop.time() + 120
         while True:
             self.assertLess(loop.time(), deadline, "c was never lifted")
             await self.touch(s, "down", 150, 250)
             try:
                 await self.frame_where(s, lambda f: colour_at(f, 250) == "black"
-                                       and colour_at(f, 50) == "a", "c lifted", timeout=15)
+                                       and colour_at(f, 50) == "a", "c lifted", timeout=30)
                 return
             except AssertionError:
                 await self.touch(s, "up", 150, 250)

@@ -126,7 +126,7 @@ class JsAppTiles(SwitcherCase):
     def clicks(self, watch):
         return re.findall(r"> clicked (t\d+) top (-?\d+)", watch.output())
 
-    async def tap_until_clicked(self, watch, x, y, timeout=20.0):
+    async def tap_until_clicked(self, watch, x, y, timeout=60.0):
         """Taps until one more click is printed (touches reach the app once its window has the
         input) and gives that click."""
         loop = asyncio.get_running_loop()

@@ -54,9 +54,7 @@ class Popups(SimulatorCase):
             answer = await control.call("app.start", {"app": APP_REF})
             self.assertEqual(answer.get("result", "missing"), None, answer)
             await control.until(lambda: b"testapp: created app" in self.output())
-            await control.until(lambda: control.frames)
-            await control.idle_for(0.5)
-            before = control.frames[-1][1]
+            before = await control.settled(0.5)
             self.assertEqual(len(before), FRAME_BYTES)
             app = pixel(before, *FACE)
             self.assertEqual(pixel(before, *OUTSIDE), app, "the app fills the screen")
@@ -66,10 +64,14 @@ class Popups(SimulatorCase):
             await self.touch(control, *TRIGGER)
             await control.until(lambda: b"popuptest: signal 13" in self.output())
 
+            # Drawn in whole: a loaded machine may draw its face before its border.
             def shown():
-                return control.frames and pixel(control.frames[-1][1], *FACE) != app
+                if not control.frames:
+                    return False
+                frame = control.frames[-1][1]
+                return (pixel(frame, *FACE) != app and pixel(frame, *BORDER) != app
+                        and pixel(frame, *BORDER) != pixel(frame, *FACE))
             await control.until(shown)
-            await control.idle_for(0.3)
             during = control.frames[-1][1]
             self.assertNotEqual(pixel(during, *FACE), app)
             self.assertNotEqual(pixel(during, *BORDER), app)
@@ -80,7 +82,8 @@ class Popups(SimulatorCase):
             # A touch beside the popup is the app's; one on the popup is the popup's.
             await self.touch(control, *OUTSIDE)
             await control.until(lambda: b"testapp: touch 20 20" in self.output())
-            await control.idle_for(0.3)
+            # The app's colour changes with each touch it takes.
+            await control.until(lambda: pixel(control.frames[-1][1], *OUTSIDE) != app)
             app = pixel(control.frames[-1][1], *OUTSIDE)
             await self.touch(control, *FACE)
             await control.until(lambda: b"popuptest: tapped" in self.output())
@@ -90,9 +93,9 @@ class Popups(SimulatorCase):
             await control.until(lambda: b"Popupmgr views: Deleting view" in self.output())
 
             def gone():
-                return control.frames and pixel(control.frames[-1][1], *FACE) == app
+                return control.frames and all(pixel(control.frames[-1][1], *point) == app
+                                              for point in (FACE, BORDER))
             await control.until(gone)
-            await control.idle_for(0.3)
             after = control.frames[-1][1]
             self.assertEqual(pixel(after, *FACE), app)
             self.assertEqual(pixel(after, *BORDER), app)

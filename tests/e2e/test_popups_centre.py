@@ -18,7 +18,7 @@ import time
 import unittest
 
 from gui_support import SimulatorCase, copy_run_resources
-from popup_frames import compare_with_reference, differing_pixels
+from popup_frames import compare_with_reference, differing_pixels, matches_reference
 from test_popups_notifications import (HINT, TIME_TEXT, TOAST, differing, drag, pixel,
                                        wait_for_hint_to_go)
 from test_popups_quick_settings import PopupScenario, SystemPopupsSimulator
@@ -26,6 +26,7 @@ import test_popups_quick_settings as quick_settings
 import test_popups_system as system_popups
 
 QUICK_OPEN = b"QuickControls: the quick controls are open"
+COLLAPSED = b"QuickControls_DelayedDismiss: the quick controls collapse"
 QUICK_TOGGLES = (222, 258)
 QUICK_MUSIC = (78, 258)
 # The left edges of the status bar's do-not-disturb and sleep icons.
@@ -118,9 +119,7 @@ class CentreList(SimulatorCase):
         self.gui = SystemPopupsSimulator()
 
     async def settled_frame(self, control):
-        await control.until(lambda: control.frames)
-        await control.idle_for(0.8)
-        return control.frames[-1][1]
+        return await control.settled(0.8)
 
     def count(self, text):
         return self.output().count(text)
@@ -232,18 +231,20 @@ class CentreList(SimulatorCase):
                                 self.output())
             # The single notification, its accent line across the top.
             await control.until(lambda: b'"NotifSingle" did a load action' in self.output())
-            await control.idle_for(1.0)
-            self.assertEqual(accent_row(control.frames[-1][1]), 0)
+            await control.until(lambda: accent_row(control.frames[-1][1]) == 0)
             start = len(control.frames)
             for pressed in (True, False):
                 await control.call("input.button", {"button": "back", "pressed": pressed})
                 await control.idle_for(0.1)
             await control.until(lambda: discarded("NotifSingle") in self.output())
-            await control.idle_for(1.0)
-            rows = [accent_row(frame) for _, frame in control.frames[start:]]
+
             # On its way out the notification moves down toward the tile it came from.
-            self.assertTrue(any(row is not None and row > 4 for row in rows),
-                            "the accent line stayed at %s in %d frames" % (rows, len(rows)))
+            def rows():
+                return [accent_row(frame) for _, frame in control.frames[start:]]
+            try:
+                await control.until(lambda: any(row is not None and row > 4 for row in rows()))
+            except AssertionError:
+                self.fail("the accent line stayed at %s in %d frames" % (rows(), len(rows())))
         self.run_async(scenario())
 
     async def drag(self, control, start, end, steps=12, hold=0.0):
@@ -270,8 +271,7 @@ class CentreList(SimulatorCase):
             await self.until_listed(1, "the swiped record stayed")
             self.assertEqual(self.centre_records(
                 await self.console("swb da enum_records 37")), records[:1])
-            compare_with_reference(self, await self.settled_frame(control), "centre_list_swiped",
-                                   ignore=[TIME_TEXT])
+            await self.expect_frame(control, "centre_list_swiped", ignore=[TIME_TEXT])
             self.assertEqual(self.count(DISCARDED), discarded)
 
             # A new notification while the list is open fills a tile from the pool, the swiped
@@ -279,9 +279,7 @@ class CentreList(SimulatorCase):
             self.assertIn("PASS", await self.console(
                 'swb ancs install_notif app1 "Third" Messages "Body 2" Ada OK 22 130'))
             await self.until_listed(2, "no new record")
-            await control.idle_for(1.0)
-            compare_with_reference(self, await self.settled_frame(control),
-                                   "centre_list_swiped_then_new", ignore=[TIME_TEXT])
+            await self.expect_frame(control, "centre_list_swiped_then_new", ignore=[TIME_TEXT])
 
             # The newest goes again; the last one left takes the centre with it.
             await self.drag(control, (40, 230), (260, 230))
@@ -300,14 +298,56 @@ class CentreList(SimulatorCase):
             await self.notifications(control, ["Tea?", "Lunch?"])
             await self.open_list(control)
             since = self.log_mark()
+            start = len(control.frames)
             # Up from the bottom edge over most of the controls' height.
             await self.drag(control, (150, 295), (150, 185), steps=11)
             await control.until(lambda: QUICK_OPEN in self.output()[since:])
-            compare_with_reference(self, await self.settled_frame(control),
-                                   "centre_quick_controls_dragged", ignore=[TIME_TEXT])
+            # Untouched, the controls collapse 1.2 s after they open: the tap goes at once, and
+            # the frame of the open controls is looked for afterwards among those that came.
+            pressed = len(control.frames)
             await self.touch(control, *QUICK_TOGGLES, "down")
             await self.touch(control, *QUICK_TOGGLES, "up")
-            await control.until(lambda: inserted("Quick Settings") in self.output())
+            try:
+                await control.until(lambda: inserted("Quick Settings") in self.output()[since:])
+            except AssertionError:
+                if COLLAPSED in self.output()[since:]:
+                    self.fail("the quick controls collapsed before the tap reached them")
+                raise
+            # Newest first among the frames since the drag began (the popup over the controls
+            # and the pressed button come last): a loaded machine may send the frame of the open
+            # controls after the press went out.
+            frames = [frame for _, frame in control.frames[start:]][::-1]
+            open_frame = next((frame for frame in frames if matches_reference(
+                frame, "centre_quick_controls_dragged", ignore=[TIME_TEXT])[0]),
+                control.frames[pressed - 1][1])
+            compare_with_reference(self, open_frame, "centre_quick_controls_dragged",
+                                   ignore=[TIME_TEXT])
+        self.run_async(scenario())
+
+    def test_the_quick_controls_come_up_however_the_drags_moves_are_paced(self):
+        async def scenario():
+            control = await self.gui.start()
+            await control.until(lambda: control.frames)
+            await self.notifications(control, ["Tea?"])
+            await self.open_list(control)
+            await control.until(lambda: COLLAPSED in self.output())
+            # The same drag, its moves coming at a finger's pace and all at once, as a loaded
+            # machine may deliver them.
+            touches = ([("down", 150, 295)] + [("move", 150, 295 - 10 * n) for n in range(1, 12)]
+                       + [("up", 150, 185)])
+            for pace in ("paced", "at once"):
+                since = self.log_mark()
+                if pace == "paced":
+                    await self.drag(control, (150, 295), (150, 185), steps=11)
+                else:
+                    answers = await control.call_at_once("input.touch", [
+                        {"state": state, "location": {"x": x, "y": y}} for state, x, y in touches])
+                    self.assertEqual([a for a in answers if "result" not in a], [])
+                try:
+                    await control.until(lambda: QUICK_OPEN in self.output()[since:])
+                except AssertionError:
+                    self.fail("a drag with its moves %s left the quick controls closed" % pace)
+                await control.until(lambda: COLLAPSED in self.output()[since:])
         self.run_async(scenario())
 
     def test_the_status_bar_follows_do_not_disturb_and_sleep_mode(self):
@@ -378,20 +418,24 @@ class CentreList(SimulatorCase):
             await self.open_list(control)
             # A flick carries the list on after the finger: from the newest of ten tiles (over
             # a thousand pixels below the clear-all tile), flicks of 90 pixels bring the
-            # clear-all tile. How far each carries depends on the pace of its moves, which a
-            # loaded machine stretches: at the most fourteen flicks, one more than the drags of
-            # that length the distance needs; then on until the list rests at its top, where a
-            # flick moves it no more.
-            for flick in range(14):
-                await drag(control, (150, 100), (150, 190), steps=3)
-                frame = await self.settled_frame(control)
+            # clear-all tile; then on until the list rests at its top, where a flick moves it no
+            # more. How far each carries depends on the pace of its moves: the finger goes down,
+            # and 30 ms later its moves and its lift go out together, whatever the pace of the
+            # answers on a loaded machine (the program times each touch by when it arrived).
+            async def flick():
+                await control.call_at_once("input.touch", [
+                    {"state": state, "location": {"x": 150, "y": y}} for state, y in
+                    [("down", 100), ("move", 130), ("move", 160), ("move", 190), ("up", 190)]],
+                    pauses=[0.03])
+                return await self.settled_frame(control)
+            for flicks in range(14):
+                frame = await flick()
                 if button_top(frame) is not None:
                     break
             self.assertIsNotNone(button_top(frame), "no clear-all tile after fourteen flicks")
-            for flick in range(4):
+            for flicks in range(4):
                 top = button_top(frame)
-                await drag(control, (150, 100), (150, 190), steps=3)
-                frame = await self.settled_frame(control)
+                frame = await flick()
                 if button_top(frame) == top:
                     break
             compare_with_reference(self, frame, "centre_list_ten_top", ignore=[TIME_TEXT])
@@ -460,6 +504,8 @@ class CentreScenario(PopupScenario):
         self.assertIn("PASS", await self.console(
             'swb ancs install_notif app1 "%s" Messages "See you" Ada OK 7 130' % title))
         await control.until(lambda: len(SHOW_EVENTS.findall(self.output())) > shown)
+        # Its toast comes down to the top of the screen, which a loaded machine draws late.
+        await control.until(lambda: control.frames and toast_top(control.frames[-1][1]) == 0)
         return int(SHOW_EVENTS.findall(self.output())[shown])
 
     async def enter(self, control, digits):

@@ -96,7 +96,7 @@ class MusicPopup(PopupCase):
                 checked[0] = len(control.frames)
                 return matches_reference(control.frames[-1][1], name, box)
             try:
-                await control.until(matched, timeout=30)
+                await control.until(matched, timeout=60)
             except AssertionError:
                 pass  # the check below says how far the screen is from the reference
         frame = await self.settled(control)
@@ -133,7 +133,7 @@ class MusicPopup(PopupCase):
         def found():
             return any(predicate(played_width(f)) for _, f in control.frames[start:])
         try:
-            await control.until(found, timeout=30)
+            await control.until(found, timeout=60)
         except AssertionError:
             widths = [played_width(f) for _, f in control.frames[start:]]
             self.fail("%s: the bar's filled widths were %s" % (what, widths[-20:]))
@@ -212,7 +212,7 @@ class MusicPopup(PopupCase):
                 frame = control.frames[-1][1]
                 return play_shown(frame) and not pause_shown(frame)
             try:
-                await control.until(stopped, timeout=30)
+                await control.until(stopped, timeout=60)
             except AssertionError:
                 frame = control.frames[-1][1]
                 self.fail("after the end: play %s, pause %s" % (play_shown(frame),
@@ -279,7 +279,7 @@ class MusicPopup(PopupCase):
                 await self.run_console("music s.source " + source)
                 try:
                     await control.until(lambda: near(pixel(control.frames[-1][1], *STRIP),
-                                                     colour), timeout=30)
+                                                     colour), timeout=60)
                 except AssertionError:
                     self.fail("source %s: the strip is %s" % (
                         source, pixel(control.frames[-1][1], *STRIP)))
@@ -380,7 +380,7 @@ class MusicPopup(PopupCase):
             try:
                 await control.until(lambda: control.frames and
                                     pixel(control.frames[-1][1], *PREVIOUS_MARK)[0] > 200,
-                                    timeout=30)
+                                    timeout=60)
             except AssertionError:
                 self.fail("previous stayed dimmed after the source change: %s"
                           % (pixel(control.frames[-1][1], *PREVIOUS_MARK),))

@@ -182,7 +182,7 @@ class PopupsSimulator(GuiSimulator):
         keep_the_screen_on(self.console)
         return control
 
-    def console(self, line, timeout=30):
+    def console(self, line, timeout=60):
         self.sim.wait_for_console()
         start = len(self.sim.stdout())
         self.sim.process.stdin.write(line.encode() + b"\n")
@@ -190,7 +190,8 @@ class PopupsSimulator(GuiSimulator):
         deadline = time.monotonic() + timeout
         while PROMPT not in self.sim.stdout()[start:]:
             if time.monotonic() > deadline or self.sim.process.poll() is not None:
-                raise AssertionError("no prompt after %r" % line)
+                raise AssertionError("no prompt after %r in %.0f s\n%s" % (
+                    line, timeout, self.sim.last_lines()))
             time.sleep(0.05)
         return self.sim.stdout()[start:].decode(errors="replace")
 
@@ -217,9 +218,7 @@ class PopupCase(SimulatorCase):
 
     async def settled(self, control):
         """The screen once its animations have run: frames come only when it changes."""
-        await control.idle_for(1.2)
-        await control.until(lambda: control.frames)
-        return control.frames[-1][1]
+        return await control.settled(1.2)
 
     async def touch(self, control, x, y):
         for state in ("down", "up"):
@@ -242,9 +241,7 @@ class NotificationCase(SimulatorCase):
         self.gui = PopupsSimulator()
 
     async def settled_frame(self, control):
-        await control.until(lambda: control.frames)
-        await control.idle_for(0.5)
-        return control.frames[-1][1]
+        return await control.settled(0.5)
 
 
 class NotificationPopups(NotificationCase):

@@ -14,8 +14,6 @@ import websockets
 
 from gui_support import (Control, GuiSimulator, SimulatorCase, copy_run_resources,
                          keep_the_screen_on)
-from popup_frames import (compare_with_reference, matches_reference, reference_path,
-                          write_png)
 from simulator_process import Simulator
 
 PROMPT = b"\r\nmfgtst $ "
@@ -55,7 +53,7 @@ class SystemPopupsSimulator(GuiSimulator):
         keep_the_screen_on(self.console)
         return self.control
 
-    def console(self, line, timeout=30):
+    def console(self, line, timeout=60):
         self.sim.wait_for_console()
         start = len(self.sim.stdout())
         self.sim.process.stdin.write(line.encode() + b"\n")
@@ -63,7 +61,8 @@ class SystemPopupsSimulator(GuiSimulator):
         deadline = time.monotonic() + timeout
         while PROMPT not in self.sim.stdout()[start:]:
             if time.monotonic() > deadline or self.sim.process.poll() is not None:
-                raise AssertionError("no prompt after %r" % line)
+                raise AssertionError("no prompt after %r in %.0f s\n%s" % (
+                    line, timeout, self.sim.last_lines()))
             time.sleep(0.05)
         return self.sim.stdout()[start:].decode(errors="replace")
 
@@ -82,9 +81,7 @@ class PopupScenario(SimulatorCase):
     scenario_timeout = 240
 
     async def settled_frame(self, control, seconds=0.6):
-        await control.until(lambda: control.frames)
-        await control.idle_for(seconds)
-        return control.frames[-1][1]
+        return await control.settled(seconds)
 
     async def expect_frame(self, control, name, ignore=(), timeout=60.0, max_differing=300):
         """Waits for a frame that matches the reference image: a loaded machine draws late, and

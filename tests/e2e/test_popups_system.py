@@ -110,8 +110,8 @@ class ActivityPopups(SystemPopups):
             self.assertIn("PASS", await self.console("track s.step 20000"))
             await self.until_output(control, inserted("Goals"))
             shown = time.monotonic()
-            during = await self.settled_frame(control)
-            self.assertNotEqual(before, during)
+            # The celebration is drawn over the screen as it was.
+            await control.until(lambda: control.frames[-1][1] != before)
             self.assertTrue(b"popup_celebrate_rainbow.gui" in self.output() or
                             b"popup_celebrate_fireworks.gui" in self.output())
             # The celebration ends the popup itself (6 or 8 s), well before its 30 s dismiss.

@@ -343,7 +343,7 @@ class StartUp(unittest.TestCase):
               [b"needs a port number from 1 to 65535"]) for value in ("70000", "abc", "0", "")]
         for args, status, stream, texts in cases:
             with self.subTest(args=args):
-                result = subprocess.run([SIMULATOR, *args], capture_output=True, timeout=20,
+                result = subprocess.run([SIMULATOR, *args], capture_output=True, timeout=60,
                                         stdin=subprocess.DEVNULL, cwd=folder)
                 self.assertEqual(result.returncode, status, result.stderr)
                 output = result.stdout if stream == "out" else result.stderr

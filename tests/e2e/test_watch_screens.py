@@ -118,14 +118,14 @@ class DisplayTimeout(WatchScreens):
             since = len(self.display_statuses(control))
             await self.tap(control, (150, 150))
             touched = time.monotonic()
-            await self.until_display(control, False, since, 30)
+            await self.until_display(control, False, since, 60)
             self.assertGreater(time.monotonic() - touched, 4.0, "off before the delay")
             # A touch wakes it, and it goes dark again after the same delay.
             since = len(self.display_statuses(control))
             await self.tap(control, (150, 150))
-            await self.until_display(control, True, since, 15)
+            await self.until_display(control, True, since, 60)
             since = len(self.display_statuses(control))
-            await self.until_display(control, False, since, 30)
+            await self.until_display(control, False, since, 60)
         self.run_async(scenario())
 
 

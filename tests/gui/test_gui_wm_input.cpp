@@ -2,6 +2,9 @@
 // the press owner and the held mask.
 #include "gui_test_support.h"
 
+#include <atomic>
+#include <thread>
+
 #include "host/ov_service_sdl.h"
 
 using guitest::Responder;
@@ -108,6 +111,49 @@ TEST_F(WmInput, ADownCapturesAndTheRestFollowsTheCaptureWindow) {
     EXPECT_EQ(got[1].word0, (uint32_t)(52 | (62 << 16))) << "two moves, one message";
     EXPECT_EQ(got[2].word1, kOvWmTouchUp);
     EXPECT_EQ(g_wm.touchCaptureWin, nullptr);
+}
+
+struct RoomCase {
+    const char *name;
+    std::vector<uint32_t> before; // kinds injected, not yet taken
+    uint32_t kind;
+    bool room;
+};
+
+// An injector waits until its touch can join the samples being gathered without merging one
+// away: every sample it hands in reaches the windows, however seldom the GUI thread takes them.
+TEST_F(WmInput, AnInjectorWaitsUntilTheSamplesBeforeItAreTaken) {
+    Responder app(kOvAppIdSystem, kWmInputTaken);
+    shown(app);
+    const RoomCase cases[] = {
+        {"nothing gathered", {}, kOvWmTouchDown, true},
+        {"a move after a press", {kOvWmTouchDown}, kOvWmTouchMove, true},
+        {"a release after a press", {kOvWmTouchDown}, kOvWmTouchUp, true},
+        {"a second press", {kOvWmTouchDown}, kOvWmTouchDown, false},
+        {"a move after a move", {kOvWmTouchDown, kOvWmTouchMove}, kOvWmTouchMove, false},
+        {"a release after a move", {kOvWmTouchDown, kOvWmTouchMove}, kOvWmTouchUp, false},
+        {"a press after a release", {kOvWmTouchDown, kOvWmTouchUp}, kOvWmTouchDown, false},
+    };
+    for (const RoomCase &c : cases) {
+        for (uint32_t kind : c.before) Ov_WM_InjectTouch(kind, 50, 60, 1);
+        EXPECT_EQ(Ov_WM_WaitTouchRoom(c.kind, 0), c.room ? kov_ok : kov_timeout) << c.name;
+        frame();
+        EXPECT_EQ(Ov_WM_WaitTouchRoom(c.kind, 0), kov_ok) << c.name << ", once taken";
+        Ov_WM_InjectTouch(kOvWmTouchUp, 50, 60, 2);
+        frame();
+    }
+    app.got(8);
+
+    // A waiting injector goes on when the GUI thread takes the samples.
+    Ov_WM_InjectTouch(kOvWmTouchDown, 50, 60, 1);
+    Ov_WM_InjectTouch(kOvWmTouchMove, 51, 61, 2);
+    std::atomic<int> waited{-1};
+    std::thread injector([&] { waited = (int)Ov_WM_WaitTouchRoom(kOvWmTouchMove, 60000); });
+    frame();
+    injector.join();
+    EXPECT_EQ(waited.load(), (int)kov_ok);
+    Ov_WM_InjectTouch(kOvWmTouchUp, 52, 62, 3);
+    frame();
 }
 
 TEST_F(WmInput, AMonitorSeesTheTouchWhileTheWindowBehindCaptures) {

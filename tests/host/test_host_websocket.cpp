@@ -205,6 +205,19 @@ TEST_F(WebSocketTest, ClientExchangesTextAndBinaryMessages) {
     EXPECT_EQ(next_event().subtype, kov_ws_event_message);
     EXPECT_EQ(receive(ws), std::vector<uint8_t>(bytes, bytes + sizeof(bytes)));
 
+    // A message read late carries the time it came in, not the time it was read.
+    uint32_t sent = Ov_Vos_TimeGetMs();
+    EXPECT_EQ(Ov_WebSocket_SendText(ws, "later", 5), 5u);
+    EXPECT_EQ(next_event().subtype, kov_ws_event_message);
+    uint32_t announced = Ov_Vos_TimeGetMs();
+    Ov_Vos_ThreadSleep(50);
+    char later[8] = {};
+    uint32_t arrived = 0;
+    EXPECT_EQ(Ov_WebSocket_ReceiveTimed(ws, later, sizeof later, &arrived), 5u);
+    EXPECT_STREQ(later, "later");
+    EXPECT_GE(arrived, sent);
+    EXPECT_LE(arrived, announced);
+
     // A buffer shorter than the message keeps its start; the rest is gone.
     EXPECT_EQ(Ov_WebSocket_SendText(ws, "0123456789", 10), 10u);
     EXPECT_EQ(next_event().subtype, kov_ws_event_message);

@@ -22,12 +22,14 @@ struct sSensor {
     uint32_t rate_hz;
     int32_t client_queue; // 0 or less: no client
     OvSensorSampleBatch batch;
+    // The client was not told of pending samples (its queue was full): the next push tells it.
+    bool notice_owed;
 };
 
 sSensor s_sensors[kOvSensorCount] = {
-    {kov_msg_accelerometer, {}, 0, 0, {}},
-    {kov_msg_gyroscope, {}, 0, 0, {}},
-    {kov_msg_orientation, {}, 0, 0, {}},
+    {kov_msg_accelerometer, {}, 0, 0, {}, false},
+    {kov_msg_gyroscope, {}, 0, 0, {}, false},
+    {kov_msg_orientation, {}, 0, 0, {}, false},
 };
 sOvHandleSlot s_slots[kHandleSlots];
 sOvHandleTable s_handles;
@@ -104,6 +106,7 @@ eOvStatus Ov_ServiceSensorhub_Start(uint32_t sensor) {
     Ov_Vos_MutexLock(&s->mutex, kOvVosWaitForever);
     s->batch.count = 0;
     s->batch.newest = 0;
+    s->notice_owed = false;
     Ov_Vos_MutexUnlock(&s->mutex);
     uint32_t rate = s->rate_hz;
     Ov_SimNotify_ToControl(s_control_queue, s->message_class, kOvSensorNoticeStart, &rate,
@@ -129,6 +132,7 @@ eOvStatus Ov_ServiceSensorhub_ReadSamples(uint32_t sensor, OvSensorSampleBatch *
     if (s->batch.count > 0) {
         *out_batch = s->batch;
         memset(&s->batch, 0, sizeof s->batch);
+        s->notice_owed = false;
         status = kov_ok;
     }
     Ov_Vos_MutexUnlock(&s->mutex);
@@ -139,18 +143,28 @@ eOvStatus Ov_ServiceSensorhub_PushSamples(uint32_t sensor, const OvSensorSampleB
     sSensor *s = prv_sensor(sensor);
     if (!s || !batch) return kov_invalid_param;
     Ov_Vos_MutexLock(&s->mutex, kOvVosWaitForever);
-    if ((uint32_t)s->batch.count + batch->count > kOvSensorBatchMax) {
-        Ov_Vos_MutexUnlock(&s->mutex);
-        return kOvSensorhubBatchFull;
+    bool fits = (uint32_t)s->batch.count + batch->count <= kOvSensorBatchMax;
+    if (fits) {
+        memcpy(&s->batch.samples[s->batch.count], batch->samples,
+               batch->count * sizeof(OvSensorSample));
+        s->batch.count = (uint8_t)(s->batch.count + batch->count);
+        if (batch->newest > s->batch.newest) s->batch.newest = batch->newest;
     }
-    memcpy(&s->batch.samples[s->batch.count], batch->samples,
-           batch->count * sizeof(OvSensorSample));
-    s->batch.count = (uint8_t)(s->batch.count + batch->count);
-    if (batch->newest > s->batch.newest) s->batch.newest = batch->newest;
     int32_t client = s->client_queue;
+    // A refused push still brings a notice the client was owed: without it a full batch that
+    // nobody announced would stay full.
+    bool tell = client > 0 && (fits || s->notice_owed);
     Ov_Vos_MutexUnlock(&s->mutex);
-    if (client <= 0) return kov_ok;
-    return Ov_SimNotify_ToClient(client, s->message_class, kOvSensorNoticeSamples, 0, nullptr, 0);
+    eOvStatus stored = fits ? kov_ok : kOvSensorhubBatchFull;
+    if (!tell) return stored;
+    // The samples are stored whatever the post answers: a producer told of a failure would push
+    // them again. A notice the client's full queue refused is owed until the next push.
+    eOvStatus posted =
+        Ov_SimNotify_ToClient(client, s->message_class, kOvSensorNoticeSamples, 0, nullptr, 0);
+    Ov_Vos_MutexLock(&s->mutex, kOvVosWaitForever);
+    s->notice_owed = posted != kov_ok && s->batch.count > 0;
+    Ov_Vos_MutexUnlock(&s->mutex);
+    return stored;
 }
 
 eOvStatus Ov_ServiceSensorhub_RegisterSimControlQueue(int32_t queue) {

@@ -67,9 +67,10 @@ eOvStatus Ov_ServiceSensorhub_ReadSamples(uint32_t sensor, OvSensorSampleBatch *
                                           int32_t handle);
 // The pending samples and a pushed batch would not fit together.
 constexpr eOvStatus kOvSensorhubBatchFull = kov_in_use;
-// Appends the batch: kOvSensorhubBatchFull (nothing changes) when the pending samples and these
-// would exceed 14; keeps the newer newest timestamp and tells an open client (the post's
-// result), else 0.
+// Appends the batch: kOvSensorhubBatchFull (nothing is stored) when the pending samples and
+// these would exceed 14; else keeps the newer newest timestamp and answers 0. An open client is
+// told of the new samples; a notice its full queue refused is posted with the next push, a
+// refused one too.
 eOvStatus Ov_ServiceSensorhub_PushSamples(uint32_t sensor, const OvSensorSampleBatch *batch);
 eOvStatus Ov_ServiceSensorhub_RegisterSimControlQueue(int32_t queue);
 // The hub never reports a fault: writes 0; 7 for a missing pointer.

@@ -465,24 +465,30 @@ svgml *top_input_view(svgml *view_list) {
 
 int dispatch_pointer_event(svgml *view_list, int64_t time, int32_t code, int32_t x, int32_t y,
                            int32_t phase) {
+    return dispatch_pointer_sample(view_list, time, time, code, x, y, phase);
+}
+
+int dispatch_pointer_sample(svgml *view_list, int64_t time, int64_t sample_time, int32_t code,
+                            int32_t x, int32_t y, int32_t phase) {
     if (!view_list) return -kGravuInvalid;
     svgml *view = top_input_view(view_list);
     GravuEventLoop *loop = view ? view_event_loop(view, false) : nullptr;
     if (!view || !loop) return Ov_Gui_Glue_Fail(kGravuInvalid, kCallerTag);
     if (time == kEvNow) time = event_time_now(view->instance);
+    if (sample_time == kEvNow) sample_time = time;
     int newest = loop->sample_index;
     bool moved = x != loop->sample_x[newest] || y != loop->sample_y[newest];
     int next = moved ? (newest + 1) % kGravuPointerSamples : newest;
     if (code == kEvMouseDown) {
         loop->sample_index = 0;
         for (int i = 0; i < kGravuPointerSamples; i++) {
-            loop->sample_time[i] = (uint64_t)time;
+            loop->sample_time[i] = (uint64_t)sample_time;
             loop->sample_x[i] = (int16_t)x;
             loop->sample_y[i] = (int16_t)y;
         }
     } else if (code == kEvMouseUp || (code == kEvMouseMove && phase == kPhasePressed)) {
         loop->sample_index = next;
-        loop->sample_time[next] = (uint64_t)time;
+        loop->sample_time[next] = (uint64_t)sample_time;
         loop->sample_x[next] = (int16_t)x;
         loop->sample_y[next] = (int16_t)y;
     }

@@ -25,6 +25,11 @@ int unload_view_now(svgml *view, uint32_t flags);
 // -22 without a view list.
 int dispatch_pointer_event(svgml *view_list, int64_t time, int32_t code, int32_t x, int32_t y,
                            int32_t phase);
+// The same for a pointer sample taken at sample_time: the pointer samples that velocities are
+// read from keep that time, so a gesture's speed is the finger's, not the pace at which a busy
+// app gets round to its samples; the event itself carries the time it is handled.
+int dispatch_pointer_sample(svgml *view_list, int64_t time, int64_t sample_time, int32_t code,
+                            int32_t x, int32_t y, int32_t phase);
 int dispatch_view_pointer_event(svgml *view, int64_t time, int32_t code, int32_t x, int32_t y,
                                 int32_t phase);
 // Moves or clears the focus (focusout to the old one, focusin to a focusable new one).

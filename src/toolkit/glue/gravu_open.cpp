@@ -271,8 +271,11 @@ void prv_handle_key(GravuInstance *instance, GravuEventLoop *loop, uint32_t host
     }
 }
 
-void prv_pointer(GravuInstance *instance, int32_t code, int32_t x, int32_t y, int32_t phase) {
-    dispatch_pointer_event(instance->view_list, event_time_now(instance), code, x, y, phase);
+// A pointer event of the sample the host took at sample_time (kEvNow: one the loop makes).
+void prv_pointer(GravuInstance *instance, int32_t code, int32_t x, int32_t y, int32_t phase,
+                 int64_t sample_time = kEvNow) {
+    dispatch_pointer_sample(instance->view_list, event_time_now(instance), sample_time, code, x, y,
+                            phase);
 }
 
 void prv_long_press_expired(GravuInstance *instance, uint32_t time, uint32_t) {
@@ -687,7 +690,7 @@ int gravu_on_character_key_up(GravuInstance *instance, uint32_t, uint32_t byte, 
     });
 }
 
-int gravu_on_pointer_button(GravuInstance *instance, uint32_t, uint32_t button, uint32_t state,
+int gravu_on_pointer_button(GravuInstance *instance, uint32_t time, uint32_t button, uint32_t state,
                             int32_t x, int32_t y) {
     return prv_in_loop(instance, [&](GravuEventLoop *loop) {
         loop->pointer_x = x;
@@ -703,22 +706,22 @@ int gravu_on_pointer_button(GravuInstance *instance, uint32_t, uint32_t button, 
                 Ov_Gui_Glue_SetTimer(instance, (uint32_t)kLongPressMs, prv_long_press_expired, 0) ==
                     0)
                 loop->longpress_timer_armed = 1;
-            prv_pointer(instance, kEvMouseDown, x, y, kPhasePressed);
+            prv_pointer(instance, kEvMouseDown, x, y, kPhasePressed, time);
         } else if (button == 0 && state == 1) {
             loop->pointer_down = 0;
             bool fired = loop->longpress_deadline == 1;
             loop->longpress_deadline = 0;
             if (fired)
-                prv_pointer(instance, kEvLongPress, x, y, kPhaseLongRelease);
+                prv_pointer(instance, kEvLongPress, x, y, kPhaseLongRelease, time);
             else
-                prv_pointer(instance, kEvMouseUp, x, y, kPhasePressed);
+                prv_pointer(instance, kEvMouseUp, x, y, kPhasePressed, time);
         } else if (button == 1 && state == 0) {
             prv_pointer(instance, kEvContextMenu, x, y, kPhaseSecondary);
         }
     });
 }
 
-int gravu_on_pointer_drag(GravuInstance *instance, uint32_t, int32_t x, int32_t y) {
+int gravu_on_pointer_drag(GravuInstance *instance, uint32_t time, int32_t x, int32_t y) {
     return prv_in_loop(instance, [&](GravuEventLoop *loop) {
         loop->pointer_x = x;
         loop->pointer_y = y;
@@ -726,9 +729,9 @@ int gravu_on_pointer_drag(GravuInstance *instance, uint32_t, int32_t x, int32_t 
         if (loop->longpress_deadline >= 2 && prv_beyond_tolerance(loop, x, y))
             loop->longpress_deadline = 0;
         if (loop->longpress_deadline == 1)
-            prv_pointer(instance, kEvLongPress, x, y, kPhaseLongMove);
+            prv_pointer(instance, kEvLongPress, x, y, kPhaseLongMove, time);
         else
-            prv_pointer(instance, kEvMouseMove, x, y, kPhasePressed);
+            prv_pointer(instance, kEvMouseMove, x, y, kPhasePressed, time);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "host/sim/ov_service_sensorhub.h"
 #include "sim_test_support.h"
 #include "support/capture.h"
+#include "vos/ov_vos_queue.h"
 #include "vos/ovsys_resource_mgr.h"
 
 using simtest::Msg;
@@ -95,6 +96,53 @@ TEST_F(Sensorhub, BatchesHoldFourteenSamplesUntilTheClientReads) {
     // Without a client the samples wait and nobody is told.
     ASSERT_EQ(Ov_ServiceSensorhub_PushSamples(kOvSensorAccelerometer, &newer), kov_ok);
     EXPECT_TRUE(client.drain().empty());
+}
+
+// The client's queue may be full of other work when a sample comes: the sample is stored all
+// the same, so the push succeeds (a producer told of a failure would push it again), and the
+// notice it could not post goes with the next push, a refused one too.
+TEST_F(Sensorhub, ASampleBesideAFullClientQueueIsStoredOnceAndAnnouncedWithTheNextPush) {
+    Queue client(1);
+    int32_t handle = 0;
+    ASSERT_EQ(Ov_ServiceSensorhub_Open(kOvSensorOrientation, client.handle(), 100, &handle),
+              kov_ok);
+    auto other_work = [&] {
+        ASSERT_EQ(Ov_Vos_MsgQueueSend((uint32_t)client.handle(), 1, 2, 3, nullptr, 0), kov_ok);
+    };
+    other_work();
+    auto first = one_sample(10, 0, 0, 0);
+    EXPECT_EQ(Ov_ServiceSensorhub_PushSamples(kOvSensorOrientation, &first), kov_ok);
+    ASSERT_EQ(client.drain().size(), 1u); // the other work only
+    auto second = one_sample(20, 0, 0, 0);
+    EXPECT_EQ(Ov_ServiceSensorhub_PushSamples(kOvSensorOrientation, &second), kov_ok);
+    auto notices = client.drain();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].type, kov_msg_orientation);
+    EXPECT_EQ(notices[0].subtype, kOvSensorNoticeSamples);
+    OvSensorSampleBatch read{};
+    ASSERT_EQ(Ov_ServiceSensorhub_ReadSamples(kOvSensorOrientation, &read, handle), kov_ok);
+    ASSERT_EQ(read.count, 2);
+    EXPECT_EQ(read.samples[0].timestamp, 10u);
+    EXPECT_EQ(read.samples[1].timestamp, 20u);
+
+    // The batch fills while nobody is told; the refused push brings the owed notice.
+    other_work();
+    for (uint32_t i = 0; i < kOvSensorBatchMax; i++) {
+        auto batch = one_sample(100 + i, 0, 0, 0);
+        ASSERT_EQ(Ov_ServiceSensorhub_PushSamples(kOvSensorOrientation, &batch), kov_ok) << i;
+    }
+    ASSERT_EQ(client.drain().size(), 1u);
+    auto overflow = one_sample(200, 0, 0, 0);
+    EXPECT_EQ(Ov_ServiceSensorhub_PushSamples(kOvSensorOrientation, &overflow),
+              kOvSensorhubBatchFull);
+    EXPECT_EQ(client.drain().size(), 1u);
+    EXPECT_EQ(Ov_ServiceSensorhub_PushSamples(kOvSensorOrientation, &overflow),
+              kOvSensorhubBatchFull);
+    EXPECT_TRUE(client.drain().empty()); // told already
+    ASSERT_EQ(Ov_ServiceSensorhub_ReadSamples(kOvSensorOrientation, &read, handle), kov_ok);
+    EXPECT_EQ(read.count, kOvSensorBatchMax);
+    EXPECT_EQ(read.newest, 113u);
+    Ov_ServiceSensorhub_Close(kOvSensorOrientation, handle);
 }
 
 TEST_F(Sensorhub, OrientationKeepsTheQuaternionWords) {

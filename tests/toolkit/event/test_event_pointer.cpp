@@ -107,6 +107,18 @@ TEST_F(EventPointer, PointerVelocityFromTheSamples) {
     EXPECT_EQ(vx, 1024);
     EXPECT_EQ(vy, 0);
     up(40, 0);
+
+    // A busy app gets to samples late and all at once: their speed is the one they were taken
+    // at, 10 ms apart, not the pace at which the app handled them.
+    uint32_t taken = now();
+    advance(500);
+    Ov_Gui_Glue_PointerDownOrDrag(instance, taken, 0, 0);
+    for (int i = 1; i <= 4; i++)
+        Ov_Gui_Glue_PointerDownOrDrag(instance, taken + 10 * (uint32_t)i, 0, i * 20);
+    get_pointer_velocity(view, &vx, &vy);
+    EXPECT_EQ(vx, 0);
+    EXPECT_EQ(vy, 2048);
+    Ov_Gui_Glue_PointerUp(instance, taken + 40, 0, 80);
 }
 
 } // namespace
