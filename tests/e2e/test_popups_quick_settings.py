@@ -14,6 +14,8 @@ import websockets
 
 from gui_support import (Control, GuiSimulator, SimulatorCase, copy_run_resources,
                          keep_the_screen_on)
+from popup_frames import (compare_with_reference, matches_reference, reference_path,
+                          write_png)
 from simulator_process import Simulator
 
 PROMPT = b"\r\nmfgtst $ "
