@@ -38,6 +38,11 @@ typedef enum : uint8_t {
     RE_OP_INV_CHAR_CLASS = 27,
 } re_opcode_t;
 
+// A class (opcodes 26 and 27) is its opcode, a u32 count of ranges, the ranges as pairs of u16
+// first and last character, then a table of the ASCII characters it matches (bit c % 8 of byte
+// c / 8; under ignore case the table holds what the class matches with case folded).
+constexpr uint32_t RE_CLASS_ASCII_TABLE_SIZE = 16;
+
 // Group start opcodes (1-3 capturing, 6-8 not) and group end opcodes (4-5, 9-10).
 inline bool re_opcode_is_group_start(uint8_t opcode) {
     return (opcode >= RE_OP_CAPTURE_GROUP_START &&

@@ -634,6 +634,10 @@ ecma_value_t prv_emit_atom(re_compiler_ctx_t *ctx_p) {
             re_parse_char_class(ctx_p, escape_p, re_append_char_class_range, &count);
         if (ecma_is_value_error(result)) return result;
         if (!re_insert_u32(bc_p, start + 1, count)) return prv_too_large();
+        uint8_t table[RE_CLASS_ASCII_TABLE_SIZE];
+        re_class_ascii_table(bc_p->block_start_p + start + 1, ignore_case, table);
+        if (!re_bytecode_insert(bc_p, re_bytecode_length(bc_p), table, sizeof(table)))
+            return prv_too_large();
         re_parse_iterator(ctx_p);
         return re_insert_simple_iterator(ctx_p, start);
     }

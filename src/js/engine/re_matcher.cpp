@@ -14,6 +14,7 @@
 #include "js/engine/re_bytecode.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -42,7 +43,7 @@ bool prv_class_contains(const uint8_t *pc, ecma_char_t c) {
 
 // Under ignore case a class matches a character when the character, its canonical form or
 // its lower-case form lies in a range, so that [a-z] matches "K" and [Z-a] matches "z".
-bool prv_class_matches(const uint8_t *pc, ecma_char_t c, bool ignore_case) {
+bool prv_class_matches_by_ranges(const uint8_t *pc, ecma_char_t c, bool ignore_case) {
     if (prv_class_contains(pc, c)) return true;
     if (!ignore_case) return false;
     ecma_char_t canonical = re_canonicalize(c, true);
@@ -50,6 +51,16 @@ bool prv_class_matches(const uint8_t *pc, ecma_char_t c, bool ignore_case) {
     ecma_char_t lower[LIT_MAXIMUM_OTHER_CASE_LENGTH];
     return lit_char_to_lower_case(c, lower, LIT_MAXIMUM_OTHER_CASE_LENGTH) == 1 && lower[0] != c &&
            prv_class_contains(pc, lower[0]);
+}
+
+// The class at pc (its count field) against c: an ASCII character by the class's table of
+// them, any other by its ranges.
+inline bool prv_class_matches(const uint8_t *pc, ecma_char_t c, bool ignore_case) {
+    if (c >= 128) return prv_class_matches_by_ranges(pc, c, ignore_case);
+    uint32_t count;
+    memcpy(&count, pc, sizeof(count));
+    const uint8_t *ascii_p = pc + sizeof(uint32_t) + (size_t)count * 2 * sizeof(ecma_char_t);
+    return (ascii_p[c >> 3] & (1u << (c & 7))) != 0;
 }
 
 // A one-character atom (character, period or class) at pc against c.
@@ -99,13 +110,16 @@ class re_matcher_run_t {
         uint32_t base = layout_.captures + layout_.non_captures;
         return capturing ? base + index : base + layout_.capture_counters + index;
     }
-    bool set(uint32_t slot, uint32_t value) {
+    // Inline: most writes happen before any choice exists and need no undo record.
+    __attribute__((always_inline)) bool set(uint32_t slot, uint32_t value) {
         uint32_t *state_p = ctx_p_->state_p;
-        if (!ctx_p_->choices.empty() && state_p[slot] != value) {
-            if (ctx_p_->trail.size() >= RE_MAX_BACKTRACK_ENTRIES) return false;
-            ctx_p_->trail.push_back({slot, state_p[slot]});
-        }
+        if (!ctx_p_->choices.empty() && state_p[slot] != value && !record(slot)) return false;
         state_p[slot] = value;
+        return true;
+    }
+    __attribute__((noinline)) bool record(uint32_t slot) {
+        if (ctx_p_->trail.size() >= RE_MAX_BACKTRACK_ENTRIES) return false;
+        ctx_p_->trail.push_back({slot, ctx_p_->state_p[slot]});
         return true;
     }
     bool push(re_choice_kind_t kind, const uint8_t *pc, uint32_t position, uint32_t aux) {
@@ -208,7 +222,7 @@ void prv_find_nested_captures(uint32_t capture_groups, uint32_t *nested_p, const
         case RE_OP_CHAR_CLASS:
         case RE_OP_INV_CHAR_CLASS: {
             uint32_t count = re_get_u32(&pc);
-            pc += (size_t)count * 2 * sizeof(ecma_char_t);
+            pc += (size_t)count * 2 * sizeof(ecma_char_t) + RE_CLASS_ASCII_TABLE_SIZE;
             break;
         }
         default:
@@ -291,7 +305,7 @@ ecma_value_t re_matcher_run_t::run(const uint8_t *pc, uint32_t position, uint32_
                 pc += sizeof(ecma_char_t);
             } else if (opcode != RE_OP_PERIOD) {
                 uint32_t count = re_get_u32(&pc);
-                pc += (size_t)count * 2 * sizeof(ecma_char_t);
+                pc += (size_t)count * 2 * sizeof(ecma_char_t) + RE_CLASS_ASCII_TABLE_SIZE;
             }
             break;
         case RE_OP_ASSERT_START:
@@ -559,7 +573,8 @@ uint32_t prv_atom_length(const uint8_t *pc) {
     case RE_OP_CHAR_CLASS:
     case RE_OP_INV_CHAR_CLASS: {
         const uint8_t *count_p = pc + 1;
-        return 1 + sizeof(uint32_t) + re_get_u32(&count_p) * 2 * sizeof(ecma_char_t);
+        return 1 + sizeof(uint32_t) + re_get_u32(&count_p) * 2 * sizeof(ecma_char_t) +
+               RE_CLASS_ASCII_TABLE_SIZE;
     }
     default:
         return 1;
@@ -650,6 +665,14 @@ inline bool prv_may_begin(const re_start_notes_t *notes_p, ecma_char_t c) {
 
 } // namespace
 
+void re_class_ascii_table(const uint8_t *pc, bool ignore_case, uint8_t *table_p) {
+    memset(table_p, 0, RE_CLASS_ASCII_TABLE_SIZE);
+    for (ecma_char_t c = 0; c < 128; c++) {
+        if (prv_class_matches_by_ranges(pc, c, ignore_case))
+            table_p[c >> 3] = (uint8_t)(table_p[c >> 3] | (1u << (c & 7)));
+    }
+}
+
 void re_write_notes(const uint8_t *program_p, uint32_t captures_count, uint32_t non_captures_count,
                     uint16_t flags, uint8_t *out_p) {
     re_start_notes_t notes;
@@ -693,8 +716,9 @@ ecma_value_t re_exec_code_units_in_place(const re_compiled_code_t *code_p,
             while (index < input_length && !prv_may_begin(notes_p, input_p[index])) index++;
             if (index >= input_length) break;
         }
-        std::fill(state_p, state_p + positions, RE_POSITION_UNSET);
-        std::fill(state_p + positions, state_p + positions + counters, 0);
+        // A few slots each: plain stores cost less than the library's fill.
+        for (uint32_t i = 0; i < positions; i++) state_p[i] = RE_POSITION_UNSET;
+        for (uint32_t i = positions; i < positions + counters; i++) state_p[i] = 0;
         uint32_t end;
         ecma_value_t result = re_match_regexp(&ctx, program_p, index, &end);
         if (ecma_is_value_false(result)) continue;

@@ -51,6 +51,9 @@ inline const uint8_t *re_nested_captures(const uint8_t *program_p, uint32_t note
 void re_write_notes(const uint8_t *program_p, uint32_t captures_count, uint32_t non_captures_count,
                     uint16_t flags, uint8_t *out_p);
 
+// Fills the ASCII table of a class whose ranges are written (pc: the class's count field).
+void re_class_ascii_table(const uint8_t *pc, bool ignore_case, uint8_t *table_p);
+
 // What one run of the matcher works on.
 struct re_matcher_ctx_t {
     const ecma_char_t *input_p; // the subject's UTF-16 code units

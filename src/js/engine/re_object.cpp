@@ -92,7 +92,27 @@ void prv_finish_regexp_object(ecma_object_t *obj, const re_compiled_code_t *code
     prv_class(obj)->class_id = LIT_MAGIC_STRING_RegExp;
 }
 
+// The value slot of the object's own "lastIndex" when it is a writable data property, as every
+// RegExp object's is unless a script made it read-only (it cannot be deleted or made an
+// accessor); null otherwise.
+ecma_value_t *prv_last_index_slot(ecma_object_t *obj) {
+    ecma_property_t *prop_p =
+        ecma_find_named_property(obj, ecma_get_magic_string(LIT_MAGIC_STRING_lastIndex));
+    if (prop_p == nullptr || ecma_property_get_type(*prop_p) != ECMA_PROPERTY_TYPE_NAMEDDATA ||
+        !ecma_is_property_writable(*prop_p))
+        return nullptr;
+    return ecma_property_value_ptr(prop_p);
+}
+
 ecma_value_t prv_set_last_index(ecma_object_t *obj, uint32_t value) {
+    // Writing a writable own data property is all that [[Put]] would do.
+    ecma_value_t *slot_p = prv_last_index_slot(obj);
+    if (slot_p != nullptr) {
+        ecma_value_t number = ecma_make_uint32_value(value);
+        ecma_named_data_property_assign_value(obj, slot_p, number);
+        ecma_free_value(number);
+        return ECMA_VALUE_TRUE;
+    }
     ecma_value_t number = ecma_make_uint32_value(value);
     ecma_value_t result =
         ecma_op_object_put(obj, ecma_get_magic_string(LIT_MAGIC_STRING_lastIndex), number, true);
@@ -205,7 +225,11 @@ ecma_value_t ecma_regexp_exec_match(ecma_value_t regexp, ecma_value_t input, boo
     bool global = !ignore_global && (code_p->header.status_flags & RE_FLAG_GLOBAL) != 0;
 
     int32_t index = 0;
-    if (global) {
+    ecma_value_t *last_index_p = global ? prv_last_index_slot(obj) : nullptr;
+    if (last_index_p != nullptr && ecma_is_value_number(*last_index_p)) {
+        // A number needs no conversion, which could run code.
+        index = ecma_number_to_int32(ecma_get_number_from_value(*last_index_p));
+    } else if (global) {
         ecma_value_t last_index = ecma_op_object_get_by_magic_id(obj, LIT_MAGIC_STRING_lastIndex);
         if (ecma_is_value_error(last_index)) return last_index;
         double number;
