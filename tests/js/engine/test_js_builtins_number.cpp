@@ -46,6 +46,13 @@ const js_script_case_t kFixed[] = {
      "123.4560000000,0.10000000000000000555,100.0,NaN,-Infinity"},
     {"(5e-324).toFixed(20) + ',' + (1e20).toFixed(2) + ',' + (1.45).toFixed(NaN)",
      "0.00000000000000000000,100000000000000000000.00,1"},
+    // Integer parts below and at 2^64, fractions with their binary point far right (tiny
+    // values) and near, and roundings that carry: the digits are exact either way.
+    {"[(18446744073709551616).toFixed(2), (18446744073709549568).toFixed(1),"
+     " (123.456).toFixed(20), (2.5e-300).toFixed(20), (8.345).toFixed(2), (99.995).toFixed(2),"
+     " (4.35).toFixed(1), (1234.5678).toFixed(0)].join()",
+     "18446744073709551616.00,18446744073709549568.0,123.45600000000000306954,"
+     "0.00000000000000000000,8.35,100.00,4.3,1235"},
     {"try { (1).toFixed(21); } catch (e) { e.message }",
      "Fraction digits must be between 0 and 20."},
     {"try { (1).toFixed(-1); } catch (e) { e.name }", "RangeError"},
