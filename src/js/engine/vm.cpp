@@ -2377,6 +2377,16 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 result = opfunc_typeof(left);
                 break;
             case VM_OC_ADD:
+                // A string of the stack's own (a partial concatenation) is handed over.
+                if (!(lent & 1) && ecma_is_value_string(left) &&
+                    (ecma_is_value_string(right) || ecma_is_value_integer_number(right))) {
+                    result = opfunc_addition_to_own_string(left, right);
+                    left = ECMA_VALUE_EMPTY;
+                    break;
+                }
+                result = prv_binary(group, left, right);
+                if (ecma_is_value_error(result)) goto error;
+                break;
             case VM_OC_SUB:
             case VM_OC_MUL:
             case VM_OC_DIV:

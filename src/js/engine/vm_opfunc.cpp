@@ -73,6 +73,14 @@ ecma_value_t opfunc_addition(ecma_value_t left, ecma_value_t right) {
     return result;
 }
 
+ecma_value_t opfunc_addition_to_own_string(ecma_value_t left, ecma_value_t right) {
+    ecma_value_t sr = ecma_op_to_string(right);
+    ecma_string_t *joined =
+        ecma_concat_ecma_strings(ecma_get_string_from_value(left), ecma_get_string_from_value(sr));
+    ecma_free_value(sr);
+    return ecma_make_string_value(joined);
+}
+
 ecma_value_t opfunc_relation(ecma_value_t left, ecma_value_t right, bool left_first, bool invert) {
     ecma_value_t result = ecma_op_abstract_relational_compare(left, right, left_first);
     if (ecma_is_value_error(result)) return result;
