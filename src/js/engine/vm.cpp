@@ -6,6 +6,7 @@
 
 #include "js/engine/cbc_opcode.h"
 #include "js/engine/ecma_builtin.h"
+#include "js/engine/ecma_builtin_tables.h"
 #include "js/engine/ecma_collection.h"
 #include "js/engine/ecma_error.h"
 #include "js/engine/ecma_gc.h"
@@ -998,9 +999,23 @@ __attribute__((noinline)) ecma_value_t *prv_ident_slot(quoll_context_t *ctx,
     ecma_string_t *name_p = ecma_get_string_from_value(ctx, name);
     ecma_property_t *prop = nullptr;
     if (frame->lex_env_p == ctx->global_env_p) {
-        // Code without an environment of its own reads the global object's variables.
-        prop = ecma_find_named_property(ctx, ecma_get_lex_env_binding_object(ctx->global_env_p),
-                                        name_p);
+        // Code without an environment of its own reads the global object's variables, the
+        // ones read last through their own cache.
+        uint32_t name_word = ecma_lookup_name_word(ctx, name_p);
+        vm_global_cache_entry_t *entry =
+            &ctx->vm_global_cache[(name_word * 0x9e3779b1u) >> (32 - VM_GLOBAL_CACHE_LOG)];
+        if (entry->name == name_word && entry->prop_offset != 0) {
+            prop = (ecma_property_t *)(ctx->heap_p + entry->prop_offset);
+        } else {
+            prop = ecma_find_named_property(ctx, ecma_get_lex_env_binding_object(ctx->global_env_p),
+                                            name_p);
+            // Only names that no free can give to another string are kept: the direct ones and
+            // the literals, which the literal storage holds for the context's life (as an
+            // identifier's name always is).
+            if (prop != nullptr &&
+                (ecma_is_direct_string(name_p) || qmem_has_owner_mark(ctx, name_p)))
+                *entry = {name_word, (uint32_t)((uint8_t *)prop - ctx->heap_p)};
+        }
     } else {
         for (ecma_object_t *env = frame->lex_env_p; env != nullptr;
              env = (ecma_object_t *)qmem_decompress_pointer(ctx, env->u2_cp)) {
@@ -3165,6 +3180,37 @@ QUOLL_HOT __attribute__((noinline)) bool prv_call_fast(quoll_context_t *ctx, ecm
                 prv_call_plain(ctx, func_obj, script->code_p, env_p, this_value, args, count);
             return true;
         }
+    } else if (kind == (ECMA_OBJECT_TYPE_FUNCTION | ECMA_OBJECT_FLAG_BUILT_IN_OR_LEXICAL_ENV)) {
+        // A built-in: straight to its dispatcher, as [[Call]] would go. A Math routine on
+        // numbers runs here at once, its result in the block of a number argument the caller
+        // would drop.
+        const ecma_built_in_props_t *props =
+            (const ecma_built_in_props_t *)((const uint8_t *)func_obj + sizeof(ecma_object_t));
+        double n;
+        if (props->id == ECMA_BUILTIN_ID_MATH &&
+            props->routine_id >= ECMA_BUILTIN_ROUTINE_ID_START &&
+            ecma_builtin_math_on_numbers(props->routine_id, args, count, &n)) {
+            ecma_value_t spare = ECMA_VALUE_EMPTY;
+            for (uint32_t i = 0; i < count; i++) {
+                if (ecma_is_value_float_number(args[i])) {
+                    spare = args[i];
+                    break;
+                }
+            }
+            *result_p = prv_number_result(ctx, n, spare);
+            if (*result_p == spare) {
+                for (uint32_t i = 0; i < count; i++)
+                    if (args[i] == spare) args[i] = ECMA_VALUE_UNDEFINED;
+            }
+            return true;
+        }
+        if (!ecma_op_enter_native_call_in(ctx)) {
+            *result_p = ECMA_VALUE_ERROR;
+            return true;
+        }
+        *result_p = ecma_builtin_dispatch_call(func_obj, this_value, args, count);
+        ctx->vm_call_depth--;
+        return true;
     } else if (kind != ECMA_OBJECT_TYPE_ARROW_FUNCTION) {
         if (!ecma_op_object_is_callable(func_obj)) return false;
         *result_p = ecma_op_function_call(func_obj, this_value, args, count);

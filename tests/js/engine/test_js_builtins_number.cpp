@@ -132,6 +132,25 @@ const js_script_case_t kMath[] = {
     {"Object.getOwnPropertyNames(Math).length + ',' + Math.max.length + ',' + Math.random.length",
      "26,2,0"},
     {"try { Math.floor({valueOf: function () { throw 'no'; }}); } catch (e) { e }", "no"},
+    // A routine called on numbers runs on the interpreter's short path, and through call on the
+    // general one: every result must be the same (sign of zero and NaN included), and a number
+    // argument whose block the short path reuses must leave the caller's variable alone.
+    {"var vals = [0, -0, 1, -1, 0.5, -0.5, 2.5, -2.5, 1e300, -1e-300, NaN, Infinity, -Infinity,"
+     " 134217727.5, 3];"
+     " var one = ['abs', 'acos', 'asin', 'atan', 'ceil', 'cos', 'exp', 'floor', 'log', 'round',"
+     " 'sin', 'sqrt', 'tan'], two = ['atan2', 'pow', 'max', 'min'];"
+     " function same(a, b) { return a === b ? a !== 0 || 1 / a === 1 / b : a !== a && b !== b; }"
+     " var bad = [];"
+     " for (var i = 0; i < vals.length; i++) {"
+     "   for (var k = 0; k < one.length; k++)"
+     "     if (!same(Math[one[k]](vals[i]), Math[one[k]].call(Math, vals[i]))) bad.push(one[k]);"
+     "   for (var j = 0; j < vals.length; j++) for (k = 0; k < two.length; k++)"
+     "     if (!same(Math[two[k]](vals[i], vals[j]), Math[two[k]].call(Math, vals[i], vals[j])))"
+     "       bad.push(two[k]);"
+     " }"
+     " var x = 0.25, s = Math.sqrt(x), m = Math.max(x, 0.5, 0.125);"
+     " bad.length + ',' + [x, s, m, Math.max(1, 2.5, 3), Math.min(), Math.sqrt('4')].join()",
+     "0,0.25,0.5,0.5,3,Infinity,2"},
 };
 INSTANTIATE_TEST_SUITE_P(Math, JsNumberBuiltins, ::testing::ValuesIn(kMath));
 
