@@ -74,6 +74,12 @@ ecma_value_t opfunc_addition(ecma_value_t left, ecma_value_t right) {
 }
 
 ecma_value_t opfunc_addition_to_own_string(ecma_value_t left, ecma_value_t right) {
+    if (!ecma_is_value_string(right) && !ecma_is_value_integer_number(right)) {
+        // Any other right operand takes the general addition, and the left string goes.
+        ecma_value_t result = opfunc_addition(left, right);
+        ecma_free_value(left);
+        return result;
+    }
     ecma_value_t sr = ecma_op_to_string(right);
     ecma_string_t *joined =
         ecma_concat_ecma_strings(ecma_get_string_from_value(left), ecma_get_string_from_value(sr));

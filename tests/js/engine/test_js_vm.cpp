@@ -471,6 +471,29 @@ const ScriptCase kGlobals[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Globals, JsVmTest, ::testing::ValuesIn(kGlobals));
 
+// Properties read through class objects (a Date, a Map, a RegExp, wrappers), whose lookup goes
+// on to the prototype when the object stores no property of the name: own properties shadow
+// the prototype's, a String wrapper's characters and length are its own, and accessors on the
+// prototype run with the object as this.
+const ScriptCase kClassObjects[] = {
+    {"var d = new Date(0); d.getTime = function () { return 5; }; d.getTime() + ',' +"
+     " new Date(0).getTime()",
+     "5,0"},
+    {"var s = new String('ab'); s[1] + s.length + ('0' in s) + s.charAt(0) + s[2]",
+     "b2trueaundefined"},
+    {"var r = /a/g; r.exec('aa'); r.lastIndex + ',' + r.source + ',' + r.global", "1,a,true"},
+    {"var m = new Map(); m.own = 1; Object.prototype.inh = 2; var x = m.own + m.inh + typeof m.get;"
+     " delete Object.prototype.inh; x + typeof m.inh",
+     "3functionundefined"},
+    {"Object.defineProperty(Date.prototype, 'year2', {get: function () {"
+     " return this.getUTCFullYear() % 100; }, configurable: true});"
+     " var y = new Date(Date.UTC(2024, 0)).year2; delete Date.prototype.year2; y",
+     "24"},
+    {"var n = new Number(5), b = new Boolean(false); n.toFixed(1) + b.valueOf() + (n + 1)",
+     "5.0false6"},
+};
+INSTANTIATE_TEST_SUITE_P(ClassObjects, JsVmTest, ::testing::ValuesIn(kClassObjects));
+
 // Exceptions: try, catch and finally in every combination that moves control.
 const ScriptCase kExceptions[] = {
     {"try { throw 1 } catch (e) { e + 1 }", "2"},
