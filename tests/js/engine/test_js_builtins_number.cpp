@@ -151,6 +151,15 @@ const js_script_case_t kMath[] = {
      " var x = 0.25, s = Math.sqrt(x), m = Math.max(x, 0.5, 0.125);"
      " bad.length + ',' + [x, s, m, Math.max(1, 2.5, 3), Math.min(), Math.sqrt('4')].join()",
      "0,0.25,0.5,0.5,3,Infinity,2"},
+    // Results kept in objects while collections run (each step leaves garbage) keep their
+    // values, whichever block they were made in.
+    {"var pts = []; for (var i = 0; i < 3000; i++) {"
+     " pts.push({x: Math.cos(i + 0.5), y: Math.sqrt(i + 0.25), z: Math.max(i * 0.5, 0.25)});"
+     " for (var junk = [], j = 0; j < 10; j++) junk.push({j: j * 0.5}); }"
+     " var ok = true; for (i = 0; i < pts.length; i++) { var p = pts[i];"
+     " if (p.x !== Math.cos(i + 0.5) || p.y !== Math.sqrt(i + 0.25) ||"
+     " p.z !== Math.max(i * 0.5, 0.25)) ok = false; } ok",
+     "true"},
 };
 INSTANTIATE_TEST_SUITE_P(Math, JsNumberBuiltins, ::testing::ValuesIn(kMath));
 
