@@ -79,13 +79,44 @@ const char *prv_fatal_text(uint32_t code) {
     }
 }
 
+// Local time minus UTC at a second since the epoch, straight from the C library.
+bool prv_libc_offset_ms(time_t seconds, double *offset_p) {
+    struct tm local;
+    if (localtime_r(&seconds, &local) == nullptr) return false;
+    *offset_p = (double)local.tm_gmtoff * 1000.0;
+    return true;
+}
+
+// The offsets of the last UTC days asked about. localtime_r reads the zone's rules anew on each
+// call (for times past the zone file's last transition it parses the rule text every time), and
+// a script working with dates asks about the same few days again and again. A day whose first
+// and last second have the offset of the second asked about is taken to have it throughout: no
+// zone changes its offset and back within a day. A day with a change in it is asked about
+// second by second. The C library takes the time zone once, so the offsets never change
+// during a run.
+constexpr time_t kSecondsPerDay = 86400;
+constexpr uint32_t kZoneCacheSize = 16;
+struct zone_cache_entry_t {
+    time_t day;
+    double offset_ms;
+    bool used;
+};
+zone_cache_entry_t g_zone_cache[kZoneCacheSize];
+
 // Local time minus UTC at an instant (milliseconds since the epoch), 0 when it is unknown.
 double prv_zone_offset_ms(double unix_ms) {
     if (!std::isfinite(unix_ms)) return 0.0;
     time_t seconds = (time_t)std::floor(unix_ms / 1000.0);
-    struct tm local;
-    if (localtime_r(&seconds, &local) == nullptr) return 0.0;
-    return (double)local.tm_gmtoff * 1000.0;
+    time_t day = seconds >= 0 ? seconds / kSecondsPerDay : -((-seconds - 1) / kSecondsPerDay) - 1;
+    zone_cache_entry_t &entry = g_zone_cache[(uint64_t)day % kZoneCacheSize];
+    if (entry.used && entry.day == day) return entry.offset_ms;
+    double offset = 0.0, first = 0.0, last = 0.0;
+    if (!prv_libc_offset_ms(seconds, &offset)) return 0.0;
+    if (prv_libc_offset_ms(day * kSecondsPerDay, &first) &&
+        prv_libc_offset_ms(day * kSecondsPerDay + kSecondsPerDay - 1, &last) && first == offset &&
+        last == offset)
+        entry = {day, offset, true};
+    return offset;
 }
 
 // The parser reports running out of heap with a null exception, as it has no memory left to

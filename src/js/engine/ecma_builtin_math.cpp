@@ -57,6 +57,50 @@ ecma_value_t prv_min_max(bool is_max, const ecma_value_t *args, uint32_t count) 
 
 } // namespace
 
+namespace {
+
+// The routines of one or two number arguments (x and y, NaN when missing).
+double prv_compute(uint16_t id, double x, double y) {
+    // The engine's own NaN is a signalling one, which the C library's pow does not treat as
+    // the NaN that pow(NaN, 0) = 1 is defined for: pass the quiet NaN on.
+    if (std::isnan(x)) x = NAN;
+    if (std::isnan(y)) y = NAN;
+    switch (id) {
+    case MATH_ABS:
+        return std::fabs(x);
+    case MATH_ACOS:
+        return std::acos(x);
+    case MATH_ASIN:
+        return std::asin(x);
+    case MATH_ATAN:
+        return std::atan(x);
+    case MATH_CEIL:
+        return std::ceil(x);
+    case MATH_COS:
+        return std::cos(x);
+    case MATH_EXP:
+        return std::exp(x);
+    case MATH_FLOOR:
+        return std::floor(x);
+    case MATH_LOG:
+        return std::log(x);
+    case MATH_ROUND:
+        return prv_round(x);
+    case MATH_SIN:
+        return std::sin(x);
+    case MATH_SQRT:
+        return std::sqrt(x);
+    case MATH_TAN:
+        return std::tan(x);
+    case MATH_ATAN2:
+        return std::atan2(x, y);
+    default: // pow
+        return std::isnan(y) || (std::isinf(y) && std::fabs(x) == 1) ? NAN : std::pow(x, y);
+    }
+}
+
+} // namespace
+
 QUOLL_HOT ecma_value_t ecma_builtin_math_dispatch(uint16_t id, ecma_value_t this_arg,
                                                   const ecma_value_t *args, uint32_t count) {
     (void)this_arg;
@@ -72,57 +116,37 @@ QUOLL_HOT ecma_value_t ecma_builtin_math_dispatch(uint16_t id, ecma_value_t this
         ecma_value_t status = ecma_get_number(args[1], &y);
         if (ecma_is_value_error(status)) return status;
     }
-    // The engine's own NaN is a signalling one, which the C library's pow does not treat as
-    // the NaN that pow(NaN, 0) = 1 is defined for: pass the quiet NaN on.
-    if (std::isnan(x)) x = NAN;
-    if (std::isnan(y)) y = NAN;
-    double r;
-    switch (id) {
-    case MATH_ABS:
-        r = std::fabs(x);
-        break;
-    case MATH_ACOS:
-        r = std::acos(x);
-        break;
-    case MATH_ASIN:
-        r = std::asin(x);
-        break;
-    case MATH_ATAN:
-        r = std::atan(x);
-        break;
-    case MATH_CEIL:
-        r = std::ceil(x);
-        break;
-    case MATH_COS:
-        r = std::cos(x);
-        break;
-    case MATH_EXP:
-        r = std::exp(x);
-        break;
-    case MATH_FLOOR:
-        r = std::floor(x);
-        break;
-    case MATH_LOG:
-        r = std::log(x);
-        break;
-    case MATH_ROUND:
-        r = prv_round(x);
-        break;
-    case MATH_SIN:
-        r = std::sin(x);
-        break;
-    case MATH_SQRT:
-        r = std::sqrt(x);
-        break;
-    case MATH_TAN:
-        r = std::tan(x);
-        break;
-    case MATH_ATAN2:
-        r = std::atan2(x, y);
-        break;
-    default: // pow
-        r = std::isnan(y) || (std::isinf(y) && std::fabs(x) == 1) ? NAN : std::pow(x, y);
-        break;
+    return ecma_make_number_value(prv_compute(id, x, y));
+}
+
+QUOLL_HOT bool ecma_builtin_math_on_numbers(uint16_t id, const ecma_value_t *args, uint32_t count,
+                                            double *result_p) {
+    if (id == MATH_RANDOM) return false;
+    for (uint32_t i = 0; i < count; i++)
+        if (!ecma_is_value_number(args[i])) return false;
+    if (id == MATH_MAX || id == MATH_MIN) {
+        // As prv_min_max, which cannot fail on numbers.
+        bool is_max = id == MATH_MAX;
+        double result = is_max ? -INFINITY : INFINITY;
+        for (uint32_t i = 0; i < count; i++) {
+            double v = ecma_get_number_from_value(args[i]);
+            if (std::isnan(v)) {
+                *result_p = ecma_number_make_nan();
+                return true;
+            }
+            if (v == 0 && result == 0) {
+                if (is_max ? !std::signbit(v) : std::signbit(v)) result = v;
+            } else if (is_max ? v > result : v < result) {
+                result = v;
+            }
+        }
+        *result_p = result;
+        return true;
     }
-    return ecma_make_number_value(r);
+    double x = count > 0 ? ecma_get_number_from_value(args[0]) : NAN;
+    double y = (id == MATH_ATAN2 || id == MATH_POW) && count > 1
+                   ? ecma_get_number_from_value(args[1])
+                   : NAN;
+    *result_p = prv_compute(id, x, y);
+    return true;
 }

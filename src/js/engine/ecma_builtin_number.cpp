@@ -216,7 +216,8 @@ ecma_value_t prv_to_fixed(double x, ecma_value_t arg) {
         digits.assign((size_t)n + 1, '0');
     } else {
         lit_utf8_byte_t buf[ECMA_NUMBER_FIXED_DIGITS_BUFFER];
-        ecma_number_to_fixed_digits(x, buf, &i);
+        // Only the digit after the last one shown decides the rounding.
+        ecma_number_to_fixed_digits(x, buf, &i, (lit_utf8_size_t)n + 1);
         if (i > 21) return prv_plain(original);
         digits = (const char *)buf;
         size_t q = (size_t)i + (size_t)n;

@@ -174,11 +174,17 @@ ecma_value_t ecma_builtin_regexp_prototype_dispatch(uint16_t id, ecma_value_t th
     case REGEXP_EXEC:
         return prv_exec(this_arg, obj, builtin_arg(args, count, 0));
     case REGEXP_TEST: {
-        ecma_value_t result = prv_exec(this_arg, obj, builtin_arg(args, count, 0));
+        // The exec steps without the result array, which test would only drop.
+        ecma_value_t input = ecma_op_to_string(builtin_arg(args, count, 0));
+        if (ecma_is_value_error(input)) return input;
+        ecma_value_t result = ECMA_VALUE_TRUE;
+        if (ecma_regexp_get_bytecode(obj) != nullptr) {
+            ecma_regexp_match_t match;
+            result = ecma_regexp_exec_match(this_arg, input, false, 0, &match);
+        }
+        ecma_free_value(input);
         if (ecma_is_value_error(result)) return result;
-        bool matched = !ecma_is_value_null(result);
-        ecma_free_value(result);
-        return ecma_make_boolean_value(matched);
+        return ecma_make_boolean_value(ecma_is_value_true(result));
     }
     default:
         return prv_to_string(obj);

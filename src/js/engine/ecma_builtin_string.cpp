@@ -297,14 +297,12 @@ ecma_value_t prv_put_last_index(ecma_object_t *re, double value) {
 ecma_value_t prv_search(ecma_value_t sv, ecma_value_t arg) {
     ecma_value_t re = prv_to_regexp(arg);
     if (ecma_is_value_error(re)) return re;
-    ecma_value_t m = ecma_regexp_exec_helper(re, sv, true);
+    ecma_regexp_match_t match;
+    ecma_value_t m = ecma_regexp_exec_match(re, sv, true, 0, &match);
     ecma_free_value(re);
     if (ecma_is_value_error(m)) return m;
     if (ecma_is_value_null(m)) return ecma_make_integer_value(-1);
-    ecma_value_t index =
-        ecma_op_object_get_by_magic_id(ecma_get_object_from_value(m), LIT_MAGIC_STRING_index);
-    ecma_free_value(m);
-    return index;
+    return ecma_make_uint32_value(match.captures[0]);
 }
 
 ecma_value_t prv_match(ecma_value_t sv, ecma_value_t arg) {
@@ -321,12 +319,15 @@ ecma_value_t prv_match(ecma_value_t sv, ecma_value_t arg) {
     double previous = 0;
     uint32_t n = 0;
     while (!ecma_is_value_error(status)) {
-        ecma_value_t m = ecma_regexp_exec_helper(re_value, sv, false);
+        ecma_regexp_match_t match;
+        ecma_value_t m = ecma_regexp_exec_match(re_value, sv, false, 0, &match);
         if (ecma_is_value_error(m)) {
             status = m;
             break;
         }
         if (ecma_is_value_null(m)) break;
+        // Element 0 of the result array, taken before anything else can match.
+        ecma_value_t e0 = ecma_regexp_match_capture(ecma_get_string_from_value(sv), &match, 0);
         double current = 0;
         ecma_value_t li = ecma_op_object_get_by_magic_id(re, LIT_MAGIC_STRING_lastIndex);
         status = ecma_is_value_error(li) ? li : ecma_get_number(li, &current);
@@ -343,14 +344,9 @@ ecma_value_t prv_match(ecma_value_t sv, ecma_value_t arg) {
             a_value = ecma_builtin_helper_new_array();
             if (ecma_is_value_error(a_value)) status = a_value;
         }
-        if (!ecma_is_value_error(status)) {
-            ecma_value_t e0 = ecma_builtin_helper_get_index(ecma_get_object_from_value(m), 0);
-            status = ecma_is_value_error(e0) ? e0
-                                             : ecma_builtin_helper_define_index(
-                                                   ecma_get_object_from_value(a_value), n++, e0);
-            ecma_free_value(e0);
-        }
-        ecma_free_value(m);
+        if (!ecma_is_value_error(status))
+            status = ecma_builtin_helper_define_index(ecma_get_object_from_value(a_value), n++, e0);
+        ecma_free_value(e0);
     }
     ecma_free_value(re_value);
     if (ecma_is_value_error(status)) {
@@ -362,15 +358,13 @@ ecma_value_t prv_match(ecma_value_t sv, ecma_value_t arg) {
 }
 
 // Expands the dollar patterns of a replacement string for one match.
+// captures holds the match's m1 elements (the matched text first), strings or undefined.
 void prv_expand(ecma_string_builder_t *b, const units_t &rep, ecma_string_t *s, uint32_t start,
-                uint32_t end, ecma_object_t *match, uint32_t m1) {
+                uint32_t end, const ecma_value_t *captures, uint32_t m1) {
     size_t len = rep.size();
     auto append_capture = [&](uint32_t i) {
-        ecma_value_t v = ecma_builtin_helper_get_index(match, i);
-        if (ecma_is_value_string(v))
-            ecma_string_builder_append_string(b, ecma_get_string_from_value(v));
-        ecma_free_value(ecma_is_value_error(v) ? ECMA_VALUE_UNDEFINED : v);
-        if (ecma_is_value_error(v)) ecma_free_pending_error();
+        if (ecma_is_value_string(captures[i]))
+            ecma_string_builder_append_string(b, ecma_get_string_from_value(captures[i]));
     };
     for (size_t i = 0; i < len; i++) {
         ecma_char_t c = rep[i];
@@ -454,6 +448,7 @@ ecma_value_t prv_replace(ecma_value_t sv, const ecma_value_t *args, uint32_t cou
     ecma_string_builder_init(&b);
     ecma_value_t status = ECMA_VALUE_EMPTY;
     uint32_t last = 0;
+    std::vector<ecma_value_t> elements;
     // A replacement without '$' needs no captures: the matches are taken as bare ranges.
     bool plain =
         is_regexp && !callable && std::find(rep.begin(), rep.end(), (ecma_char_t)'$') == rep.end();
@@ -480,64 +475,51 @@ ecma_value_t prv_replace(ecma_value_t sv, const ecma_value_t *args, uint32_t cou
             }
             continue;
         }
+        // The match's elements (the matched text, then each capture, undefined for a group
+        // that took no part), taken from the match at once: a replacement function may match
+        // again.
+        elements.clear();
         if (is_regexp) {
-            m = ecma_regexp_exec_helper(search, sv, false);
+            ecma_regexp_match_t match;
+            m = ecma_regexp_exec_match(search, sv, false, 0, &match);
             if (ecma_is_value_error(m)) {
                 status = m;
                 break;
             }
             if (ecma_is_value_null(m)) break;
-            ecma_object_t *mo = ecma_get_object_from_value(m);
-            ecma_value_t index = ecma_op_object_get_by_magic_id(mo, LIT_MAGIC_STRING_index);
-            ecma_value_t e0 = ecma_builtin_helper_get_index(mo, 0);
-            start = ecma_is_value_number(index) ? (uint32_t)ecma_get_number_from_value(index) : 0;
-            end = start + (ecma_is_value_string(e0)
-                               ? ecma_string_get_length(ecma_get_string_from_value(e0))
-                               : 0);
-            ecma_free_value(index);
-            ecma_free_value(e0);
+            start = match.captures[0];
+            end = match.captures[1];
+            for (uint32_t i = 0; i < match.groups; i++)
+                elements.push_back(ecma_regexp_match_capture(s, &match, i));
         } else {
             int64_t p = prv_find(su, tu, 0);
             if (p < 0) break;
             start = (uint32_t)p;
             end = start + (uint32_t)tu.size();
-            m = ecma_op_create_array_object(&search_str, 1, false);
+            elements.push_back(ecma_copy_value(search_str));
         }
-        ecma_object_t *mo = ecma_get_object_from_value(m);
         ecma_string_t *part = ecma_string_substr(s, last, start);
         ecma_string_builder_append_string(&b, part);
         ecma_deref_ecma_string(part);
-        uint32_t m1 = 1;
-        status = ecma_builtin_helper_get_length(mo, &m1);
-        if (!ecma_is_value_error(status) && callable) {
-            std::vector<ecma_value_t> call_args;
-            for (uint32_t i = 0; i < m1 && !ecma_is_value_error(status); i++) {
-                ecma_value_t v = ecma_builtin_helper_get_index(mo, i);
-                if (ecma_is_value_error(v))
-                    status = v;
-                else
-                    call_args.push_back(v);
+        uint32_t m1 = (uint32_t)elements.size();
+        if (callable) {
+            elements.push_back(ecma_make_uint32_value(start));
+            elements.push_back(sv);
+            ecma_value_t r = ecma_builtin_helper_call(replace, ECMA_VALUE_UNDEFINED,
+                                                      elements.data(), (uint32_t)elements.size());
+            elements.pop_back();
+            ecma_value_t rs = ecma_is_value_error(r) ? r : ecma_op_to_string(r);
+            ecma_free_value(ecma_is_value_error(r) ? ECMA_VALUE_UNDEFINED : r);
+            if (ecma_is_value_error(rs)) {
+                status = rs;
+            } else {
+                ecma_string_builder_append_string(&b, ecma_get_string_from_value(rs));
+                ecma_free_value(rs);
             }
-            if (!ecma_is_value_error(status)) {
-                call_args.push_back(ecma_make_uint32_value(start));
-                call_args.push_back(sv);
-                ecma_value_t r = ecma_builtin_helper_call(
-                    replace, ECMA_VALUE_UNDEFINED, call_args.data(), (uint32_t)call_args.size());
-                call_args.pop_back();
-                ecma_value_t rs = ecma_is_value_error(r) ? r : ecma_op_to_string(r);
-                ecma_free_value(ecma_is_value_error(r) ? ECMA_VALUE_UNDEFINED : r);
-                if (ecma_is_value_error(rs)) {
-                    status = rs;
-                } else {
-                    ecma_string_builder_append_string(&b, ecma_get_string_from_value(rs));
-                    ecma_free_value(rs);
-                }
-            }
-            for (ecma_value_t v : call_args) ecma_free_value(v);
-        } else if (!ecma_is_value_error(status)) {
-            prv_expand(&b, rep, s, start, end, mo, m1);
+        } else {
+            prv_expand(&b, rep, s, start, end, elements.data(), m1);
         }
-        ecma_free_value(m);
+        for (ecma_value_t v : elements) ecma_free_value(v);
         if (ecma_is_value_error(status)) break;
         last = end;
         if (!global) break;
@@ -658,48 +640,31 @@ ecma_value_t prv_split(ecma_value_t sv, const ecma_value_t *args, uint32_t count
     }
     uint32_t p = 0, q = 0, n = 0;
     bool at_limit = false, last_empty = false;
+    std::vector<ecma_value_t> captures;
     while (q < len && !ecma_is_value_error(status)) {
-        uint32_t i, k;
-        ecma_value_t m = ECMA_VALUE_NULL;
-        {
-            ecma_string_t *rest = ecma_string_substr(s, q, len);
-            ecma_value_t rest_value = ecma_make_string_value(rest);
-            m = ecma_regexp_exec_helper(separator, rest_value, true);
-            ecma_free_value(rest_value);
-            if (ecma_is_value_error(m)) {
-                status = m;
-                break;
-            }
-            if (ecma_is_value_null(m)) break;
-            ecma_object_t *mo = ecma_get_object_from_value(m);
-            ecma_value_t index = ecma_op_object_get_by_magic_id(mo, LIT_MAGIC_STRING_index);
-            ecma_value_t e0 = ecma_builtin_helper_get_index(mo, 0);
-            i = q + (ecma_is_value_number(index) ? (uint32_t)ecma_get_number_from_value(index) : 0);
-            k = ecma_is_value_string(e0) ? ecma_string_get_length(ecma_get_string_from_value(e0))
-                                         : 0;
-            ecma_free_value(index);
-            ecma_free_value(e0);
-            if (i >= len) {
-                ecma_free_value(m);
-                break;
-            }
+        // The match on S[q, len), as exec on that part would find it.
+        ecma_regexp_match_t match;
+        ecma_value_t m = ecma_regexp_exec_match(separator, sv, true, q, &match);
+        if (ecma_is_value_error(m)) {
+            status = m;
+            break;
         }
+        if (ecma_is_value_null(m)) break;
+        uint32_t i = q + match.captures[0];
+        uint32_t k = match.captures[1] - match.captures[0];
+        if (i >= len) break;
+        captures.clear();
+        for (uint32_t c = 1; c < match.groups; c++)
+            captures.push_back(ecma_regexp_match_capture(s, &match, c));
         // An empty match cuts one code unit after q and the scan moves on by one.
         ecma_value_t piece = prv_substr_value(s, p, k == 0 ? q + 1 : i);
         status = ecma_builtin_helper_define_index(a, n++, piece);
         ecma_free_value(piece);
         if (n == lim) at_limit = true;
-        if (!ecma_is_value_error(status)) {
-            ecma_object_t *mo = ecma_get_object_from_value(m);
-            uint32_t caps = 0;
-            status = ecma_builtin_helper_get_length(mo, &caps);
-            for (uint32_t c = 1; c < caps && !ecma_is_value_error(status); c++) {
-                ecma_value_t v = ecma_builtin_helper_get_index(mo, c);
-                status = ecma_is_value_error(v) ? v : ecma_builtin_helper_define_index(a, n++, v);
-                ecma_free_value(ecma_is_value_error(v) ? ECMA_VALUE_UNDEFINED : v);
-            }
+        for (ecma_value_t v : captures) {
+            if (!ecma_is_value_error(status)) status = ecma_builtin_helper_define_index(a, n++, v);
+            ecma_free_value(v);
         }
-        ecma_free_value(m);
         if (at_limit) break;
         p = k == 0 ? q + 1 : i + k;
         q = p;

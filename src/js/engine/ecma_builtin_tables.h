@@ -75,6 +75,10 @@ ecma_value_t ecma_builtin_boolean_prototype_dispatch(uint16_t id, ecma_value_t t
                                                      const ecma_value_t *args, uint32_t count);
 ecma_value_t ecma_builtin_math_dispatch(uint16_t id, ecma_value_t this_arg,
                                         const ecma_value_t *args, uint32_t count);
+// A Math routine on arguments that are all numbers, as the dispatcher computes it (no
+// conversion, nothing that could run code): false for any other arguments and for random.
+bool ecma_builtin_math_on_numbers(uint16_t id, const ecma_value_t *args, uint32_t count,
+                                  double *result_p);
 ecma_value_t ecma_builtin_json_dispatch(uint16_t id, ecma_value_t this_arg,
                                         const ecma_value_t *args, uint32_t count);
 ecma_value_t ecma_builtin_date_call(const ecma_value_t *args, uint32_t count);

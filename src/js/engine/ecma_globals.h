@@ -76,6 +76,18 @@ struct ecma_lookup_cache_entry_t {
 static_assert(sizeof(ecma_lookup_cache_entry_t) == 8);
 constexpr uint32_t ECMA_LOOKUP_CACHE_SLOT_BIT = 2;
 
+// The global variables the interpreter found last, by name: the name as the lookup cache words
+// it, and the byte offset from the heap start of the global object's stored property of that
+// name (0: an empty slot). Scripts read the same few globals over and over, and the lookup
+// cache that serves every object's properties loses them among the many objects a loop
+// touches. Freeing any property of the global object forgets them all.
+constexpr uint32_t VM_GLOBAL_CACHE_LOG = 6;
+constexpr uint32_t VM_GLOBAL_CACHE_SIZE = 1u << VM_GLOBAL_CACHE_LOG;
+struct vm_global_cache_entry_t {
+    uint32_t name;
+    uint32_t prop_offset;
+};
+
 // Slots of the name filters of objects being filled (a power of two).
 constexpr uint32_t ECMA_FRESH_FILTER_LOG = 6;
 constexpr uint32_t ECMA_FRESH_FILTER_SIZE = 1u << ECMA_FRESH_FILTER_LOG;
@@ -140,6 +152,7 @@ struct quoll_context_t {
     uint32_t vm_exec_budget;
     qmem_heap_stats_t qmem_heap_stats;
     ecma_lookup_cache_entry_t ecma_lookup_cache[ECMA_LOOKUP_CACHE_SIZE];
+    vm_global_cache_entry_t vm_global_cache[VM_GLOBAL_CACHE_SIZE];
     ecma_fresh_filter_t ecma_fresh_filters[ECMA_FRESH_FILTER_SIZE];
     // Whether any absent entry was stored since the last sweep.
     bool ecma_lookup_cache_has_absent;

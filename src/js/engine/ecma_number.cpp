@@ -639,7 +639,8 @@ lit_utf8_size_t ecma_number_to_utf8_string(double num, lit_utf8_byte_t *buf, lit
     return len;
 }
 
-lit_utf8_size_t ecma_number_to_fixed_digits(double num, lit_utf8_byte_t *buf, int32_t *n_p) {
+lit_utf8_size_t ecma_number_to_fixed_digits(double num, lit_utf8_byte_t *buf, int32_t *n_p,
+                                            lit_utf8_size_t max_fraction) {
     const lit_utf8_size_t last = ECMA_NUMBER_FIXED_DIGITS_BUFFER - 2; // position 62
     lit_utf8_size_t pos = 0;
     double int_part = ecma_number_trunc(num);
@@ -655,6 +656,12 @@ lit_utf8_size_t ecma_number_to_fixed_digits(double num, lit_utf8_byte_t *buf, in
     }
     if (int_part == 0.0) {
         buf[pos++] = '0';
+    } else if (int_part < 18446744073709551616.0) { // 2^64: the integer converts exactly
+        uint64_t v = (uint64_t)int_part;
+        lit_utf8_byte_t rev[24];
+        uint32_t n = 0;
+        for (; v != 0; v /= 10) rev[n++] = (lit_utf8_byte_t)('0' + v % 10);
+        while (n > 0) buf[pos++] = rev[--n];
     } else {
         // The exact integer digits: the double's mantissa shifted by its exponent.
         uint64_t bits = prv_bits(int_part);
@@ -695,12 +702,26 @@ lit_utf8_size_t ecma_number_to_fixed_digits(double num, lit_utf8_byte_t *buf, in
             f |= ECMA_NUMBER_HIDDEN_BIT;
             e = biased - ECMA_NUMBER_EXPONENT_BIAS;
         }
-        // frac = f / 2^-e; each digit is the integer part of ten times the rest.
+        // frac = f / 2^-e; each digit is the integer part of ten times the rest. While ten
+        // times the rest fits 128 bits the digit is its bits above the point.
+        uint32_t point = (uint32_t)-e;
+        if (point <= 124) {
+            unsigned __int128 rest = f;
+            const unsigned __int128 below = ((unsigned __int128)1 << point) - 1;
+            while (rest != 0 && pos < last && frac_digits < max_fraction) {
+                rest *= 10;
+                buf[pos++] = (lit_utf8_byte_t)('0' + (uint32_t)(rest >> point));
+                rest &= below;
+                frac_digits++;
+            }
+            buf[pos] = 0;
+            return frac_digits;
+        }
         prv_big_t r, one;
         prv_big_set_u64(&r, f);
         prv_big_set_u64(&one, 1);
         prv_big_shl(&one, (uint32_t)-e);
-        while (r.len != 0 && pos < last) {
+        while (r.len != 0 && pos < last && frac_digits < max_fraction) {
             prv_big_mul_small(&r, 10);
             buf[pos++] = (lit_utf8_byte_t)('0' + prv_big_div_digit(&r, &one));
             frac_digits++;

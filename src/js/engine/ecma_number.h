@@ -32,10 +32,11 @@ lit_utf8_size_t ecma_uint32_to_utf8_string(uint32_t value, lit_utf8_byte_t *buf,
 // position of the decimal point counted from the first digit. Returns the digit count.
 lit_utf8_size_t ecma_number_to_decimal(double num, lit_utf8_byte_t *digits, int32_t *exp_p);
 // The exact decimal expansion of num (>= 0) for toFixed: integer digits ("0" below 1), then
-// fraction digits until the fraction ends or the buffer position 62; NUL-terminated. *n_p
-// receives the count of integer digits; above 21 integer digits no digits are written.
-// Returns the count of fraction digits.
-lit_utf8_size_t ecma_number_to_fixed_digits(double num, lit_utf8_byte_t *buf, int32_t *n_p);
+// fraction digits until the fraction ends, the buffer position 62 or max_fraction digits;
+// NUL-terminated. *n_p receives the count of integer digits; above 21 integer digits no digits
+// are written. Returns the count of fraction digits.
+lit_utf8_size_t ecma_number_to_fixed_digits(double num, lit_utf8_byte_t *buf, int32_t *n_p,
+                                            lit_utf8_size_t max_fraction = UINT32_MAX);
 
 uint32_t ecma_number_to_uint32(double num);
 int32_t ecma_number_to_int32(double num);

@@ -459,6 +459,8 @@ void ecma_free_property(ecma_object_t *obj, ecma_property_pair_t *pair, uint32_t
             ecma_lookup_cache_property(ctx, &set[way]) == &pair->types[index])
             set[way].obj_cp = 0;
     }
+    if (ctx->global_env_p != nullptr && obj == ecma_get_lex_env_binding_object(ctx->global_env_p))
+        memset(ctx->vm_global_cache, 0, sizeof(ctx->vm_global_cache));
     if (ecma_property_get_type(type) == ECMA_PROPERTY_TYPE_NAMEDDATA)
         ecma_free_value_if_not_object(pair->values[index]);
     if ((type >> ECMA_PROPERTY_NAME_TYPE_SHIFT) == ECMA_DIRECT_STRING_PTR) {

@@ -325,6 +325,13 @@ ecma_value_t ecma_op_abstract_equality_compare(ecma_value_t x, ecma_value_t y) {
 }
 
 ecma_value_t ecma_op_abstract_relational_compare(ecma_value_t x, ecma_value_t y, bool left_first) {
+    // Two strings are their own primitives: they compare at once.
+    if (ecma_is_value_string(x) && ecma_is_value_string(y)) {
+        ecma_value_t lhs = left_first ? x : y;
+        ecma_value_t rhs = left_first ? y : x;
+        return ecma_make_boolean_value(ecma_compare_ecma_strings_relational(
+            ecma_get_string_from_value(lhs), ecma_get_string_from_value(rhs)));
+    }
     // x is always converted first: the caller passes the operands in source order.
     ecma_value_t px = ecma_op_to_primitive(x, ECMA_PREFERRED_TYPE_NUMBER);
     if (ecma_is_value_error(px)) return px;

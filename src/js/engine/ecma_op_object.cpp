@@ -221,7 +221,10 @@ QUOLL_HOT ecma_value_t ecma_op_object_find(ecma_object_t *obj, ecma_string_t *na
                 }
             } else if (!ecma_get_object_is_builtin(obj) &&
                        (type == ECMA_OBJECT_TYPE_GENERAL ||
-                        (type == ECMA_OBJECT_TYPE_ARRAY && !ecma_string_is_length(name_p)))) {
+                        (type == ECMA_OBJECT_TYPE_ARRAY && !ecma_string_is_length(name_p)) ||
+                        (type == ECMA_OBJECT_TYPE_CLASS && !prv_is_string_object(obj)))) {
+                // A class object but a String wrapper (a Date, a Map, a RegExp, a Number or
+                // Boolean wrapper) has no own property that is not stored, either.
                 obj = (ecma_object_t *)qmem_decompress_pointer(ctx, obj->u2_cp);
                 continue;
             }

@@ -495,6 +495,31 @@ ecma_string_t *ecma_append_chars_to_string(ecma_string_t *string_p, const lit_ut
         if (ex_id < lit_get_magic_string_ex_count())
             result = ecma_new_ecma_string_from_magic_string_ex_id(ex_id);
     }
+    if (result == nullptr && !ecma_is_direct_string(string_p) &&
+        (string_p->refs_and_container & ~ECMA_STRING_CONTAINER_MASK) == ECMA_STRING_REF_ONE) {
+        // The caller's reference is the only one: nothing else can see the string change, and
+        // its block grows in place when the heap has room right behind it.
+        ecma_string_container_t container = ecma_string_get_container(string_p);
+        if (container == ECMA_STRING_CONTAINER_HEAP_UTF8_STRING &&
+            joined_size <= ECMA_SHORT_STRING_MAX_SIZE &&
+            qmem_grow_block(string_p, ECMA_SHORT_STRING_HEADER + first_size,
+                            ECMA_SHORT_STRING_HEADER + joined_size, QMEM_STATS_STRING)) {
+            string_p->u.short_str.size = (uint16_t)joined_size;
+            string_p->u.short_str.length = (uint16_t)(string_p->u.short_str.length + length);
+            result = string_p;
+        } else if (container == ECMA_STRING_CONTAINER_HEAP_LONG_UTF8_STRING &&
+                   qmem_grow_block(string_p, ECMA_LONG_STRING_HEADER + first_size,
+                                   ECMA_LONG_STRING_HEADER + joined_size, QMEM_STATS_STRING)) {
+            string_p->u.value = joined_size;
+            ((ecma_long_string_t *)string_p)->length += length;
+            result = string_p;
+        }
+        if (result != nullptr) {
+            string_p->hash = hash;
+            memcpy((lit_utf8_byte_t *)first + first_size, bytes, size);
+            return result;
+        }
+    }
     if (result == nullptr) {
         lit_utf8_size_t first_length = ecma_string_get_length(string_p);
         lit_utf8_size_t joined_length = first_length + length;

@@ -723,6 +723,45 @@ QUOLL_HOT void *qmem_alloc_block(size_t size, qmem_stats_category_t category) {
     return block;
 }
 
+bool qmem_grow_block(void *ptr, size_t size, size_t new_size, qmem_stats_category_t category) {
+    quoll_context_t *ctx = quoll_port_get_current_context();
+    const uint32_t old_aligned = (uint32_t)qmem_align(size);
+    const uint32_t new_aligned = (uint32_t)qmem_align(new_size);
+    if (new_size < size || ctx->qmem_deferred_free_offset != QMEM_HEAP_END_OF_LIST) return false;
+    const uint32_t more = new_aligned - old_aligned;
+    if (more != 0) {
+        // Where an allocation would run a collection first, the ordinary path runs it.
+        if ((ctx->init_flags & QUOLL_INIT_MEM_GC_BEFORE_LIMIT) &&
+            ctx->qmem_heap_allocated_size + more >= ctx->qmem_heap_limit)
+            return false;
+        const uint32_t end_offset = prv_offset_of(ctx, (uint8_t *)ptr + old_aligned);
+        const uint32_t unit = prv_unit_of(end_offset);
+        if (end_offset >= ctx->heap_size - QMEM_ALIGNMENT ||
+            !(ctx->qmem_free_index.starts[unit / kGroupUnits] & (1ull << (unit % kGroupUnits))))
+            return false;
+        qmem_heap_free_t *region = prv_region_at(ctx, end_offset);
+        if (region->size < more) return false;
+        qmem_heap_free_t *prev = prv_index_predecessor(ctx, end_offset);
+        if (ctx->qmem_free_skip_p == region) ctx->qmem_free_skip_p = prev;
+        prv_take_from_region(ctx, prev, end_offset, more);
+        prv_raise_limit(ctx);
+        prv_mark_block_end(ctx, (uint8_t *)ptr + old_aligned, false);
+        prv_mark_block_end(ctx, (uint8_t *)ptr + new_aligned, true);
+    }
+    qmem_heap_stats_t *stats = &ctx->qmem_heap_stats;
+    stats->allocated_bytes += more;
+    stats->waste_bytes = stats->waste_bytes + (new_aligned - new_size) - (old_aligned - size);
+    prv_raise_peak(stats->allocated_bytes, &stats->peak_allocated_bytes);
+    prv_raise_peak(stats->waste_bytes, &stats->peak_waste_bytes);
+    size_t *peak_p;
+    size_t *counter_p = qmem_stats_counter(stats, category, &peak_p);
+    if (counter_p != nullptr) {
+        *counter_p += new_size - size;
+        prv_raise_peak(*counter_p, peak_p);
+    }
+    return true;
+}
+
 QUOLL_HOT void qmem_free_block(void *ptr, size_t size, qmem_stats_category_t category) {
     quoll_context_t *ctx = quoll_port_get_current_context();
     size_t *peak_p;

@@ -99,6 +99,10 @@ inline void qmem_free_pool_chunk(void *ptr, qmem_stats_category_t category) {
     qmem_free_pool_chunk(quoll_port_get_current_context(), ptr, category);
 }
 void *qmem_alloc_block(size_t size, qmem_stats_category_t category);
+// Grows an allocated block of size bytes to new_size in place, taking the front of the free
+// region that starts right behind it; false, with nothing changed, when there is none with room.
+// The block is then freed with the new size.
+bool qmem_grow_block(void *ptr, size_t size, size_t new_size, qmem_stats_category_t category);
 void qmem_free_block(void *ptr, size_t size, qmem_stats_category_t category);
 
 // A mark that a block's owner keeps on it beside the allocator's own bits in the map byte of

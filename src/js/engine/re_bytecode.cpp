@@ -73,6 +73,21 @@ bool re_insert_u32(re_bytecode_ctx_t *bc_p, uint32_t offset, uint32_t value) {
     return re_bytecode_insert(bc_p, offset, &value, sizeof(value));
 }
 
+void re_bytecode_shrink(re_bytecode_ctx_t *bc_p) {
+    size_t used = (size_t)(bc_p->current_p - bc_p->block_start_p);
+    size_t capacity = (size_t)(bc_p->block_end_p - bc_p->block_start_p);
+    size_t fitted = qmem_align(used);
+    if (fitted == capacity || fitted == 0) return;
+    uint8_t *block_p = (uint8_t *)qmem_heap_alloc_block_null_on_error(fitted);
+    if (block_p == nullptr) return;
+    memcpy(block_p, bc_p->block_start_p, used);
+    memset(block_p + used, 0, fitted - used);
+    qmem_heap_free_block(bc_p->block_start_p, capacity);
+    bc_p->block_start_p = block_p;
+    bc_p->block_end_p = block_p + fitted;
+    bc_p->current_p = block_p + used;
+}
+
 uint32_t re_bytecode_length(const re_bytecode_ctx_t *bc_p) {
     return (uint32_t)(bc_p->current_p - bc_p->block_start_p);
 }
@@ -82,22 +97,4 @@ void re_bytecode_free(re_bytecode_ctx_t *bc_p) {
         qmem_heap_free_block(bc_p->block_start_p,
                              (size_t)(bc_p->block_end_p - bc_p->block_start_p));
     bc_p->block_start_p = bc_p->block_end_p = bc_p->current_p = nullptr;
-}
-
-re_opcode_t re_get_opcode(const uint8_t **bc_p) {
-    return (re_opcode_t) * (*bc_p)++;
-}
-
-ecma_char_t re_get_u16(const uint8_t **bc_p) {
-    ecma_char_t c;
-    memcpy(&c, *bc_p, sizeof(c));
-    *bc_p += sizeof(c);
-    return c;
-}
-
-uint32_t re_get_u32(const uint8_t **bc_p) {
-    uint32_t value;
-    memcpy(&value, *bc_p, sizeof(value));
-    *bc_p += sizeof(value);
-    return value;
 }

@@ -3,6 +3,8 @@
 
 #include "js/engine/ecma_globals.h"
 
+#include <cstring>
+
 // One opcode byte, then its operands; u32 values and u16 characters are stored unaligned in
 // native byte order. Offsets count bytes.
 typedef enum : uint8_t {
@@ -35,6 +37,11 @@ typedef enum : uint8_t {
     RE_OP_CHAR_CLASS = 26,
     RE_OP_INV_CHAR_CLASS = 27,
 } re_opcode_t;
+
+// A class (opcodes 26 and 27) is its opcode, a u32 count of ranges, the ranges as pairs of u16
+// first and last character, then a table of the ASCII characters it matches (bit c % 8 of byte
+// c / 8; under ignore case the table holds what the class matches with case folded).
+constexpr uint32_t RE_CLASS_ASCII_TABLE_SIZE = 16;
 
 // Group start opcodes (1-3 capturing, 6-8 not) and group end opcodes (4-5, 9-10).
 inline bool re_opcode_is_group_start(uint8_t opcode) {
@@ -74,9 +81,26 @@ bool re_insert_opcode(re_bytecode_ctx_t *bc_p, uint32_t offset, re_opcode_t opco
 bool re_insert_u32(re_bytecode_ctx_t *bc_p, uint32_t offset, uint32_t value);
 bool re_bytecode_insert(re_bytecode_ctx_t *bc_p, uint32_t offset, const void *bytes, size_t length);
 uint32_t re_bytecode_length(const re_bytecode_ctx_t *bc_p);
+// Moves the code into a block of its own length (rounded up to the heap's unit), so that a
+// finished record keeps none of the room the buffer grew by; the buffer stays as it was when
+// the heap has no such block.
+void re_bytecode_shrink(re_bytecode_ctx_t *bc_p);
 void re_bytecode_free(re_bytecode_ctx_t *bc_p);
 
-// Readers that advance the position.
-re_opcode_t re_get_opcode(const uint8_t **bc_p);
-ecma_char_t re_get_u16(const uint8_t **bc_p);
-uint32_t re_get_u32(const uint8_t **bc_p);
+// Readers that advance the position. The matcher reads an operand or two for every step it
+// takes, so they are inline.
+inline re_opcode_t re_get_opcode(const uint8_t **bc_p) {
+    return (re_opcode_t) * (*bc_p)++;
+}
+inline ecma_char_t re_get_u16(const uint8_t **bc_p) {
+    ecma_char_t c;
+    memcpy(&c, *bc_p, sizeof(c));
+    *bc_p += sizeof(c);
+    return c;
+}
+inline uint32_t re_get_u32(const uint8_t **bc_p) {
+    uint32_t value;
+    memcpy(&value, *bc_p, sizeof(value));
+    *bc_p += sizeof(value);
+    return value;
+}

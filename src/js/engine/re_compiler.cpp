@@ -634,6 +634,10 @@ ecma_value_t prv_emit_atom(re_compiler_ctx_t *ctx_p) {
             re_parse_char_class(ctx_p, escape_p, re_append_char_class_range, &count);
         if (ecma_is_value_error(result)) return result;
         if (!re_insert_u32(bc_p, start + 1, count)) return prv_too_large();
+        uint8_t table[RE_CLASS_ASCII_TABLE_SIZE];
+        re_class_ascii_table(bc_p->block_start_p + start + 1, ignore_case, table);
+        if (!re_bytecode_insert(bc_p, re_bytecode_length(bc_p), table, sizeof(table)))
+            return prv_too_large();
         re_parse_iterator(ctx_p);
         return re_insert_simple_iterator(ctx_p, start);
     }
@@ -731,10 +735,16 @@ ecma_value_t prv_compile(re_compiler_ctx_t *ctx_p, ecma_string_t *pattern_p) {
         return prv_syntax_error("Invalid backreference.\n");
     if (!re_append_opcode(bc_p, RE_OP_SAVE_AND_MATCH) || !re_append_opcode(bc_p, RE_OP_EOF))
         return prv_too_large();
+    // Room for the matcher's notes behind the program, filled in once the record is complete.
+    uint32_t notes_offset = re_bytecode_length(bc_p);
+    uint32_t groups = ctx_p->captures_count + ctx_p->non_captures_count;
+    std::vector<uint8_t> notes(sizeof(re_start_notes_t) + 2 * sizeof(uint32_t) * (size_t)groups);
+    if (!re_bytecode_insert(bc_p, notes_offset, notes.data(), notes.size())) return prv_too_large();
 
     re_compiled_code_t header;
     memset(&header, 0, sizeof(header));
     if (!re_bytecode_insert(bc_p, 0, &header, sizeof(header))) return prv_too_large();
+    re_bytecode_shrink(bc_p);
     re_compiled_code_t *code_p = (re_compiled_code_t *)bc_p->block_start_p;
     size_t capacity = (size_t)(bc_p->block_end_p - bc_p->block_start_p);
     code_p->header.size = (uint16_t)(capacity >> QMEM_ALIGNMENT_LOG);
@@ -744,6 +754,10 @@ ecma_value_t prv_compile(re_compiler_ctx_t *ctx_p, ecma_string_t *pattern_p) {
     code_p->pattern = ecma_make_string_value(pattern_p);
     code_p->captures_count = 2 * ctx_p->captures_count;
     code_p->non_captures_count = ctx_p->non_captures_count;
+    code_p->notes_offset = notes_offset;
+    uint8_t *program_p = (uint8_t *)(code_p + 1);
+    re_write_notes(program_p, code_p->captures_count, code_p->non_captures_count, ctx_p->flags,
+                   program_p + notes_offset);
     return ECMA_VALUE_EMPTY;
 }
 

@@ -23,7 +23,9 @@ struct re_compiled_code_t {
     ecma_value_t pattern;    // engine string value, one reference held
     uint32_t captures_count; // 2 x capturing groups, group 0 (the whole match) included
     uint32_t non_captures_count;
-    uint32_t padding;
+    // Where what the compiler works out for the matcher lies, counted from the program's start:
+    // behind the program's end (see re_matcher.h).
+    uint32_t notes_offset;
 };
 static_assert(sizeof(re_compiled_code_t) == 56, "regular-expression record layout");
 

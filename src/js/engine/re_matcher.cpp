@@ -14,6 +14,7 @@
 #include "js/engine/re_bytecode.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -29,6 +30,55 @@ typedef enum : uint8_t {
 } re_choice_kind_t;
 
 constexpr uint32_t RE_CAPTURING_BIT = 0x80000000u;
+
+bool prv_class_contains(const uint8_t *pc, ecma_char_t c) {
+    uint32_t count = re_get_u32(&pc);
+    for (uint32_t i = 0; i < count; i++) {
+        ecma_char_t from = re_get_u16(&pc);
+        ecma_char_t to = re_get_u16(&pc);
+        if (c >= from && c <= to) return true;
+    }
+    return false;
+}
+
+// Under ignore case a class matches a character when the character, its canonical form or
+// its lower-case form lies in a range, so that [a-z] matches "K" and [Z-a] matches "z".
+bool prv_class_matches_by_ranges(const uint8_t *pc, ecma_char_t c, bool ignore_case) {
+    if (prv_class_contains(pc, c)) return true;
+    if (!ignore_case) return false;
+    ecma_char_t canonical = re_canonicalize(c, true);
+    if (canonical != c && prv_class_contains(pc, canonical)) return true;
+    ecma_char_t lower[LIT_MAXIMUM_OTHER_CASE_LENGTH];
+    return lit_char_to_lower_case(c, lower, LIT_MAXIMUM_OTHER_CASE_LENGTH) == 1 && lower[0] != c &&
+           prv_class_contains(pc, lower[0]);
+}
+
+// The class at pc (its count field) against c: an ASCII character by the class's table of
+// them, any other by its ranges.
+inline bool prv_class_matches(const uint8_t *pc, ecma_char_t c, bool ignore_case) {
+    if (c >= 128) return prv_class_matches_by_ranges(pc, c, ignore_case);
+    uint32_t count;
+    memcpy(&count, pc, sizeof(count));
+    const uint8_t *ascii_p = pc + sizeof(uint32_t) + (size_t)count * 2 * sizeof(ecma_char_t);
+    return (ascii_p[c >> 3] & (1u << (c & 7))) != 0;
+}
+
+// A one-character atom (character, period or class) at pc against c.
+inline bool prv_atom_matches(const uint8_t *pc, ecma_char_t c, bool ignore_case) {
+    re_opcode_t opcode = re_get_opcode(&pc);
+    switch (opcode) {
+    case RE_OP_CHAR:
+        return re_canonicalize(c, ignore_case) == re_get_u16(&pc);
+    case RE_OP_PERIOD:
+        return !lit_char_is_line_terminator(c);
+    case RE_OP_CHAR_CLASS:
+        return prv_class_matches(pc, c, ignore_case);
+    case RE_OP_INV_CHAR_CLASS:
+        return !prv_class_matches(pc, c, ignore_case);
+    default:
+        return false;
+    }
+}
 
 // Slots of the state array.
 struct re_layout_t {
@@ -60,13 +110,16 @@ class re_matcher_run_t {
         uint32_t base = layout_.captures + layout_.non_captures;
         return capturing ? base + index : base + layout_.capture_counters + index;
     }
-    bool set(uint32_t slot, uint32_t value) {
+    // Inline: most writes happen before any choice exists and need no undo record.
+    __attribute__((always_inline)) bool set(uint32_t slot, uint32_t value) {
         uint32_t *state_p = ctx_p_->state_p;
-        if (!ctx_p_->choices.empty() && state_p[slot] != value) {
-            if (ctx_p_->trail.size() >= RE_MAX_BACKTRACK_ENTRIES) return false;
-            ctx_p_->trail.push_back({slot, state_p[slot]});
-        }
+        if (!ctx_p_->choices.empty() && state_p[slot] != value && !record(slot)) return false;
         state_p[slot] = value;
+        return true;
+    }
+    __attribute__((noinline)) bool record(uint32_t slot) {
+        if (ctx_p_->trail.size() >= RE_MAX_BACKTRACK_ENTRIES) return false;
+        ctx_p_->trail.push_back({slot, ctx_p_->state_p[slot]});
         return true;
     }
     bool push(re_choice_kind_t kind, const uint8_t *pc, uint32_t position, uint32_t aux) {
@@ -100,8 +153,9 @@ class re_matcher_run_t {
         // The group's capture of this iteration is not known until the iteration ends, and the
         // groups nested in it capture nothing of this iteration yet.
         if (capturing && !set(2 * index + 1, RE_POSITION_UNSET)) return false;
-        const uint32_t *nested_p = &ctx_p_->nested_captures[2 * group_key(index, capturing)];
-        for (uint32_t group = nested_p[0]; group < nested_p[1]; group++) {
+        uint32_t nested[2];
+        memcpy(nested, ctx_p_->nested_captures_p + 8 * group_key(index, capturing), sizeof(nested));
+        for (uint32_t group = nested[0]; group < nested[1]; group++) {
             if (!set(2 * group, RE_POSITION_UNSET) || !set(2 * group + 1, RE_POSITION_UNSET))
                 return false;
         }
@@ -114,41 +168,8 @@ class re_matcher_run_t {
         if (!set(counter_slot(aux & ~RE_CAPTURING_BIT, capturing), 0)) return false;
         return start_iteration(pc_p, alternatives_p, aux, position);
     }
-    bool class_contains(const uint8_t *pc, ecma_char_t c) const {
-        uint32_t count = re_get_u32(&pc);
-        for (uint32_t i = 0; i < count; i++) {
-            ecma_char_t from = re_get_u16(&pc);
-            ecma_char_t to = re_get_u16(&pc);
-            if (c >= from && c <= to) return true;
-        }
-        return false;
-    }
-    // Under ignore case a class matches a character when the character, its canonical form or
-    // its lower-case form lies in a range, so that [a-z] matches "K" and [Z-a] matches "z".
-    bool class_matches(const uint8_t *pc, ecma_char_t c) const {
-        if (class_contains(pc, c)) return true;
-        if (!ignore_case_) return false;
-        ecma_char_t canonical = re_canonicalize(c, true);
-        if (canonical != c && class_contains(pc, canonical)) return true;
-        ecma_char_t lower[LIT_MAXIMUM_OTHER_CASE_LENGTH];
-        return lit_char_to_lower_case(c, lower, LIT_MAXIMUM_OTHER_CASE_LENGTH) == 1 &&
-               lower[0] != c && class_contains(pc, lower[0]);
-    }
-    // A one-character atom (character, period or class) at pc against c.
     bool atom_matches(const uint8_t *pc, ecma_char_t c) const {
-        re_opcode_t opcode = re_get_opcode(&pc);
-        switch (opcode) {
-        case RE_OP_CHAR:
-            return re_canonicalize(c, ignore_case_) == re_get_u16(&pc);
-        case RE_OP_PERIOD:
-            return !lit_char_is_line_terminator(c);
-        case RE_OP_CHAR_CLASS:
-            return class_matches(pc, c);
-        case RE_OP_INV_CHAR_CLASS:
-            return !class_matches(pc, c);
-        default:
-            return false;
-        }
+        return prv_atom_matches(pc, c, ignore_case_);
     }
     bool is_word_char_at(uint32_t position) const {
         return position < ctx_p_->input_length && lit_char_is_word_char(ctx_p_->input_p[position]);
@@ -160,11 +181,9 @@ class re_matcher_run_t {
     bool multiline_;
 };
 
-// Fills the nested-capture ranges of every group by one walk over the program: capturing groups
-// are numbered in the order their start opcodes appear.
-void prv_find_nested_captures(re_matcher_ctx_t *ctx_p, const uint8_t *pc) {
-    uint32_t capture_groups = ctx_p->captures_count / 2;
-    ctx_p->nested_captures.assign(2 * (capture_groups + ctx_p->non_captures_count), 0);
+// Fills the nested-capture ranges of every group (2 per group, zeroed by the caller) by one walk
+// over the program: capturing groups are numbered in the order their start opcodes appear.
+void prv_find_nested_captures(uint32_t capture_groups, uint32_t *nested_p, const uint8_t *pc) {
     uint32_t next_capture = 1;
     while (true) {
         re_opcode_t opcode = re_get_opcode(&pc);
@@ -174,12 +193,12 @@ void prv_find_nested_captures(re_matcher_ctx_t *ctx_p, const uint8_t *pc) {
             uint32_t index = re_get_u32(&pc);
             uint32_t key = capturing ? index : capture_groups + index;
             if (re_opcode_is_group_end(opcode)) {
-                ctx_p->nested_captures[2 * key + 1] = next_capture;
+                nested_p[2 * key + 1] = next_capture;
                 pc += 3 * sizeof(uint32_t); // min, max, back offset
                 continue;
             }
             if (capturing) next_capture = index + 1;
-            ctx_p->nested_captures[2 * key] = next_capture;
+            nested_p[2 * key] = next_capture;
             bool skippable =
                 opcode != RE_OP_CAPTURE_GROUP_START && opcode != RE_OP_NON_CAPTURE_GROUP_START;
             pc += (skippable ? 4 : 0) + 4; // skip offset, alternatives length
@@ -203,7 +222,7 @@ void prv_find_nested_captures(re_matcher_ctx_t *ctx_p, const uint8_t *pc) {
         case RE_OP_CHAR_CLASS:
         case RE_OP_INV_CHAR_CLASS: {
             uint32_t count = re_get_u32(&pc);
-            pc += (size_t)count * 2 * sizeof(ecma_char_t);
+            pc += (size_t)count * 2 * sizeof(ecma_char_t) + RE_CLASS_ASCII_TABLE_SIZE;
             break;
         }
         default:
@@ -286,7 +305,7 @@ ecma_value_t re_matcher_run_t::run(const uint8_t *pc, uint32_t position, uint32_
                 pc += sizeof(ecma_char_t);
             } else if (opcode != RE_OP_PERIOD) {
                 uint32_t count = re_get_u32(&pc);
-                pc += (size_t)count * 2 * sizeof(ecma_char_t);
+                pc += (size_t)count * 2 * sizeof(ecma_char_t) + RE_CLASS_ASCII_TABLE_SIZE;
             }
             break;
         case RE_OP_ASSERT_START:
@@ -532,16 +551,145 @@ void re_string_to_code_units(const ecma_string_t *string_p, std::vector<ecma_cha
 
 ecma_value_t re_match_regexp(re_matcher_ctx_t *ctx_p, const uint8_t *bc_p, uint32_t position,
                              uint32_t *end_p) {
-    size_t groups = ctx_p->captures_count / 2 + ctx_p->non_captures_count;
-    if (ctx_p->nested_captures.size() != 2 * groups) prv_find_nested_captures(ctx_p, bc_p);
     re_matcher_run_t run(ctx_p);
     return run.run(bc_p, position, end_p);
 }
 
-ecma_value_t re_exec_code_units(const re_compiled_code_t *code_p, const ecma_char_t *input_p,
-                                uint32_t input_length, uint32_t start,
-                                std::vector<uint32_t> *captures_p, uint64_t step_budget) {
+namespace {
+
+// Adds to the set the ASCII characters that the one-character atom at pc matches.
+void prv_add_atom_to_start_set(const uint8_t *pc, bool ignore_case, re_start_notes_t *notes_p) {
+    for (ecma_char_t c = 0; c < 128; c++) {
+        if (prv_atom_matches(pc, c, ignore_case))
+            notes_p->ascii[c >> 3] |= (uint8_t)(1u << (c & 7));
+    }
+}
+
+// The length of a one-character atom at pc (its opcode included).
+uint32_t prv_atom_length(const uint8_t *pc) {
+    switch (*pc) {
+    case RE_OP_CHAR:
+        return 1 + sizeof(ecma_char_t);
+    case RE_OP_CHAR_CLASS:
+    case RE_OP_INV_CHAR_CLASS: {
+        const uint8_t *count_p = pc + 1;
+        return 1 + sizeof(uint32_t) + re_get_u32(&count_p) * 2 * sizeof(ecma_char_t) +
+               RE_CLASS_ASCII_TABLE_SIZE;
+    }
+    default:
+        return 1;
+    }
+}
+
+// Works out where a match can begin by walking the program from its start along the one path
+// every match takes: zero-width assertions are passed over, a group of one alternative entered
+// at least once is stepped into, and optional atoms (an iterator of minimum 0) add their
+// characters and the walk goes on; the first atom that must match ends the walk with the set
+// found. Anything else (alternatives, optional groups, lookaheads, backreferences, a possibly
+// empty match) leaves the set open.
+void prv_find_start_notes(const uint8_t *pc, uint16_t flags, re_start_notes_t *notes_p) {
+    memset(notes_p, 0, sizeof(*notes_p));
+    bool ignore_case = (flags & RE_FLAG_IGNORE_CASE) != 0;
+    if (*pc != RE_OP_SAVE_AT_START) return;
+    pc++;
+    uint32_t length = re_get_u32(&pc);
+    if (pc[length] == RE_OP_ALTERNATIVE) return;
+    bool first = true;
+    while (true) {
+        re_opcode_t opcode = (re_opcode_t)*pc;
+        switch (opcode) {
+        case RE_OP_ASSERT_START:
+            if (first && !(flags & RE_FLAG_MULTILINE)) notes_p->anchored = 1;
+            pc++;
+            continue;
+        case RE_OP_ASSERT_END:
+        case RE_OP_ASSERT_WORD_BOUNDARY:
+        case RE_OP_ASSERT_NOT_WORD_BOUNDARY:
+            pc++;
+            first = false;
+            continue;
+        case RE_OP_CAPTURE_GROUP_START:
+        case RE_OP_NON_CAPTURE_GROUP_START: {
+            pc += 1 + sizeof(uint32_t); // the group index
+            length = re_get_u32(&pc);
+            if (pc[length] == RE_OP_ALTERNATIVE) {
+                memset(notes_p->ascii, 0, sizeof(notes_p->ascii));
+                return;
+            }
+            first = false;
+            continue;
+        }
+        case RE_OP_CHAR:
+        case RE_OP_PERIOD:
+        case RE_OP_CHAR_CLASS:
+        case RE_OP_INV_CHAR_CLASS:
+            prv_add_atom_to_start_set(pc, ignore_case, notes_p);
+            notes_p->filtered = 1;
+            return;
+        case RE_OP_GREEDY_ITERATOR:
+        case RE_OP_NON_GREEDY_ITERATOR: {
+            pc++;
+            uint32_t min = re_get_u32(&pc);
+            pc += sizeof(uint32_t); // max
+            uint32_t atom_length = re_get_u32(&pc);
+            if (atom_length != prv_atom_length(pc)) break;
+            prv_add_atom_to_start_set(pc, ignore_case, notes_p);
+            if (min > 0) {
+                notes_p->filtered = 1;
+                return;
+            }
+            pc += atom_length;
+            first = false;
+            continue;
+        }
+        default:
+            break;
+        }
+        memset(notes_p->ascii, 0, sizeof(notes_p->ascii));
+        return;
+    }
+}
+
+// What one exec works with, kept from run to run so that a match allocates nothing once the
+// stacks have grown to what the patterns need. The matcher runs no script, so one run never
+// starts inside another.
+struct re_exec_scratch_t {
     re_matcher_ctx_t ctx;
+    std::vector<uint32_t> state;
+};
+thread_local re_exec_scratch_t re_exec_scratch;
+
+inline bool prv_may_begin(const re_start_notes_t *notes_p, ecma_char_t c) {
+    return c >= 128 || (notes_p->ascii[c >> 3] & (1u << (c & 7))) != 0;
+}
+
+} // namespace
+
+void re_class_ascii_table(const uint8_t *pc, bool ignore_case, uint8_t *table_p) {
+    memset(table_p, 0, RE_CLASS_ASCII_TABLE_SIZE);
+    for (ecma_char_t c = 0; c < 128; c++) {
+        if (prv_class_matches_by_ranges(pc, c, ignore_case))
+            table_p[c >> 3] = (uint8_t)(table_p[c >> 3] | (1u << (c & 7)));
+    }
+}
+
+void re_write_notes(const uint8_t *program_p, uint32_t captures_count, uint32_t non_captures_count,
+                    uint16_t flags, uint8_t *out_p) {
+    re_start_notes_t notes;
+    prv_find_start_notes(program_p, flags, &notes);
+    memcpy(out_p, &notes, sizeof(notes));
+    uint32_t groups = captures_count / 2 + non_captures_count;
+    std::vector<uint32_t> nested(2 * (size_t)groups, 0);
+    prv_find_nested_captures(captures_count / 2, nested.data(), program_p);
+    if (groups != 0) memcpy(out_p + sizeof(notes), nested.data(), nested.size() * sizeof(uint32_t));
+}
+
+ecma_value_t re_exec_code_units_in_place(const re_compiled_code_t *code_p,
+                                         const ecma_char_t *input_p, uint32_t input_length,
+                                         uint32_t start, const uint32_t **captures_pp,
+                                         uint64_t step_budget) {
+    re_exec_scratch_t &scratch = re_exec_scratch;
+    re_matcher_ctx_t &ctx = scratch.ctx;
     ctx.input_p = input_p;
     ctx.input_length = input_length;
     ctx.captures_count = code_p->captures_count;
@@ -549,37 +697,43 @@ ecma_value_t re_exec_code_units(const re_compiled_code_t *code_p, const ecma_cha
     ctx.flags = code_p->header.status_flags;
     ctx.step_budget = step_budget;
     ctx.steps = 0;
+    const uint8_t *program_p = re_compiled_code_program(code_p);
+    ctx.nested_captures_p = re_nested_captures(program_p, code_p->notes_offset);
+    const re_start_notes_t *notes_p = re_start_notes(program_p, code_p->notes_offset);
     uint32_t positions = ctx.captures_count + ctx.non_captures_count;
     uint32_t counters = ctx.captures_count / 2 + ctx.non_captures_count;
-    std::vector<uint32_t> state(positions + counters);
-    ctx.state_p = state.data();
-    const uint8_t *program_p = re_compiled_code_program(code_p);
-    // A pattern of one alternative that starts with a plain character can only match where
-    // the subject has that character: the other start indexes are passed over without a run.
-    bool first_known = false;
-    ecma_char_t first = 0;
-    if (program_p[0] == RE_OP_SAVE_AT_START && !(ctx.flags & RE_FLAG_IGNORE_CASE)) {
-        const uint8_t *pc = program_p + 1;
-        uint32_t length = re_get_u32(&pc);
-        if (pc[0] == RE_OP_CHAR && pc[length] != RE_OP_ALTERNATIVE) {
-            const uint8_t *char_p = pc + 1;
-            first = re_get_u16(&char_p);
-            first_known = true;
-        }
+    if (scratch.state.size() < positions + counters) scratch.state.resize(positions + counters);
+    uint32_t *state_p = scratch.state.data();
+    ctx.state_p = state_p;
+    uint32_t last = input_length;
+    if (notes_p->anchored) {
+        // Only the subject's start can begin a match.
+        if (start > 0) return ECMA_VALUE_FALSE;
+        last = 0;
     }
-    for (uint32_t index = start; index <= input_length; index++) {
-        if (first_known) {
-            while (index < input_length && input_p[index] != first) index++;
+    for (uint32_t index = start; index <= last; index++) {
+        if (notes_p->filtered) {
+            while (index < input_length && !prv_may_begin(notes_p, input_p[index])) index++;
             if (index >= input_length) break;
         }
-        std::fill(state.begin(), state.begin() + positions, RE_POSITION_UNSET);
-        std::fill(state.begin() + positions, state.end(), 0);
+        // A few slots each: plain stores cost less than the library's fill.
+        for (uint32_t i = 0; i < positions; i++) state_p[i] = RE_POSITION_UNSET;
+        for (uint32_t i = positions; i < positions + counters; i++) state_p[i] = 0;
         uint32_t end;
         ecma_value_t result = re_match_regexp(&ctx, program_p, index, &end);
         if (ecma_is_value_false(result)) continue;
-        if (ecma_is_value_true(result))
-            captures_p->assign(state.begin(), state.begin() + ctx.captures_count);
+        *captures_pp = state_p;
         return result;
     }
     return ECMA_VALUE_FALSE;
+}
+
+ecma_value_t re_exec_code_units(const re_compiled_code_t *code_p, const ecma_char_t *input_p,
+                                uint32_t input_length, uint32_t start,
+                                std::vector<uint32_t> *captures_p, uint64_t step_budget) {
+    const uint32_t *captures = nullptr;
+    ecma_value_t result =
+        re_exec_code_units_in_place(code_p, input_p, input_length, start, &captures, step_budget);
+    if (ecma_is_value_true(result)) captures_p->assign(captures, captures + code_p->captures_count);
+    return result;
 }

@@ -18,10 +18,10 @@
 
 namespace {
 
-// The code units of the last long subject, with a copy of its bytes: a global pattern walking
-// a long text calls exec once per match, and decoding the whole subject each time would make
-// that walk quadratic. Equal bytes mean equal code units, whatever string holds them.
-constexpr lit_utf8_size_t RE_SUBJECT_CACHE_MIN_SIZE = 256;
+// The code units of the last subject, with a copy of its bytes: a global pattern walking a
+// text calls exec once per match, and decoding the whole subject each time would make that walk
+// quadratic. Equal bytes mean equal code units, whatever string holds them. An ASCII subject's
+// bytes are its code units, and its pieces are made from them.
 struct re_subject_cache_t {
     std::vector<lit_utf8_byte_t> bytes;
     std::vector<ecma_char_t> units;
@@ -35,31 +35,26 @@ const re_subject_cache_t &prv_subject_units(const ecma_string_t *input_p) {
     uint8_t flags = 0;
     const lit_utf8_byte_t *chars_p = ecma_string_get_chars(input_p, &size, &flags);
     re_subject_cache_t &cache = re_subject_cache;
-    bool hit = size >= RE_SUBJECT_CACHE_MIN_SIZE && cache.bytes.size() == size &&
-               memcmp(cache.bytes.data(), chars_p, size) == 0;
+    bool hit = cache.bytes.size() == size && memcmp(cache.bytes.data(), chars_p, size) == 0;
     if (!hit) {
+        cache.bytes.assign(chars_p, chars_p + size);
         cache.ascii = ecma_string_get_length(input_p) == size;
         if (cache.ascii) {
             cache.units.assign(chars_p, chars_p + size);
         } else {
             re_string_to_code_units(input_p, &cache.units);
         }
-        if (size >= RE_SUBJECT_CACHE_MIN_SIZE)
-            cache.bytes.assign(chars_p, chars_p + size);
-        else
-            cache.bytes.clear();
     }
     ecma_string_free_chars(chars_p, size, flags);
     return cache;
 }
 
-// A part of the subject: ASCII pieces straight from the code units, others through the
-// engine's substring.
+// A part of the subject: ASCII pieces straight from its bytes, others through the engine's
+// substring.
 ecma_string_t *prv_subject_part(ecma_string_t *input_p, const re_subject_cache_t &subject,
                                 uint32_t start, uint32_t end) {
     if (!subject.ascii) return ecma_string_substr(input_p, start, end);
-    std::vector<lit_utf8_byte_t> bytes(subject.units.begin() + start, subject.units.begin() + end);
-    return ecma_new_ecma_string_from_utf8(bytes.data(), (lit_utf8_size_t)bytes.size());
+    return ecma_new_ecma_string_from_utf8(subject.bytes.data() + start, end - start);
 }
 
 // Writes a data property with the given attributes, creating it when the object has none.
@@ -97,7 +92,27 @@ void prv_finish_regexp_object(ecma_object_t *obj, const re_compiled_code_t *code
     prv_class(obj)->class_id = LIT_MAGIC_STRING_RegExp;
 }
 
+// The value slot of the object's own "lastIndex" when it is a writable data property, as every
+// RegExp object's is unless a script made it read-only (it cannot be deleted or made an
+// accessor); null otherwise.
+ecma_value_t *prv_last_index_slot(ecma_object_t *obj) {
+    ecma_property_t *prop_p =
+        ecma_find_named_property(obj, ecma_get_magic_string(LIT_MAGIC_STRING_lastIndex));
+    if (prop_p == nullptr || ecma_property_get_type(*prop_p) != ECMA_PROPERTY_TYPE_NAMEDDATA ||
+        !ecma_is_property_writable(*prop_p))
+        return nullptr;
+    return ecma_property_value_ptr(prop_p);
+}
+
 ecma_value_t prv_set_last_index(ecma_object_t *obj, uint32_t value) {
+    // Writing a writable own data property is all that [[Put]] would do.
+    ecma_value_t *slot_p = prv_last_index_slot(obj);
+    if (slot_p != nullptr) {
+        ecma_value_t number = ecma_make_uint32_value(value);
+        ecma_named_data_property_assign_value(obj, slot_p, number);
+        ecma_free_value(number);
+        return ECMA_VALUE_TRUE;
+    }
     ecma_value_t number = ecma_make_uint32_value(value);
     ecma_value_t result =
         ecma_op_object_put(obj, ecma_get_magic_string(LIT_MAGIC_STRING_lastIndex), number, true);
@@ -199,51 +214,8 @@ void re_set_result_array_properties(ecma_object_t *array_p, ecma_string_t *input
     ecma_free_value(result);
 }
 
-ecma_value_t ecma_regexp_exec_positions(ecma_value_t regexp, ecma_value_t input, uint32_t *start_p,
-                                        uint32_t *end_p) {
-    if (!ecma_is_value_object(regexp) || !ecma_is_value_string(input))
-        return ecma_raise_type_error("Incompatible type");
-    ecma_object_t *obj = ecma_get_object_from_value(regexp);
-    const re_compiled_code_t *code_p = ecma_regexp_get_bytecode(obj);
-    if (code_p == nullptr) return ecma_raise_type_error("Incompatible type");
-    ecma_string_t *input_p = ecma_get_string_from_value(input);
-    bool global = (code_p->header.status_flags & RE_FLAG_GLOBAL) != 0;
-    int32_t index = 0;
-    if (global) {
-        ecma_value_t last_index = ecma_op_object_get_by_magic_id(obj, LIT_MAGIC_STRING_lastIndex);
-        if (ecma_is_value_error(last_index)) return last_index;
-        double number;
-        ecma_value_t result = ecma_get_number(last_index, &number);
-        ecma_free_value(last_index);
-        if (ecma_is_value_error(result)) return result;
-        index = ecma_number_to_int32(number);
-    }
-    const re_subject_cache_t &subject = prv_subject_units(input_p);
-    uint32_t length = (uint32_t)subject.units.size();
-    ecma_value_t matched = ECMA_VALUE_FALSE;
-    std::vector<uint32_t> captures;
-    if (index >= 0 && (uint32_t)index <= length) {
-        matched = re_exec_code_units(code_p, subject.units.data(), length, (uint32_t)index,
-                                     &captures, RE_STEP_BUDGET_NONE);
-        if (ecma_is_value_error(matched)) return matched;
-    }
-    if (ecma_is_value_false(matched)) {
-        if (global) {
-            ecma_value_t result = prv_set_last_index(obj, 0);
-            if (ecma_is_value_error(result)) return result;
-        }
-        return ECMA_VALUE_NULL;
-    }
-    if (global) {
-        ecma_value_t result = prv_set_last_index(obj, captures[1]);
-        if (ecma_is_value_error(result)) return result;
-    }
-    *start_p = captures[0];
-    *end_p = captures[1];
-    return ECMA_VALUE_TRUE;
-}
-
-ecma_value_t ecma_regexp_exec_helper(ecma_value_t regexp, ecma_value_t input, bool ignore_global) {
+ecma_value_t ecma_regexp_exec_match(ecma_value_t regexp, ecma_value_t input, bool ignore_global,
+                                    uint32_t from, ecma_regexp_match_t *match_p) {
     if (!ecma_is_value_object(regexp) || !ecma_is_value_string(input))
         return ecma_raise_type_error("Incompatible type");
     ecma_object_t *obj = ecma_get_object_from_value(regexp);
@@ -253,7 +225,11 @@ ecma_value_t ecma_regexp_exec_helper(ecma_value_t regexp, ecma_value_t input, bo
     bool global = !ignore_global && (code_p->header.status_flags & RE_FLAG_GLOBAL) != 0;
 
     int32_t index = 0;
-    if (global) {
+    ecma_value_t *last_index_p = global ? prv_last_index_slot(obj) : nullptr;
+    if (last_index_p != nullptr && ecma_is_value_number(*last_index_p)) {
+        // A number needs no conversion, which could run code.
+        index = ecma_number_to_int32(ecma_get_number_from_value(*last_index_p));
+    } else if (global) {
         ecma_value_t last_index = ecma_op_object_get_by_magic_id(obj, LIT_MAGIC_STRING_lastIndex);
         if (ecma_is_value_error(last_index)) return last_index;
         double number;
@@ -263,15 +239,16 @@ ecma_value_t ecma_regexp_exec_helper(ecma_value_t regexp, ecma_value_t input, bo
         index = ecma_number_to_int32(number);
     }
 
+    // Taken after lastIndex, whose conversion may run code that matches other subjects.
     const re_subject_cache_t &subject = prv_subject_units(input_p);
-    const std::vector<ecma_char_t> &units = subject.units;
-    uint32_t length = (uint32_t)units.size();
+    uint32_t length = (uint32_t)subject.units.size();
+    if (from > length) from = length;
     ecma_value_t matched = ECMA_VALUE_FALSE;
-    std::vector<uint32_t> captures;
-    if (index >= 0 && (uint32_t)index <= length) {
+    const uint32_t *captures = nullptr;
+    if (index >= 0 && (uint32_t)index <= length - from) {
         // The record's own reference keeps it alive while the matcher runs.
-        matched = re_exec_code_units(code_p, units.data(), length, (uint32_t)index, &captures,
-                                     RE_STEP_BUDGET_NONE);
+        matched = re_exec_code_units_in_place(code_p, subject.units.data() + from, length - from,
+                                              (uint32_t)index, &captures, RE_STEP_BUDGET_NONE);
         if (ecma_is_value_error(matched)) return matched;
     }
     if (ecma_is_value_false(matched)) {
@@ -281,26 +258,67 @@ ecma_value_t ecma_regexp_exec_helper(ecma_value_t regexp, ecma_value_t input, bo
         }
         return ECMA_VALUE_NULL;
     }
+    // Writing lastIndex runs no script (it is an own data property that cannot become an
+    // accessor), so the saved positions stay those of this match.
     if (global) {
         ecma_value_t result = prv_set_last_index(obj, captures[1]);
         if (ecma_is_value_error(result)) return result;
     }
+    match_p->captures = captures;
+    match_p->groups = code_p->captures_count / 2;
+    match_p->from = from;
+    return ECMA_VALUE_TRUE;
+}
 
-    ecma_value_t array = ecma_op_create_array_object(nullptr, 0, false);
-    ecma_object_t *array_p = ecma_get_object_from_value(array);
-    uint32_t groups = code_p->captures_count / 2;
-    for (uint32_t i = 0; i < groups; i++) {
-        uint32_t start = captures[2 * i];
-        uint32_t end = captures[2 * i + 1];
-        ecma_value_t element = ECMA_VALUE_UNDEFINED;
-        if (start != RE_POSITION_UNSET && end != RE_POSITION_UNSET)
-            element = ecma_make_string_value(prv_subject_part(input_p, subject, start, end));
-        ecma_string_t *name_p = ecma_new_ecma_string_from_uint32(i);
-        ecma_value_t put = ecma_op_object_put(array_p, name_p, element, true);
-        ecma_deref_ecma_string(name_p);
-        ecma_free_value(element);
-        ecma_free_value(put);
+ecma_value_t ecma_regexp_match_capture(ecma_string_t *input_p, const ecma_regexp_match_t *match_p,
+                                       uint32_t group) {
+    uint32_t start = match_p->captures[2 * group];
+    uint32_t end = match_p->captures[2 * group + 1];
+    if (start == RE_POSITION_UNSET || end == RE_POSITION_UNSET) return ECMA_VALUE_UNDEFINED;
+    // The subject cache holds the subject of the last match, which is this one's.
+    return ecma_make_string_value(
+        prv_subject_part(input_p, re_subject_cache, match_p->from + start, match_p->from + end));
+}
+
+ecma_value_t ecma_regexp_exec_positions(ecma_value_t regexp, ecma_value_t input, uint32_t *start_p,
+                                        uint32_t *end_p) {
+    ecma_regexp_match_t match;
+    ecma_value_t result = ecma_regexp_exec_match(regexp, input, false, 0, &match);
+    if (!ecma_is_value_true(result)) return result;
+    *start_p = match.captures[0];
+    *end_p = match.captures[1];
+    return ECMA_VALUE_TRUE;
+}
+
+ecma_value_t ecma_regexp_match_array(ecma_string_t *input_p, const ecma_regexp_match_t *match_p) {
+    // A fresh array whose elements, "index" and "input" are defined as own data properties.
+    constexpr uint32_t RE_FEW_GROUPS = 16;
+    ecma_value_t few[RE_FEW_GROUPS];
+    std::vector<ecma_value_t> many;
+    ecma_value_t *elements = few;
+    if (match_p->groups > RE_FEW_GROUPS) {
+        many.resize(match_p->groups);
+        elements = many.data();
     }
-    re_set_result_array_properties(array_p, input_p, groups, captures[0]);
+    for (uint32_t i = 0; i < match_p->groups; i++)
+        elements[i] = ecma_regexp_match_capture(input_p, match_p, i);
+    ecma_value_t array = ecma_op_create_array_object(elements, match_p->groups, false);
+    for (uint32_t i = 0; i < match_p->groups; i++) ecma_free_value(elements[i]);
+    ecma_object_t *array_p = ecma_get_object_from_value(array);
+    constexpr uint8_t RE_RESULT_ATTRIBUTES = ECMA_PROPERTY_CONFIGURABLE_ENUMERABLE_WRITABLE;
+    ecma_value_t *index_p = ecma_create_named_data_property(
+        array_p, ecma_get_magic_string(LIT_MAGIC_STRING_index), RE_RESULT_ATTRIBUTES, nullptr);
+    *index_p = ecma_make_uint32_value(match_p->captures[0]);
+    ecma_value_t *input_slot_p = ecma_create_named_data_property(
+        array_p, ecma_get_magic_string(LIT_MAGIC_STRING_input), RE_RESULT_ATTRIBUTES, nullptr);
+    ecma_ref_ecma_string(input_p);
+    *input_slot_p = ecma_make_string_value(input_p);
     return array;
+}
+
+ecma_value_t ecma_regexp_exec_helper(ecma_value_t regexp, ecma_value_t input, bool ignore_global) {
+    ecma_regexp_match_t match;
+    ecma_value_t result = ecma_regexp_exec_match(regexp, input, ignore_global, 0, &match);
+    if (!ecma_is_value_true(result)) return result;
+    return ecma_regexp_match_array(ecma_get_string_from_value(input), &match);
 }

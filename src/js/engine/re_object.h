@@ -28,6 +28,27 @@ void ecma_regexp_free_bytecode(ecma_object_t *obj);
 // "Incompatible type" for an object without a record, conversion errors of "lastIndex", and the
 // matcher's RangeError when its backtracking stacks run out.
 ecma_value_t ecma_regexp_exec_helper(ecma_value_t regexp, ecma_value_t input, bool ignore_global);
+// A match's saved positions: 2 per capturing group (group 0 first), RE_POSITION_UNSET for a
+// group that took no part, counted from the subject's code unit from. They stay valid until
+// the next match runs.
+struct ecma_regexp_match_t {
+    const uint32_t *captures;
+    uint32_t groups; // capturing groups, group 0 included
+    uint32_t from;
+};
+// The exec core without the result array, with the same lastIndex reads and writes: the match
+// runs on the subject's code units from the unit from on, as on a subject of its own (a global
+// pattern's lastIndex counts from there too). Returns true with *match_p filled, null, or the
+// error marker.
+ecma_value_t ecma_regexp_exec_match(ecma_value_t regexp, ecma_value_t input, bool ignore_global,
+                                    uint32_t from, ecma_regexp_match_t *match_p);
+// The text of a group of the last match on the input string (a new string value), or undefined
+// for a group that took no part.
+ecma_value_t ecma_regexp_match_capture(ecma_string_t *input_p, const ecma_regexp_match_t *match_p,
+                                       uint32_t group);
+// The result array of the last match on the input string: the match and each capture,
+// "index" (the match's start, counted as its positions are) and "input".
+ecma_value_t ecma_regexp_match_array(ecma_string_t *input_p, const ecma_regexp_match_t *match_p);
 // The same match with the same lastIndex reads and writes, without the result array: true with
 // the matched range in *start_p and *end_p, null, or the error marker.
 ecma_value_t ecma_regexp_exec_positions(ecma_value_t regexp, ecma_value_t input, uint32_t *start_p,

@@ -6,6 +6,7 @@
 
 #include "js/engine/cbc_opcode.h"
 #include "js/engine/ecma_builtin.h"
+#include "js/engine/ecma_builtin_tables.h"
 #include "js/engine/ecma_collection.h"
 #include "js/engine/ecma_error.h"
 #include "js/engine/ecma_gc.h"
@@ -450,6 +451,24 @@ ecma_value_t vm_construct_literal_object(vm_frame_ctx_t *frame, ecma_value_t ent
 }
 
 namespace {
+
+// The global object's own stored property of a variable's name, or null; the ones read last
+// come from their own cache.
+inline ecma_property_t *prv_global_property(quoll_context_t *ctx, ecma_string_t *name_p) {
+    uint32_t name_word = ecma_lookup_name_word(ctx, name_p);
+    vm_global_cache_entry_t *entry =
+        &ctx->vm_global_cache[(name_word * 0x9e3779b1u) >> (32 - VM_GLOBAL_CACHE_LOG)];
+    if (entry->name == name_word && entry->prop_offset != 0)
+        return (ecma_property_t *)(ctx->heap_p + entry->prop_offset);
+    ecma_property_t *prop =
+        ecma_find_named_property(ctx, ecma_get_lex_env_binding_object(ctx->global_env_p), name_p);
+    // Only names that no free can give to another string are kept: the direct ones and the
+    // literals, which the literal storage holds for the context's life (as an identifier's
+    // name always is).
+    if (prop != nullptr && (ecma_is_direct_string(name_p) || qmem_has_owner_mark(ctx, name_p)))
+        *entry = {name_word, (uint32_t)((uint8_t *)prop - ctx->heap_p)};
+    return prop;
+}
 
 // Reads one literal operand that is no register: a name resolved, a constant copied or a
 // function or regular expression made. Out of line: the interpreter reads such operands in
@@ -999,8 +1018,7 @@ __attribute__((noinline)) ecma_value_t *prv_ident_slot(quoll_context_t *ctx,
     ecma_property_t *prop = nullptr;
     if (frame->lex_env_p == ctx->global_env_p) {
         // Code without an environment of its own reads the global object's variables.
-        prop = ecma_find_named_property(ctx, ecma_get_lex_env_binding_object(ctx->global_env_p),
-                                        name_p);
+        prop = prv_global_property(ctx, name_p);
     } else {
         for (ecma_object_t *env = frame->lex_env_p; env != nullptr;
              env = (ecma_object_t *)qmem_decompress_pointer(ctx, env->u2_cp)) {
@@ -2377,6 +2395,15 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
                 result = opfunc_typeof(left);
                 break;
             case VM_OC_ADD:
+                // A string of the stack's own (a partial concatenation) is handed over: it is
+                // then not released with the operands.
+                if (!(lent & 1) && ecma_is_value_heap_string(left)) {
+                    result = opfunc_addition_to_own_string(left, right);
+                    lent |= 1;
+                    if (ecma_is_value_error(result)) goto error;
+                    break;
+                }
+                [[fallthrough]];
             case VM_OC_SUB:
             case VM_OC_MUL:
             case VM_OC_DIV:
@@ -3135,6 +3162,38 @@ inline ecma_object_t *prv_plain_scope(quoll_context_t *ctx, const ecma_script_fu
     return (ecma_object_t *)qmem_decompress_pointer(ctx, script->scope_cp);
 }
 
+// A built-in called: straight to its dispatcher, as [[Call]] would go. A Math routine on
+// numbers runs here at once, its result in the block of a number argument the caller would
+// drop (the argument's slot is then left undefined).
+__attribute__((noinline)) ecma_value_t prv_call_builtin(quoll_context_t *ctx,
+                                                        ecma_object_t *func_obj,
+                                                        ecma_value_t this_value, ecma_value_t *args,
+                                                        uint32_t count) {
+    const ecma_built_in_props_t *props =
+        (const ecma_built_in_props_t *)((const uint8_t *)func_obj + sizeof(ecma_object_t));
+    double n;
+    if (props->id == ECMA_BUILTIN_ID_MATH && props->routine_id >= ECMA_BUILTIN_ROUTINE_ID_START &&
+        ecma_builtin_math_on_numbers(props->routine_id, args, count, &n)) {
+        ecma_value_t spare = ECMA_VALUE_EMPTY;
+        for (uint32_t i = 0; i < count; i++) {
+            if (ecma_is_value_float_number(args[i])) {
+                spare = args[i];
+                break;
+            }
+        }
+        ecma_value_t result = prv_number_result(ctx, n, spare);
+        if (result == spare) {
+            for (uint32_t i = 0; i < count; i++)
+                if (args[i] == spare) args[i] = ECMA_VALUE_UNDEFINED;
+        }
+        return result;
+    }
+    if (!ecma_op_enter_native_call_in(ctx)) return ECMA_VALUE_ERROR;
+    ecma_value_t result = ecma_builtin_dispatch_call(func_obj, this_value, args, count);
+    ctx->vm_call_depth--;
+    return result;
+}
+
 // Runs a call that vm_loop found with its this value: a plain script function (see
 // prv_call_plain) at once, another script or arrow function with its arguments handed over from
 // the caller's slots, and any other callable through [[Call]]. False, with nothing done, when
@@ -3155,6 +3214,9 @@ QUOLL_HOT __attribute__((noinline)) bool prv_call_fast(quoll_context_t *ctx, ecm
                 prv_call_plain(ctx, func_obj, script->code_p, env_p, this_value, args, count);
             return true;
         }
+    } else if (kind == (ECMA_OBJECT_TYPE_FUNCTION | ECMA_OBJECT_FLAG_BUILT_IN_OR_LEXICAL_ENV)) {
+        *result_p = prv_call_builtin(ctx, func_obj, this_value, args, count);
+        return true;
     } else if (kind != ECMA_OBJECT_TYPE_ARROW_FUNCTION) {
         if (!ecma_op_object_is_callable(func_obj)) return false;
         *result_p = ecma_op_function_call(func_obj, this_value, args, count);

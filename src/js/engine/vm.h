@@ -95,6 +95,10 @@ ecma_value_t ecma_op_eval_chars_buffer(const lit_utf8_byte_t *source_p, size_t s
 
 // Operator services of the interpreter: a value, or the error marker.
 ecma_value_t opfunc_addition(ecma_value_t left, ecma_value_t right);
+// The same for a string left, whose reference the caller hands over (also when the addition
+// fails): with a string or direct integer right, a string that nothing else holds may then
+// grow in place.
+ecma_value_t opfunc_addition_to_own_string(ecma_value_t left, ecma_value_t right);
 ecma_value_t opfunc_arithmetic(uint32_t op, ecma_value_t left, ecma_value_t right);
 ecma_value_t opfunc_relation(ecma_value_t left, ecma_value_t right, bool left_first, bool invert);
 ecma_value_t opfunc_instanceof(ecma_value_t left, ecma_value_t right);

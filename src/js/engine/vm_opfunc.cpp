@@ -73,6 +73,20 @@ ecma_value_t opfunc_addition(ecma_value_t left, ecma_value_t right) {
     return result;
 }
 
+ecma_value_t opfunc_addition_to_own_string(ecma_value_t left, ecma_value_t right) {
+    if (!ecma_is_value_string(right) && !ecma_is_value_integer_number(right)) {
+        // Any other right operand takes the general addition, and the left string goes.
+        ecma_value_t result = opfunc_addition(left, right);
+        ecma_free_value(left);
+        return result;
+    }
+    ecma_value_t sr = ecma_op_to_string(right);
+    ecma_string_t *joined =
+        ecma_concat_ecma_strings(ecma_get_string_from_value(left), ecma_get_string_from_value(sr));
+    ecma_free_value(sr);
+    return ecma_make_string_value(joined);
+}
+
 ecma_value_t opfunc_relation(ecma_value_t left, ecma_value_t right, bool left_first, bool invert) {
     ecma_value_t result = ecma_op_abstract_relational_compare(left, right, left_first);
     if (ecma_is_value_error(result)) return result;

@@ -115,4 +115,26 @@ TEST_F(JsDateZoneTest, LocalFieldsFollowThePort) {
     EXPECT_EQ(js_run("new Date(-1).toDateString()"), "1969-12-31");
 }
 
+// Local and UTC fields of dates either side of a year's end, read in turns (the calendar of the
+// last time value asked about is kept), and time values at and past the range's ends.
+TEST_F(JsDateZoneTest, FieldsAcrossAYearsEndAndTheRangesEnds) {
+    EXPECT_EQ(js_run("var a = new Date(Date.UTC(1999, 11, 31, 23, 30)), b = new Date(0), out = [];"
+                     " for (var i = 0; i < 2; i++) out.push(a.getFullYear(), a.getUTCFullYear(),"
+                     " b.getFullYear(), a.getMonth(), a.getUTCMonth(), a.getDate(),"
+                     " a.getUTCDate(), a.getDay(), a.getUTCDay()); out.join()"),
+              "2000,1999,1970,0,11,1,31,6,5,2000,1999,1970,0,11,1,31,6,5");
+    EXPECT_EQ(js_run("[new Date(8.64e15).getUTCFullYear(), new Date(8.64e15 + 1).getTime(),"
+                     " new Date(-8.64e15).getUTCFullYear(), new Date(-8.64e15).getFullYear(),"
+                     " new Date(NaN).getHours()].join()"),
+              "275760,NaN,-271821,-271821,NaN");
+    EXPECT_EQ(
+        js_run("var d = new Date(NaN); d.setMinutes(5); var x = d.getTime();"
+               " d.setFullYear(2000); [x, d.getFullYear(), d.getMonth(), d.getHours()].join()"),
+        "NaN,2000,0,0");
+    EXPECT_EQ(js_run("var d = new Date(2020, 1, 29, 23, 59); d.setMinutes(d.getMinutes() + 2);"
+                     " [d.getMonth(), d.getDate(), d.getHours(), d.getMinutes(),"
+                     " d.getUTCHours()].join()"),
+              "2,1,0,1,23");
+}
+
 } // namespace

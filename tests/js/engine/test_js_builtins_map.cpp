@@ -41,6 +41,29 @@ TEST_F(JsBuiltinsMapTest, MapKeysAndRoutines) {
     });
 }
 
+// A Map of a thousand string keys, with sets, deletes and sets again while collections run
+// (each step leaves garbage behind), agrees with a plain object keyed the same way: every key it
+// should hold is found with its object value, no other key is, and the sizes match.
+TEST_F(JsBuiltinsMapTest, ALargeMapAgreesWithAnObjectThroughDeletesAndCollections) {
+    js_expect_cases({
+        {"var m = new Map(), o = {}, ok = true;"
+         " for (var i = 0; i < 3000; i++) {"
+         "   var k = 'k' + (i * 7919 % 1000);"
+         "   if (i % 3 === 2) { if (m.delete(k) !== (k in o)) ok = false; delete o[k]; }"
+         "   else { m.set(k, {n: i}); o[k] = i; }"
+         "   for (var junk = [], j = 0; j < 20; j++) junk.push({j: j});"
+         " }"
+         " var count = 0;"
+         " for (i = 0; i < 1000; i++) {"
+         "   var key = 'k' + i;"
+         "   if (m.has(key) !== key in o) ok = false;"
+         "   if (key in o && (count++, m.get(key).n !== o[key])) ok = false;"
+         " }"
+         " ok + ',' + (count === m.size) + ',' + m.size",
+         "true,true,666"},
+    });
+}
+
 TEST_F(JsBuiltinsMapTest, ArrayBufferRoutines) {
     js_expect_cases({
         {"new ArrayBuffer(8).byteLength + ',' + new ArrayBuffer().byteLength", "8,0"},

@@ -46,6 +46,13 @@ const js_script_case_t kFixed[] = {
      "123.4560000000,0.10000000000000000555,100.0,NaN,-Infinity"},
     {"(5e-324).toFixed(20) + ',' + (1e20).toFixed(2) + ',' + (1.45).toFixed(NaN)",
      "0.00000000000000000000,100000000000000000000.00,1"},
+    // Integer parts below and at 2^64, fractions with their binary point far right (tiny
+    // values) and near, and roundings that carry: the digits are exact either way.
+    {"[(18446744073709551616).toFixed(2), (18446744073709549568).toFixed(1),"
+     " (123.456).toFixed(20), (2.5e-300).toFixed(20), (8.345).toFixed(2), (99.995).toFixed(2),"
+     " (4.35).toFixed(1), (1234.5678).toFixed(0)].join()",
+     "18446744073709551616.00,18446744073709549568.0,123.45600000000000306954,"
+     "0.00000000000000000000,8.35,100.00,4.3,1235"},
     {"try { (1).toFixed(21); } catch (e) { e.message }",
      "Fraction digits must be between 0 and 20."},
     {"try { (1).toFixed(-1); } catch (e) { e.name }", "RangeError"},
@@ -125,6 +132,34 @@ const js_script_case_t kMath[] = {
     {"Object.getOwnPropertyNames(Math).length + ',' + Math.max.length + ',' + Math.random.length",
      "26,2,0"},
     {"try { Math.floor({valueOf: function () { throw 'no'; }}); } catch (e) { e }", "no"},
+    // A routine called on numbers runs on the interpreter's short path, and through call on the
+    // general one: every result must be the same (sign of zero and NaN included), and a number
+    // argument whose block the short path reuses must leave the caller's variable alone.
+    {"var vals = [0, -0, 1, -1, 0.5, -0.5, 2.5, -2.5, 1e300, -1e-300, NaN, Infinity, -Infinity,"
+     " 134217727.5, 3];"
+     " var one = ['abs', 'acos', 'asin', 'atan', 'ceil', 'cos', 'exp', 'floor', 'log', 'round',"
+     " 'sin', 'sqrt', 'tan'], two = ['atan2', 'pow', 'max', 'min'];"
+     " function same(a, b) { return a === b ? a !== 0 || 1 / a === 1 / b : a !== a && b !== b; }"
+     " var bad = [];"
+     " for (var i = 0; i < vals.length; i++) {"
+     "   for (var k = 0; k < one.length; k++)"
+     "     if (!same(Math[one[k]](vals[i]), Math[one[k]].call(Math, vals[i]))) bad.push(one[k]);"
+     "   for (var j = 0; j < vals.length; j++) for (k = 0; k < two.length; k++)"
+     "     if (!same(Math[two[k]](vals[i], vals[j]), Math[two[k]].call(Math, vals[i], vals[j])))"
+     "       bad.push(two[k]);"
+     " }"
+     " var x = 0.25, s = Math.sqrt(x), m = Math.max(x, 0.5, 0.125);"
+     " bad.length + ',' + [x, s, m, Math.max(1, 2.5, 3), Math.min(), Math.sqrt('4')].join()",
+     "0,0.25,0.5,0.5,3,Infinity,2"},
+    // Results kept in objects while collections run (each step leaves garbage) keep their
+    // values, whichever block they were made in.
+    {"var pts = []; for (var i = 0; i < 3000; i++) {"
+     " pts.push({x: Math.cos(i + 0.5), y: Math.sqrt(i + 0.25), z: Math.max(i * 0.5, 0.25)});"
+     " for (var junk = [], j = 0; j < 10; j++) junk.push({j: j * 0.5}); }"
+     " var ok = true; for (i = 0; i < pts.length; i++) { var p = pts[i];"
+     " if (p.x !== Math.cos(i + 0.5) || p.y !== Math.sqrt(i + 0.25) ||"
+     " p.z !== Math.max(i * 0.5, 0.25)) ok = false; } ok",
+     "true"},
 };
 INSTANTIATE_TEST_SUITE_P(Math, JsNumberBuiltins, ::testing::ValuesIn(kMath));
 

@@ -88,6 +88,39 @@ TEST_F(JsBuiltinsRegExpTest, StringMethodsWithRegExps) {
     });
 }
 
+// exec, test, replace and split take their matches without going through a result array where
+// they need none: what they give must be what the array would have given, lastIndex included.
+TEST_F(JsBuiltinsRegExpTest, MatchesTakenWithoutAResultArray) {
+    js_expect_cases({
+        {"var r = /a/g; [r.test('aa'), r.lastIndex, r.test('aa'), r.lastIndex, r.test('aa'),"
+         " r.lastIndex].join()",
+         "true,1,true,2,false,0"},
+        {"var r = /a/; r.lastIndex = 5; r.test('ba') + ',' + r.lastIndex", "true,5"},
+        // A replacement function that matches other subjects itself.
+        {"'a1b2'.replace(/(\\d)(x)?/g, function (m, d, x, i, s) {"
+         " return /b/.test(s) + d + (x === undefined) + i; })",
+         "atrue1true1btrue2true3"},
+        {"'xx12:05yy'.replace(/(\\d\\d):(\\d\\d)/, '$2h$1')", "xx05h12yy"},
+        {"JSON.stringify('a1b'.split(/(x)?\\d/))", "[\"a\",null,\"b\"]"},
+        {"JSON.stringify('a1b22c'.split(/(\\d)(\\d)?/))",
+         "[\"a\",\"1\",null,\"b\",\"2\",\"2\",\"c\"]"},
+        {"JSON.stringify(' a , b ;c'.split(/\\s*[,;]\\s*/))", "[\" a\",\"b\",\"c\"]"},
+        // Each split step searches S[q, len) as a subject of its own, where ^ matches at q.
+        {"JSON.stringify('ab,c'.split(/,|^c/))", "[\"ab\",\"\",\"\"]"},
+        {"JSON.stringify('x\u00e9y\u00e9z'.split(/\u00e9/))", "[\"x\",\"y\",\"z\"]"},
+        // lastIndex is converted before the match, and its conversion may match another subject.
+        {"var r = /b/g; r.lastIndex = {valueOf: function () { /x(y)/.exec('zzxy'); return 1; }};"
+         " var m = r.exec('abcb'); [m.index, m[0], r.lastIndex, m.input, m.length].join()",
+         "1,b,2,abcb,1"},
+        // The result array's elements are its own: a setter on Array.prototype is not called.
+        {"Object.defineProperty(Array.prototype, '0', {set: function () { throw 1; },"
+         " configurable: true}); var m = /(a)/.exec('ba'); delete Array.prototype[0];"
+         " m[0] + m[1] + m.index + Object.keys(m)",
+         "aa10,1,index,input"},
+        {"'caf\u00e9 CAF\u00c9'.match(/f\u00e9/gi).join()", "f\u00e9,F\u00c9"},
+    });
+}
+
 // A hostile pattern or subject must end in an error the script can catch, never a crash.
 TEST_F(JsBuiltinsRegExpTest, HostilePatternsAreCatchable) {
     js_expect_cases({

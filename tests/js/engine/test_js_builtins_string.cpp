@@ -98,6 +98,27 @@ const js_script_case_t kConstructorAndErrors[] = {
      "2,2,1"},
     {"String.prototype.charAt.call(12345, 2) + String.prototype.slice.call(true, 1)", "3rue"},
 };
+// Concatenation: a partial result that nothing else holds may grow in place, which must never
+// change a string another holder sees, and must still give the canonical form of a text that
+// is a built-in name or an index.
+const js_script_case_t kConcatenation[] = {
+    {"var a = 'ab' + 1; var b = a + 'x'; var c = a + 'y'; [a, b, c].join()", "ab1,ab1x,ab1y"},
+    {"var parts = []; for (var i = 0; i < 3; i++) { var s = 'k' + i; parts.push(s); s += '!';"
+     " parts.push(s); } parts.join()",
+     "k0,k0!,k1,k1!,k2,k2!"},
+    {"var o = {}; var k = 'n' + 1; o[k] = 1; var k2 = k + 'x'; o[k2] = 2;"
+     " Object.keys(o).join() + o.n1 + o.n1x + o[k]",
+     "n1,n1x121"},
+    {"('le' + 'n' + 'gth') === 'length' && ({length: 5})['le' + 'n' + 'gth'] === 5", "true"},
+    {"[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13][('' + 1) + 2]", "13"},
+    {"function f(n) { var s = ''; for (var i = 0; i < n; i++) s += i + ','; return s; } f(12)",
+     "0,1,2,3,4,5,6,7,8,9,10,11,"},
+    {"var t = new Array(6554).join('0123456789'); var u = (t + 'xxxxxx') + 'yyyy';"
+     " var v = ('<' + t) + '>'; [t.length, u.length, u.slice(-12), v.length, v.slice(-3)].join()",
+     "65530,65540,89xxxxxxyyyy,65532,89>"},
+};
+INSTANTIATE_TEST_SUITE_P(Concatenation, JsStringBuiltins, ::testing::ValuesIn(kConcatenation));
+
 // A 65535-unit string repeated past what the heap holds: a RangeError, never a fatal end.
 const js_script_case_t kHostile[] = {
     {"var s = new Array(65536).join('x'); var t = s.concat(s), r;"

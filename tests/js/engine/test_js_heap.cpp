@@ -105,6 +105,34 @@ TEST_F(JsHeapTest, FreeingEverythingInAnyOrderRestoresOneRegion) {
     EXPECT_EQ(ctx_->qmem_heap_stats.free_count, 400u);
 }
 
+// A block grows in place only into a free region that starts right behind it, by the front of
+// that region; the end map, the statistics and a later free see the grown size.
+TEST_F(JsHeapTest, BlocksGrowInPlaceIntoTheRoomBehindThem) {
+    uint8_t *a = (uint8_t *)qmem_heap_alloc_block(20);
+    void *b = qmem_heap_alloc_block(16);
+    void *c = qmem_heap_alloc_block(8);
+    const uint32_t a_offset = (uint32_t)(a - ctx_->heap_p - 8);
+    EXPECT_FALSE(qmem_grow_block(a, 20, 30, QMEM_STATS_NONE)); // b lies behind it
+    EXPECT_TRUE(qmem_grow_block(a, 20, 24, QMEM_STATS_NONE));  // within its 24 bytes
+    EXPECT_EQ(ctx_->qmem_heap_stats.waste_bytes, 0u);
+    qmem_heap_free_block(b, 16);
+    EXPECT_TRUE(qmem_grow_block(a, 24, 32, QMEM_STATS_NONE));
+    EXPECT_EQ(qmem_heap_allocated_block_size(a), 32u);
+    ASSERT_GE(FreeList().size(), 1u);
+    EXPECT_EQ(FreeList()[0], std::make_pair(a_offset + 32, 8u));
+    EXPECT_FALSE(qmem_grow_block(a, 32, 48, QMEM_STATS_NONE)); // 8 bytes, then c
+    EXPECT_TRUE(qmem_grow_block(a, 32, 40, QMEM_STATS_NONE));  // the whole rest
+    EXPECT_EQ(FreeList()[0].first, a_offset + 48);             // the region behind c
+    EXPECT_TRUE(qmem_grow_block(c, 8, 1000, QMEM_STATS_NONE));
+    EXPECT_EQ(qmem_heap_allocated_block_size(c), 1000u);
+    EXPECT_EQ(ctx_->qmem_heap_stats.allocated_bytes, 40u + 1000u);
+    EXPECT_EQ(ctx_->qmem_heap_allocated_size, 40u + 1000u);
+    qmem_heap_free_block(a, 40);
+    qmem_heap_free_block(c, 1000);
+    EXPECT_EQ(FreeList(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, kHeapSize - 8}}));
+    EXPECT_EQ(ctx_->qmem_heap_stats.allocated_bytes, 0u);
+}
+
 TEST_F(JsHeapTest, CollectionLimitMovesInSteps) {
     void *base = qmem_heap_alloc_block(4000);
     EXPECT_EQ(ctx_->qmem_heap_limit, 8192u);

@@ -159,14 +159,25 @@ TEST_F(QuollRunTest, LocalTimeZoneOfTheHost) {
         const char *tz;
         const char *out;
     };
+    // The last three fields: local hours on either side of a day's change to summer time (New
+    // York's at 2026-03-08 07:00 UTC, Berlin's at 2026-03-29 01:00 UTC) and within the same day
+    // again, and the offset of one day asked about twice.
     const ZoneCase kZones[] = {
-        {"UTC", "0 0 0\n"},
-        {"Europe/Berlin", "-60 -120 1\n"},
-        {"America/New_York", "300 240 19\n"},
+        {"UTC", "0 0 0 6,7,6 0,1,0 0,0\n"},
+        {"Europe/Berlin", "-60 -120 1 7,8,7 1,3,1 60,60\n"},
+        {"America/New_York", "300 240 19 1,3,1 20,21,20 -300,-300\n"},
     };
-    std::string path = Write("tz.js", "print(new Date(2026, 0, 15).getTimezoneOffset(),"
-                                      " new Date(2026, 6, 15).getTimezoneOffset(),"
-                                      " new Date(Date.UTC(2026, 0, 1, 0, 0)).getHours())");
+    std::string path =
+        Write("tz.js", "function h(iso) { return new Date(iso).getHours(); }"
+                       " var a = h('2026-03-08T06:30:00Z'), b = h('2026-03-08T07:30:00Z');"
+                       " var c = h('2026-03-29T00:30:00Z'), d = h('2026-03-29T01:30:00Z');"
+                       " var t = new Date(2026, 1, 1).getTimezoneOffset();"
+                       " print(new Date(2026, 0, 15).getTimezoneOffset(),"
+                       " new Date(2026, 6, 15).getTimezoneOffset(),"
+                       " new Date(Date.UTC(2026, 0, 1, 0, 0)).getHours(),"
+                       " [a, b, h('2026-03-08T06:45:00Z')].join(),"
+                       " [c, d, h('2026-03-29T00:45:00Z')].join(),"
+                       " [-t, -new Date(2026, 1, 1, 12).getTimezoneOffset()].join())");
     for (const ZoneCase &c : kZones) {
         std::string cmd = std::string("TZ=") + c.tz + " " + QUOLL_RUN_PATH + " '" + path + "'";
         FILE *pipe = popen(cmd.c_str(), "r");

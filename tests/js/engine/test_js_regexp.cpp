@@ -222,6 +222,48 @@ TEST_F(JsRegExpTest, AnchorsBoundariesAndCaseFolding) {
             << "/" << c.pattern << "/" << c.flags;
 }
 
+// The matcher passes over the start indexes where no match can begin: a pattern anchored at
+// the start, or one whose first character must come from a set. Each case here is one the
+// passing over could get wrong: optional atoms before the first one that must match, groups,
+// assertions, case folding (the Kelvin sign folds into [a-z]), and patterns that may match
+// the empty string or begin in several ways, which must try every index.
+TEST_F(JsRegExpTest, OnlyIndexesWhereAMatchCanBeginAreTried) {
+    const MatchCase cases[] = {
+        {"(\\d\\d):(\\d\\d)", "", "at 12:05", "3 [\"12:05\", \"12\", \"05\"]"},
+        {"-?\\d+", "", "x-12", "1 [\"-12\"]"},
+        {"-?\\d+", "", "x 12", "2 [\"12\"]"},
+        {"a*b", "", "xxb", "2 [\"b\"]"},
+        {"a{0}b", "", "ab", "1 [\"b\"]"},
+        {"(?:ab)+c", "", "abxababc", "3 [\"ababc\"]"},
+        {"(a?)b", "", "xb", "1 [\"b\", \"\"]"},
+        {"(a|b)c", "", "xbc", "1 [\"bc\", \"b\"]"},
+        {"\\bfoo", "", "xfoo foo", "5 [\"foo\"]"},
+        {"\\Boo", "", "oo foo", "4 [\"oo\"]"},
+        {"#([0-9a-f]{3}){1,2}\\b", "i", "x #A0B1C2", "2 [\"#A0B1C2\", \"1C2\"]"},
+        {"[a-z]+", "i", "1\xE2\x84\xAA", "1 [\"\xE2\x84\xAA\"]"},
+        {"K", "i", "xk", "1 [\"k\"]"},
+        {"^abc", "", "abc", "0 [\"abc\"]"},
+        {"^abc", "", "xabc", "null"},
+        {"^b", "m", "a\nb", "2 [\"b\"]"},
+        {"^|b", "", "ab", "0 [\"\"]"},
+        {"x?", "", "abc", "0 [\"\"]"},
+        {"$", "", "ab", "2 [\"\"]"},
+        {"(?=b)\\w", "", "ab", "1 [\"b\"]"},
+        {"\\s*,", "", "a ,", "1 [\" ,\"]"},
+        {".", "", "\n\xC3\xA9", "1 [\"\xC3\xA9\"]"},
+        {"\\d", "", "abc", "null"},
+    };
+    for (const MatchCase &c : cases)
+        EXPECT_EQ(Match(c.pattern, c.flags, c.subject), c.expected)
+            << "/" << c.pattern << "/" << c.flags;
+    // A start index past the subject's start rules an anchored pattern out at once.
+    const re_compiled_code_t *anchored = Compile("^a", 0);
+    ASSERT_NE(anchored, nullptr);
+    EXPECT_EQ(Exec(anchored, Units("aa"), 0), "0 [\"a\"]");
+    EXPECT_EQ(Exec(anchored, Units("aa"), 1), "null");
+    Release(anchored);
+}
+
 TEST_F(JsRegExpTest, BackreferencesAndLookahead) {
     const MatchCase cases[] = {
         {"(a)\\1", "", "xaa", "1 [\"aa\", \"a\"]"},

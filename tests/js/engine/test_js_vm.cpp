@@ -54,6 +54,10 @@ const ScriptCase kExpressions[] = {
      " -(Math.pow(2, 62) + 1024) % 1000, 1 / (-Math.pow(2, 60) % 2), 5 % -3,"
      " 2147483648 % -2147483647, -Math.pow(2, 63) % 3, 1e300 % 7]",
      "1043980800,928,-928,-Infinity,2,1,-2,1"},
+    // Two strings compare by code units at once; a string and a number as numbers.
+    {"['b' < 'a', 'a' < 'b', 'a' < 'ab', '\\u00e9' > 'z', 'A' < 'a', '10' < '9', '10' < 9,"
+     " 'b' >= 'b', 'a' <= 'B', ({toString: function () { return 'b'; }}) > 'a'].join()",
+     "false,true,true,true,true,true,false,true,false,true"},
     {"134217727 + 1", "134217728"},
     {"var i = 134217727; i++; i", "134217728"},
     {"var d = -134217728; d--; d", "-134217729"},
@@ -445,6 +449,50 @@ const ScriptCase kObjects[] = {
     {"Object.getOwnPropertyNames(Object).length", "16"},
 };
 INSTANTIATE_TEST_SUITE_P(Objects, JsVmTest, ::testing::ValuesIn(kObjects));
+
+// Global variables read from code without an environment of its own, which finds them through
+// a cache of its own: a deleted global, one made again, one turned into an accessor, one made
+// by another name's property slot, and more globals than the cache holds.
+const ScriptCase kGlobals[] = {
+    {"h = 1; function r() { return h; } var a = r(); delete h; var b = typeof h;"
+     " var c; try { r(); } catch (e) { c = e.name; } h = 2; [a, b, c, r()].join()",
+     "1,undefined,ReferenceError,2"},
+    {"x = 1; function rx() { return x + 0; } var a = rx();"
+     " Object.defineProperty(this, 'x', {get: function () { return 5; }, configurable: true});"
+     " var b = rx(); delete x; x = 7; [a, b, rx()].join()",
+     "1,5,7"},
+    {"p = 1; q = 2; function s() { return p + q; } var a = s(); delete p; r0 = 10; p = 3;"
+     " [a, s(), r0].join()",
+     "3,5,10"},
+    {"for (var i = 0; i < 200; i++) this['g' + i] = i; function sum() { var t = 0;"
+     " t += g0 + g1 + g63 + g64 + g65 + g127 + g128 + g199; return t; }"
+     " var a = sum(); g64 = -64; [a, sum()].join()",
+     "647,519"},
+};
+INSTANTIATE_TEST_SUITE_P(Globals, JsVmTest, ::testing::ValuesIn(kGlobals));
+
+// Properties read through class objects (a Date, a Map, a RegExp, wrappers), whose lookup goes
+// on to the prototype when the object stores no property of the name: own properties shadow
+// the prototype's, a String wrapper's characters and length are its own, and accessors on the
+// prototype run with the object as this.
+const ScriptCase kClassObjects[] = {
+    {"var d = new Date(0); d.getTime = function () { return 5; }; d.getTime() + ',' +"
+     " new Date(0).getTime()",
+     "5,0"},
+    {"var s = new String('ab'); s[1] + s.length + ('0' in s) + s.charAt(0) + s[2]",
+     "b2trueaundefined"},
+    {"var r = /a/g; r.exec('aa'); r.lastIndex + ',' + r.source + ',' + r.global", "1,a,true"},
+    {"var m = new Map(); m.own = 1; Object.prototype.inh = 2; var x = m.own + m.inh + typeof m.get;"
+     " delete Object.prototype.inh; x + typeof m.inh",
+     "3functionundefined"},
+    {"Object.defineProperty(Date.prototype, 'year2', {get: function () {"
+     " return this.getUTCFullYear() % 100; }, configurable: true});"
+     " var y = new Date(Date.UTC(2024, 0)).year2; delete Date.prototype.year2; y",
+     "24"},
+    {"var n = new Number(5), b = new Boolean(false); n.toFixed(1) + b.valueOf() + (n + 1)",
+     "5.0false6"},
+};
+INSTANTIATE_TEST_SUITE_P(ClassObjects, JsVmTest, ::testing::ValuesIn(kClassObjects));
 
 // Exceptions: try, catch and finally in every combination that moves control.
 const ScriptCase kExceptions[] = {
