@@ -12,6 +12,7 @@ import time
 import zipfile
 
 import websockets
+import websockets.exceptions
 
 # Raw bytes per "io.write": their Base64 text stays well inside the bridge's 8192-byte messages.
 INSTALL_CHUNK = 4096
@@ -98,7 +99,10 @@ class Client:
                 return message
 
     async def close(self):
-        await self.socket.close()
+        try:
+            await self.socket.close()
+        except websockets.exceptions.ConnectionClosed:
+            pass  # the program at the other end went first: the link is closed all the same
 
 
 class Control:

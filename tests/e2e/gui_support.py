@@ -349,13 +349,14 @@ class SimulatorCase(unittest.TestCase):
     def output(self):
         return self.gui.sim.stdout() + self.gui.sim.stderr()
 
-    async def expect_frame(self, control, name, ignore=(), timeout=Control.WAIT):
+    async def expect_frame(self, control, name, ignore=(), timeout=Control.WAIT,
+                           max_differing=300):
         """Waits for a frame that matches the popup reference image and answers it: a loaded
         machine draws late, and a popup that lives a few seconds must be caught while it
         shows."""
         if not os.path.exists(reference_path(name)):
             frame = await control.settled(0.6)
-            compare_with_reference(self, frame, name, ignore=ignore)
+            compare_with_reference(self, frame, name, max_differing, ignore=ignore)
             return frame
         deadline = time.monotonic() + timeout
         # From the newest frame on: an unchanged screen sends no further frame.
@@ -365,7 +366,7 @@ class SimulatorCase(unittest.TestCase):
             frames = control.frames[seen:]
             seen = len(control.frames)
             for _, frame in frames:
-                if matches_reference(frame, name, ignore=ignore)[0]:
+                if matches_reference(frame, name, max_differing, ignore=ignore)[0]:
                     return frame
             if time.monotonic() > deadline:
                 break
@@ -374,9 +375,9 @@ class SimulatorCase(unittest.TestCase):
         failed = os.path.join(tempfile.gettempdir(), "ovsim-%s-actual.png" % name)
         if frame:
             write_png(failed, frame)
+        off = matches_reference(frame, name, max_differing, ignore=ignore)[1] if frame else -1
         self.fail("%s: no frame matched the reference in %.0f s (the last one %d pixels off, in "
-                  "%s)" % (name, timeout, matches_reference(frame, name, ignore=ignore)[1]
-                           if frame else -1, failed))
+                  "%s)" % (name, timeout, off, failed))
 
     def assertNoAssertionReports(self):
         """No assertion report since the system came up, but those standing today and those of

@@ -197,6 +197,20 @@ class JsAppSensors(test_jsapp.JsAppHarness):
         self.assertIn(text, out, out.decode(errors="replace")[-4000:])
         return out
 
+    async def settle_then_read_motion(self, s, settled):
+        """The settling samples of the gyroscope and orientation sensors from sample `settled`
+        to the fourteenth, then one real reading of each, which the script prints."""
+        for n in range(settled, 14):
+            await self.send_reading(s, "gyroscope", {"timestamp": n, "x": 0, "y": 0, "z": 0})
+            await self.send_reading(s, "orientation",
+                                    {"timestamp": n, "quaternion": [1, 0, 0, 0]})
+        await self.send_reading(s, "gyroscope",
+                                {"timestamp": 8000, "x": 1.5, "y": -3, "z": 0.25})
+        await self.send_reading(s, "orientation",
+                                {"timestamp": 8001, "quaternion": [0.5, 0.1, -0.2, 0.8]})
+        self.wait(s, b"> gyro 1.50 -3.00 0.25 8000\r\n")
+        self.wait(s, b"> orientation 0.500,0.100,-0.200,0.800 8001\r\n")
+
     async def send_reading(self, s, sensor, reading, timeout=60.0):
         """One reading; the hub holds 14 unread samples, so a full hub is asked again once the
         app has read."""
@@ -245,17 +259,7 @@ class JsAppSensors(test_jsapp.JsAppHarness):
             await self.install_and_launch(s, app_bundle(
                 {"app/index.js": ROTATION}, extra={"apiVersion": "3.0.0"}))
             self.wait(s, b"> ready true true\r\n")
-            for n in range(14):
-                await self.send_reading(s, "gyroscope",
-                                        {"timestamp": n, "x": 0, "y": 0, "z": 0})
-                await self.send_reading(s, "orientation",
-                                        {"timestamp": n, "quaternion": [1, 0, 0, 0]})
-            await self.send_reading(s, "gyroscope",
-                                    {"timestamp": 8000, "x": 1.5, "y": -3, "z": 0.25})
-            await self.send_reading(s, "orientation",
-                                    {"timestamp": 8001, "quaternion": [0.5, 0.1, -0.2, 0.8]})
-            self.wait(s, b"> gyro 1.50 -3.00 0.25 8000\r\n")
-            self.wait(s, b"> orientation 0.500,0.100,-0.200,0.800 8001\r\n")
+            await self.settle_then_read_motion(s, 0)
             # Only the reading after the settling ones reached the script.
             out = s.sim.stdout()
             self.assertEqual((out.count(b"> gyro "), out.count(b"> orientation ")), (1, 1))
@@ -287,16 +291,7 @@ class JsAppSensors(test_jsapp.JsAppHarness):
             self.wait(s, b"> free 41\r\n")
             # Fourteen samples of each settle the sensors: the next reading is the first the
             # script sees, none was lost and none stored twice.
-            for n in range(8, 14):
-                await self.send_reading(s, "gyroscope", {"timestamp": n, "x": 0, "y": 0, "z": 0})
-                await self.send_reading(s, "orientation",
-                                        {"timestamp": n, "quaternion": [1, 0, 0, 0]})
-            await self.send_reading(s, "gyroscope",
-                                    {"timestamp": 8000, "x": 1.5, "y": -3, "z": 0.25})
-            await self.send_reading(s, "orientation",
-                                    {"timestamp": 8001, "quaternion": [0.5, 0.1, -0.2, 0.8]})
-            self.wait(s, b"> gyro 1.50 -3.00 0.25 8000\r\n")
-            self.wait(s, b"> orientation 0.500,0.100,-0.200,0.800 8001\r\n")
+            await self.settle_then_read_motion(s, 8)
             out = s.sim.stdout()
             self.assertEqual((out.count(b"> gyro "), out.count(b"> orientation ")), (1, 1),
                              out.decode(errors="replace")[-2000:])

@@ -65,8 +65,8 @@ class AlertAndMusicPopups(PopupCase):
             await self.run_console("popup show 23")
             await control.until(lambda: self.seen(b"Popup \"Dictation\" inserted into queue"))
             await control.until(lambda: self.seen(b"popup_dictation_main.gui"))
-            check_reference(self, await self.settled(control), "dictation_listening",
-                            (0, 0, 300, 110))
+            top = (0, 0, 300, 110)
+            check_reference(self, await self.settled(control, top), "dictation_listening", top)
             await self.run_console("dict set_state 3")
             await self.run_console("dict set_state 4")
             await self.run_console('dict set_response "Buy milk on the way home"')

@@ -216,9 +216,28 @@ class PopupCase(SimulatorCase):
             self.assertIn(expect, answer, line)
         return answer
 
-    async def settled(self, control):
-        """The screen once its animations have run: frames come only when it changes."""
-        return await control.settled(1.2)
+    async def settled(self, control, box=None):
+        """The screen once its animations have run: frames come only when it changes. With a
+        box (x0, y0, x1, y1), the screen once that part of it has stopped changing, for a
+        screen whose other parts animate on their own (the dictation's dots) and so never stop
+        sending frames."""
+        if box is None:
+            return await control.settled(1.2)
+        x0, y0, x1, y1 = box
+
+        def part(frame):
+            return b"".join(frame[(y * 300 + x0) * 4:(y * 300 + x1) * 4] for y in range(y0, y1))
+        await control.until(lambda: control.frames)
+        deadline = time.monotonic() + control.WAIT
+        seen, still_since = part(control.frames[-1][1]), time.monotonic()
+        while time.monotonic() - still_since < 1.2:
+            self.assertLess(time.monotonic(), deadline, "the screen's part %s never settled" %
+                            (box,))
+            await control.idle_for(0.1)
+            now = part(control.frames[-1][1])
+            if now != seen:
+                seen, still_since = now, time.monotonic()
+        return control.frames[-1][1]
 
     async def touch(self, control, x, y):
         for state in ("down", "up"):

@@ -14,8 +14,6 @@ import websockets
 
 from gui_support import (Control, GuiSimulator, SimulatorCase, copy_run_resources,
                          keep_the_screen_on)
-from popup_frames import (compare_with_reference, matches_reference, reference_path,
-                          write_png)
 from simulator_process import Simulator
 
 PROMPT = b"\r\nmfgtst $ "
@@ -84,34 +82,6 @@ class PopupScenario(SimulatorCase):
 
     async def settled_frame(self, control, seconds=0.6):
         return await control.settled(seconds)
-
-    async def expect_frame(self, control, name, ignore=(), timeout=60.0, max_differing=300):
-        """Waits for a frame that matches the reference image: a loaded machine draws late, and
-        a popup that lives a few seconds must be caught while it shows."""
-        if not os.path.exists(reference_path(name)):
-            compare_with_reference(self, await self.settled_frame(control), name, ignore=ignore,
-                                   max_differing=max_differing)
-            return
-        deadline = time.monotonic() + timeout
-        # From the newest frame on: an unchanged screen sends no further frame.
-        await control.until(lambda: control.frames, timeout)
-        seen = len(control.frames) - 1
-        while True:
-            frames = control.frames[seen:]
-            seen = len(control.frames)
-            for _, frame in frames:
-                if matches_reference(frame, name, max_differing, ignore=ignore)[0]:
-                    return
-            if time.monotonic() > deadline:
-                break
-            await control.idle_for(0.1)
-        frame = control.frames[-1][1] if control.frames else b""
-        failed = os.path.join(tempfile.gettempdir(), "ovsim-%s-actual.png" % name)
-        if frame:
-            write_png(failed, frame)
-        self.fail("%s: no frame matched the reference (last one %d pixels off, in %s)" %
-                  (name, matches_reference(frame, name, max_differing, ignore=ignore)[1]
-                   if frame else -1, failed))
 
     async def tap(self, control, point):
         for state in ("down", "up"):

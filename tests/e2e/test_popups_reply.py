@@ -243,8 +243,8 @@ class NotificationReplies(PopupCase):
             await self.touch(control, *FRENCH)
             # The dictation popup names the chosen language while it listens.
             await control.until(lambda: self.seen(b"popup_dictation_main.gui"))
-            check_reference(self, await self.settled(control), "reply_dictation_french",
-                            (0, 0, 300, 130))
+            top = (0, 0, 300, 130)
+            check_reference(self, await self.settled(control, top), "reply_dictation_french", top)
             await self.dictate(control, "Bonne idee", 0)
             await control.until(lambda: self.seen(b"popup_notif_single_response.gui"))
             # Back from the reply drops it: the options again, and nothing was sent.

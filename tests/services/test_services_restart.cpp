@@ -61,6 +61,21 @@ uint32_t packed(const char *text) {
     return code;
 }
 // The first boot finds an older firmware's record and a store without anything else.
+// One alert at seven each morning, with its message when one is given, saved to the store.
+void save_one_alarm(const char *message) {
+    Ov_UserAlarms_Lock();
+    OvAlarmEntry alert = {};
+    alert.time_enabled = (7 * 3600) << 1 | 1;
+    alert.alert_type = kOvAlarmTypeAlert;
+    alert.unix_time = 4000000000u;
+    EXPECT_EQ(Ov_UserAlarms_SetNew(&alert, 1000), kov_ok);
+    if (message) {
+        EXPECT_EQ(Ov_UserAlarms_SetMsgAndToken(0, message, strlen(message), "tok", 3), kov_ok);
+    }
+    EXPECT_EQ(Ov_UserAlarms_Save(), kov_ok);
+    Ov_UserAlarms_Unlock();
+}
+
 void first_boot() {
     Ov_SettingsMgr_Init();
     EXPECT_EQ(OvSystemSettings_Get_Primitive(kov_system_setting_locale), packed("de_DE"));
@@ -75,15 +90,7 @@ void first_boot() {
     Ovsys_Goals_SetGoals(&goals, (1u << kOvGoalSteps) | (1u << kOvGoalDistance));
 
     Ov_Alarms_Init();
-    Ov_UserAlarms_Lock();
-    OvAlarmEntry alert = {};
-    alert.time_enabled = (7 * 3600) << 1 | 1;
-    alert.alert_type = kOvAlarmTypeAlert;
-    alert.unix_time = 4000000000u;
-    EXPECT_EQ(Ov_UserAlarms_SetNew(&alert, 1000), kov_ok);
-    EXPECT_EQ(Ov_UserAlarms_SetMsgAndToken(0, "Wake up", 7, "tok", 3), kov_ok);
-    EXPECT_EQ(Ov_UserAlarms_Save(), kov_ok);
-    Ov_UserAlarms_Unlock();
+    save_one_alarm("Wake up");
 }
 
 void second_boot() {
@@ -256,14 +263,7 @@ TEST(Restart, ADamagedAlarmTableIsPurgedSayingSoAndAnOverLongOneIsRead) {
     ASSERT_TRUE(boot([] {
         Ov_SettingsMgr_Init();
         Ov_Alarms_Init();
-        Ov_UserAlarms_Lock();
-        OvAlarmEntry alert = {};
-        alert.time_enabled = (7 * 3600) << 1 | 1;
-        alert.alert_type = kOvAlarmTypeAlert;
-        alert.unix_time = 4000000000u;
-        EXPECT_EQ(Ov_UserAlarms_SetNew(&alert, 1000), kov_ok);
-        EXPECT_EQ(Ov_UserAlarms_Save(), kov_ok);
-        Ov_UserAlarms_Unlock();
+        save_one_alarm(nullptr);
     }));
     const std::string pristine = ovtest::read_file(store_112());
     struct Case {
