@@ -35,7 +35,9 @@ const re_subject_cache_t &prv_subject_units(const ecma_string_t *input_p) {
     uint8_t flags = 0;
     const lit_utf8_byte_t *chars_p = ecma_string_get_chars(input_p, &size, &flags);
     re_subject_cache_t &cache = re_subject_cache;
-    bool hit = cache.bytes.size() == size && memcmp(cache.bytes.data(), chars_p, size) == 0;
+    // An empty subject may have no characters to point at at all.
+    bool hit =
+        cache.bytes.size() == size && (size == 0 || memcmp(cache.bytes.data(), chars_p, size) == 0);
     if (!hit) {
         cache.bytes.assign(chars_p, chars_p + size);
         cache.ascii = ecma_string_get_length(input_p) == size;
