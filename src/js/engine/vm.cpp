@@ -1356,6 +1356,24 @@ inline bool prv_identity_compare(uint32_t base, ecma_value_t a, ecma_value_t b, 
     return true;
 }
 
+// The relational operators on two strings, which are their own primitives: the code-unit order
+// at once, without the general path's conversions (a comparator ordering by a name, say).
+QUOLL_HOT __attribute__((noinline)) bool prv_string_relation(uint32_t base, ecma_value_t a,
+                                                             ecma_value_t b, ecma_value_t *out) {
+    if (!ecma_is_value_string(a) || !ecma_is_value_string(b)) return false;
+    if (base != CBC_LESS && base != CBC_GREATER && base != CBC_LESS_EQUAL &&
+        base != CBC_GREATER_EQUAL)
+        return false;
+    int32_t order = ecma_compare_ecma_strings_order(ecma_get_string_from_value(a),
+                                                    ecma_get_string_from_value(b));
+    bool truth = base == CBC_LESS         ? order < 0
+                 : base == CBC_GREATER    ? order > 0
+                 : base == CBC_LESS_EQUAL ? order <= 0
+                                          : order >= 0;
+    *out = ecma_make_boolean_value(truth);
+    return true;
+}
+
 // Runs instructions until the function completes or throws out.
 QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
     const ecma_compiled_code_t *code_p = frame->bytecode_header_p;
@@ -1646,7 +1664,7 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         if (!prv_int_binary(opcode, a, b, &r)) {
             // Both operands are the stack's own: either may take a number result.
             if (!prv_number_binary(ctx, opcode, a, b, ecma_is_value_float_number(a) ? a : b, &r) &&
-                !prv_identity_compare(opcode, a, b, &r))
+                !prv_identity_compare(opcode, a, b, &r) && !prv_string_relation(opcode, a, b, &r))
                 goto fast_none;
             if (r != a) prv_free(ctx, a);
             if (r != b) prv_free(ctx, b);

@@ -58,6 +58,13 @@ const ScriptCase kExpressions[] = {
     {"['b' < 'a', 'a' < 'b', 'a' < 'ab', '\\u00e9' > 'z', 'A' < 'a', '10' < '9', '10' < 9,"
      " 'b' >= 'b', 'a' <= 'B', ({toString: function () { return 'b'; }}) > 'a'].join()",
      "false,true,true,true,true,true,false,true,false,true"},
+    // The same on strings read from properties, direct and in blocks, concatenated and with a
+    // pair of surrogates, which sorts below a unit above them.
+    {"var o = {a: 'ab', b: 'b', c: '\\u00e9', d: '10', e: '9', f: '\\ud83d\\ude00', g: '\\uffff',"
+     " h: 'length', k: 'lengthy'}; [o.a < o.b, o.b > o.a, o.a <= o.a, o.a >= o.a, o.b >= o.c,"
+     " o.d < o.e, o.c > o.d, o.a + o.b < o.b, o.f < o.g, o.g <= o.f, o.h < o.k, o.k > o.h + 'x',"
+     " o.a < o.a].join()",
+     "true,true,true,true,false,true,true,true,true,false,true,true,false"},
     {"134217727 + 1", "134217728"},
     {"var i = 134217727; i++; i", "134217728"},
     {"var d = -134217728; d--; d", "-134217729"},
