@@ -1127,8 +1127,8 @@ prv_fast_prop_operands(const vm_frame_ctx_t *frame, const vm_code_info_t *info, 
 
 // [[Get]] of a constant name, answered inline for an array's length and when the lookup cache
 // knows every object on the way: a stored data property of the object, or of a prototype reached
-// through plain script objects that the cache knows lack the name. Anything else (a miss, an
-// accessor, a built-in, a function or an array on the way, the end of the chain) asks
+// through plain script objects and class objects that the cache knows lack the name. Anything else
+// (a miss, an accessor, a built-in, a function or an array on the way, the end of the chain) asks
 // ecma_op_object_get from the start; the walk here only reads, so that gives the same value.
 __attribute__((always_inline)) inline ecma_value_t
 prv_get_named(quoll_context_t *ctx, ecma_object_t *obj, ecma_string_t *name_p) {
@@ -1145,7 +1145,12 @@ prv_get_named(quoll_context_t *ctx, ecma_object_t *obj, ecma_string_t *name_p) {
                 break;
             return prv_copy(ctx, *ecma_property_value_ptr(prop));
         }
-        if (type != ECMA_OBJECT_TYPE_GENERAL || ecma_get_object_is_builtin(at) || at->u2_cp == 0)
+        // A class object but a String wrapper (a Map whose method is read, a Date) has no own
+        // property that is not stored, either.
+        if ((type != ECMA_OBJECT_TYPE_GENERAL &&
+             (type != ECMA_OBJECT_TYPE_CLASS ||
+              ((ecma_class_object_t *)at)->class_id == LIT_MAGIC_STRING_String)) ||
+            ecma_get_object_is_builtin(at) || at->u2_cp == 0)
             break;
         at = (ecma_object_t *)qmem_decompress_pointer(ctx, at->u2_cp);
     }

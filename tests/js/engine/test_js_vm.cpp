@@ -498,6 +498,16 @@ const ScriptCase kClassObjects[] = {
      "24"},
     {"var n = new Number(5), b = new Boolean(false); n.toFixed(1) + b.valueOf() + (n + 1)",
      "5.0false6"},
+    // The same read again and again from one place, while the chain behind it changes.
+    {"function g(m) { return m.get(1); } var m = new Map([[1, 'a']]); var r = g(m) + g(m);"
+     " var p = Object.create(Map.prototype); Object.setPrototypeOf(m, p); r += g(m);"
+     " p.get = function () { return 'p'; }; r += g(m) + g(m); delete p.get; r += g(m);"
+     " m.get = function () { return 'o'; }; r += g(m); delete m.get; r += g(m);"
+     " var d = new Date(0); function h(x) { return x.getTime(); } r += h(d) + h(d);"
+     " Date.prototype.getTime = function () { return 7; }; r += h(d);"
+     " var s = new String('ab'); function k(x) { return x.length + x.charAt(1); }"
+     " r + k(s) + k(s)",
+     "aaappaoa072b2b"},
 };
 INSTANTIATE_TEST_SUITE_P(ClassObjects, JsVmTest, ::testing::ValuesIn(kClassObjects));
 
