@@ -1363,14 +1363,15 @@ inline bool prv_identity_compare(uint32_t base, ecma_value_t a, ecma_value_t b, 
 
 // The relational operators on two strings, which are their own primitives: the code-unit order
 // at once, without the general path's conversions (a comparator ordering by a name, say).
-QUOLL_HOT __attribute__((noinline)) bool prv_string_relation(uint32_t base, ecma_value_t a,
+QUOLL_HOT __attribute__((noinline)) bool prv_string_relation(const quoll_context_t *ctx,
+                                                             uint32_t base, ecma_value_t a,
                                                              ecma_value_t b, ecma_value_t *out) {
     if (!ecma_is_value_string(a) || !ecma_is_value_string(b)) return false;
     if (base != CBC_LESS && base != CBC_GREATER && base != CBC_LESS_EQUAL &&
         base != CBC_GREATER_EQUAL)
         return false;
-    int32_t order = ecma_compare_ecma_strings_order(ecma_get_string_from_value(a),
-                                                    ecma_get_string_from_value(b));
+    int32_t order = ecma_compare_ecma_strings_order(ecma_get_string_from_value(ctx, a),
+                                                    ecma_get_string_from_value(ctx, b));
     bool truth = base == CBC_LESS         ? order < 0
                  : base == CBC_GREATER    ? order > 0
                  : base == CBC_LESS_EQUAL ? order <= 0
@@ -1669,7 +1670,8 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         if (!prv_int_binary(opcode, a, b, &r)) {
             // Both operands are the stack's own: either may take a number result.
             if (!prv_number_binary(ctx, opcode, a, b, ecma_is_value_float_number(a) ? a : b, &r) &&
-                !prv_identity_compare(opcode, a, b, &r) && !prv_string_relation(opcode, a, b, &r))
+                !prv_identity_compare(opcode, a, b, &r) &&
+                !prv_string_relation(ctx, opcode, a, b, &r))
                 goto fast_none;
             if (r != a) prv_free(ctx, a);
             if (r != b) prv_free(ctx, b);
