@@ -1738,6 +1738,29 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         // references on the operands. Any other base or name takes the general path.
         const uint8_t *p = pc;
         ecma_value_t base, name;
+        if (opcode == CBC_PUSH_PROP_LITERAL_LITERAL) {
+            // The commonest read, a constant name of an object in a register (a parameter's
+            // field): operands below the full encoding's limit are one byte in either encoding.
+            uint32_t base_index = pc[0], name_index = pc[1];
+            if (base_index < CBC_FULL_LITERAL_ENCODING_LIMIT && base_index < info.register_end &&
+                name_index < CBC_FULL_LITERAL_ENCODING_LIMIT && name_index >= info.ident_end &&
+                name_index < info.const_literal_end) {
+                base = registers[base_index];
+                name = frame->literal_start_p[name_index];
+                if (ecma_is_value_object(base) && ecma_is_value_string(name)) {
+                    ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
+                                                   ecma_get_string_from_value(ctx, name));
+                    if (ecma_is_value_error(v)) {
+                        left = right = result = ECMA_VALUE_EMPTY;
+                        lent = 0;
+                        goto error;
+                    }
+                    *stack_top++ = v;
+                    pc += 2;
+                    VM_FAST_DISPATCH();
+                }
+            }
+        }
         if (opcode == CBC_PUSH_PROP) {
             // Both on the stack: the value takes their place.
             base = stack_top[-2];

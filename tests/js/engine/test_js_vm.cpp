@@ -478,6 +478,26 @@ const ScriptCase kGlobals[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Globals, JsVmTest, ::testing::ValuesIn(kGlobals));
 
+// Fields read from a parameter: own and inherited data properties, missing ones, getters (one
+// that throws), bases that are not objects, and a function whose names lie beyond the literal
+// indexes of one byte.
+const ScriptCase kParameterFields[] = {
+    {"function f(o) { return o.a + o.b; } var p = {b: 2}; var o = Object.create(p); o.a = 1;"
+     " [f(o), f({a: 'x', b: 'y'}), f({})].join()",
+     "3,xy,NaN"},
+    {"function g(o) { return o.v; } var n = 0; var o = {get v() { return ++n; }};"
+     " var t = {get v() { throw new Error('no'); }}; var r = [g(o), g(o)];"
+     " try { g(t); } catch (e) { r.push(e.message); } r.join()",
+     "1,2,no"},
+    {"function h(o) { return o.length; } var r = [h('abc'), h([1, 2]), h(function (a, b) {})];"
+     " try { h(null); } catch (e) { r.push(e.name); } r.join()",
+     "3,2,2,TypeError"},
+    {"var src = 'var t = 0;', o = {}; for (var i = 0; i < 600; i++) { src += 't += o.p' + i + ';';"
+     " o['p' + i] = i; } var f = new Function('o', src + 'return t;'); f(o) + ',' + f(o)",
+     "179700,179700"},
+};
+INSTANTIATE_TEST_SUITE_P(ParameterFields, JsVmTest, ::testing::ValuesIn(kParameterFields));
+
 // Properties read through class objects (a Date, a Map, a RegExp, wrappers), whose lookup goes
 // on to the prototype when the object stores no property of the name: own properties shadow
 // the prototype's, a String wrapper's characters and length are its own, and accessors on the
