@@ -596,8 +596,9 @@ ecma_value_t prv_sort_compare(ecma_value_t x, ecma_value_t y, ecma_value_t compa
 
 // SortCompare with a compare function, called through a call prepared once for the whole sort
 // (the comparisons are most of a sort's work): the order, or the error marker.
-ecma_value_t prv_sort_compare_call(ecma_op_repeated_call_t *call_p, ecma_value_t x, ecma_value_t y,
-                                   double *order_p) {
+__attribute__((always_inline)) inline ecma_value_t
+prv_sort_compare_call(ecma_op_repeated_call_t *call_p, ecma_value_t x, ecma_value_t y,
+                      double *order_p) {
     bool xu = ecma_is_value_undefined(x), yu = ecma_is_value_undefined(y);
     if (xu || yu) {
         *order_p = xu && yu ? 0 : xu ? 1 : -1;

@@ -697,13 +697,7 @@ bool ecma_compare_ecma_strings(const ecma_string_t *a, const ecma_string_t *b) {
 }
 
 bool ecma_compare_ecma_strings_relational(const ecma_string_t *a, const ecma_string_t *b) {
-    if (ecma_compare_ecma_strings(a, b)) return false;
-    lit_utf8_size_t size_a, size_b;
-    lit_utf8_byte_t tmp_a[ECMA_MAX_CHARS_IN_STRINGIFIED_UINT32],
-        tmp_b[ECMA_MAX_CHARS_IN_STRINGIFIED_UINT32];
-    const lit_utf8_byte_t *chars_a = ecma_string_get_chars_buf(a, &size_a, tmp_a);
-    const lit_utf8_byte_t *chars_b = ecma_string_get_chars_buf(b, &size_b, tmp_b);
-    return lit_compare_utf8_strings_relational(chars_a, size_a, chars_b, size_b);
+    return ecma_compare_ecma_strings_order(a, b) < 0;
 }
 
 int32_t ecma_compare_ecma_strings_order(const ecma_string_t *a, const ecma_string_t *b) {

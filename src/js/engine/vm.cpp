@@ -1127,8 +1127,8 @@ prv_fast_prop_operands(const vm_frame_ctx_t *frame, const vm_code_info_t *info, 
 
 // [[Get]] of a constant name, answered inline for an array's length and when the lookup cache
 // knows every object on the way: a stored data property of the object, or of a prototype reached
-// through plain script objects that the cache knows lack the name. Anything else (a miss, an
-// accessor, a built-in, a function or an array on the way, the end of the chain) asks
+// through plain script objects and class objects that the cache knows lack the name. Anything else
+// (a miss, an accessor, a built-in, a function or an array on the way, the end of the chain) asks
 // ecma_op_object_get from the start; the walk here only reads, so that gives the same value.
 __attribute__((always_inline)) inline ecma_value_t
 prv_get_named(quoll_context_t *ctx, ecma_object_t *obj, ecma_string_t *name_p) {
@@ -1145,7 +1145,12 @@ prv_get_named(quoll_context_t *ctx, ecma_object_t *obj, ecma_string_t *name_p) {
                 break;
             return prv_copy(ctx, *ecma_property_value_ptr(prop));
         }
-        if (type != ECMA_OBJECT_TYPE_GENERAL || ecma_get_object_is_builtin(at) || at->u2_cp == 0)
+        // A class object but a String wrapper (a Map whose method is read, a Date) has no own
+        // property that is not stored, either.
+        if ((type != ECMA_OBJECT_TYPE_GENERAL &&
+             (type != ECMA_OBJECT_TYPE_CLASS ||
+              ((ecma_class_object_t *)at)->class_id == LIT_MAGIC_STRING_String)) ||
+            ecma_get_object_is_builtin(at) || at->u2_cp == 0)
             break;
         at = (ecma_object_t *)qmem_decompress_pointer(ctx, at->u2_cp);
     }
@@ -1353,6 +1358,25 @@ inline bool prv_identity_compare(uint32_t base, ecma_value_t a, ecma_value_t b, 
         (tb != ECMA_TYPE_DIRECT && tb != ECMA_TYPE_OBJECT))
         return false;
     *out = ecma_make_boolean_value((a == b) == (base == CBC_STRICT_EQUAL));
+    return true;
+}
+
+// The relational operators on two strings, which are their own primitives: the code-unit order
+// at once, without the general path's conversions (a comparator ordering by a name, say).
+QUOLL_HOT __attribute__((noinline)) bool prv_string_relation(const quoll_context_t *ctx,
+                                                             uint32_t base, ecma_value_t a,
+                                                             ecma_value_t b, ecma_value_t *out) {
+    if (!ecma_is_value_string(a) || !ecma_is_value_string(b)) return false;
+    if (base != CBC_LESS && base != CBC_GREATER && base != CBC_LESS_EQUAL &&
+        base != CBC_GREATER_EQUAL)
+        return false;
+    int32_t order = ecma_compare_ecma_strings_order(ecma_get_string_from_value(ctx, a),
+                                                    ecma_get_string_from_value(ctx, b));
+    bool truth = base == CBC_LESS         ? order < 0
+                 : base == CBC_GREATER    ? order > 0
+                 : base == CBC_LESS_EQUAL ? order <= 0
+                                          : order >= 0;
+    *out = ecma_make_boolean_value(truth);
     return true;
 }
 
@@ -1646,7 +1670,8 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         if (!prv_int_binary(opcode, a, b, &r)) {
             // Both operands are the stack's own: either may take a number result.
             if (!prv_number_binary(ctx, opcode, a, b, ecma_is_value_float_number(a) ? a : b, &r) &&
-                !prv_identity_compare(opcode, a, b, &r))
+                !prv_identity_compare(opcode, a, b, &r) &&
+                !prv_string_relation(ctx, opcode, a, b, &r))
                 goto fast_none;
             if (r != a) prv_free(ctx, a);
             if (r != b) prv_free(ctx, b);
@@ -1713,6 +1738,29 @@ QUOLL_HOT ecma_value_t vm_loop(quoll_context_t *ctx, vm_frame_ctx_t *frame) {
         // references on the operands. Any other base or name takes the general path.
         const uint8_t *p = pc;
         ecma_value_t base, name;
+        if (opcode == CBC_PUSH_PROP_LITERAL_LITERAL) {
+            // The commonest read, a constant name of an object in a register (a parameter's
+            // field): operands below the full encoding's limit are one byte in either encoding.
+            uint32_t base_index = pc[0], name_index = pc[1];
+            if (base_index < CBC_FULL_LITERAL_ENCODING_LIMIT && base_index < info.register_end &&
+                name_index < CBC_FULL_LITERAL_ENCODING_LIMIT && name_index >= info.ident_end &&
+                name_index < info.const_literal_end) {
+                base = registers[base_index];
+                name = frame->literal_start_p[name_index];
+                if (ecma_is_value_object(base) && ecma_is_value_string(name)) {
+                    ecma_value_t v = prv_get_named(ctx, ecma_get_object_from_value(ctx, base),
+                                                   ecma_get_string_from_value(ctx, name));
+                    if (ecma_is_value_error(v)) {
+                        left = right = result = ECMA_VALUE_EMPTY;
+                        lent = 0;
+                        goto error;
+                    }
+                    *stack_top++ = v;
+                    pc += 2;
+                    VM_FAST_DISPATCH();
+                }
+            }
+        }
         if (opcode == CBC_PUSH_PROP) {
             // Both on the stack: the value takes their place.
             base = stack_top[-2];

@@ -58,6 +58,13 @@ const ScriptCase kExpressions[] = {
     {"['b' < 'a', 'a' < 'b', 'a' < 'ab', '\\u00e9' > 'z', 'A' < 'a', '10' < '9', '10' < 9,"
      " 'b' >= 'b', 'a' <= 'B', ({toString: function () { return 'b'; }}) > 'a'].join()",
      "false,true,true,true,true,true,false,true,false,true"},
+    // The same on strings read from properties, direct and in blocks, concatenated and with a
+    // pair of surrogates, which sorts below a unit above them.
+    {"var o = {a: 'ab', b: 'b', c: '\\u00e9', d: '10', e: '9', f: '\\ud83d\\ude00', g: '\\uffff',"
+     " h: 'length', k: 'lengthy'}; [o.a < o.b, o.b > o.a, o.a <= o.a, o.a >= o.a, o.b >= o.c,"
+     " o.d < o.e, o.c > o.d, o.a + o.b < o.b, o.f < o.g, o.g <= o.f, o.h < o.k, o.k > o.h + 'x',"
+     " o.a < o.a].join()",
+     "true,true,true,true,false,true,true,true,true,false,true,true,false"},
     {"134217727 + 1", "134217728"},
     {"var i = 134217727; i++; i", "134217728"},
     {"var d = -134217728; d--; d", "-134217729"},
@@ -471,6 +478,26 @@ const ScriptCase kGlobals[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Globals, JsVmTest, ::testing::ValuesIn(kGlobals));
 
+// Fields read from a parameter: own and inherited data properties, missing ones, getters (one
+// that throws), bases that are not objects, and a function whose names lie beyond the literal
+// indexes of one byte.
+const ScriptCase kParameterFields[] = {
+    {"function f(o) { return o.a + o.b; } var p = {b: 2}; var o = Object.create(p); o.a = 1;"
+     " [f(o), f({a: 'x', b: 'y'}), f({})].join()",
+     "3,xy,NaN"},
+    {"function g(o) { return o.v; } var n = 0; var o = {get v() { return ++n; }};"
+     " var t = {get v() { throw new Error('no'); }}; var r = [g(o), g(o)];"
+     " try { g(t); } catch (e) { r.push(e.message); } r.join()",
+     "1,2,no"},
+    {"function h(o) { return o.length; } var r = [h('abc'), h([1, 2]), h(function (a, b) {})];"
+     " try { h(null); } catch (e) { r.push(e.name); } r.join()",
+     "3,2,2,TypeError"},
+    {"var src = 'var t = 0;', o = {}; for (var i = 0; i < 600; i++) { src += 't += o.p' + i + ';';"
+     " o['p' + i] = i; } var f = new Function('o', src + 'return t;'); f(o) + ',' + f(o)",
+     "179700,179700"},
+};
+INSTANTIATE_TEST_SUITE_P(ParameterFields, JsVmTest, ::testing::ValuesIn(kParameterFields));
+
 // Properties read through class objects (a Date, a Map, a RegExp, wrappers), whose lookup goes
 // on to the prototype when the object stores no property of the name: own properties shadow
 // the prototype's, a String wrapper's characters and length are its own, and accessors on the
@@ -491,6 +518,16 @@ const ScriptCase kClassObjects[] = {
      "24"},
     {"var n = new Number(5), b = new Boolean(false); n.toFixed(1) + b.valueOf() + (n + 1)",
      "5.0false6"},
+    // The same read again and again from one place, while the chain behind it changes.
+    {"function g(m) { return m.get(1); } var m = new Map([[1, 'a']]); var r = g(m) + g(m);"
+     " var p = Object.create(Map.prototype); Object.setPrototypeOf(m, p); r += g(m);"
+     " p.get = function () { return 'p'; }; r += g(m) + g(m); delete p.get; r += g(m);"
+     " m.get = function () { return 'o'; }; r += g(m); delete m.get; r += g(m);"
+     " var d = new Date(0); function h(x) { return x.getTime(); } r += h(d) + h(d);"
+     " Date.prototype.getTime = function () { return 7; }; r += h(d);"
+     " var s = new String('ab'); function k(x) { return x.length + x.charAt(1); }"
+     " r + k(s) + k(s)",
+     "aaappaoa072b2b"},
 };
 INSTANTIATE_TEST_SUITE_P(ClassObjects, JsVmTest, ::testing::ValuesIn(kClassObjects));
 
