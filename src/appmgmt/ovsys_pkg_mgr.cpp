@@ -18,7 +18,7 @@
 #include "host/ov_event_log.h"
 #include "host/sim/ov_mmm.h"
 #include "host/sim/ov_pkg_mgr.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vfs/ovutil_filesystem_sim.h"
 #include "vos/ov_assert.h"

@@ -12,7 +12,7 @@
 #include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
 #include "gui/ov_gui_app_launcher.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "toolkit/i18n/uifwk_i18n.h"
 #include "util/ovutil_bits.h"
 #include "util/ovutil_uuid.h"

@@ -6,7 +6,7 @@
 #include "console/ovsys_mftest_data.h"
 #include "console/ovsys_mftest_table_util.h"
 #include "console/ovsys_mftest_tables.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "util/ovutil_uuid.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "appmgmt/net/ovpub_system.h"
 #include "appmgmt/ov_app_bundle.h"
-#include "appmgmt/ovpub_system.h"
 #include "appmgmt/ovsys_app_asset_manifest.h"
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_pkg_mgr.h"

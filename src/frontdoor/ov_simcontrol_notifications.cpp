@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "appmgmt/ov_app_file_transfer.h"
 #include "appmgmt/ovsys_app_mgr.h"
 #include "frontdoor/ov_developer_bridge.h"

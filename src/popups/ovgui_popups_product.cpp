@@ -31,7 +31,7 @@
 #include "popups/popup_voice_assistant.h"
 #include "popups/popup_wallet.h"
 #include "services/ov_switchboard_router.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "sysapps/switcher_popup_request.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"

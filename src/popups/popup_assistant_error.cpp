@@ -8,7 +8,7 @@
 #include "popups/popup_texts.h"
 #include "popups/popup_time_text.h"
 #include "popups/popup_view_fill.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
 #include "vos/ov_assert.h"

@@ -13,7 +13,7 @@
 #include "popups/ovgui_popups_product.h"
 #include "popups/popup_texts.h"
 #include "popups/popup_view_fill.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "sysapps/widgets/system_widget_common.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"

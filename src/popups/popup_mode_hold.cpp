@@ -9,7 +9,7 @@
 #include "appmgmt/ovsys_app_mgr.h"
 #include "host/sim/ov_sim_pay.h"
 #include "popups/popup_system_common.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "util/ovutil_uuid.h"
 
 namespace {

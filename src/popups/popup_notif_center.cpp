@@ -20,7 +20,7 @@
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_record.h"
 #include "services/ov_switchboard_recordstore.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "sysapps/switcher_store.h"
 #include "sysapps/widgets/system_widgets.h"
 #include "sysapps/widgets/tile_list_widget.h"

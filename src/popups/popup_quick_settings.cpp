@@ -8,7 +8,7 @@
 #include "host/sim/ov_sim_battery.h"
 #include "host/sim/ov_vibe.h"
 #include "popups/popup_system_common.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "sysapps/switcher_settings.h"
 #include "toolkit/event/event_elements.h"
 #include "vfs/ov_vfs_sim.h"

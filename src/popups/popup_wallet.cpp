@@ -8,7 +8,7 @@
 #include "host/sim/ov_vibe.h"
 #include "popups/popup_system_common.h"
 #include "services/ov_service_display.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "gui/ov_gui_fwup.h"
 #include "gui/ovgui_popupmgr.h"
 #include "services/ov_service_display.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "sysapps/switcher_grid.h"
 #include "sysapps/switcher_private.h"
 #include "toolkit/event/event_elements.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "frontdoor/ov_simcontrol_private.h"
 #include "frontdoor/ov_simcontrol_server.h"
 #include "host/ov_websocket.h"

@@ -12,7 +12,7 @@
 #include "popups/popup_expired_alert.h"
 #include "popups/popup_music.h"
 #include "popups/popup_voice_assistant.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "toolkit/i18n/uifwk_i18n.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "gui/ovgui_popupmgr_private.h"
 #include "popup_live_view.h"
 #include "popups/popup_quick_settings.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "toolkit/event/dispatch_view_event.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "popups/ovgui_popups_switchboard.h"
 #include "popups/popup_notif_center.h"
 #include "popups/popup_notif_common.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 
 namespace {
 

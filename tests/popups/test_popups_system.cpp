@@ -17,7 +17,7 @@
 #include "popups/popup_power.h"
 #include "popups/popup_rtm.h"
 #include "popups/popup_run_detect.h"
-#include "services/ov_settings_mgr.h"
+#include "services/settings/ov_settings_mgr.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "appmgmt/ovpub_system.h"
+#include "appmgmt/net/ovpub_system.h"
 #include "gui/ov_wm.h"
 #include "host/sim/ov_sim_device.h"
 #include "js/runtime/ov_jcontext.h"

@@ -16,8 +16,8 @@
 #include "js/runtime/ov_jsapi_version.h"
 #include "js/runtime/ov_tolvaport.h"
 #include "services/ov_service_display.h"
-#include "services/ov_settings_mgr.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_settings_mgr.h"
+#include "services/settings/ov_system_settings.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 

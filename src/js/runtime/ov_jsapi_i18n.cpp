@@ -12,7 +12,7 @@
 #include "js/runtime/ov_jsapi_bind.h"
 #include "js/runtime/ov_jsapi_util.h"
 #include "js/runtime/ov_tolvaport.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "sysapps/lib/ov_apps_lib_locale.h"
 #include "toolkit/i18n/uifwk_i18n.h"
 

@@ -15,7 +15,7 @@
 #include "js/runtime/ov_jsapi_version.h"
 #include "js/runtime/ov_tolvaport.h"
 #include "js/runtime/ov_tolvaport_user.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "sysapps/lib/ov_apps_lib_heart_rate.h"
 #include "vos/ov_assert.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "appmgmt/ov_app_file_transfer.h"
 #include "gui/ov_gui_app_common.h"
 #include "js/runtime/ov_tolvaport.h"

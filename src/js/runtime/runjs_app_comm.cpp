@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "host/sim/ov_sim_app_comm.h"
 #include "js/runtime/ov_jsapi_messaging.h"
 #include "js/runtime/ov_tolvaport.h"

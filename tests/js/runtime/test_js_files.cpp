@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "appmgmt/ov_app_file_transfer.h"
 #include "gui/ov_gui_app_common.h"
 #include "host/sim/ov_sim_app_comm.h"

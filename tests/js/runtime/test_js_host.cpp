@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "gui/ov_gui_app_common.h"
 #include "host/sim/ov_sim_app_comm.h"
 #include "js/runtime/ov_jcontext.h"
