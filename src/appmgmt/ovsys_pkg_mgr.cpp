@@ -14,7 +14,7 @@
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_app_mgr_private.h"
 #include "appmgmt/ovsys_permission_migration.h"
-#include "appmgmt/ovsys_pkg_mgr_upgrade.h"
+#include "appmgmt/ovsys_pkg_mgr_upgrade_private.h"
 #include "host/ov_event_log.h"
 #include "host/sim/ov_mmm.h"
 #include "host/sim/ov_pkg_mgr.h"

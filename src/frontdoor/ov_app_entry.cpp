@@ -1,6 +1,6 @@
 // Program entry: brings the simulated watch up in its fixed order, then runs the window's event
 // loop on the main thread. Also owns the service thread and the standard-input poll.
-#include "frontdoor/ov_app_entry.h"
+#include "frontdoor/ov_app_entry_private.h"
 
 #include <cerrno>
 #include <climits>
@@ -23,8 +23,8 @@
 #include "console/ov_service_stdio.h"
 #include "console/ovsys_mfg_app.h"
 #include "console/ovsys_mftest.h"
-#include "frontdoor/ov_developer_bridge.h"
-#include "frontdoor/ov_simcontrol_server.h"
+#include "frontdoor/ov_developer_bridge_private.h"
+#include "frontdoor/ov_simcontrol_server_private.h"
 #include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_app_launcher.h"

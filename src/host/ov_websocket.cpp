@@ -22,7 +22,7 @@
 
 #include "appmgmt/net/ov_http.h"
 #include "appmgmt/net/ovpub_system.h"
-#include "host/ov_ws_gate.h"
+#include "host/ov_ws_gate_private.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_cond.h"

@@ -1,12 +1,12 @@
 // The run-detection popup: offers to record a detected run, starts the exercise on request or,
 // before the wearer has seen the offer once, by itself after a minute.
-#include "popups/popup_run_detect.h"
+#include "popups/popup_run_detect_private.h"
 
 #include <cstring>
 
 #include "host/sim/ov_sim_run_detect.h"
 #include "host/sim/ov_vibe.h"
-#include "popups/popup_system_common.h"
+#include "popups/popup_system_common_private.h"
 #include "services/ov_service_display.h"
 #include "services/ov_service_location.h"
 #include "services/settings/ov_settings_mgr.h"

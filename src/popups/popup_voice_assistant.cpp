@@ -1,5 +1,5 @@
 // The voice-assistant popup's session: its notices, states, timers and the service calls.
-#include "popups/popup_voice_assistant.h"
+#include "popups/popup_voice_assistant_private.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -33,7 +33,7 @@
 #include "sysapps/lib/ov_apps_lib_heart_rate.h"
 #include "sysapps/lib/ov_apps_lib_locale.h"
 #include "sysapps/switcher.h"
-#include "sysapps/switcher_grid.h"
+#include "sysapps/switcher_grid_private.h"
 #include "sysapps/switcher_popup_request.h"
 #include "sysapps/switcher_private.h"
 #include "sysapps/switcher_settings.h"

@@ -12,7 +12,7 @@
 #include "gui/ovgui_popupmgr.h"
 #include "services/ov_service_display.h"
 #include "services/settings/ov_system_settings.h"
-#include "sysapps/switcher_grid.h"
+#include "sysapps/switcher_grid_private.h"
 #include "sysapps/switcher_private.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/event/gravu_view.h"

@@ -15,7 +15,7 @@
 #include "services/ovsys_app_idle.h"
 #include "services/settings/ov_system_settings.h"
 #include "sysapps/switcher.h"
-#include "sysapps/switcher_grid.h"
+#include "sysapps/switcher_grid_private.h"
 #include "sysapps/switcher_private.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "devbridge_fakes.h"
-#include "frontdoor/ov_developer_bridge.h"
-#include "frontdoor/ov_developer_bridge_protocol.h"
+#include "frontdoor/ov_developer_bridge_private.h"
+#include "frontdoor/ov_developer_bridge_protocol_private.h"
 #include "host/ov_websocket.h"
 #include "js/runtime/ovsys_js_repl.h"
 #include "py_peer.h"

@@ -18,7 +18,7 @@
 
 #include "appmgmt/appdata/ov_app_data.h"
 #include "frontdoor/ov_simcontrol_private.h"
-#include "frontdoor/ov_simcontrol_server.h"
+#include "frontdoor/ov_simcontrol_server_private.h"
 #include "host/ov_websocket.h"
 #include "host/sim/ov_drivers_button.h"
 #include "host/sim/ov_service_alt.h"

@@ -1,7 +1,8 @@
 """scripts/check-layering on a small house of its own: a clean house passes, and each way of
 breaking the floors (an upward include however it is written, an include it cannot place, an
 upward link, a circle of links, a hook that the code no longer matches, a folder with no floor,
-a source in a folder of another floor, a carve-out that shares or leaves its folder) fails and
+a source in a folder of another floor, a carve-out that shares or leaves its folder, an include
+of a header internal to another folder) fails and
 says where; its figures count the upward includes of every form; and this checkout
 passes."""
 import os
@@ -27,6 +28,12 @@ DOC = """# A small house
 |---|---|---|---|
 | `lib_piece` | `src/high/piece/` | 1 | the ground calls it |
 
+## Public and internal headers
+
+| folder | public headers |
+|---|---|
+| `src/high/piece/` | `piece.h` |
+
 ## Hooks
 
 | hook | declared in | registered by |
@@ -43,10 +50,12 @@ FILES = {
     "src/low/near.h": "// Beside its unit.\n",
     "src/low/rec.proto": 'syntax = "proto2";\n',
     "src/high/msg.proto": 'syntax = "proto2";\n',
-    "src/high/CMakeLists.txt": ("ov_library(lib_high high.cpp)\n"
+    "src/high/CMakeLists.txt": ("ov_library(lib_high high.cpp high_more.cpp)\n"
                                 "target_link_libraries(lib_high PUBLIC lib_low lib_piece)\n"),
     "src/high/high.cpp": '#include "high/high.h"\n#include "low/low.h"\n',
     "src/high/high.h": "// The roof.\n",
+    "src/high/high_private.h": "// The roof's own.\n",
+    "src/high/high_more.cpp": '#include "high/high_private.h"\n',
     "src/high/piece/CMakeLists.txt": "ov_library(lib_piece piece.cpp)\n",
     "src/high/piece/piece.h": "// A piece the ground calls.\n",
     "src/high/piece/piece.cpp": '#include "high/piece/piece.h"\n',
@@ -81,6 +90,15 @@ class CheckLayering(unittest.TestCase):
             ("an upward include of a generated header",
              {"src/low/low.cpp": lambda t: t + '#include "msg.pb.h"\n'},
              "src/low/low.cpp:3 includes high/msg.pb.h, a higher floor"),
+            ("an include of a header internal to another folder",
+             {"src/high/piece/piece.cpp": lambda t: t + '#include "high/high_private.h"\n'},
+             "src/high/piece/piece.cpp:2 includes high/high_private.h, a header internal to "
+             "src/high/"),
+            ("an include of a header its folder does not list as public",
+             {"src/high/piece/inner.h": lambda t: "// The piece's own.\n",
+              "src/high/high.cpp": lambda t: t + '#include "high/piece/inner.h"\n'},
+             "src/high/high.cpp:3 includes high/piece/inner.h, a header internal to "
+             "src/high/piece/"),
             ("a project include that names no header",
              {"src/low/low.cpp": lambda t: t + '#include "high/gone.h"\n'},
              'src/low/low.cpp:3 includes "high/gone.h", which it cannot place'),
@@ -91,7 +109,7 @@ class CheckLayering(unittest.TestCase):
                                 lambda t: t + "target_link_libraries(lib_low PUBLIC lib_high)\n"},
              "library lib_low (floor 1) links lib_high (floor 2)"),
             ("a source in a folder of another floor", {"src/high/CMakeLists.txt":
-                lambda t: t.replace("high.cpp)", "high.cpp ../low/near.cpp)")},
+                lambda t: t.replace("high_more.cpp)", "high_more.cpp ../low/near.cpp)")},
              "library lib_high (floor 2) has src/low/near.cpp in src/low/, a folder of floor 1"),
             ("a carve-out back in the folder of its module",
              {"src/high/piece/CMakeLists.txt": lambda t: "",
