@@ -156,11 +156,11 @@ int32_t prv_simctl_input_touch(OvJsonRpcContext *endpoint, const char *id, const
         return prv_simctl_error(endpoint, id, "State field missing or too long");
     uint32_t kind;
     if (strcmp(state, "up") == 0) {
-        kind = 2;
+        kind = kOvWmTouchUp;
     } else if (strcmp(state, "down") == 0) {
-        kind = 1;
+        kind = kOvWmTouchDown;
     } else if (strcmp(state, "move") == 0) {
-        kind = 4;
+        kind = kOvWmTouchMove;
     } else {
         return kov_jsonrpc_internal_error;
     }
