@@ -46,16 +46,17 @@ FILES = {
     "src/low/low.h": "// The ground.\nvoid Low_SetHook(void (*hook)());\n",
     "src/low/low.cpp": '#include "low/low.h"\n#include "high/piece/piece.h"\n',
     # A system header, a header beside the file and one generated from the folder's .proto.
-    "src/low/near.cpp": '#include <cstdio>\n#include "near.h"\n#include "rec.pb.h"\n',
+    "src/low/near.cpp": ('#include <cstdio>\n#include "near.h"\n#include "rec.pb.h"\n'
+                         '#include "low/low_private.h"\n'),
     "src/low/near.h": "// Beside its unit.\n",
+    "src/low/low_private.h": "// The ground's own.\n",
     "src/low/rec.proto": 'syntax = "proto2";\n',
     "src/high/msg.proto": 'syntax = "proto2";\n',
     "src/high/CMakeLists.txt": ("ov_library(lib_high high.cpp high_more.cpp)\n"
                                 "target_link_libraries(lib_high PUBLIC lib_low lib_piece)\n"),
     "src/high/high.cpp": '#include "high/high.h"\n#include "low/low.h"\n',
     "src/high/high.h": "// The roof.\n",
-    "src/high/high_private.h": "// The roof's own.\n",
-    "src/high/high_more.cpp": '#include "high/high_private.h"\n',
+    "src/high/high_more.cpp": '#include "high/high.h"\n',
     "src/high/piece/CMakeLists.txt": "ov_library(lib_piece piece.cpp)\n",
     "src/high/piece/piece.h": "// A piece the ground calls.\n",
     "src/high/piece/piece.cpp": '#include "high/piece/piece.h"\n',
@@ -91,9 +92,8 @@ class CheckLayering(unittest.TestCase):
              {"src/low/low.cpp": lambda t: t + '#include "msg.pb.h"\n'},
              "src/low/low.cpp:3 includes high/msg.pb.h, a higher floor"),
             ("an include of a header internal to another folder",
-             {"src/high/piece/piece.cpp": lambda t: t + '#include "high/high_private.h"\n'},
-             "src/high/piece/piece.cpp:2 includes high/high_private.h, a header internal to "
-             "src/high/"),
+             {"src/high/high.cpp": lambda t: t + '#include "low/low_private.h"\n'},
+             "src/high/high.cpp:3 includes low/low_private.h, a header internal to src/low/"),
             ("an include of a header its folder does not list as public",
              {"src/high/piece/inner.h": lambda t: "// The piece's own.\n",
               "src/high/high.cpp": lambda t: t + '#include "high/piece/inner.h"\n'},
