@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "appmgmt/ov_app_bundle_zip.h"
+#include "appmgmt/ov_app_bundle_zip_private.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vfs/ovutil_filesystem_sim.h"
 #include "vos/ov_assert.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <zlib.h>
 
-#include "appmgmt/ov_app_types.h"
+#include "appmgmt/ov_app_types_private.h"
 #include "host/ov_kv.h"
 #include "vos/ov_status.h"
 

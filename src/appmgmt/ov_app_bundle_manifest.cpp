@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "appmgmt/ov_app_bundle.h"
-#include "appmgmt/ov_app_bundle_zip.h"
+#include "appmgmt/ov_app_bundle_zip_private.h"
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_permission_migration.h"
 #include "util/ovutil_json.h"

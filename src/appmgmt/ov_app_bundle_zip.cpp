@@ -1,6 +1,6 @@
 // ZIP reader of app bundles: a forward-only walk of the central directory with stored and
 // deflated entries.
-#include "appmgmt/ov_app_bundle_zip.h"
+#include "appmgmt/ov_app_bundle_zip_private.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vfs/ovpub_file_stub.h"
 #include "vfs/ovutil_filesystem_sim.h"

@@ -11,7 +11,7 @@
 #include "appmgmt/ovsys_app_mgr.h"
 #include "host/ov_app_file_transfer_hooks.h"
 #include "host/sim/ov_sim_file_props.h"
-#include "util/ovutil_crc_file.h"
+#include "util/file/ovutil_crc_file.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vfs/ovpub_file_stub.h"
 #include "vfs/ovutil_filesystem_sim.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "appmgmt/ovsys_app_mgr.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "vos/ov_vos_thread.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "services/ovsys_exercise_history.h"
+#include "services/exhist/ovsys_exercise_history.h"
 #include "vos/ov_status.h"
 
 eOvStatus Ovpub_ExerciseHistory_Add(const OvExerciseHistoryEntry *entry);

@@ -1,7 +1,7 @@
 // System settings offered to apps: a few settings by id and the number separators as characters.
 #include "appmgmt/ovpub_settings.h"
 
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 
 namespace {
 

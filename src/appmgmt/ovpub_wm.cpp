@@ -1,5 +1,5 @@
 // Window-manager settings offered to apps: button event overrides and the cover reaction.
-#include "appmgmt/ovpub_wm.h"
+#include "appmgmt/ovpub_wm_private.h"
 
 #include "gui/ov_wm.h"
 

@@ -11,7 +11,7 @@
 #include "appmgmt/ovsys_permission_migration.h"
 #include "host/ov_event_log.h"
 #include "host/ov_kv.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_cond.h"

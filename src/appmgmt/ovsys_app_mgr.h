@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "appmgmt/ov_app_types.h"
+#include "appmgmt/ov_app_types_private.h"
 #include "host/ov_kv.h"
 #include "util/ovutil_bits.h"
 #include "util/ovutil_uuid.h"

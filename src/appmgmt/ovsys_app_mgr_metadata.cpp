@@ -8,7 +8,7 @@
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_app_mgr_private.h"
 #include "host/ov_kv.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "appmgmt/ov_app_types.h"
+#include "appmgmt/ov_app_types_private.h"
 #include "vos/ov_status.h"
 
 // Public permission ids 1..11; the table's row 0 and row 7 are empty.

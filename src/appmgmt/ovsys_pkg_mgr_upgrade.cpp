@@ -1,6 +1,6 @@
 // Upgrades over an installed app: keeping aside what they replace, putting it back when they fail
 // or are cut short by a kill, and dropping it when they succeed.
-#include "appmgmt/ovsys_pkg_mgr_upgrade.h"
+#include "appmgmt/ovsys_pkg_mgr_upgrade_private.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

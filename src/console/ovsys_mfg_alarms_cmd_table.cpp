@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/ovsys_mftest_data.h"
-#include "console/ovsys_mftest_table_util.h"
-#include "console/ovsys_mftest_tables.h"
+#include "console/ovsys_mftest_data_private.h"
+#include "console/ovsys_mftest_table_util_private.h"
+#include "console/ovsys_mftest_tables_private.h"
 #include "host/ov_kv.h"
 #include "host/sim/ov_smart_wake.h"
 #include "services/ov_alarm_mgr.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/ovsys_mftest_data.h"
-#include "console/ovsys_mftest_table_util.h"
-#include "console/ovsys_mftest_tables.h"
+#include "console/ovsys_mftest_data_private.h"
+#include "console/ovsys_mftest_table_util_private.h"
+#include "console/ovsys_mftest_tables_private.h"
 #include "host/sim/ov_sim_activity.h"
 #include "host/sim/ov_sim_autodetect.h"
 #include "host/sim/ov_sim_battery.h"

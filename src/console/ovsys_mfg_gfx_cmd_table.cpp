@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/ovsys_mftest_data.h"
-#include "console/ovsys_mftest_table_util.h"
-#include "console/ovsys_mftest_tables.h"
+#include "console/ovsys_mftest_data_private.h"
+#include "console/ovsys_mftest_table_util_private.h"
+#include "console/ovsys_mftest_tables_private.h"
 #include "gui/ov_gui.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_wm.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "appmgmt/ovsys_app_mgr.h"
-#include "console/ovsys_mftest_data.h"
-#include "console/ovsys_mftest_io.h"
-#include "console/ovsys_mftest_table_util.h"
-#include "console/ovsys_mftest_tables.h"
+#include "console/ovsys_mftest_data_private.h"
+#include "console/ovsys_mftest_io_private.h"
+#include "console/ovsys_mftest_table_util_private.h"
+#include "console/ovsys_mftest_tables_private.h"
 #include "gui/ov_gui.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_gui_fwup.h"

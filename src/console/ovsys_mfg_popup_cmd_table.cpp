@@ -6,9 +6,9 @@
 
 #include "appmgmt/ovpubdnt_app.h"
 #include "console/ovsys_mfg_app.h"
-#include "console/ovsys_mftest_data.h"
-#include "console/ovsys_mftest_table_util.h"
-#include "console/ovsys_mftest_tables.h"
+#include "console/ovsys_mftest_data_private.h"
+#include "console/ovsys_mftest_table_util_private.h"
+#include "console/ovsys_mftest_tables_private.h"
 #include "gui/ov_gui.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ovgui_popupmgr.h"

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/ovsys_mftest_data.h"
-#include "console/ovsys_mftest_table_util.h"
-#include "console/ovsys_mftest_tables.h"
-#include "services/ov_system_settings.h"
+#include "console/ovsys_mftest_data_private.h"
+#include "console/ovsys_mftest_table_util_private.h"
+#include "console/ovsys_mftest_tables_private.h"
+#include "services/settings/ov_system_settings.h"
 #include "util/ovutil_uuid.h"
 
 namespace {

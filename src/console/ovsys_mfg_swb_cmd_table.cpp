@@ -8,9 +8,9 @@
 #include <pb_common.h>
 #include <pb_decode.h>
 
-#include "console/ovsys_mftest_data.h"
-#include "console/ovsys_mftest_table_util.h"
-#include "console/ovsys_mftest_tables.h"
+#include "console/ovsys_mftest_data_private.h"
+#include "console/ovsys_mftest_table_util_private.h"
+#include "console/ovsys_mftest_tables_private.h"
 #include "host/sim/ov_sim_notification.h"
 #include "ov_switchboard.pb.h"
 #include "services/ov_switchboard_dataaccess.h"

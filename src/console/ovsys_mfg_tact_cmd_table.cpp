@@ -2,8 +2,8 @@
 // presses for a tactile test.
 #include <cstring>
 
-#include "console/ovsys_mftest_data.h"
-#include "console/ovsys_mftest_tables.h"
+#include "console/ovsys_mftest_data_private.h"
+#include "console/ovsys_mftest_tables_private.h"
 #include "gui/ov_wm.h"
 #include "services/ov_service_button.h"
 #include "vos/ov_assert.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "appmgmt/ov_app_file_transfer.h"
-#include "console/ovsys_mftest_data.h"
-#include "console/ovsys_mftest_table_util.h"
-#include "console/ovsys_mftest_tables.h"
+#include "console/ovsys_mftest_data_private.h"
+#include "console/ovsys_mftest_table_util_private.h"
+#include "console/ovsys_mftest_tables_private.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "host/sim/ov_sim_file_props.h"
 #include "vfs/ov_vfs_sim.h"

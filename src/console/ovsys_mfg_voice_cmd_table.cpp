@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/ovsys_mftest_data.h"
-#include "console/ovsys_mftest_table_util.h"
-#include "console/ovsys_mftest_tables.h"
+#include "console/ovsys_mftest_data_private.h"
+#include "console/ovsys_mftest_table_util_private.h"
+#include "console/ovsys_mftest_tables_private.h"
 #include "host/sim/ov_sim_dictation.h"
 #include "host/sim/ov_sim_dictation_override.h"
 #include "host/sim/ov_sim_voice_assistant_fake.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "console/ovsys_mftest_data.h"
-#include "console/ovsys_mftest_io.h"
-#include "console/ovsys_mftest_table_util.h"
+#include "console/ovsys_mftest_data_private.h"
+#include "console/ovsys_mftest_io_private.h"
+#include "console/ovsys_mftest_table_util_private.h"
 #include "gui/ov_gui.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "host/ov_event_log.h"

@@ -1,5 +1,5 @@
 // Result records of the console: one line of field names and values for a test station.
-#include "console/ovsys_mftest_data.h"
+#include "console/ovsys_mftest_data_private.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Line editor and raw reads of the console.
-#include "console/ovsys_mftest_io.h"
+#include "console/ovsys_mftest_io_private.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Command-table helpers of the console: look-up, word-count check, sub-menus and help listings,
 // and the top table.
-#include "console/ovsys_mftest_table_util.h"
+#include "console/ovsys_mftest_table_util_private.h"
 
 #include <cctype>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "console/ovsys_mftest_tables.h"
+#include "console/ovsys_mftest_tables_private.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 

@@ -1,5 +1,5 @@
 // The simulator program: JavaScript apps run in the app threads.
-#include "frontdoor/ov_app_entry.h"
+#include "frontdoor/ov_app_entry_private.h"
 #include "host/ovsys_process_mgr.h"
 #include "js/runtime/runjs_app.h"
 

@@ -1,6 +1,6 @@
 // Program entry: brings the simulated watch up in its fixed order, then runs the window's event
 // loop on the main thread. Also owns the service thread and the standard-input poll.
-#include "frontdoor/ov_app_entry.h"
+#include "frontdoor/ov_app_entry_private.h"
 
 #include <cerrno>
 #include <climits>
@@ -14,7 +14,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "appmgmt/ov_app_file_transfer.h"
 #include "appmgmt/ovpub_settings.h"
 #include "appmgmt/ovpubdnt_app.h"
@@ -23,8 +23,8 @@
 #include "console/ov_service_stdio.h"
 #include "console/ovsys_mfg_app.h"
 #include "console/ovsys_mftest.h"
-#include "frontdoor/ov_developer_bridge.h"
-#include "frontdoor/ov_simcontrol_server.h"
+#include "frontdoor/ov_developer_bridge_private.h"
+#include "frontdoor/ov_simcontrol_server_private.h"
 #include "gui/ov_gui.h"
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_app_launcher.h"
@@ -40,6 +40,7 @@
 #include "host/sim/ov_sim_hooks.h"
 #include "js/runtime/ovsys_js_repl.h"
 #include "popups/ovgui_popups_product.h"
+#include "services/exhist/ovsys_exercise_history.h"
 #include "services/ov_alarm_mgr.h"
 #include "services/ov_alarms.h"
 #include "services/ov_i18n.h"
@@ -47,12 +48,11 @@
 #include "services/ov_service_display.h"
 #include "services/ov_service_location.h"
 #include "services/ov_service_user_tutorial.h"
-#include "services/ov_settings_mgr.h"
 #include "services/ov_switchboard.h"
 #include "services/ovsys_app_idle.h"
-#include "services/ovsys_exercise_history.h"
 #include "services/ovsys_goals.h"
 #include "services/ovsys_notification.h"
+#include "services/settings/ov_settings_mgr.h"
 #include "sysapps/lib/ov_apps_lib_locale.h"
 #include "sysapps/switcher.h"
 #include "toolkit/glue/ov_gui_glue.h"

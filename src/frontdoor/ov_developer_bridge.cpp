@@ -4,7 +4,7 @@
 // All connection state is changed on the bridge thread only. Other threads read the state (an
 // atomic) and post messages to "DBridge"; what they hand over is copied into heap blocks that the
 // bridge thread frees once it has used them.
-#include "frontdoor/ov_developer_bridge.h"
+#include "frontdoor/ov_developer_bridge_private.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "appmgmt/ovsys_pkg_mgr.h"
-#include "frontdoor/ov_developer_bridge_protocol.h"
+#include "frontdoor/ov_developer_bridge_protocol_private.h"
 #include "host/ov_jsonrpc.h"
 #include "host/ov_websocket.h"
 #include "util/ovutil_json.h"

@@ -6,7 +6,7 @@
 // JSON-RPC endpoint or when the thread takes a message from "DBridge". Params are read with the
 // connection's current value getter (JSON, or CBOR after the host switched), so every method
 // reads both; replies are always JSON text.
-#include "frontdoor/ov_developer_bridge_protocol.h"
+#include "frontdoor/ov_developer_bridge_protocol_private.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "appmgmt/net/ovpub_system.h"
 #include "appmgmt/ov_app_bundle.h"
-#include "appmgmt/ovpub_system.h"
 #include "appmgmt/ovsys_app_asset_manifest.h"
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_pkg_mgr.h"

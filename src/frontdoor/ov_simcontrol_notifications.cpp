@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "appmgmt/ov_app_file_transfer.h"
 #include "appmgmt/ovsys_app_mgr.h"
-#include "frontdoor/ov_developer_bridge.h"
+#include "frontdoor/ov_developer_bridge_private.h"
 #include "frontdoor/ov_simcontrol_private.h"
 #include "gui/ov_wm.h"
 #include "host/sim/ov_sim_app_comm.h"

@@ -14,9 +14,9 @@
 #include "appmgmt/ov_app_file_transfer.h"
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_pkg_mgr.h"
-#include "frontdoor/ov_developer_bridge.h"
+#include "frontdoor/ov_developer_bridge_private.h"
 #include "frontdoor/ov_simcontrol_private.h"
-#include "frontdoor/ov_simcontrol_server.h"
+#include "frontdoor/ov_simcontrol_server_private.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "gui/ov_wm.h"
 #include "host/ov_websocket.h"
@@ -29,9 +29,9 @@
 #include "host/sim/ov_sim_user_profile.h"
 #include "host/sim/ov_sim_user_settings.h"
 #include "services/ov_service_display.h"
-#include "services/ov_system_settings.h"
 #include "services/ovsys_app_idle.h"
 #include "services/ovsys_goals.h"
+#include "services/settings/ov_system_settings.h"
 #include "util/ovutil_base64.h"
 #include "util/ovutil_json.h"
 #include "util/ovutil_json_writer.h"
@@ -156,11 +156,11 @@ int32_t prv_simctl_input_touch(OvJsonRpcContext *endpoint, const char *id, const
         return prv_simctl_error(endpoint, id, "State field missing or too long");
     uint32_t kind;
     if (strcmp(state, "up") == 0) {
-        kind = 2;
+        kind = kOvWmTouchUp;
     } else if (strcmp(state, "down") == 0) {
-        kind = 1;
+        kind = kOvWmTouchDown;
     } else if (strcmp(state, "move") == 0) {
-        kind = 4;
+        kind = kOvWmTouchMove;
     } else {
         return kov_jsonrpc_internal_error;
     }

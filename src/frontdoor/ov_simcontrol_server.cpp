@@ -1,6 +1,6 @@
 // Simulator-control server: one local control program drives the simulator over JSON-RPC 2.0 on
 // a WebSocket and receives its frames and notifications.
-#include "frontdoor/ov_simcontrol_server.h"
+#include "frontdoor/ov_simcontrol_server_private.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "appmgmt/ovsys_app_mgr.h"
-#include "frontdoor/ov_developer_bridge.h"
+#include "frontdoor/ov_developer_bridge_private.h"
 #include "frontdoor/ov_simcontrol_private.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "host/ov_service_sdl.h"

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/ov_service_sdl_input.h"
+#include "host/ov_service_sdl_input_private.h"
 #include "host/sim/ov_gfx_accel.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_status.h"

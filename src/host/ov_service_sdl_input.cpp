@@ -1,6 +1,6 @@
 // Input translation: window events into touch samples, hardware-button presses, key codes and
 // pointer positions. Runs on the main thread inside the window's event loop.
-#include "host/ov_service_sdl_input.h"
+#include "host/ov_service_sdl_input_private.h"
 
 #include <cstdio>
 

@@ -20,9 +20,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "appmgmt/ov_http.h"
-#include "appmgmt/ovpub_system.h"
-#include "host/ov_ws_gate.h"
+#include "appmgmt/net/ov_http.h"
+#include "appmgmt/net/ovpub_system.h"
+#include "host/ov_ws_gate_private.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_cond.h"

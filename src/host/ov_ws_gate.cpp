@@ -1,6 +1,6 @@
 // Listening socket of a WebSocket server and the thread that reads each client's request line
 // before handing the client to the WebSocket library.
-#include "host/ov_ws_gate.h"
+#include "host/ov_ws_gate_private.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

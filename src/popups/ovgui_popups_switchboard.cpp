@@ -1,5 +1,5 @@
 // System messages of the host queue routed to the popups that handle them.
-#include "popups/ovgui_popups_switchboard.h"
+#include "popups/ovgui_popups_switchboard_private.h"
 
 #include <cstring>
 
@@ -9,12 +9,12 @@
 #include "ov_switchboard.pb.h"
 #include "popups/ovgui_popups_debug.h"
 #include "popups/ovgui_popups_product.h"
-#include "popups/popup_notif_common.h"
+#include "popups/popup_notif_common_private.h"
 #include "services/ov_service_display.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_record.h"
 #include "services/ov_switchboard_recordstore.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 

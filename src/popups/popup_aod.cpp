@@ -1,5 +1,5 @@
 // The always-on display popups.
-#include "popups/popup_aod.h"
+#include "popups/popup_aod_private.h"
 
 #include <cstring>
 #include <ctime>
@@ -9,9 +9,9 @@
 #include "gui/ov_wm.h"
 #include "host/sim/ov_sim_battery.h"
 #include "host/sim/ov_sim_charger.h"
-#include "popups/popup_system_common.h"
-#include "services/ov_system_settings.h"
+#include "popups/popup_system_common_private.h"
 #include "services/ovsys_goals.h"
+#include "services/settings/ov_system_settings.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/svgml/lookup_element_name.h"

@@ -1,14 +1,14 @@
 // The assistant's alert error popup and the microphone popup.
-#include "popups/popup_assistant_error.h"
+#include "popups/popup_assistant_error_private.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "popups/ovgui_popups_product.h"
-#include "popups/popup_texts.h"
-#include "popups/popup_time_text.h"
-#include "popups/popup_view_fill.h"
-#include "services/ov_system_settings.h"
+#include "popups/popup_texts_private.h"
+#include "popups/popup_time_text_private.h"
+#include "popups/popup_view_fill_private.h"
+#include "services/settings/ov_system_settings.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"
 #include "vos/ov_assert.h"

@@ -1,13 +1,13 @@
 // The calibration popup: start, instructions (put the watch on the charger), calibrating,
 // success, failure and error, driven by the charger and the sensor's answers.
-#include "popups/popup_calibration.h"
+#include "popups/popup_calibration_private.h"
 
 #include <cstring>
 
 #include "host/sim/ov_sim_charger.h"
 #include "host/sim/ov_sim_off_wrist.h"
 #include "host/sim/ov_vibe.h"
-#include "popups/popup_system_common.h"
+#include "popups/popup_system_common_private.h"
 
 namespace {
 

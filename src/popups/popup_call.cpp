@@ -1,6 +1,6 @@
 // The incoming call popup: rings, shows the caller and offers accept and reject when the
 // record carries the matching events; a button dispatches them to the phone.
-#include "popups/popup_call.h"
+#include "popups/popup_call_private.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include "host/sim/ov_vibe.h"
 #include "ov_switchboard.pb.h"
 #include "popups/ovgui_popups_product.h"
-#include "popups/ovgui_popups_switchboard.h"
-#include "popups/popup_notif_common.h"
+#include "popups/ovgui_popups_switchboard_private.h"
+#include "popups/popup_notif_common_private.h"
 #include "services/ov_service_display.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_record.h"

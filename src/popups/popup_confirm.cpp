@@ -1,5 +1,5 @@
 // The confirmation and dialog popups.
-#include "popups/popup_confirm.h"
+#include "popups/popup_confirm_private.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "host/sim/ov_sim_music.h"
 #include "host/sim/ov_sim_pay.h"
 #include "host/sim/ov_vibe.h"
-#include "popups/popup_system_common.h"
+#include "popups/popup_system_common_private.h"
 #include "services/ov_service_display.h"
 #include "util/ovutil_uuid.h"
 #include "vos/ov_debug_log.h"

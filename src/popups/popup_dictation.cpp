@@ -1,5 +1,5 @@
 // The dictation popup and the dictation interface of its requesters.
-#include "popups/popup_dictation.h"
+#include "popups/popup_dictation_private.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,9 +11,9 @@
 #include "host/sim/ov_vibe.h"
 #include "host/sim/ov_voice_session.h"
 #include "popups/ovgui_popups_product.h"
-#include "popups/popup_texts.h"
-#include "popups/popup_view_fill.h"
-#include "services/ov_system_settings.h"
+#include "popups/popup_texts_private.h"
+#include "popups/popup_view_fill_private.h"
+#include "services/settings/ov_system_settings.h"
 #include "sysapps/widgets/system_widget_common.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"

@@ -1,5 +1,5 @@
 // The expired-alerts popup.
-#include "popups/popup_expired_alert.h"
+#include "popups/popup_expired_alert_private.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +10,10 @@
 #include "host/sim/ov_sim_voice_assistant_override.h"
 #include "host/sim/ov_vibe.h"
 #include "popups/ovgui_popups_product.h"
-#include "popups/popup_texts.h"
-#include "popups/popup_time_text.h"
-#include "popups/popup_view_fill.h"
-#include "popups/popup_voice_assistant.h"
+#include "popups/popup_texts_private.h"
+#include "popups/popup_time_text_private.h"
+#include "popups/popup_view_fill_private.h"
+#include "popups/popup_voice_assistant_private.h"
 #include "services/ov_alarm_mgr.h"
 #include "services/ov_alarms.h"
 #include "services/ov_service_display.h"

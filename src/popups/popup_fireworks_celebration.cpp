@@ -8,8 +8,8 @@
 #include "gui/ov_wm.h"
 #include "gui/ovutil_gfx.h"
 #include "host/sim/ov_gfx_accel.h"
-#include "popups/popup_goals.h"
-#include "popups/popup_system_common.h"
+#include "popups/popup_goals_private.h"
+#include "popups/popup_system_common_private.h"
 #include "vos/ov_vos_time.h"
 
 namespace {

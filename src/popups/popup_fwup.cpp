@@ -3,13 +3,13 @@
 //
 // The states are the progress module's: 1 start, 2 transfer, 3 success, 4 invalid image and 5
 // failure. Only 3 is a success; an invalid image is a failed update and shows the failure view.
-#include "popups/popup_fwup.h"
+#include "popups/popup_fwup_private.h"
 
 #include <cstring>
 
 #include "gui/ov_gui.h"
 #include "gui/ov_gui_fwup.h"
-#include "popups/popup_system_common.h"
+#include "popups/popup_system_common_private.h"
 #include "services/ovsys_app_idle.h"
 
 namespace {

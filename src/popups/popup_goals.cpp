@@ -1,5 +1,5 @@
 // The goal celebration popup: the goal display and the choice of celebration.
-#include "popups/popup_goals.h"
+#include "popups/popup_goals_private.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include "gui/ov_wm.h"
 #include "host/sim/ov_sim_user_profile.h"
 #include "host/sim/ov_vibe.h"
-#include "popups/popup_system_common.h"
+#include "popups/popup_system_common_private.h"
 #include "services/ov_service_display.h"
 #include "services/ovsys_app_idle.h"
 #include "services/ovsys_goals.h"

@@ -8,7 +8,7 @@
 #include "host/sim/ov_sim_voice_assistant.h"
 #include "host/sim/ov_sim_voice_assistant_override.h"
 #include "popups/ovgui_popups_debug.h"
-#include "popups/popup_dictation.h"
+#include "popups/popup_dictation_private.h"
 #include "services/ov_alarm_mgr.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"

@@ -1,6 +1,6 @@
 // The mode-button choice popup: a list of what the mode button's long press opens, a list of
 // exercise types for the exercise shortcut, and a confirmation once saved.
-#include "popups/popup_mode_hold.h"
+#include "popups/popup_mode_hold_private.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +8,8 @@
 
 #include "appmgmt/ovsys_app_mgr.h"
 #include "host/sim/ov_sim_pay.h"
-#include "popups/popup_system_common.h"
-#include "services/ov_system_settings.h"
+#include "popups/popup_system_common_private.h"
+#include "services/settings/ov_system_settings.h"
 #include "util/ovutil_uuid.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The music popup.
-#include "popups/popup_music.h"
+#include "popups/popup_music_private.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include "host/sim/ov_sim_bt_audio.h"
 #include "host/sim/ov_sim_music.h"
 #include "popups/ovgui_popups_product.h"
-#include "popups/popup_texts.h"
-#include "popups/popup_view_fill.h"
+#include "popups/popup_texts_private.h"
+#include "popups/popup_view_fill_private.h"
 #include "sysapps/widgets/system_widget_common.h"
 #include "sysapps/widgets/system_widgets.h"
 #include "toolkit/event/gravu_event_loop.h"

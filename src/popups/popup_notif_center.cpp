@@ -1,7 +1,7 @@
 // The notification centre: a toast that comes up by itself with the newest notification, and
 // the list of every notification that the user opens, with its quick controls, its status bar and
 // the PIN gate that stands before the list, an item or a dismissal while the device is locked.
-#include "popups/popup_notif_center.h"
+#include "popups/popup_notif_center_private.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -10,17 +10,17 @@
 #include "host/sim/ov_vibe.h"
 #include "ov_switchboard.pb.h"
 #include "popups/ovgui_popups_product.h"
-#include "popups/ovgui_popups_switchboard.h"
-#include "popups/popup_notif_center_list.h"
-#include "popups/popup_notif_common.h"
-#include "popups/popup_system_common.h"
-#include "popups/popup_time_text.h"
+#include "popups/ovgui_popups_switchboard_private.h"
+#include "popups/popup_notif_center_list_private.h"
+#include "popups/popup_notif_common_private.h"
+#include "popups/popup_system_common_private.h"
+#include "popups/popup_time_text_private.h"
 #include "services/ov_service_display.h"
 #include "services/ov_service_user_tutorial.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_record.h"
 #include "services/ov_switchboard_recordstore.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "sysapps/switcher_store.h"
 #include "sysapps/widgets/system_widgets.h"
 #include "sysapps/widgets/tile_list_widget.h"

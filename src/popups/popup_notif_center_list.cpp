@@ -1,6 +1,6 @@
 // The notification centre's list: which switchboard records are listed and in what order, the
 // tiles of the centre's virtual tile list, and the tap, swipe and clear-all on them.
-#include "popups/popup_notif_center_list.h"
+#include "popups/popup_notif_center_list_private.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +8,8 @@
 
 #include "ov_switchboard.pb.h"
 #include "popups/ovgui_popups_product.h"
-#include "popups/ovgui_popups_switchboard.h"
-#include "popups/popup_notif_common.h"
+#include "popups/ovgui_popups_switchboard_private.h"
+#include "popups/popup_notif_common_private.h"
 #include "services/ov_switchboard.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_record.h"

@@ -1,13 +1,13 @@
 // Notification content population.
-#include "popups/popup_notif_common.h"
+#include "popups/popup_notif_common_private.h"
 
-#include "popups/popup_time_text.h"
+#include "popups/popup_time_text_private.h"
 
 #include <cstring>
 #include <ctime>
 
 #include "ov_switchboard.pb.h"
-#include "popups/popup_time_text.h"
+#include "popups/popup_time_text_private.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_endpoint.h"
 #include "services/ov_switchboard_record.h"

@@ -1,7 +1,7 @@
 // The reply error toast: shown when the phone reports that a reply sent from the watch was not
 // delivered; it ties itself to the error's record, vibrates and goes after a minute, on its clear
 // button or when the record is deleted.
-#include "popups/popup_notif_reply_error.h"
+#include "popups/popup_notif_reply_error_private.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,8 +10,8 @@
 #include "host/sim/ov_vibe.h"
 #include "ov_switchboard.pb.h"
 #include "popups/ovgui_popups_product.h"
-#include "popups/ovgui_popups_switchboard.h"
-#include "popups/popup_notif_common.h"
+#include "popups/ovgui_popups_switchboard_private.h"
+#include "popups/popup_notif_common_private.h"
 #include "services/ov_service_display.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_record.h"

@@ -1,5 +1,5 @@
 // The single notification and alert popups, and the replies to a notification.
-#include "popups/popup_notif_single.h"
+#include "popups/popup_notif_single_private.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,18 +9,18 @@
 #include "host/sim/ov_voice_session.h"
 #include "ov_switchboard.pb.h"
 #include "popups/ovgui_popups_product.h"
-#include "popups/ovgui_popups_switchboard.h"
-#include "popups/popup_dictation.h"
-#include "popups/popup_notif_common.h"
-#include "popups/popup_texts.h"
-#include "popups/popup_view_fill.h"
+#include "popups/ovgui_popups_switchboard_private.h"
+#include "popups/popup_dictation_private.h"
+#include "popups/popup_notif_common_private.h"
+#include "popups/popup_texts_private.h"
+#include "popups/popup_view_fill_private.h"
 #include "services/ov_i18n.h"
 #include "services/ov_service_display.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_endpoint.h"
 #include "services/ov_switchboard_record.h"
 #include "services/ov_switchboard_recordstore.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "sysapps/widgets/tile_list_widget.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"

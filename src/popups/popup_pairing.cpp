@@ -1,13 +1,13 @@
 // The Bluetooth pairing popup: the code the phone asks for, shown while the companion service
 // says it may be, with the PIN keypad in front when the device is locked.
-#include "popups/popup_pairing.h"
+#include "popups/popup_pairing_private.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "host/sim/ov_sim_app_comm.h"
 #include "host/sim/ov_vibe.h"
-#include "popups/popup_system_common.h"
+#include "popups/popup_system_common_private.h"
 #include "services/ov_service_display.h"
 #include "services/ovsys_app_idle.h"
 

@@ -6,8 +6,8 @@
 
 #include "host/sim/ov_sim_pay.h"
 #include "host/sim/ov_vibe.h"
-#include "popups/popup_system_common.h"
-#include "popups/popup_wallet.h"
+#include "popups/popup_system_common_private.h"
+#include "popups/popup_wallet_private.h"
 #include "services/ov_service_display.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_debug_log.h"

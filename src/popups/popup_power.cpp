@@ -1,5 +1,5 @@
 // The power popups.
-#include "popups/popup_power.h"
+#include "popups/popup_power_private.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "host/sim/ov_sim_battery.h"
 #include "host/sim/ov_sim_music_download.h"
 #include "host/sim/ov_vibe.h"
-#include "popups/popup_system_common.h"
+#include "popups/popup_system_common_private.h"
 #include "services/ov_service_display.h"
 
 namespace {

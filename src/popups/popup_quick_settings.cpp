@@ -1,14 +1,14 @@
 // The quick settings popup: four brightness choices and five toggles, each writing its system
 // setting at once, with a helper line and first-use explanations inside the popup.
-#include "popups/popup_quick_settings.h"
+#include "popups/popup_quick_settings_private.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "host/sim/ov_sim_battery.h"
 #include "host/sim/ov_vibe.h"
-#include "popups/popup_system_common.h"
-#include "services/ov_system_settings.h"
+#include "popups/popup_system_common_private.h"
+#include "services/settings/ov_system_settings.h"
 #include "sysapps/switcher_settings.h"
 #include "toolkit/event/event_elements.h"
 #include "vfs/ov_vfs_sim.h"

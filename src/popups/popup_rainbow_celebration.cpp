@@ -3,8 +3,8 @@
 // 5867 ms.
 #include <cstring>
 
-#include "popups/popup_goals.h"
-#include "popups/popup_system_common.h"
+#include "popups/popup_goals_private.h"
+#include "popups/popup_system_common_private.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/graphics/gravu_renderer.h"
 #include "toolkit/svgml/lookup_element_name.h"

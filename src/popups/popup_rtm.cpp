@@ -1,5 +1,5 @@
 // The hourly activity popup and the nudge popup.
-#include "popups/popup_rtm.h"
+#include "popups/popup_rtm_private.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "host/ov_event_log.h"
 #include "host/sim/ov_sim_rtm.h"
 #include "host/sim/ov_vibe.h"
-#include "popups/popup_system_common.h"
+#include "popups/popup_system_common_private.h"
 #include "sysapps/lib/ov_apps_lib_locale.h"
 #include "toolkit/i18n/uifwk_utf8.h"
 

@@ -1,16 +1,16 @@
 // The run-detection popup: offers to record a detected run, starts the exercise on request or,
 // before the wearer has seen the offer once, by itself after a minute.
-#include "popups/popup_run_detect.h"
+#include "popups/popup_run_detect_private.h"
 
 #include <cstring>
 
 #include "host/sim/ov_sim_run_detect.h"
 #include "host/sim/ov_vibe.h"
-#include "popups/popup_system_common.h"
+#include "popups/popup_system_common_private.h"
 #include "services/ov_service_display.h"
 #include "services/ov_service_location.h"
-#include "services/ov_settings_mgr.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_settings_mgr.h"
+#include "services/settings/ov_system_settings.h"
 #include "util/ovutil_uuid.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_time.h"

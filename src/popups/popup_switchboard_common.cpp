@@ -1,10 +1,10 @@
 // The popup's tie to its switchboard record.
-#include "popups/popup_switchboard_common.h"
+#include "popups/popup_switchboard_common_private.h"
 
 #include <cstring>
 
 #include "ov_switchboard.pb.h"
-#include "popups/ovgui_popups_switchboard.h"
+#include "popups/ovgui_popups_switchboard_private.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_record.h"
 #include "vos/ov_assert.h"

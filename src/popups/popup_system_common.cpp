@@ -1,5 +1,5 @@
 // Helpers shared by the system popups: context lookup, alerting conditions and texts.
-#include "popups/popup_system_common.h"
+#include "popups/popup_system_common_private.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "host/sim/ov_sim_autodetect.h"
 #include "host/sim/ov_sim_pay.h"
 #include "host/sim/ov_vibe.h"
-#include "popups/popup_music.h"
+#include "popups/popup_music_private.h"
 #include "services/ov_i18n.h"
 #include "services/ov_service_display.h"
 #include "services/ovsys_goals.h"

@@ -1,5 +1,5 @@
 // Texts of the assistant, dictation, alert and music popup views by their text ids.
-#include "popups/popup_texts.h"
+#include "popups/popup_texts_private.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 // Times and days of alarms, reminders and timers as the popup views show them.
-#include "popups/popup_time_text.h"
+#include "popups/popup_time_text_private.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "appmgmt/ovpub_settings.h"
-#include "popups/popup_texts.h"
+#include "popups/popup_texts_private.h"
 #include "toolkit/glue/glue_strftime.h"
 #include "vos/ov_vos_time.h"
 

@@ -1,5 +1,5 @@
 // The set-up of a popup view's named elements when the view loads or reloads.
-#include "popups/popup_view_fill.h"
+#include "popups/popup_view_fill_private.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The voice-assistant popup's session: its notices, states, timers and the service calls.
-#include "popups/popup_voice_assistant.h"
+#include "popups/popup_voice_assistant_private.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +10,8 @@
 #include "host/sim/ov_voice_session.h"
 #include "popups/ovgui_popups_product.h"
 #include "services/ov_service_display.h"
-#include "services/ov_system_settings.h"
 #include "services/ovsys_app_idle.h"
+#include "services/settings/ov_system_settings.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 

@@ -1,14 +1,14 @@
 // The PIN keypad, the implicit payment, the blocked wallet and the transit card popups.
-#include "popups/popup_wallet.h"
+#include "popups/popup_wallet_private.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "host/sim/ov_sim_pay.h"
 #include "host/sim/ov_vibe.h"
-#include "popups/popup_system_common.h"
+#include "popups/popup_system_common_private.h"
 #include "services/ov_service_display.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "sysapps/lib/ov_apps_lib_locale_entries.h"
-#include "sysapps/switcher_i18n.h"
+#include "sysapps/i18n/switcher_i18n.h"
+#include "sysapps/locale/ov_apps_lib_locale_entries.h"
 
 namespace {
 

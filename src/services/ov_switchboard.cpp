@@ -6,7 +6,7 @@
 
 #include "host/sim/ov_sim_service_thread.h"
 #include "host/sim/ov_sim_switchboard.h"
-#include "services/ov_switchboard_cache.h"
+#include "services/ov_switchboard_cache_private.h"
 #include "services/ov_switchboard_endpoint.h"
 #include "services/ov_switchboard_record.h"
 #include "vos/ov_assert.h"

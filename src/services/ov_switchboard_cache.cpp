@@ -1,5 +1,5 @@
 // Switchboard section cache: packed rows of every loaded record's parts, found by swbid or record.
-#include "services/ov_switchboard_cache.h"
+#include "services/ov_switchboard_cache_private.h"
 
 #include <algorithm>
 #include <cstring>

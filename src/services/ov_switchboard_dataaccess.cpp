@@ -1,10 +1,10 @@
 // Switchboard data access: section lookups and bodies, and record and section iterators.
 #include "services/ov_switchboard_dataaccess.h"
 
-#include "services/ov_switchboard_cache.h"
+#include "services/ov_switchboard_cache_private.h"
 #include "services/ov_switchboard_record.h"
 #include "services/ov_switchboard_recordstore.h"
-#include "services/ov_switchboard_util.h"
+#include "services/ov_switchboard_util_private.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 

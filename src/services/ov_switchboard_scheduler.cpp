@@ -8,7 +8,7 @@
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_record.h"
 #include "services/ov_switchboard_recordstore.h"
-#include "services/ov_switchboard_util.h"
+#include "services/ov_switchboard_util_private.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_time.h"
 #include "vos/ov_vos_timer.h"

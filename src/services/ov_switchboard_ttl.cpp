@@ -1,11 +1,11 @@
 // Switchboard time to live: expired records are removed and the first to expire makes room.
-#include "services/ov_switchboard_ttl.h"
+#include "services/ov_switchboard_ttl_private.h"
 
 #include "host/sim/ov_sim_switchboard.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_record.h"
 #include "services/ov_switchboard_recordstore.h"
-#include "services/ov_switchboard_util.h"
+#include "services/ov_switchboard_util_private.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_time.h"
 

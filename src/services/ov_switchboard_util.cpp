@@ -1,5 +1,5 @@
 // Switchboard util: for-each loops that restart when the section cache changes, section counts.
-#include "services/ov_switchboard_util.h"
+#include "services/ov_switchboard_util_private.h"
 
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_record.h"

@@ -13,7 +13,7 @@
 #include "host/sim/ov_touch_driver.h"
 #include "host/sim/ovsys_power_down.h"
 #include "services/ov_service_display.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"

@@ -6,7 +6,7 @@
 
 #include "host/ov_kv.h"
 #include "host/sim/ov_sim_activity.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_queue.h"

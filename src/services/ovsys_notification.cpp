@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "services/ov_service_display.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "util/ovutil_crc.h"
 #include "util/ovutil_utf8.h"
 #include "vos/ov_assert.h"

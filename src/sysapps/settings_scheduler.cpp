@@ -1,6 +1,6 @@
 // The settings scheduler: sleep mode on during its scheduled hours and the always-on display on
 // outside its off hours, with user overrides that last until the next boundary.
-#include "sysapps/settings_scheduler.h"
+#include "sysapps/settings_scheduler_private.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 // The switcher's app grid widget: pages of four tiles made from the view's templates, the tile
 // order list, the tile moves that the markup animates, and the long-press drag that swaps tiles
 // under the dragged one, turns pages at the screen edges and reports the new order.
-#include "sysapps/switcher_grid.h"
+#include "sysapps/switcher_grid_private.h"
 
 #include <cstdio>
 #include <cstring>

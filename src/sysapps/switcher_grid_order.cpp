@@ -1,5 +1,5 @@
 // The app grid's order: local app ids in the user's order, kept as a file of app UUIDs.
-#include "sysapps/switcher_grid_order.h"
+#include "sysapps/switcher_grid_order_private.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "gui/ov_gui_app_common.h"
-#include "sysapps/settings_scheduler.h"
+#include "sysapps/settings_scheduler_private.h"
 #include "vos/ov_status.h"
 
 struct AppCommon;

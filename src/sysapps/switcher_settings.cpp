@@ -6,7 +6,7 @@
 
 #include "appmgmt/ovsys_app_mgr.h"
 #include "host/sim/ov_sim_bt_audio.h"
-#include "services/ov_settings_mgr.h"
+#include "services/settings/ov_settings_mgr.h"
 #include "sysapps/lib/ov_lib_sys_settings.h"
 #include "util/ovutil_uuid.h"
 #include "vos/ov_assert.h"

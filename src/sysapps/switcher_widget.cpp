@@ -4,7 +4,7 @@
 
 #include "appmgmt/ovsys_app_mgr.h"
 #include "gui/ov_wm.h"
-#include "sysapps/switcher_grid.h"
+#include "sysapps/switcher_grid_private.h"
 #include "sysapps/switcher_private.h"
 #include "sysapps/widgets/system_widget_common.h"
 #include "toolkit/event/cancel_pointer_press.h"

@@ -1,5 +1,5 @@
 // Random numbers on the standard library's generator, seeded once at start-up.
-#include "util/ovutil_random.h"
+#include "util/ovutil_random_private.h"
 
 #include <cstdlib>
 

@@ -22,7 +22,7 @@
 #include "appmgmt/ovsys_app_mgr.h"
 #include "appmgmt/ovsys_pkg_mgr.h"
 #include "host/ov_kv.h"
-#include "services/ov_settings_mgr.h"
+#include "services/settings/ov_settings_mgr.h"
 #include "sysapps/switcher.h"
 #include "vfs/vfs_test_support.h"
 #include "vos/ov_vos.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "appmgmt_test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "appmgmt/ovsys_permission_migration.h"
 #include "appmgmt_test_support.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "support/capture.h"
 #include "vfs/ovutil_filesystem_sim.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "appmgmt/ov_app_file_transfer.h"
 #include "appmgmt_test_support.h"
 #include "host/sim/ov_sim_file_props.h"
-#include "util/ovutil_crc_file.h"
+#include "util/file/ovutil_crc_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "appmgmt/ovsys_permission_migration.h"
 #include "appmgmt_test_support.h"
 #include "host/sim/ov_service_crypto.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "vfs/ovutil_filesystem_sim.h"
 
 using apptest::Bundle;

@@ -12,7 +12,7 @@
 #include "appmgmt_test_support.h"
 #include "gui/ov_gui_app_launcher.h"
 #include "host/sim/ov_service_sensorhub.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 
 namespace {
 

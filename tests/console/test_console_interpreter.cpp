@@ -8,8 +8,8 @@
 
 #include "console/ovsys_mfg_app.h"
 #include "console/ovsys_mftest.h"
-#include "console/ovsys_mftest_table_util.h"
-#include "console/ovsys_mftest_tables.h"
+#include "console/ovsys_mftest_table_util_private.h"
+#include "console/ovsys_mftest_tables_private.h"
 
 namespace {
 

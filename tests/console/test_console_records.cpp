@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/ovsys_mftest.h"
-#include "console/ovsys_mftest_data.h"
+#include "console/ovsys_mftest_data_private.h"
 
 namespace {
 

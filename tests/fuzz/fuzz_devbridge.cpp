@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../support/scratch.h"
-#include "frontdoor/ov_developer_bridge.h"
-#include "frontdoor/ov_developer_bridge_protocol.h"
+#include "frontdoor/ov_developer_bridge_private.h"
+#include "frontdoor/ov_developer_bridge_protocol_private.h"
 #include "host/ov_jsonrpc.h"
 #include "util/ovutil_cbor.h"
 #include "util/ovutil_json.h"

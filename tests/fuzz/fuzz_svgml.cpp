@@ -18,7 +18,7 @@
 #include "toolkit/svgml/lookup_element_name.h"
 #include "toolkit/svgml/parse_svgml.h"
 #include "toolkit/svgml/read_svgml.h"
-#include "toolkit/svgml/write_svgml.h"
+#include "toolkit/svgml/write_svgml_private.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_vos_thread.h"
 

@@ -9,7 +9,7 @@
 #include "services/ov_switchboard.h"
 #include "services/ov_switchboard_dataaccess.h"
 #include "services/ov_switchboard_recordstore.h"
-#include "services/ov_switchboard_ttl.h"
+#include "services/ov_switchboard_ttl_private.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos.h"

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frontdoor/ov_app_entry.h"
+#include "frontdoor/ov_app_entry_private.h"
 #include "gui/ov_gui_app.h"
 #include "gui/ov_wm.h"
 #include "host/ov_service_sdl.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frontdoor/ov_app_entry.h"
+#include "frontdoor/ov_app_entry_private.h"
 #include "gui/ov_gui_app.h"
 #include "gui/ov_gui_hooks.h"
 #include "gui/ovgui_popupmgr.h"

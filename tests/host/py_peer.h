@@ -1,5 +1,6 @@
-// Test helper: a Python peer process (tests/host/ws_peer.py and its siblings) that reports one
-// JSON object per line on its standard output and takes commands on its standard input.
+// Test helper: a Python peer process (tests/host/ws_peer.py, tests/frontdoor/devbridge_peer.py)
+// that reports one JSON object per line on its standard output and takes commands on its
+// standard input.
 #pragma once
 
 #include <gtest/gtest.h>

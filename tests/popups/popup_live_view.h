@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "popups/popup_system_common.h"
+#include "popups/popup_system_common_private.h"
 #include "toolkit/widgets/live_view_support.h"
 
 namespace popuptest {

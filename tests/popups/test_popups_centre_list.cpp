@@ -3,7 +3,7 @@
 // beside notifications, unusable sections left out, and records that went are pruned.
 #include <gtest/gtest.h>
 
-#include "popups/popup_notif_center_list.h"
+#include "popups/popup_notif_center_list_private.h"
 #include "services/swb_test_support.h"
 
 using namespace swbtest;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "popup_live_view.h"
-#include "popups/popup_goals.h"
+#include "popups/popup_goals_private.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "appmgmt/appmgmt_test_support.h"
 #include "popups/ovgui_popups_product.h"
-#include "popups/popup_dictation.h"
-#include "popups/popup_expired_alert.h"
-#include "popups/popup_music.h"
-#include "popups/popup_voice_assistant.h"
-#include "services/ov_system_settings.h"
+#include "popups/popup_dictation_private.h"
+#include "popups/popup_expired_alert_private.h"
+#include "popups/popup_music_private.h"
+#include "popups/popup_voice_assistant_private.h"
+#include "services/settings/ov_system_settings.h"
 #include "toolkit/i18n/uifwk_i18n.h"
 
 namespace {

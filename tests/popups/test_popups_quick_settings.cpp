@@ -12,8 +12,8 @@
 #include "gui/ov_gui_app_common.h"
 #include "gui/ovgui_popupmgr_private.h"
 #include "popup_live_view.h"
-#include "popups/popup_quick_settings.h"
-#include "services/ov_system_settings.h"
+#include "popups/popup_quick_settings_private.h"
+#include "services/settings/ov_system_settings.h"
 #include "toolkit/event/dispatch_view_event.h"
 
 namespace {

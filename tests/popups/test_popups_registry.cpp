@@ -7,10 +7,10 @@
 
 #include "appmgmt/appmgmt_test_support.h"
 #include "popups/ovgui_popups_product.h"
-#include "popups/ovgui_popups_switchboard.h"
-#include "popups/popup_notif_center.h"
-#include "popups/popup_notif_common.h"
-#include "services/ov_system_settings.h"
+#include "popups/ovgui_popups_switchboard_private.h"
+#include "popups/popup_notif_center_private.h"
+#include "popups/popup_notif_common_private.h"
+#include "services/settings/ov_system_settings.h"
 
 namespace {
 

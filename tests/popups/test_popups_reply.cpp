@@ -10,7 +10,7 @@
 
 #include "gui/ovgui_popupmgr_private.h"
 #include "popup_live_view.h"
-#include "popups/popup_notif_single.h"
+#include "popups/popup_notif_single_private.h"
 #include "toolkit/event/dispatch_view_event.h"
 #include "toolkit/svgml/create_view.h"
 #include "toolkit/svgml/lookup_element_name.h"

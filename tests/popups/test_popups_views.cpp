@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "popup_live_view.h"
-#include "popups/popup_music.h"
+#include "popups/popup_music_private.h"
 
 namespace {
 

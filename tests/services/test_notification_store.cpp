@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "host/ov_kv.h"
-#include "services/ov_settings_mgr.h"
-#include "services/ov_system_settings.h"
 #include "services/ovsys_notification.h"
+#include "services/settings/ov_settings_mgr.h"
+#include "services/settings/ov_system_settings.h"
 #include "vfs/vfs_test_support.h"
 #include "vos/ov_vos.h"
 #include "vos/ov_vos_queue.h"

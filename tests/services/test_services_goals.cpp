@@ -6,9 +6,9 @@
 
 #include "host/sim/ov_sim_activity.h"
 #include "host/sim/ov_sim_hooks.h"
-#include "services/ov_settings_mgr.h"
-#include "services/ov_system_settings.h"
 #include "services/ovsys_goals.h"
+#include "services/settings/ov_settings_mgr.h"
+#include "services/settings/ov_system_settings.h"
 #include "svc_test_support.h"
 
 using svctest::Msg;

@@ -10,9 +10,9 @@
 
 #include "host/ov_kv.h"
 #include "services/ov_alarms.h"
-#include "services/ov_settings_mgr.h"
-#include "services/ov_system_settings.h"
 #include "services/ovsys_goals.h"
+#include "services/settings/ov_settings_mgr.h"
+#include "services/settings/ov_system_settings.h"
 #include "support/capture.h"
 #include "vfs/vfs_test_support.h"
 #include "vos/ov_vos.h"

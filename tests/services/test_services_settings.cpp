@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "services/ov_settings_mgr.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_settings_mgr.h"
+#include "services/settings/ov_system_settings.h"
 #include "svc_test_support.h"
 #include "vos/ov_vos_time.h"
 

@@ -1,9 +1,9 @@
 // Switchboard section cache and data access: rows and limits, lookups, iterators, for-each loops.
 #include <gtest/gtest.h>
 
-#include "services/ov_switchboard_cache.h"
+#include "services/ov_switchboard_cache_private.h"
 #include "services/ov_switchboard_record.h"
-#include "services/ov_switchboard_util.h"
+#include "services/ov_switchboard_util_private.h"
 #include "swb_test_support.h"
 
 using namespace swbtest;

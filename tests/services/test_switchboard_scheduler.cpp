@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "services/ov_switchboard_scheduler.h"
-#include "services/ov_switchboard_ttl.h"
+#include "services/ov_switchboard_ttl_private.h"
 #include "swb_test_support.h"
 #include "vos/ov_vos_timer.h"
 

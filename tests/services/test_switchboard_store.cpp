@@ -1,7 +1,7 @@
 // Switchboard record store on real files: checks, references, deferred deletion, scan, eviction.
 #include <gtest/gtest.h>
 
-#include "services/ov_switchboard_util.h"
+#include "services/ov_switchboard_util_private.h"
 #include "swb_test_support.h"
 
 using namespace swbtest;

@@ -10,7 +10,7 @@
 
 #include "gui/ov_gui_app_common.h"
 #include "host/ov_kv.h"
-#include "services/ov_settings_mgr.h"
+#include "services/settings/ov_settings_mgr.h"
 #include "toolkit/glue/glue_test_support.h"
 #include "vfs/vfs_test_support.h"
 #include "vos/ov_vos.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "appmgmt/appmgmt_test_support.h"
-#include "sysapps/switcher_grid_order.h"
+#include "sysapps/switcher_grid_order_private.h"
 #include "util/ovutil_uuid.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vfs/ovutil_filesystem_sim.h"

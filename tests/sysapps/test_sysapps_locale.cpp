@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/ov_kv.h"
-#include "services/ov_settings_mgr.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_settings_mgr.h"
+#include "services/settings/ov_system_settings.h"
 #include "sysapps/lib/ov_apps_lib_locale.h"
 #include "toolkit/glue/glue_test_support.h"
 #include "toolkit/i18n/uifwk_i18n.h"

@@ -6,9 +6,9 @@
 
 #include "appmgmt/appmgmt_test_support.h"
 #include "gui/ov_gui_app_common.h"
-#include "services/ov_settings_mgr.h"
-#include "services/ov_system_settings.h"
-#include "sysapps/settings_scheduler.h"
+#include "services/settings/ov_settings_mgr.h"
+#include "services/settings/ov_system_settings.h"
+#include "sysapps/settings_scheduler_private.h"
 #include "sysapps/switcher_popup_request.h"
 #include "sysapps/switcher_settings.h"
 #include "sysapps/switcher_store.h"

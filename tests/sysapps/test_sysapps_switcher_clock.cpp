@@ -5,7 +5,7 @@
 
 #include "../appmgmt/appmgmt_test_support.h"
 #include "appmgmt/ovsys_app_mgr_private.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "sysapps/switcher_private.h"
 
 namespace {

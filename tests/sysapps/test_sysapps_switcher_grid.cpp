@@ -4,7 +4,7 @@
 #include <tuple>
 #include <vector>
 
-#include "sysapps/switcher_grid.h"
+#include "sysapps/switcher_grid_private.h"
 #include "sysapps/switcher_private.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/widgets/live_view_support.h"

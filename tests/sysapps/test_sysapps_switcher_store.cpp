@@ -6,7 +6,7 @@
 #include "appmgmt/appmgmt_test_support.h"
 #include "gui/ov_gui_app_common.h"
 #include "host/ov_kv.h"
-#include "services/ov_settings_mgr.h"
+#include "services/settings/ov_settings_mgr.h"
 #include "support/capture.h"
 #include "sysapps/switcher_settings.h"
 #include "sysapps/switcher_store.h"

@@ -2,7 +2,7 @@
 // setting-changed messages the manager posts to the owner's queue.
 #include <gtest/gtest.h>
 
-#include "services/ov_settings_mgr.h"
+#include "services/settings/ov_settings_mgr.h"
 #include "sysapps/lib/ov_lib_sys_settings.h"
 #include "sysapps_lib_support.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sysapps/i18n/switcher_i18n.h"
 #include "sysapps/lib/ov_apps_lib_locale.h"
-#include "sysapps/switcher_i18n.h"
 #include "toolkit/glue/glue_test_support.h"
 
 namespace {

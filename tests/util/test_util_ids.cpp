@@ -5,8 +5,8 @@
 
 #include "appmgmt/ovsys_app_mgr.h"
 #include "host/ov_kv.h"
+#include "util/file/ovutil_crc_file.h"
 #include "util/ovutil_crc.h"
-#include "util/ovutil_crc_file.h"
 #include "util/ovutil_uuid.h"
 #include "util/ovutil_version.h"
 #include "vfs/vfs_test_support.h"

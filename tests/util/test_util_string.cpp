@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "util/ovutil_random.h"
+#include "util/ovutil_random_private.h"
 #include "util/ovutil_string.h"
 #include "util/ovutil_utf8.h"
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <vector>
 
-#include "vos/ov_service_thread.h"
+#include "vos/ov_service_thread_private.h"
 #include "vos/ov_vos_semaphore.h"
 #include "vos/ov_vos_thread.h"
 #include "vos_test_support.h"

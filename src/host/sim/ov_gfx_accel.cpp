@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/sim/ov_gfx_accel_raster.h"
+#include "host/sim/ov_gfx_accel_raster_private.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "host/sim/ov_gfx_accel_raster.h"
+#include "host/sim/ov_gfx_accel_raster_private.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Software rasteriser of the 2-D accelerator's records: fills, blits, lines and triangles.
-#include "host/sim/ov_gfx_accel_raster.h"
+#include "host/sim/ov_gfx_accel_raster_private.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The large graphics buffer that the toolkit's memory pools carve up.
-#include "host/sim/ov_gfx_mem.h"
+#include "host/sim/ov_gfx_mem_private.h"
 
 #include <cstdlib>
 

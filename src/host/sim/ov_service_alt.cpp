@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "host/sim/ov_sim_notify.h"
+#include "host/sim/ov_sim_notify_private.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "host/sim/ov_service_conn_gps.h"
 
 #include "host/sim/ov_sim_hooks.h"
-#include "host/sim/ov_sim_notify.h"
+#include "host/sim/ov_sim_notify_private.h"
 #include "vos/ov_assert.h"
 
 namespace {

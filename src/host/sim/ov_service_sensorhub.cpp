@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/sim/ov_sim_notify.h"
+#include "host/sim/ov_sim_notify_private.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_handle.h"
 #include "vos/ov_vos_cond.h"

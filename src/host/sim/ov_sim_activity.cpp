@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "host/sim/ov_sim_clock.h"
+#include "host/sim/ov_sim_clock_private.h"
 #include "host/sim/ov_sim_heart_rate.h"
 #include "host/sim/ov_sim_hooks.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "host/sim/ov_sim_config.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_vos_cond.h"

@@ -1,7 +1,7 @@
 // Simulated exercise autodetection: events triggered from the console for the popups.
 #include "host/sim/ov_sim_autodetect.h"
 
-#include "host/sim/ov_sim_notify.h"
+#include "host/sim/ov_sim_notify_private.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "host/sim/ov_sim_bt_pair.h"
-#include "host/sim/ov_sim_clock.h"
+#include "host/sim/ov_sim_bt_pair_private.h"
+#include "host/sim/ov_sim_clock_private.h"
 #include "host/sim/ov_sim_music.h"
-#include "host/sim/ov_sim_notify.h"
+#include "host/sim/ov_sim_notify_private.h"
 
 namespace {
 

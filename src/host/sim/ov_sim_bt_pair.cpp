@@ -1,5 +1,5 @@
 // Simulated Bluetooth pairing: five pages of invented scan results and the paired list.
-#include "host/sim/ov_sim_bt_pair.h"
+#include "host/sim/ov_sim_bt_pair_private.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The clock the simulated services read: the host clock, or a fixed one put in by a test.
-#include "host/sim/ov_sim_clock.h"
+#include "host/sim/ov_sim_clock_private.h"
 
 #include <atomic>
 

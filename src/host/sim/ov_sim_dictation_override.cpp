@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/sim/ov_sim_notify.h"
+#include "host/sim/ov_sim_notify_private.h"
 #include "vos/ov_debug_log.h"
 
 namespace {

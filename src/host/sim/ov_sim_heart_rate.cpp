@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "host/sim/ov_sim_clock.h"
+#include "host/sim/ov_sim_clock_private.h"
 
 namespace {
 

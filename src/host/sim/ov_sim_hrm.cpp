@@ -1,8 +1,8 @@
 // Simulated heart-rate monitor: one reading in beats per minute, one client.
 #include "host/sim/ov_sim_hrm.h"
 
-#include "host/sim/ov_sim_clock.h"
-#include "host/sim/ov_sim_notify.h"
+#include "host/sim/ov_sim_clock_private.h"
+#include "host/sim/ov_sim_notify_private.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "host/sim/ov_sim_clock.h"
-#include "host/sim/ov_sim_notify.h"
+#include "host/sim/ov_sim_clock_private.h"
+#include "host/sim/ov_sim_notify_private.h"
 #include "vos/ov_debug_log.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Simulated music download: the progress that the music popups show, driven from the console.
 #include "host/sim/ov_sim_music_download.h"
 
-#include "host/sim/ov_sim_clock.h"
+#include "host/sim/ov_sim_clock_private.h"
 
 namespace {
 

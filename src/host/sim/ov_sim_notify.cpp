@@ -1,5 +1,5 @@
 // Posting from the simulated services: notices to the control client and events to clients.
-#include "host/sim/ov_sim_notify.h"
+#include "host/sim/ov_sim_notify_private.h"
 
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_queue.h"

@@ -1,7 +1,7 @@
 // Simulated off-wrist detector: body presence fed by the control peer, one client.
 #include "host/sim/ov_sim_off_wrist.h"
 
-#include "host/sim/ov_sim_notify.h"
+#include "host/sim/ov_sim_notify_private.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "host/sim/ov_sim_config.h"
-#include "host/sim/ov_sim_notify.h"
+#include "host/sim/ov_sim_notify_private.h"
 #include "vos/ov_assert.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Simulated swim laps for a swim session: one lap per console command.
 #include "host/sim/ov_sim_swim.h"
 
-#include "host/sim/ov_sim_clock.h"
-#include "host/sim/ov_sim_notify.h"
+#include "host/sim/ov_sim_clock_private.h"
+#include "host/sim/ov_sim_notify_private.h"
 #include "host/sim/ov_sim_user_settings.h"
 
 namespace {

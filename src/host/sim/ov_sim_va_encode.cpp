@@ -1,5 +1,5 @@
 // Encoding of simulated voice-assistant responses (protobuf through nanopb) and their dispatch.
-#include "host/sim/ov_sim_va_encode.h"
+#include "host/sim/ov_sim_va_encode_private.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "host/sim/ov_sim_va_encode.h"
+#include "host/sim/ov_sim_va_encode_private.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include <pb_encode.h>
 
-#include "host/sim/ov_sim_clock.h"
-#include "host/sim/ov_sim_notify.h"
-#include "host/sim/ov_sim_va_encode.h"
+#include "host/sim/ov_sim_clock_private.h"
+#include "host/sim/ov_sim_notify_private.h"
+#include "host/sim/ov_sim_va_encode_private.h"
 #include "vos/ov_debug_log.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "host/sim/ov_sim_clock.h"
-#include "host/sim/ov_sim_notify.h"
+#include "host/sim/ov_sim_clock_private.h"
+#include "host/sim/ov_sim_notify_private.h"
 
 namespace {
 

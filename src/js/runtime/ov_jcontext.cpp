@@ -1,14 +1,14 @@
 // The per-app JavaScript context and the engine's port hooks.
-#include "js/runtime/ov_jcontext.h"
+#include "js/runtime/ov_jcontext_private.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "gui/ov_gui_app_common.h"
-#include "js/runtime/ov_jsapi.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jsapi_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "vos/ov_assert.h"
 

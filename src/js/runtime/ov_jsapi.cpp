@@ -1,19 +1,19 @@
 // The API initialisation chain of an app's context and developer evaluation.
-#include "js/runtime/ov_jsapi.h"
+#include "js/runtime/ov_jsapi_private.h"
 
 #include <cstring>
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_element.h"
-#include "js/runtime/ov_jsapi_events.h"
-#include "js/runtime/ov_jsapi_i18n.h"
-#include "js/runtime/ov_jsapi_magicstr.h"
-#include "js/runtime/ov_jsapi_modules.h"
-#include "js/runtime/ov_jsapi_promises.h"
-#include "js/runtime/ov_jsapi_timers.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_element_private.h"
+#include "js/runtime/ov_jsapi_events_private.h"
+#include "js/runtime/ov_jsapi_i18n_private.h"
+#include "js/runtime/ov_jsapi_magicstr_private.h"
+#include "js/runtime/ov_jsapi_modules_private.h"
+#include "js/runtime/ov_jsapi_promises_private.h"
+#include "js/runtime/ov_jsapi_timers_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vos/ov_assert.h"
 
 namespace {

@@ -1,14 +1,14 @@
 // Argument binding of the API modules, their error values, and the object helpers the modules
 // build their classes with.
-#include "js/runtime/ov_jsapi_bind.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vos/ov_assert.h"
 
 namespace {

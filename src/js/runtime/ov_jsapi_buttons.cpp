@@ -1,8 +1,8 @@
 // Button widget classes: ComboButton with show, hide, enable and disable, SquareButton and
 // ToggleButton, driven otherwise through the widget properties they inherit.
-#include "js/runtime/ov_jsapi_element.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jsapi_element_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "sysapps/widgets/system_widgets.h"
 
 namespace {

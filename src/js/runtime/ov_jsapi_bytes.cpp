@@ -1,9 +1,9 @@
 // Byte and element access to ArrayBuffers and typed arrays for the API modules.
-#include "js/runtime/ov_jsapi_bytes.h"
+#include "js/runtime/ov_jsapi_bytes_private.h"
 
 #include <cstring>
 
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 
 bool Ov_JsAPI_GetBytes(quoll_value_t value, uint8_t **data, uint32_t *length,
                        quoll_value_t *error) {

@@ -1,14 +1,14 @@
 // Module "cbor": values to CBOR bytes in an ArrayBuffer and back, with a Float wrapper that
 // forces a number to be written as a 64-bit float.
-#include "js/runtime/ov_jsapi_cbor.h"
+#include "js/runtime/ov_jsapi_cbor_private.h"
 
 #include <cstring>
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_jsapi_util_cbor.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_util_cbor_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 
 namespace {
 

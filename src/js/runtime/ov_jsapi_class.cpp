@@ -1,7 +1,7 @@
 // Class definitions of the API modules: constructors with their prototypes on the global object
 // or on the context's class registry, construction, prototypes, calls and array splicing.
-#include "js/runtime/ov_jsapi.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jsapi_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 
 namespace {
 

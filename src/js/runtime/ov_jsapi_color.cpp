@@ -1,12 +1,12 @@
 // Colour values of the script API: CSS and system palette names and "#hex" texts, parsed into
 // 0xAARRGGBB, and colours written back as "#hex" texts.
-#include "js/runtime/ov_jsapi_color.h"
+#include "js/runtime/ov_jsapi_color_private.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "util/ovutil_string.h"
 
 namespace {

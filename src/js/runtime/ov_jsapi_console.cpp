@@ -2,9 +2,9 @@
 // and the text the console's prompt shows for a value.
 #include <cstring>
 
-#include "js/runtime/ov_jsapi.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jsapi_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vos/ov_assert.h"
 
 namespace {

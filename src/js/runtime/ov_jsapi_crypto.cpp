@@ -2,17 +2,17 @@
 // import and export of secret keys, AES-GCM and HMAC) computed by the simulator's crypto
 // service. Every subtle operation answers a Promise; digest throws the errors it finds before
 // its promise exists, the others reject with them.
-#include "js/runtime/ov_jsapi_crypto.h"
+#include "js/runtime/ov_jsapi_crypto_private.h"
 
 #include <cstring>
 
 #include "host/sim/ov_service_crypto.h"
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_bytes.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_bytes_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vos/ov_debug_log.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "appmgmt/ovpub_system.h"
+#include "appmgmt/net/ovpub_system.h"
 #include "gui/ov_wm.h"
 #include "host/sim/ov_sim_device.h"
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_modules.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_modules_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
 
 namespace {

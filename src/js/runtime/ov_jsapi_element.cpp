@@ -1,18 +1,18 @@
 // The SVG document API's element objects: the association of each toolkit element handed to a
 // script with its one JavaScript object, the element class tree and the widget class registry.
-#include "js/runtime/ov_jsapi_element.h"
+#include "js/runtime/ov_jsapi_element_private.h"
 
 #include <cstring>
 #include <initializer_list>
 #include <unordered_map>
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_document.h"
-#include "js/runtime/ov_jsapi_promises.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_document_private.h"
+#include "js/runtime/ov_jsapi_promises_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_glue.h"

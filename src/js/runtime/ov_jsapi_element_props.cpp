@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_element.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_element_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "toolkit/svgml/add_name.h"
 #include "toolkit/svgml/get_element_handle.h"
 #include "toolkit/svgml/lookup_element_name.h"

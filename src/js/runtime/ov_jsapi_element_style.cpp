@@ -7,14 +7,14 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_color.h"
-#include "js/runtime/ov_jsapi_document.h"
-#include "js/runtime/ov_jsapi_element.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_color_private.h"
+#include "js/runtime/ov_jsapi_document_private.h"
+#include "js/runtime/ov_jsapi_element_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_lattix_draw_glyph.h"
 #include "toolkit/graphics/gravu_renderer.h"

@@ -3,14 +3,14 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_element.h"
-#include "js/runtime/ov_jsapi_events.h"
-#include "js/runtime/ov_jsapi_svgevents.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_element_private.h"
+#include "js/runtime/ov_jsapi_events_private.h"
+#include "js/runtime/ov_jsapi_svgevents_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/event/gravu_event_loop.h"
 #include "toolkit/event/gravu_view.h"

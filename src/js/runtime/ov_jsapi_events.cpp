@@ -1,14 +1,14 @@
 // Event targets of the API modules: the global EventTarget class with addEventListener,
 // removeEventListener and dispatchEvent, and the native helpers modules dispatch with.
-#include "js/runtime/ov_jsapi_events.h"
+#include "js/runtime/ov_jsapi_events_private.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vos/ov_assert.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "js/runtime/ov_jsapi.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jsapi_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vfs/ovpub_file_stub.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"

@@ -2,20 +2,20 @@
 // stop, split laps) and reads its live statistics from the exercise port; which statistics
 // exist depends on the app's permissions. State changes reach the app through onstatechange
 // and "statechange" events.
-#include "js/runtime/ov_jsapi_exercise.h"
+#include "js/runtime/ov_jsapi_exercise_private.h"
 
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 
 #include "host/sim/ov_app_timeout.h"
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_events.h"
-#include "js/runtime/ov_jsapi_modules.h"
-#include "js/runtime/ov_jsapi_sensor.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_events_private.h"
+#include "js/runtime/ov_jsapi_modules_private.h"
+#include "js/runtime/ov_jsapi_sensor_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 
 namespace {
 

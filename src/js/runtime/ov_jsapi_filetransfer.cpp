@@ -1,20 +1,20 @@
 // Module "file-transfer": files the companion sends to the app (the inbox) and files the app
 // sends to the companion (the outbox), with the state of every outgoing transfer.
-#include "js/runtime/ov_jsapi_filetransfer.h"
+#include "js/runtime/ov_jsapi_filetransfer_private.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "appmgmt/ov_app_file_transfer.h"
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_events.h"
-#include "js/runtime/ov_jsapi_fs.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_events_private.h"
+#include "js/runtime/ov_jsapi_fs_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
-#include "js/runtime/ov_tolvaport.h"
-#include "js/runtime/ov_tolvaport_filetransfer.h"
-#include "js/runtime/ov_tolvaport_fs.h"
+#include "js/runtime/ov_tolvaport_filetransfer_private.h"
+#include "js/runtime/ov_tolvaport_fs_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vos/ov_debug_log.h"
 
 namespace {

@@ -1,17 +1,17 @@
 // Module "fs": synchronous file access for apps inside their own data folder and assets, with
 // five descriptor slots, whole-file text, JSON and CBOR encodings, and directory listings.
-#include "js/runtime/ov_jsapi_fs.h"
+#include "js/runtime/ov_jsapi_fs_private.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_jsapi_util_cbor.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_util_cbor_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
-#include "js/runtime/ov_tolvaport.h"
-#include "js/runtime/ov_tolvaport_fs.h"
+#include "js/runtime/ov_tolvaport_fs_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 // Module "geolocation": the W3C Geolocation API's shape over the location service. While at
 // least one request is open the app's queue is a position client of the service, whose
 // messages each make one pass over the requests; time-outs run on one virtual-OS timer.
-#include "js/runtime/ov_jsapi_geolocation.h"
+#include "js/runtime/ov_jsapi_geolocation_private.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "gui/ov_gui_app_common.h"
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_modules.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_modules_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "services/ov_service_location.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"

@@ -1,18 +1,18 @@
 // Modules "i18n", "resources" and "util", template interpolation and the native
 // Number.prototype.toLocaleString: app texts looked up in the app's current language table,
 // and numbers and distances formatted in the user's locale.
-#include "js/runtime/ov_jsapi_i18n.h"
+#include "js/runtime/ov_jsapi_i18n_private.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "gui/ov_gui_app_common.h"
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_tolvaport.h"
-#include "services/ov_system_settings.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
+#include "services/settings/ov_system_settings.h"
 #include "sysapps/lib/ov_apps_lib_locale.h"
 #include "toolkit/i18n/uifwk_i18n.h"
 

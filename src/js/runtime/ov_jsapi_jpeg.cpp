@@ -3,19 +3,19 @@
 // decode takes one minimum coded unit per continuation message on the app's own queue, so the
 // app stays responsive. Both read and write only inside the app's own folders, and both decode
 // into a temporary file beside the destination that replaces it only once the image is whole.
-#include "js/runtime/ov_jsapi_jpeg.h"
+#include "js/runtime/ov_jsapi_jpeg_private.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "gui/ov_gui_app_common.h"
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
-#include "js/runtime/ov_tolvaport.h"
-#include "js/runtime/ov_tolvaport_fs.h"
+#include "js/runtime/ov_tolvaport_fs_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "toolkit/cache/load_cache_picojpeg.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"

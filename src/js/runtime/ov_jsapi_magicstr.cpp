@@ -1,7 +1,7 @@
 // Property-name ids of the script API: the framework's 636 names, registered with the engine as
 // its external magic strings so that it keeps them as ids instead of heap strings, and the
 // engine's built-in names above them.
-#include "js/runtime/ov_jsapi_magicstr.h"
+#include "js/runtime/ov_jsapi_magicstr_private.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,16 +1,16 @@
 // Module "messaging": the app's peer socket to its companion, one CBOR-encoded value per
 // message, with a send queue for messages the service cannot take yet.
-#include "js/runtime/ov_jsapi_messaging.h"
+#include "js/runtime/ov_jsapi_messaging_private.h"
 
 #include <cstdio>
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_events.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_jsapi_util_cbor.h"
-#include "js/runtime/ov_tolvaport.h"
-#include "js/runtime/ov_tolvaport_messaging.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_events_private.h"
+#include "js/runtime/ov_jsapi_util_cbor_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_messaging_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "gui/ov_gui_app_common.h"
 #include "host/sim/ov_sim_battery.h"
 #include "host/sim/ov_sim_charger.h"
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_events.h"
-#include "js/runtime/ov_jsapi_modules.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_events_private.h"
+#include "js/runtime/ov_jsapi_modules_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vos/ov_debug_log.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "gui/ov_gui_app_common.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_modules.h"
-#include "js/runtime/ov_jsapi_sensor.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_modules_private.h"
+#include "js/runtime/ov_jsapi_sensor_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "sysapps/lib/ov_apps_lib_ppg.h"
 
 namespace {

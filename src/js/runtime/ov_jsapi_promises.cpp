@@ -1,12 +1,12 @@
 // The promise job pump (one queued job per run-jobs message on the app's own queue) and the
 // animation-frame requests that run after the app's window was updated.
-#include "js/runtime/ov_jsapi_promises.h"
+#include "js/runtime/ov_jsapi_promises_private.h"
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "vos/ov_assert.h"
 

@@ -1,13 +1,13 @@
 // Module "scientific": element-wise arithmetic and statistics on Float32Array data. Elements
 // are computed in single precision; sums are accumulated in double precision.
-#include "js/runtime/ov_jsapi_scientific.h"
+#include "js/runtime/ov_jsapi_scientific_private.h"
 
 #include <cmath>
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_bytes.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_bytes_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
 
 namespace {

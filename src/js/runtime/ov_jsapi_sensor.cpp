@@ -1,20 +1,20 @@
 // The Sensor base class of the sensor modules: native records, the list of live sensors,
 // options, start and stop, the delivery of samples as latest values and batches, and the
 // constructor and class set-up that the sensor classes share.
-#include "js/runtime/ov_jsapi_sensor.h"
+#include "js/runtime/ov_jsapi_sensor_private.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "appmgmt/ovpub_sensors.h"
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_events.h"
-#include "js/runtime/ov_jsapi_modules.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_events_private.h"
+#include "js/runtime/ov_jsapi_modules_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vos/ov_assert.h"
 
 namespace {

@@ -1,16 +1,16 @@
 // Module "scientific/signal": LinearFilter, an FIR or IIR filter given by numerator b and
 // denominator a, computed in the transposed direct form II in single precision. Its state
 // carries over between blocks, so a signal split into blocks filters like the whole signal.
-#include "js/runtime/ov_jsapi_signal.h"
+#include "js/runtime/ov_jsapi_signal_private.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_bytes.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_bytes_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // Toolkit events to JavaScript: event objects by category, delivery to an element's listeners
 // and on<type> handler, the element event callback of the toolkit, and Element.sendEvent.
-#include "js/runtime/ov_jsapi_svgevents.h"
+#include "js/runtime/ov_jsapi_svgevents_private.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_document.h"
-#include "js/runtime/ov_jsapi_element.h"
-#include "js/runtime/ov_jsapi_events.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_document_private.h"
+#include "js/runtime/ov_jsapi_element_private.h"
+#include "js/runtime/ov_jsapi_events_private.h"
+#include "js/runtime/ov_jsapi_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/event/gravu_event_loop.h"

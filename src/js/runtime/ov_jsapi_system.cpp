@@ -1,18 +1,18 @@
 // Module "system": the app's view of its memory, the memory-pressure monitor with its events,
 // and launchApp for starting another app by UUID.
-#include "js/runtime/ov_jsapi_system.h"
+#include "js/runtime/ov_jsapi_system_private.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "gui/ov_gui_app_common.h"
 #include "gui/ov_gui_app_launcher.h"
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_events.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_events_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "util/ovutil_uuid.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"

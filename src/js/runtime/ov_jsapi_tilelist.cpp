@@ -2,11 +2,11 @@
 // item animations, the virtual list's delegate, and the listforward and listbackward events.
 #include <cstring>
 
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_element.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_element_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "sysapps/widgets/tile_list_widget.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/event/gravu_event_loop.h"

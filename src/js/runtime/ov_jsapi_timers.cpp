@@ -1,16 +1,16 @@
 // JavaScript timers of an app: setTimeout, setInterval, clearTimeout and clearInterval over one
 // backing operating-system timer that is always armed for the earliest pending timer.
-#include "js/runtime/ov_jsapi_timers.h"
+#include "js/runtime/ov_jsapi_timers_private.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "gui/ov_gui_app_common.h"
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi_bind.h"
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_status.h"
 #include "vos/ov_vos_timer.h"

@@ -1,12 +1,12 @@
 // Value utilities and the reporting of errors and stacks in the console line format.
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "host/ovsys_process_mgr.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vos/ov_debug_log.h"
 
 namespace {

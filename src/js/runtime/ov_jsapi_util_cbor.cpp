@@ -1,14 +1,14 @@
 // CBOR to JavaScript value bridge: JavaScript value trees to definite-length CBOR and back, on
 // the structured-object library's CBOR reader and writers.
-#include "js/runtime/ov_jsapi_util_cbor.h"
+#include "js/runtime/ov_jsapi_util_cbor_private.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 
-#include "js/runtime/ov_jsapi_util.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jsapi_util_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vos/ov_assert.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 
 const tOvJsApiVersion kOvJsApiVersion_0_0_0 = {0, 0, 0, ""};
 const tOvJsApiVersion kOvJsApiVersion_1_0_0 = {1, 0, 0, ""};

@@ -1,6 +1,6 @@
 // The heap snapshot writer: the engine's heap graph as one CBOR document ("quoll-1" layout),
 // streamed through a fixed buffer so that describing the heap allocates nothing in proportion.
-#include "js/runtime/ov_jsdebugger.h"
+#include "js/runtime/ov_jsdebugger_private.h"
 
 #include <fcntl.h>
 

@@ -1,5 +1,5 @@
 // The JavaScript port record, console lines and the shared port entries.
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include "host/ov_annotation_log.h"
 #include "host/ovpub_developer_bridge.h"
 #include "js/engine/quoll.h"
-#include "js/runtime/ov_tolvaport_filetransfer.h"
-#include "js/runtime/ov_tolvaport_messaging.h"
+#include "js/runtime/ov_tolvaport_filetransfer_private.h"
+#include "js/runtime/ov_tolvaport_messaging_private.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_queue.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "gui/ov_gui_app_common.h"
-#include "js/runtime/ov_jsapi_exercise.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jsapi_exercise_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "sysapps/lib/ov_apps_lib_exercise_annot.h"
 #include "sysapps/lib/ov_apps_lib_heart_rate.h"
 #include "sysapps/lib/ov_apps_lib_units.h"

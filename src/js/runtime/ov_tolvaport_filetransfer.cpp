@@ -1,15 +1,15 @@
 // The file-transfer port of the JavaScript runtime: the app's listener registration with the
 // app file-transfer service, received files, staged outgoing files and the pending folder.
-#include "js/runtime/ov_tolvaport_filetransfer.h"
+#include "js/runtime/ov_tolvaport_filetransfer_private.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "appmgmt/ov_app_file_transfer.h"
 #include "gui/ov_gui_app_common.h"
-#include "js/runtime/ov_tolvaport.h"
-#include "js/runtime/ov_tolvaport_messaging.h"
+#include "js/runtime/ov_tolvaport_messaging_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vfs/ovpub_file_stub.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_queue.h"

@@ -1,6 +1,6 @@
 // The file port of the JavaScript runtime: open modes, the asset fallback, whole-file reads,
 // listable and app-owned paths, over the public file interface.
-#include "js/runtime/ov_tolvaport_fs.h"
+#include "js/runtime/ov_tolvaport_fs_private.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "host/ovpub_developer_bridge.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_debug_log.h"
 

@@ -1,10 +1,10 @@
 // The companion-messaging port of the JavaScript runtime: the app's one session with the
 // companion-messaging service, its state, sends, and the data-sent notice to the app itself.
-#include "js/runtime/ov_tolvaport_messaging.h"
+#include "js/runtime/ov_tolvaport_messaging_private.h"
 
 #include "gui/ov_gui_app_common.h"
 #include "host/sim/ov_sim_app_comm.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_queue.h"
 

@@ -1,14 +1,14 @@
 // Companion messages of the JavaScript app host: session changes and packets of the
 // companion-messaging service turned into the messaging module's notices.
-#include "js/runtime/runjs_app_comm.h"
+#include "js/runtime/runjs_app_comm_private.h"
 
 #include <cstring>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "host/sim/ov_sim_app_comm.h"
-#include "js/runtime/ov_jsapi_messaging.h"
-#include "js/runtime/ov_tolvaport.h"
-#include "js/runtime/ov_tolvaport_messaging.h"
+#include "js/runtime/ov_jsapi_messaging_private.h"
+#include "js/runtime/ov_tolvaport_messaging_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "vos/ov_debug_log.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sysapps/lib/ov_apps_lib_locale_entries.h"
+#include "sysapps/locale/ov_apps_lib_locale_entries.h"
 #include "vos/ov_status.h"
 
 // Digit-glyph modes: 0 leaves digits alone, 1 maps "0".."9" to the fonts' alternative digit

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "gui/ov_gui_app_common.h"
-#include "services/ov_settings_mgr.h"
+#include "services/settings/ov_settings_mgr.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 

@@ -15,7 +15,7 @@
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/graphics/gravu_renderer.h"
 #include "toolkit/gravulib/gravulib.h"
-#include "toolkit/svgml/complete_start_tag.h"
+#include "toolkit/svgml/complete_start_tag_private.h"
 #include "toolkit/svgml/create_view.h"
 #include "toolkit/svgml/find_element_in_subtree.h"
 #include "toolkit/svgml/get_element_handle.h"

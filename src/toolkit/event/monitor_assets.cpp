@@ -1,7 +1,7 @@
 // The resource folder monitor: watches the source folders of the views and images (inotify on
 // every subfolder) and copies changed files over the copies the running system reads, then asks
 // the instance to re-read its views.
-#include "toolkit/event/monitor_assets.h"
+#include "toolkit/event/monitor_assets_private.h"
 
 #include <dirent.h>
 #include <fcntl.h>

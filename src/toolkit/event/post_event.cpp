@@ -5,7 +5,7 @@
 #include "toolkit/event/dispatch_view_event.h"
 #include "toolkit/event/event_elements.h"
 #include "toolkit/event/gravu_event_loop.h"
-#include "toolkit/event/print_event_trace.h"
+#include "toolkit/event/print_event_trace_private.h"
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/gravulib/gravulib.h"

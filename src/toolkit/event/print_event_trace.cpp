@@ -1,6 +1,6 @@
 // Debug keys and event traces: keyboard actions on the input view (print, reload, rotate,
 // pause, resume, clock stepping, traces, PNG screenshots) and the two trace printers.
-#include "toolkit/event/print_event_trace.h"
+#include "toolkit/event/print_event_trace_private.h"
 
 #include <sys/stat.h>
 
@@ -18,8 +18,8 @@
 #include "toolkit/graphics/gravu_renderer.h"
 #include "toolkit/gravulib/gravulib.h"
 #include "toolkit/svgml/find_element_in_subtree.h"
-#include "toolkit/svgml/print_view_memory.h"
-#include "toolkit/svgml/write_svgml.h"
+#include "toolkit/svgml/print_view_memory_private.h"
+#include "toolkit/svgml/write_svgml_private.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Run-length coding of glyph coverage: spans of a glyph box become runs and literals of at most
 // 64 pixels; the reader accepts any packing.
-#include "toolkit/font/ov_gui_draw_glyph_rle.h"
+#include "toolkit/font/ov_gui_draw_glyph_rle_private.h"
 
 #include <cstring>
 

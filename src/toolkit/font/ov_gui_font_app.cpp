@@ -1,7 +1,7 @@
 // The per-app glyph and kerning caches: each glyph is rendered once per face and size into a
 // scratch buffer and kept as a private copy of its used bytes; each kerning pair is asked of
 // FreeType once per face and size.
-#include "toolkit/font/ov_gui_font_app.h"
+#include "toolkit/font/ov_gui_font_app_private.h"
 
 #include <cstddef>
 #include <cstring>

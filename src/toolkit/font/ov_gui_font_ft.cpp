@@ -13,9 +13,9 @@
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 
-#include "toolkit/font/ov_gui_draw_glyph_rle.h"
-#include "toolkit/font/ov_gui_font_ftsystem.h"
-#include "toolkit/font/ov_gui_font_table.h"
+#include "toolkit/font/ov_gui_draw_glyph_rle_private.h"
+#include "toolkit/font/ov_gui_font_ftsystem_private.h"
+#include "toolkit/font/ov_gui_font_table_private.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "toolkit/i18n/uifwk_i18n.h"
 #include "vos/ov_assert.h"

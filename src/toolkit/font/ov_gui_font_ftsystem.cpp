@@ -1,7 +1,7 @@
 // FreeType's system interface for the font engine: allocations from the byte pool "Font Pool"
 // (out of memory when the pool's budget is spent, which makes the engine close faces) and font
 // streams read through the device file system.
-#include "toolkit/font/ov_gui_font_ftsystem.h"
+#include "toolkit/font/ov_gui_font_ftsystem_private.h"
 
 #include <cstdio>
 #include <cstring>

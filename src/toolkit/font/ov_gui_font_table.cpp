@@ -1,5 +1,5 @@
 // The built-in font table: font files, alias family names and the per-locale rows.
-#include "toolkit/font/ov_gui_font_table.h"
+#include "toolkit/font/ov_gui_font_table_private.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "toolkit/graphics/gravu_renderer.h"
 #include "toolkit/gravulib/gravulib.h"
 #include "toolkit/svgml/svgml.h"
-#include "toolkit/svgml/write_svgml.h"
+#include "toolkit/svgml/write_svgml_private.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_status.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "toolkit/glue/ov_gui_glue.h"
-#include "toolkit/glue/ov_gui_lattix_mem.h"
+#include "toolkit/glue/ov_gui_lattix_mem_private.h"
 #include "vos/ov_assert.h"
 
 namespace {

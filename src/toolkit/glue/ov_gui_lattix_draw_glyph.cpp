@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "toolkit/font/ov_gui_font_app.h"
+#include "toolkit/font/ov_gui_font_app_private.h"
 #include "toolkit/font/ov_gui_font_ft.h"
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_glue.h"

@@ -1,6 +1,6 @@
 // The per-app toolkit memory pools: first-fit allocation from an address-ordered free list,
 // splitting, merging of neighbours on release and growing in place.
-#include "toolkit/glue/ov_gui_lattix_mem.h"
+#include "toolkit/glue/ov_gui_lattix_mem_private.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "toolkit/glue/ov_gui_glue.h"
-#include "toolkit/graphics/graphics_links.h"
+#include "toolkit/graphics/graphics_links_private.h"
 #include "toolkit/graphics/graphics_private.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "toolkit/glue/ov_gui_lattix_draw_glyph.h"
 #include "toolkit/graphics/graphics_private.h"
 #include "toolkit/graphics/gravu_renderer.h"
-#include "toolkit/i18n/next_line_length.h"
+#include "toolkit/i18n/next_line_length_private.h"
 
 namespace {
 

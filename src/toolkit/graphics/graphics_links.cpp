@@ -1,6 +1,6 @@
 // The graphics context's links to the rest of the toolkit: its registration in the instance
 // and the font back end's per-context state.
-#include "toolkit/graphics/graphics_links.h"
+#include "toolkit/graphics/graphics_links_private.h"
 
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_lattix_draw_glyph.h"

@@ -1,6 +1,6 @@
 // What the view pass reads of a document beyond its element records: the canvas paint callback
 // and the element under the pointer.
-#include "toolkit/graphics/render_view_links.h"
+#include "toolkit/graphics/render_view_links_private.h"
 
 #include "toolkit/event/event_elements.h"
 #include "toolkit/svgml/svgml.h"

@@ -1,7 +1,7 @@
 // Line breaking of UTF-8 text within a width: character classes, the break rules with the
 // kinsoku tables of Japanese and Chinese, dashes in European locales, Korean spacing, soft
 // hyphens and katakana runs; and the fitting of a text that ends in an ellipsis.
-#include "toolkit/i18n/next_line_length.h"
+#include "toolkit/i18n/next_line_length_private.h"
 
 #include <algorithm>
 #include <cstring>

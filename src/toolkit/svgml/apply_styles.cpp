@@ -11,7 +11,7 @@
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_lattix_draw_glyph.h"
 #include "toolkit/graphics/gravu_renderer.h"
-#include "toolkit/i18n/next_line_length.h"
+#include "toolkit/i18n/next_line_length_private.h"
 #include "toolkit/svgml/add_name.h"
 #include "toolkit/svgml/get_element_handle.h"
 #include "toolkit/svgml/insert_content.h"

@@ -1,7 +1,7 @@
 // Element completion at the end of a start tag: names, symbols and masks copied into their
 // users, style application, container data blocks, animation targets, `set`, `tref` and `link`
 // elements carried out; path resolution; the style passes after reading and at load.
-#include "toolkit/svgml/complete_start_tag.h"
+#include "toolkit/svgml/complete_start_tag_private.h"
 
 #include <cstring>
 #include <string>

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "toolkit/svgml/add_name.h"
-#include "toolkit/svgml/complete_start_tag.h"
+#include "toolkit/svgml/complete_start_tag_private.h"
 #include "toolkit/svgml/get_element_handle.h"
 #include "toolkit/svgml/insert_content.h"
 #include "toolkit/svgml/lookup_element_name.h"

@@ -8,7 +8,7 @@
 
 #include "toolkit/svgml/add_name.h"
 #include "toolkit/svgml/apply_styles.h"
-#include "toolkit/svgml/complete_start_tag.h"
+#include "toolkit/svgml/complete_start_tag_private.h"
 #include "toolkit/svgml/create_view.h"
 #include "toolkit/svgml/find_element_in_subtree.h"
 #include "toolkit/svgml/get_element_handle.h"

@@ -1,6 +1,6 @@
 // Memory statistics of a view, printed through the toolkit's log printer for the view-memory
 // debug key and after each read of a traced view.
-#include "toolkit/svgml/print_view_memory.h"
+#include "toolkit/svgml/print_view_memory_private.h"
 
 #include <cstring>
 

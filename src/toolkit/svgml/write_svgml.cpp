@@ -1,7 +1,7 @@
 // The markup writer: one element per line indented by depth, attributes in a fixed order per
 // attribute group, only those that hold a value, long lists wrapped under the first attribute;
 // output through a 256-byte line buffer to a file or a string.
-#include "toolkit/svgml/write_svgml.h"
+#include "toolkit/svgml/write_svgml_private.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/svgml/add_name.h"
 #include "toolkit/svgml/apply_styles.h"
-#include "toolkit/svgml/complete_start_tag.h"
+#include "toolkit/svgml/complete_start_tag_private.h"
 #include "toolkit/svgml/create_view.h"
 #include "toolkit/svgml/find_element_in_subtree.h"
 #include "toolkit/svgml/get_element_handle.h"

@@ -20,7 +20,7 @@
 #include "toolkit/gravulib/gravulib.h"
 #include "toolkit/svgml/animation_step.h"
 #include "toolkit/svgml/apply_styles.h"
-#include "toolkit/svgml/complete_start_tag.h"
+#include "toolkit/svgml/complete_start_tag_private.h"
 #include "toolkit/svgml/insert_content.h"
 #include "toolkit/svgml/lookup_element_name.h"
 #include "toolkit/svgml/set_attribute.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sim/ov_sim_clock.h"
+#include "host/sim/ov_sim_clock_private.h"
 #include "vos/ov_vos.h"
 #include "vos/ov_vos_queue.h"
 #include "vos/ov_vos_thread.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "host/sim/ov_sim_app_comm.h"
 #include "host/sim/ov_sim_config.h"
 #include "sim_test_support.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host/sim/ov_sim_bt_audio.h"
-#include "host/sim/ov_sim_bt_pair.h"
+#include "host/sim/ov_sim_bt_pair_private.h"
 #include "host/sim/ov_sim_music.h"
 #include "host/sim/ov_sim_wifi.h"
 #include "sim_test_support.h"

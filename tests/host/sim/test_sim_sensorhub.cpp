@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "host/sim/ov_drivers_button.h"
-#include "host/sim/ov_gfx_mem.h"
+#include "host/sim/ov_gfx_mem_private.h"
 #include "host/sim/ov_service_sensorhub.h"
 #include "sim_test_support.h"
 #include "support/capture.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 
 class JsScriptTest : public ::testing::Test {
   protected:

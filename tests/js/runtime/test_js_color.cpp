@@ -1,7 +1,7 @@
 // Colour texts of the script API: names, "#hex" forms and what they are refused for.
 #include <gtest/gtest.h>
 
-#include "js/runtime/ov_jsapi_color.h"
+#include "js/runtime/ov_jsapi_color_private.h"
 
 namespace {
 

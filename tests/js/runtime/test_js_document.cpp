@@ -6,11 +6,11 @@
 
 #include "js_console_texts.h"
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi.h"
-#include "js/runtime/ov_jsapi_document.h"
-#include "js/runtime/ov_jsapi_svgevents.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_document_private.h"
+#include "js/runtime/ov_jsapi_private.h"
+#include "js/runtime/ov_jsapi_svgevents_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "sysapps/widgets/system_widgets.h"
 #include "sysapps/widgets/tile_list_widget.h"
 #include "toolkit/glue/gravu_open.h"

@@ -2,7 +2,7 @@
 // often they are read, a paused exercise does not move, and a new exercise starts from zero.
 #include <vector>
 
-#include "js/runtime/ov_jsapi_exercise.h"
+#include "js/runtime/ov_jsapi_exercise_private.h"
 #include "js_script_fixture.h"
 
 namespace {

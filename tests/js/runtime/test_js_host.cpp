@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <string>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "gui/ov_gui_app_common.h"
 #include "host/sim/ov_sim_app_comm.h"
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi.h"
-#include "js/runtime/ov_jsdebugger.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_private.h"
+#include "js/runtime/ov_jsdebugger_private.h"
+#include "js/runtime/ov_tolvaport_private.h"
 #include "js/runtime/runjs_app.h"
-#include "js/runtime/runjs_app_comm.h"
+#include "js/runtime/runjs_app_comm_private.h"
 #include "vfs/vfs_test_support.h"
 #include "vos/ov_vos.h"
 #include "vos/ov_vos_queue.h"

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "js/engine/lit_magic.h"
-#include "js/runtime/ov_jsapi_magicstr.h"
+#include "js/runtime/ov_jsapi_magicstr_private.h"
 #include "js_script_fixture.h"
 
 namespace {

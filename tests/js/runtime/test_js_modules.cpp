@@ -9,7 +9,7 @@
 #include "host/sim/ov_sim_battery.h"
 #include "host/sim/ov_sim_charger.h"
 #include "host/sim/sim_test_support.h"
-#include "js/runtime/ov_jsapi_bind.h"
+#include "js/runtime/ov_jsapi_bind_private.h"
 #include "js_script_fixture.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "js/runtime/ov_jcontext.h"
-#include "js/runtime/ov_jsapi.h"
-#include "js/runtime/ov_jsapi_util.h"
+#include "js/runtime/ov_jcontext_private.h"
+#include "js/runtime/ov_jsapi_private.h"
+#include "js/runtime/ov_jsapi_util_private.h"
 #include "js/runtime/ov_jsapi_version.h"
-#include "js/runtime/ov_tolvaport.h"
+#include "js/runtime/ov_tolvaport_private.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "host/sim/ov_service_sensorhub.h"
 #include "host/sim/sim_test_support.h"
-#include "js/runtime/ov_jsapi_sensor.h"
+#include "js/runtime/ov_jsapi_sensor_private.h"
 #include "js/runtime/ov_jsapi_version.h"
 #include "js_script_fixture.h"
 #include "vos/ov_vos.h"

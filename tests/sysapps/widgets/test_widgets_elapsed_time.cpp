@@ -1,7 +1,7 @@
 // The elapsed time value in a live view: the layout and texts chosen for durations around the
 // rounding and form boundaries, the mode bits, and setting the same value twice.
 #include "host/ov_kv.h"
-#include "services/ov_settings_mgr.h"
+#include "services/settings/ov_settings_mgr.h"
 #include "sysapps/widgets/system_widget_view.h"
 #include "toolkit/glue/glue_test_support.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "host/ov_kv.h"
-#include "services/ov_settings_mgr.h"
+#include "services/settings/ov_settings_mgr.h"
 #include "sysapps/widgets/system_widget_view.h"
 #include "toolkit/glue/glue_test_support.h"
 #include "toolkit/glue/ov_gui_lattix_draw_glyph.h"

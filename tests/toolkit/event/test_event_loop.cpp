@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "toolkit/event/print_event_trace.h"
+#include "toolkit/event/print_event_trace_private.h"
 #include "toolkit/widgets/live_view_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "toolkit/event/monitor_assets.h"
+#include "toolkit/event/monitor_assets_private.h"
 #include "toolkit/glue/gravu_instance.h"
 #include "toolkit/glue/ov_gui_glue.h"
 #include "vfs/vfs_test_support.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/font/ov_gui_draw_glyph_rle.h"
-#include "toolkit/font/ov_gui_font_app.h"
-#include "toolkit/font/ov_gui_font_ftsystem.h"
-#include "toolkit/font/ov_gui_font_table.h"
+#include "toolkit/font/ov_gui_draw_glyph_rle_private.h"
+#include "toolkit/font/ov_gui_font_app_private.h"
+#include "toolkit/font/ov_gui_font_ftsystem_private.h"
+#include "toolkit/font/ov_gui_font_table_private.h"
 #include "toolkit/glue/font_test_support.h"
 
 using namespace fonttest;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "toolkit/glue/ov_gui_lattix_ctx.h"
-#include "toolkit/glue/ov_gui_lattix_mem.h"
+#include "toolkit/glue/ov_gui_lattix_mem_private.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "toolkit/font/ov_gui_font_ft.h"
 #include "toolkit/glue/font_test_support.h"
-#include "toolkit/i18n/next_line_length.h"
+#include "toolkit/i18n/next_line_length_private.h"
 
 using namespace fonttest;
 

@@ -18,7 +18,7 @@
 #include "toolkit/svgml/lookup_element_name.h"
 #include "toolkit/svgml/parse_svgml.h"
 #include "toolkit/svgml/set_attribute.h"
-#include "toolkit/svgml/write_svgml.h"
+#include "toolkit/svgml/write_svgml_private.h"
 
 namespace svgmltest {
 

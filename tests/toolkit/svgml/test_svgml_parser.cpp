@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "toolkit/svgml/complete_start_tag.h"
+#include "toolkit/svgml/complete_start_tag_private.h"
 #include "toolkit/svgml/set_element_text.h"
 #include "toolkit/svgml/svgml_test_support.h"
 

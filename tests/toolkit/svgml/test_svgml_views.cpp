@@ -12,7 +12,7 @@
 #include "toolkit/event/post_event.h"
 #include "toolkit/event/register_widget_type.h"
 #include "toolkit/glue/glue_test_support.h"
-#include "toolkit/svgml/print_view_memory.h"
+#include "toolkit/svgml/print_view_memory_private.h"
 #include "toolkit/svgml/read_svgml.h"
 #include "toolkit/svgml/set_element_text.h"
 #include "toolkit/svgml/svgml_test_support.h"

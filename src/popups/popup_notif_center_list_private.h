@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "gui/ovgui_popupmgr.h"
-#include "popups/popup_notif_center.h"
+#include "popups/popup_notif_center_private.h"
 
 constexpr uint32_t kNotifListSize = 30;
 constexpr uint64_t kNotifEntryFree = 0xFFFFFFFF;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "gui/ovgui_popupmgr.h"
-#include "popups/popup_switchboard_common.h"
+#include "popups/popup_switchboard_common_private.h"
 
 constexpr uint32_t kNotifMaxActions = 6;
 constexpr uint32_t kNotifMaxQuickTexts = 10;

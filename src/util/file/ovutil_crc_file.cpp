@@ -1,5 +1,5 @@
 // CRC-32 of a whole file on the device file system.
-#include "util/ovutil_crc_file.h"
+#include "util/file/ovutil_crc_file.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // Exercise history: the last three exercise summaries, kept in one CBOR file.
-#include "services/ovsys_exercise_history.h"
+#include "services/exhist/ovsys_exercise_history.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The switcher's two text tables and their lookups: the blocks are loaded by the switcher and
 // installed here; every lookup goes to the toolkit's table lookups on the installed block.
-#include "sysapps/switcher_i18n.h"
+#include "sysapps/i18n/switcher_i18n.h"
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/ov_kv.h"
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_time.h"

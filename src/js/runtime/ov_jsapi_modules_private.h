@@ -46,7 +46,7 @@ quoll_value_t Ov_JsAPI_Power_Get();
 void Ov_JsAPI_Power_OnChargerChanged();
 void Ov_JsAPI_Power_OnBatteryChanged();
 
-// Sensor modules (the Sensor base class is in ov_jsapi_sensor.h).
+// Sensor modules (the Sensor base class is in ov_jsapi_sensor_private.h).
 void Ov_JsAPI_Accelerometer_Init();
 void Ov_JsAPI_Accelerometer_Deinit();
 quoll_value_t Ov_JsAPI_Accelerometer_Get();

@@ -1,5 +1,5 @@
 // System information offered to apps: the firmware version and the process-wide shared value.
-#include "appmgmt/ovpub_system.h"
+#include "appmgmt/net/ovpub_system.h"
 
 #include <atomic>
 

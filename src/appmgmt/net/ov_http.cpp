@@ -1,6 +1,6 @@
 // HTTP utilities: Base64, MIME types, HTTP dates, URL splitting and building, query strings,
 // hexadecimal digits, URL paths as local paths and the names of temporary upload files.
-#include "appmgmt/ov_http.h"
+#include "appmgmt/net/ov_http.h"
 
 #include <cctype>
 #include <cstdio>

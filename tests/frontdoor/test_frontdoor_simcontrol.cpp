@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 #include "frontdoor/ov_simcontrol_private.h"
-#include "frontdoor/ov_simcontrol_server.h"
+#include "frontdoor/ov_simcontrol_server_private.h"
 #include "host/ov_websocket.h"
+#include "host/py_peer.h"
 #include "host/sim/ov_drivers_button.h"
 #include "host/sim/ov_service_alt.h"
 #include "host/sim/ov_service_conn_gps.h"
@@ -34,7 +35,6 @@
 #include "host/sim/ov_sim_off_wrist.h"
 #include "host/sim/ov_sim_user_profile.h"
 #include "host/sim/ov_sim_user_settings.h"
-#include "py_peer.h"
 #include "simcontrol_fakes.h"
 #include "support/scratch.h"
 #include "vfs/ov_vfs_sim.h"
@@ -87,7 +87,7 @@ int free_port() {
 class Client {
   public:
     explicit Client(const std::string &url) {
-        peer_.start(pypeer::script_path("ws_peer.py"), {"control", url});
+        peer_.start(pypeer::script_path("../host/ws_peer.py"), {"control", url});
         opened_ = peer_.line() == "OPEN";
     }
     bool opened() const { return opened_; }

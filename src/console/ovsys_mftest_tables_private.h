@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/ovsys_mftest.h"
-#include "console/ovsys_mftest_table_util.h"
+#include "console/ovsys_mftest_table_util_private.h"
 
 // A sub-menu row's handler: opens or runs its table.
 #define OV_MFTEST_SUBMENU(function, table)                                                         \

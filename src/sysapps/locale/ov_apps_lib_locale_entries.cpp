@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sysapps/lib/ov_apps_lib_locale_entries.h"
+#include "sysapps/locale/ov_apps_lib_locale_entries.h"
 #include "toolkit/glue/ov_gui_glue.h"
 
 namespace {

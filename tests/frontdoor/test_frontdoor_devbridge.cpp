@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "devbridge_fakes.h"
-#include "frontdoor/ov_developer_bridge.h"
-#include "frontdoor/ov_developer_bridge_protocol.h"
+#include "frontdoor/ov_developer_bridge_private.h"
+#include "frontdoor/ov_developer_bridge_protocol_private.h"
 #include "host/ov_websocket.h"
+#include "host/py_peer.h"
 #include "js/runtime/ovsys_js_repl.h"
-#include "py_peer.h"
 #include "support/scratch.h"
 #include "vfs/ov_vfs_sim.h"
 #include "vos/ov_debug_log.h"

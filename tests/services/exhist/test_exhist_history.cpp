@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "services/ovsys_exercise_history.h"
+#include "services/exhist/ovsys_exercise_history.h"
 #include "vfs/vfs_test_support.h"
 #include "vos/ov_vos.h"
 #include "vos/ov_vos_time.h"

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <string>
 
-#include "appmgmt/ov_http.h"
-#include "appmgmt/ovpub_system.h"
+#include "appmgmt/net/ov_http.h"
+#include "appmgmt/net/ovpub_system.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Settings manager: client handles over a table of store operations, change messages to the
 // subscribed clients, and the settings lock.
-#include "services/ov_settings_mgr.h"
+#include "services/settings/ov_settings_mgr.h"
 
 #include <mutex>
 
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_handle.h"
 #include "vos/ov_vos_mutex.h"

@@ -1,6 +1,6 @@
 // System settings API: reads and changes by setting id, change announcements and side effects,
 // reset, and the import of an older firmware's packed settings record.
-#include "services/ov_system_settings.h"
+#include "services/settings/ov_system_settings.h"
 
 #include <cctype>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "host/ov_kv.h"
 #include "host/sim/ov_sim_heart_rate.h"
 #include "host/sim/ov_sim_service_thread.h"
-#include "services/ov_settings_mgr.h"
+#include "services/settings/ov_settings_mgr.h"
 #include "vos/ov_assert.h"
 #include "vos/ov_debug_log.h"
 #include "vos/ov_vos_queue.h"

@@ -1,6 +1,6 @@
 // App data objects: read-only blobs (a received file or a block of memory) handed to apps
 // through the "AppDta" handle table.
-#include "appmgmt/ov_app_data.h"
+#include "appmgmt/appdata/ov_app_data.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -13,8 +13,8 @@
 #include "gui/ov_wm.h"
 #include "host/ovpub_developer_bridge.h"
 #include "services/ov_service_display.h"
-#include "services/ov_system_settings.h"
 #include "services/ovsys_app_idle.h"
+#include "services/settings/ov_system_settings.h"
 
 // -- developer bridge: the fake serves the public calls through the hooks it registers
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "frontdoor/ov_developer_bridge.h"
+#include "frontdoor/ov_developer_bridge_private.h"
 #include "host/ov_jsonrpc.h"
 #include "vos/ov_handle.h"
 
