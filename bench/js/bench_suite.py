@@ -38,12 +38,7 @@ if not args:
 quoll_run = os.path.abspath(args[0])
 runs = int(args[1]) if len(args) > 1 else 5
 suite = os.path.join(os.path.dirname(os.path.abspath(__file__)), "suite")
-commands = [("quoll", [quoll_run])]
-for name in ("duk", "mujs"):
-    path = shutil.which(name)
-    if path is None:
-        sys.exit(f"{name} is missing: scripts/install-deps installs duktape and mujs")
-    commands.append((name, [path]))
+commands = engine_timing.engines_beside(quoll_run)
 
 
 def script_of(workload):

@@ -48,12 +48,7 @@ runs = int(args[1]) if len(args) > 1 else 5
 chosen = [w for w in WORKLOADS if len(args) <= 2 or w in args[2:]]
 folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "workloads")
 os.environ["TZ"] = "Asia/Kolkata"
-commands = [("quoll", [quoll_run])]
-for name in ("duk", "mujs"):
-    path = shutil.which(name)
-    if path is None:
-        sys.exit(f"{name} is missing: scripts/install-deps installs duktape and mujs")
-    commands.append((name, [path]))
+commands = engine_timing.engines_beside(quoll_run)
 
 
 def script_of(workload):

@@ -1,6 +1,7 @@
 """Timing of engines on one script from outside their processes, shared by the engine benches."""
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -54,3 +55,14 @@ def instruction_count(command, script):
         if done.returncode != 0:
             sys.exit(f"{' '.join(command)} {script} failed: {done.stderr.strip()[-400:]}")
         return int(re.search(r"Collected : (\d+)", done.stderr).group(1)), done.stdout
+
+
+def engines_beside(quoll_run):
+    """[(name, command)] of quoll-run and the two peer engines, or the exit with what to install."""
+    commands = [("quoll", [quoll_run])]
+    for name in ("duk", "mujs"):
+        path = shutil.which(name)
+        if path is None:
+            sys.exit(f"{name} is missing: scripts/install-deps installs duktape and mujs")
+        commands.append((name, [path]))
+    return commands
