@@ -71,18 +71,6 @@ std::string app_ref(const char *uuid, const char *build) {
     return std::string("{\"uuid\":\"") + uuid + "\",\"buildID\":\"" + build + "\"}";
 }
 
-int free_port() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, (sockaddr *)&address, sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(s, (sockaddr *)&address, &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
-
 // One control client: a Python websockets client in its "control" mode.
 class Client {
   public:
@@ -171,7 +159,7 @@ void bring_up() {
 void ensure_server() {
     bring_up();
     if (!server().url.empty()) return;
-    int port = free_port();
+    int port = pypeer::free_port();
     ASSERT_EQ(Ov_SimControlServer_Start(nullptr, (uint16_t)port), kov_ok) << "default host";
     server().url = "ws://127.0.0.1:" + std::to_string(port);
     server().notification_queue = Ov_Vos_MsgQueueFindByName("SimControlNotif");
@@ -212,7 +200,7 @@ TEST(SimControlStartTest, StartOnAPortInUseFailsThenAFreePortServes) {
     close(s);
 
     ensure_server();
-    EXPECT_EQ(Ov_SimControlServer_Start(nullptr, (uint16_t)free_port()), kov_fail)
+    EXPECT_EQ(Ov_SimControlServer_Start(nullptr, (uint16_t)pypeer::free_port()), kov_fail)
         << "one server per process";
 }
 

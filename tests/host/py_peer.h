@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,19 @@
 namespace pypeer {
 
 constexpr int kLineWaitMs = 15000; // no test waits longer for one line of its peer
+
+// A loopback port that was free a moment ago, for a peer or a server to listen on.
+inline int free_port() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, (sockaddr *)&address, sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(s, (sockaddr *)&address, &length);
+    close(s);
+    return ntohs(address.sin_port);
+}
 
 inline std::string script_path(const char *name) {
     return std::string(OV_TEST_SOURCE_DIR) + "/" + name;

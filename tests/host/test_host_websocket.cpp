@@ -100,22 +100,9 @@ class WebSocketTest : public ::testing::Test {
         return std::string(bytes.begin(), bytes.end());
     }
 
-    // A port that was free a moment ago.
-    static int free_port() {
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(s, (sockaddr *)&address, sizeof(address));
-        socklen_t length = sizeof(address);
-        getsockname(s, (sockaddr *)&address, &length);
-        close(s);
-        return ntohs(address.sin_port);
-    }
-
     // Listens on a new port and answers its ws:// base URL.
     static std::string listen_new() {
-        int port = free_port();
+        int port = pypeer::free_port();
         sOvWebSocketListenRequest request = {"127.0.0.1", port, (int32_t)queue_};
         EXPECT_EQ(Ov_WebSocket_Listen(&request), kov_ok);
         return "ws://127.0.0.1:" + std::to_string(port);
